@@ -1,0 +1,21 @@
+# vx_add_test(<name> SOURCES <files...> LIBS <targets...> [GUI] [LABELS ...])
+# One GoogleTest executable per component folder; each case is registered with
+# CTest. Test programs land outside the application root so that a test never
+# mistakes the build's root for its own.
+function(vx_add_test name)
+  if(NOT VX_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} vx_testing GTest::gtest GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${VX_TEST_BIN_DIR}")
+  set(env "VX_BUILD_ROOT=${VX_APP_ROOT}")
+  if(T_GUI)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 30
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 60 LABELS "${T_LABELS}")
+endfunction()
+include(GoogleTest)

@@ -1,0 +1,72 @@
+#pragma once
+// JSON file and wire helpers shared by every program.
+//
+// File form: indent 2 or 4, keys in memory order, every non-ASCII character
+// escaped as \uXXXX, no trailing newline. Files are written to a temporary
+// file beside the target and renamed over it, so a reader in another process
+// never sees half a file.
+//
+// Wire form: the one-line form the service and its senders exchange,
+// ", " between members and ": " after keys, ASCII-escaped, e.g.
+//   {"command": "STATE_UPDATE", "mode": "GAME", "data": {"P1_A": "255,0,0"}}
+// Tight form: no blanks at all, used by the viewer datagram, e.g.
+//   {"pixels":[[255,0,0],[0,0,0]]}
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace vx {
+
+using json = nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+struct JsonLoad {
+    bool ok = false;
+    json value;          // null unless ok
+    std::string error;   // empty when ok
+};
+
+// Reads and parses a JSON file (UTF-8). Never throws.
+JsonLoad _safe_load_json(const fs::path& path);
+
+// Parses JSON text. Never throws.
+JsonLoad parse_json_text(const std::string& text);
+
+// File form of a value; indent is 2 or 4.
+std::string dump_file_form(const json& value, int indent);
+
+// One-line forms.
+std::string dump_wire(const json& value);
+std::string dump_tight(const json& value);
+
+// Writes bytes atomically: temporary file beside the target, then rename.
+// Creates the parent folder when missing. Throws std::runtime_error on failure.
+void write_file_atomic(const fs::path& path, const std::string& bytes);
+
+// Writes a JSON value in file form (atomic). Throws on failure.
+void write_json_file(const fs::path& path, const json& value, int indent);
+
+// Writes a JSON value with 2-space indentation (atomic). Throws on failure.
+void _safe_write_json(const fs::path& path, const json& value);
+
+// Local time stamp "%Y%m%d-%H%M%S" ("backup" when the time cannot be formatted).
+std::string backup_timestamp();
+
+// Copies a file to "<path>.bak-<timestamp>", keeping its file times.
+// Returns the backup path, or nothing when the copy failed.
+std::optional<fs::path> backup_file(const fs::path& path);
+
+// Before a writer replaces a file that exists but does not parse as JSON,
+// keeps a backup of it so that nothing unreadable is silently lost.
+// Returns the backup path when one was made.
+std::optional<fs::path> backup_if_unparseable(const fs::path& path);
+
+// Merge-write of a settings-like JSON object: reads the file (an unreadable or
+// non-object file counts as empty, after a backup of it), sets the given keys
+// in place (new keys at the end) and writes the whole object back.
+void merge_write_json_object(const fs::path& path, const json& updates, int indent);
+
+}  // namespace vx

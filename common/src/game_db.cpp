@@ -1,0 +1,104 @@
+#include "vx/game_db.hpp"
+
+#include "vx/text.hpp"
+
+namespace vx {
+
+bool json_truthy(const json& v) {
+    switch (v.type()) {
+    case json::value_t::null: return false;
+    case json::value_t::boolean: return v.get<bool>();
+    case json::value_t::number_integer: return v.get<long long>() != 0;
+    case json::value_t::number_unsigned: return v.get<unsigned long long>() != 0;
+    case json::value_t::number_float: return v.get<double>() != 0.0;
+    case json::value_t::string: return !v.get_ref<const std::string&>().empty();
+    case json::value_t::array:
+    case json::value_t::object: return !v.empty();
+    default: return true;
+    }
+}
+
+std::string json_text(const json& v) {
+    if (!json_truthy(v)) return "";
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_boolean()) return "True";
+    return v.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+namespace {
+
+const json& member_or_null(const json& obj, const char* key) {
+    static const json null_value;
+    if (!obj.is_object()) return null_value;
+    auto it = obj.find(key);
+    return it == obj.end() ? null_value : *it;
+}
+
+json object_member(const json& obj, const char* key) {
+    const json& v = member_or_null(obj, key);
+    return v.is_object() ? v : json::object();
+}
+
+std::string trimmed_text(const json& obj, const char* key) { return trim(json_text(member_or_null(obj, key))); }
+
+}  // namespace
+
+json _legacy_entry_to_v3(const json& legacy) {
+    const json rec = legacy.is_object() ? legacy : json::object();
+    const json metadata = object_member(rec, "metadata");
+    const json profile = object_member(rec, "profile");
+    const json controls = object_member(rec, "controls");
+
+    std::string developer = trimmed_text(metadata, "manufacturer");
+    if (developer.empty()) developer = trimmed_text(rec, "vendor");
+
+    const std::pair<const char*, std::string> fields[] = {
+        {"title", trimmed_text(metadata, "title")},
+        {"developer", developer},
+        {"year", trimmed_text(metadata, "year")},
+        {"genre", trimmed_text(metadata, "genre")},
+        {"description", trimmed_text(metadata, "description")},
+        {"controller_type", trimmed_text(profile, "controller_mode")},
+    };
+    json catalog = json::object();
+    for (const auto& [k, v] : fields)
+        if (!v.empty()) catalog[k] = v;
+
+    json out = json::object();
+    auto oe = rec.find("override_enabled");
+    out["override_enabled"] = (oe == rec.end()) ? true : json_truthy(*oe);
+    out["catalog"] = catalog;
+    out["profile"] = profile;
+    out["controls"] = controls;
+    return out;
+}
+
+json load_game_db(const fs::path& path) {
+    JsonLoad r = _safe_load_json(path);
+    if (!r.ok || !r.value.is_object()) return json::object();
+    return std::move(r.value);
+}
+
+json event_map_of(const json& record) {
+    const json& profile = member_or_null(record, "profile");
+    const json& pe = member_or_null(profile, "events");
+    if (!pe.is_null() && json_truthy(pe)) return pe.is_object() ? pe : json::object();
+    const json& top = member_or_null(record, "events");
+    return top.is_object() ? top : json::object();
+}
+
+std::optional<json> lookup_event_binding(const json& db, const std::string& rom_key, const std::string& event) {
+    const json& record = member_or_null(db, rom_key.c_str());
+    const json map = event_map_of(record);
+    auto it = map.find(event);
+    if (it != map.end() && !it->is_null()) {
+        if (it->is_object()) return *it;
+        return std::nullopt;  // a plain text entry is no binding and hides the default
+    }
+    const json dmap = event_map_of(member_or_null(db, "default"));
+    auto d = dmap.find(event);
+    if (d != dmap.end() && d->is_object()) return *d;
+    return std::nullopt;
+}
+
+}  // namespace vx

@@ -1,0 +1,189 @@
+#include "vx/json_io.hpp"
+
+#include "vx/text.hpp"
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace vx {
+
+namespace {
+
+constexpr auto kReplace = json::error_handler_t::replace;
+
+void dump_one_line(const json& v, std::string& out, const char* item_sep, const char* key_sep) {
+    switch (v.type()) {
+    case json::value_t::object: {
+        out += '{';
+        bool first = true;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!first) out += item_sep;
+            first = false;
+            out += json(it.key()).dump(-1, ' ', true, kReplace);
+            out += key_sep;
+            dump_one_line(it.value(), out, item_sep, key_sep);
+        }
+        out += '}';
+        break;
+    }
+    case json::value_t::array: {
+        out += '[';
+        bool first = true;
+        for (const auto& e : v) {
+            if (!first) out += item_sep;
+            first = false;
+            dump_one_line(e, out, item_sep, key_sep);
+        }
+        out += ']';
+        break;
+    }
+    default:
+        out += v.dump(-1, ' ', true, kReplace);
+    }
+}
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path.string());
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) throw std::runtime_error("cannot read " + path.string());
+    return ss.str();
+}
+
+}  // namespace
+
+JsonLoad parse_json_text(const std::string& text) {
+    JsonLoad r;
+    try {
+        // A UTF-8 byte-order mark is tolerated, as text editors on Windows add one.
+        std::string_view body(text);
+        if (body.size() >= 3 && static_cast<unsigned char>(body[0]) == 0xEF &&
+            static_cast<unsigned char>(body[1]) == 0xBB && static_cast<unsigned char>(body[2]) == 0xBF)
+            body.remove_prefix(3);
+        r.value = json::parse(body.begin(), body.end());
+        r.ok = true;
+    } catch (const std::exception& e) {
+        r.ok = false;
+        r.value = nullptr;
+        r.error = e.what();
+    }
+    return r;
+}
+
+JsonLoad _safe_load_json(const fs::path& path) {
+    try {
+        std::error_code ec;
+        if (!fs::exists(path, ec)) {
+            JsonLoad r;
+            r.error = "No such file: " + path.string();
+            return r;
+        }
+        if (fs::is_directory(path, ec)) {
+            JsonLoad r;
+            r.error = "Is a directory: " + path.string();
+            return r;
+        }
+        return parse_json_text(read_all(path));
+    } catch (const std::exception& e) {
+        JsonLoad r;
+        r.error = e.what();
+        return r;
+    }
+}
+
+std::string dump_file_form(const json& value, int indent) {
+    return value.dump(indent, ' ', true, kReplace);
+}
+
+std::string dump_wire(const json& value) {
+    std::string out;
+    dump_one_line(value, out, ", ", ": ");
+    return out;
+}
+
+std::string dump_tight(const json& value) {
+    std::string out;
+    dump_one_line(value, out, ",", ":");
+    return out;
+}
+
+void write_file_atomic(const fs::path& path, const std::string& bytes) {
+    std::error_code ec;
+    const fs::path parent = path.parent_path();
+    if (!parent.empty()) {
+        fs::create_directories(parent, ec);
+        if (ec) throw std::runtime_error("cannot create folder " + parent.string() + ": " + ec.message());
+    }
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    fs::path tmp = path;
+    tmp += ".tmp-" + std::to_string(rng() % 1000000000ULL);
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) throw std::runtime_error("cannot write " + path.string());
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            fs::remove(tmp, ec);
+            throw std::runtime_error("cannot write " + path.string());
+        }
+    }
+    fs::rename(tmp, path, ec);
+    if (ec) {
+        std::error_code ignore;
+        fs::remove(tmp, ignore);
+        throw std::runtime_error("cannot replace " + path.string() + ": " + ec.message());
+    }
+}
+
+void write_json_file(const fs::path& path, const json& value, int indent) {
+    write_file_atomic(path, dump_file_form(value, indent));
+}
+
+void _safe_write_json(const fs::path& path, const json& value) { write_json_file(path, value, 2); }
+
+std::string backup_timestamp() {
+    const std::tm tm = local_tm(std::time(nullptr));
+    char buf[32];
+    if (std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm) == 0) return "backup";
+    return buf;
+}
+
+std::optional<fs::path> backup_file(const fs::path& path) {
+    fs::path dst = path;
+    dst += ".bak-" + backup_timestamp();
+    std::error_code ec;
+    fs::copy_file(path, dst, fs::copy_options::overwrite_existing, ec);
+    if (ec) return std::nullopt;
+    const auto mtime = fs::last_write_time(path, ec);
+    if (!ec) fs::last_write_time(dst, mtime, ec);
+    return dst;
+}
+
+std::optional<fs::path> backup_if_unparseable(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    if (_safe_load_json(path).ok) return std::nullopt;
+    return backup_file(path);
+}
+
+void merge_write_json_object(const fs::path& path, const json& updates, int indent) {
+    json current = json::object();
+    const JsonLoad loaded = _safe_load_json(path);
+    if (loaded.ok && loaded.value.is_object()) {
+        current = loaded.value;
+    } else {
+        std::error_code ec;
+        if (fs::is_regular_file(path, ec)) backup_file(path);
+    }
+    for (auto it = updates.begin(); it != updates.end(); ++it) current[it.key()] = it.value();
+    write_json_file(path, current, indent);
+}
+
+}  // namespace vx

@@ -1,0 +1,102 @@
+#pragma once
+// Test helpers: a temporary application root with the real programs installed
+// in it, child processes with a controlled environment, loopback ports.
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vx::testing {
+
+namespace fs = std::filesystem;
+
+// A fresh folder that is removed again at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const fs::path& p) const { return path_ / p; }
+
+private:
+    fs::path path_;
+};
+
+// Folder the build lays the programs out in (VX_BUILD_ROOT).
+fs::path build_root();
+
+// Puts the built program `name` (relative to the build root, e.g. "Lumora" or
+// "deckview/deckview") into `root` under the same relative path. Returns its path.
+fs::path install_program(const fs::path& root, const std::string& name);
+
+void write_text(const fs::path& path, const std::string& text);
+std::string read_text(const fs::path& path);
+
+// Environment changes for a child: a value sets, nothing unsets.
+using EnvChanges = std::map<std::string, std::optional<std::string>>;
+
+// Every variable the programs read, unset, so a developer's shell cannot leak in.
+EnvChanges clean_env();
+
+struct RunResult {
+    int exit_code = -1;   // -1 when killed by a signal or timed out
+    bool timed_out = false;
+    std::string out;
+    std::string err;
+};
+
+// Runs a program to its end (killed after `timeout`).
+RunResult run(const std::vector<std::string>& argv, const EnvChanges& env = clean_env(),
+              std::chrono::milliseconds timeout = std::chrono::seconds(20), const fs::path& cwd = {});
+
+// A program running in the background; killed when destroyed.
+class Process {
+public:
+    Process(const std::vector<std::string>& argv, const EnvChanges& env = clean_env(), const fs::path& cwd = {});
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    int pid() const { return pid_; }
+    bool running();
+    // Sends a signal and waits for the end; returns the exit code (-1 on a signal or time-out).
+    int stop(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Waits for the program to end by itself.
+    std::optional<int> wait(std::chrono::milliseconds timeout);
+    std::string out() const;
+    std::string err() const;
+    // Waits until the output (stdout or stderr) contains `text`.
+    bool wait_for_output(const std::string& text, std::chrono::milliseconds timeout);
+
+private:
+    int pid_ = -1;
+    std::optional<int> exit_code_;
+    TempDir io_;
+};
+
+int free_tcp_port();
+int free_udp_port();
+
+// Waits until something accepts TCP connections on 127.0.0.1:port.
+bool wait_for_tcp(int port, std::chrono::milliseconds timeout);
+
+// A UDP socket bound to 127.0.0.1:port, for reading the service's frames.
+class UdpListener {
+public:
+    explicit UdpListener(int port = 0);
+    ~UdpListener();
+    int port() const { return port_; }
+    // One datagram, or nothing after the time-out.
+    std::optional<std::string> receive(std::chrono::milliseconds timeout);
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace vx::testing

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "vx/json_io.hpp"
+#include "vx_testing.hpp"
+
+using namespace vx;
+using vx::testing::read_text;
+using vx::testing::TempDir;
+using vx::testing::write_text;
+
+TEST(JsonFile, ExactBytesWithNonAsciiKeyOrderAndNoTrailingNewline) {
+    TempDir dir;
+    json v = json::object();
+    v["zeta"] = "Caf\xC3\xA9 \xF0\x9F\x8E\xAE";  // é and a game controller (outside the BMP)
+    v["alpha"] = json::array({1, 2.5, true, nullptr});
+    v["empty"] = json::object();
+    const auto path = dir / "sub" / "x.json";
+    _safe_write_json(path, v);
+    EXPECT_EQ(read_text(path),
+              "{\n  \"zeta\": \"Caf\\u00e9 \\ud83c\\udfae\",\n  \"alpha\": [\n    1,\n    2.5,\n    true,\n    null\n  ],\n"
+              "  \"empty\": {}\n}");
+    write_json_file(path, json{{"a", 1}}, 4);
+    EXPECT_EQ(read_text(path), "{\n    \"a\": 1\n}");
+    // No temporary file is left beside the target.
+    int files = 0;
+    for (auto& e : fs::directory_iterator(dir / "sub")) (void)e, ++files;
+    EXPECT_EQ(files, 1);
+}
+
+TEST(JsonFile, WireAndTightForms) {
+    json v = json::object();
+    v["command"] = "STATE_UPDATE";
+    v["data"] = json{{"P1_A", "255,0,0"}, {"N\xC3\xA9", json::array({1, 2})}};
+    EXPECT_EQ(dump_wire(v), "{\"command\": \"STATE_UPDATE\", \"data\": {\"P1_A\": \"255,0,0\", \"N\\u00e9\": [1, 2]}}");
+    EXPECT_EQ(dump_tight(json{{"pixels", json::array({json::array({1, 2, 3}), json::array({0, 0, 0})})}}),
+              "{\"pixels\":[[1,2,3],[0,0,0]]}");
+}
+
+TEST(JsonFile, BadInputGivesErrorTextNotACrash) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"malformed", "{\"a\": "},
+        {"binary", std::string("\x00\xff\xfe\x01", 4)},
+        {"bad_utf8", "{\"a\": \"\xff\"}"},
+    };
+    for (const auto& c : cases) {
+        write_text(dir / c.name, c.bytes);
+        const JsonLoad r = _safe_load_json(dir / c.name);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_TRUE(r.value.is_null()) << c.name;
+        EXPECT_FALSE(r.error.empty()) << c.name;
+    }
+    const JsonLoad missing = _safe_load_json(dir / "nope.json");
+    EXPECT_FALSE(missing.ok);
+    EXPECT_FALSE(missing.error.empty());
+    const JsonLoad folder = _safe_load_json(dir.path());
+    EXPECT_FALSE(folder.ok);
+    // A byte-order mark is tolerated.
+    write_text(dir / "bom.json", "\xEF\xBB\xBF{\"a\": 1}");
+    EXPECT_TRUE(_safe_load_json(dir / "bom.json").ok);
+}
+
+TEST(JsonFile, MergeWriteKeepsOtherKeysAndBacksUpAnUnreadableFile) {
+    TempDir dir;
+    const auto path = dir / "vx_settings.json";
+    write_text(path, "{\"keep\": \"me\", \"n\": 1}");
+    merge_write_json_object(path, json{{"n", 2}, {"added", true}}, 2);
+    EXPECT_EQ(read_text(path), "{\n  \"keep\": \"me\",\n  \"n\": 2,\n  \"added\": true\n}");
+
+    write_text(path, "{ not json");
+    merge_write_json_object(path, json{{"n", 3}}, 2);
+    EXPECT_EQ(read_text(path), "{\n  \"n\": 3\n}");
+    int backups = 0;
+    for (auto& e : fs::directory_iterator(dir.path())) {
+        const auto name = e.path().filename().string();
+        if (name.rfind("vx_settings.json.bak-", 0) == 0) {
+            ++backups;
+            EXPECT_EQ(read_text(e.path()), "{ not json");
+            EXPECT_EQ(name.size(), std::string("vx_settings.json.bak-").size() + 15);  // %Y%m%d-%H%M%S
+        }
+    }
+    EXPECT_EQ(backups, 1);
+}

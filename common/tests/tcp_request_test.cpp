@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <asio.hpp>
+#include <thread>
+
+#include "vx/tcp_request.hpp"
+#include "vx_testing.hpp"
+
+using namespace vx;
+using asio::ip::tcp;
+
+TEST(TcpRequest, SendsHalfClosesAndReadsTheReplyToTheEnd) {
+    asio::io_context io;
+    tcp::acceptor acc(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    const int port = acc.local_endpoint().port();
+    std::string received;
+    std::thread server([&] {
+        tcp::socket s(io);
+        acc.accept(s);
+        asio::error_code ec;
+        char buf[1024];
+        for (;;) {  // the client half-closes, so this read ends
+            const size_t n = s.read_some(asio::buffer(buf), ec);
+            received.append(buf, n);
+            if (ec) break;
+        }
+        asio::write(s, asio::buffer(std::string("{\"ok\": true}")), ec);
+    });
+    const TcpResult r = tcp_request("127.0.0.1", port, "{\"command\": \"PING\"}", Seconds(0.5), true, Seconds(1.0));
+    server.join();
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(received, "{\"command\": \"PING\"}");
+    EXPECT_EQ(r.reply, "{\"ok\": true}");
+}
+
+TEST(TcpRequest, RefusedAndSilentPeersReportErrors) {
+    const int closed = vx::testing::free_tcp_port();
+    TcpResult r = tcp_request("127.0.0.1", closed, "x", Seconds(0.5), false, Seconds(0.5));
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_FALSE(tcp_probe("127.0.0.1", closed, Seconds(0.3)));
+
+    // A peer that accepts but never answers: the reply times out.
+    asio::io_context io;
+    tcp::acceptor acc(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    const int port = acc.local_endpoint().port();
+    EXPECT_TRUE(tcp_probe("127.0.0.1", port, Seconds(0.3)));
+    const auto t0 = std::chrono::steady_clock::now();
+    r = tcp_request("127.0.0.1", port, "x", Seconds(0.5), true, Seconds(0.3));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "timed out");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+}
