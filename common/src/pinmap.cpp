@@ -107,11 +107,7 @@ std::string pinmap_name_for_led_count(int count) {
     return std::string(PINMAP_STANDARD17);
 }
 
-const PinMap& PIN_MAP() {
-    static const PinMap table = standard17();
-    return table;
-}
-
+PinMap _standard17_pin_map() { return standard17(); }
 PinMap _dev20_pin_map() { return dev20(false); }
 PinMap _dev32_pin_map() { return dev32(); }
 
@@ -123,7 +119,7 @@ PinMapProfile _pin_map_for_profile(std::string_view written) {
     } else if (name == PINMAP_DEV20) {
         p.map = _dev20_pin_map();
     } else {
-        p.map = PIN_MAP();
+        p.map = _standard17_pin_map();
     }
     p.min_leds = std::max(17, pin_map_min_count(p.map));
     p.name = name == PINMAP_DEV32 || name == PINMAP_DEV20 ? name : std::string(PINMAP_STANDARD17);

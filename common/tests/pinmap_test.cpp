@@ -32,7 +32,8 @@ TEST(PinMap, WrittenNamesSelectProfiles) {
 
 TEST(PinMap, ServiceProfilesGiveTablesAndMinimumCounts) {
     const auto std17 = _pin_map_for_profile("nonsense");
-    EXPECT_EQ(std17.map, PIN_MAP());
+    EXPECT_EQ(std17.map, _standard17_pin_map());
+    const auto standard = _standard17_pin_map();
     EXPECT_EQ(std17.min_leds, 17);
     EXPECT_EQ(_pin_map_for_profile("dev").min_leds, 20);
     EXPECT_EQ(_pin_map_for_profile("DEV32").min_leds, 32);
@@ -44,8 +45,8 @@ TEST(PinMap, ServiceProfilesGiveTablesAndMinimumCounts) {
         const char* name;
         std::optional<int> index;
     } lookups[] = {
-        {&PIN_MAP(), "p2_start", 15}, {&PIN_MAP(), " P1_A ", 0}, {&PIN_MAP(), "TRACKBALL", 16},
-        {&PIN_MAP(), "P1_R1", std::nullopt}, {&dev20, "TRACKBALL", std::nullopt}, {&dev20, "COIN", std::nullopt},
+        {&standard, "p2_start", 15}, {&standard, " P1_A ", 0}, {&standard, "TRACKBALL", 16},
+        {&standard, "P1_R1", std::nullopt}, {&dev20, "TRACKBALL", std::nullopt}, {&dev20, "COIN", std::nullopt},
         {&dev20, "P1_R1", 6}, {&dev20, "P2_R2", 10}, {&dev20, "P2_START", 19}, {&dev32, "P2_COIN", 16},
         {&dev32, "TRACKBALL", 17}, {&dev32, "ADMIN4", 17}, {&dev32, "P4_Z", 31}, {&dev32, "P2_L2", 11},
     };
@@ -109,5 +110,5 @@ TEST(PinMap, DesktopCopyOrderGivesRepresentativeNames) {
     EXPECT_EQ(representatives(desktop_pinmap::_standard17_pin_map(), 17),
               (V{"P1_A", "P1_B", "P1_C", "P1_X", "P1_Y", "P1_Z", "P2_A", "P2_B", "P2_C", "P2_X", "P2_Y", "P2_Z",
                  "REWIND", "P1_START", "MENU", "P2_START", "TRACKBALL"}));
-    EXPECT_EQ(desktop_pinmap::_standard17_pin_map(), PIN_MAP());
+    EXPECT_EQ(desktop_pinmap::_standard17_pin_map(), _standard17_pin_map());
 }

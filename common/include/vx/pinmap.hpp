@@ -61,10 +61,9 @@ int pinmap_min_leds(std::string_view canonical);
 // 20 or more DEV20, fewer STANDARD17.
 std::string pinmap_name_for_led_count(int count);
 
-// The serial driver's standard table (STANDARD17): 17 names, one per LED.
-const PinMap& PIN_MAP();
-
-// The service's tables.
+// The service's tables. STANDARD17 is the serial driver's own board table
+// (its PIN_MAP): 17 names, one per LED.
+PinMap _standard17_pin_map();
 PinMap _dev20_pin_map();
 PinMap _dev32_pin_map();
 
@@ -75,7 +74,7 @@ struct PinMapProfile {
 };
 
 // The service's choice by name: DEV32 and DEV20 (aliases included) give their
-// tables; everything else, unknown names included, a copy of PIN_MAP.
+// tables; everything else, unknown names included, a copy of the STANDARD17 table.
 PinMapProfile _pin_map_for_profile(std::string_view written);
 
 // Index of an LED name in a table (the name trimmed and upper-cased), or nothing.
