@@ -1,0 +1,130 @@
+#pragma once
+// The serial LED board driver: one colour per LED, written as one Adalight
+// frame per show(), with automatic port choice, WSL COM-name mapping and a
+// back-off between failed connection attempts.
+
+#include "lumora/led_driver.hpp"
+#include "vx/pinmap.hpp"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vx {
+
+inline constexpr const char* DEFAULT_PORT = "COM3";
+inline constexpr int DEFAULT_BAUD = 230400;
+inline constexpr int DEFAULT_LEDS = 30;
+inline constexpr const char* BUTTON_ORDER = "BRG";
+inline constexpr const char* TRACKBALL_ORDER = "GRB";
+// The LED whose chip takes green, red, blue whatever the profile calls it.
+inline constexpr int TRACKBALL_INDEX = 16;
+
+// The board table of the standard 17-LED deck (the service's STANDARD17 profile).
+extern const PinMap PIN_MAP;
+
+// Where the kernel release is read from when the environment does not say WSL.
+inline constexpr const char* KERNEL_RELEASE_FILE = "/proc/sys/kernel/osrelease";
+
+bool _is_windows();
+// True under WSL: WSL_INTEROP or WSL_DISTRO_NAME set and not empty, else the
+// kernel release mentions "microsoft" (any case). Any failure gives false.
+bool _is_wsl(const std::filesystem::path& kernel_release_file = KERNEL_RELEASE_FILE);
+// Trimmed port name; under WSL (never on Windows) COMn with n >= 1 becomes
+// /dev/ttyS(n-1). An empty port comes back unchanged.
+std::string _normalize_port(std::string_view port);
+std::string _normalize_port(std::string_view port, bool windows, bool wsl);
+// ARCADE_DRIVER_DISABLE, trimmed, is exactly "1".
+bool _driver_disabled();
+
+// DTR level the environment asks for (ARCADE_DRIVER_DTR, else LUMORA_DRIVER_DTR).
+bool _dtr_wanted();
+// Settle time after opening, from ARCADE_DRIVER_CONNECT_DELAY (seconds, at most 2).
+double _connect_delay_seconds();
+
+// Appends one Adalight frame for `pixels` to `out` (which is cleared first):
+// "Ada", count-1 high and low, checksum, then each LED blue, red, green
+// (green, red, blue for the trackball index). Components are clamped to 0..255.
+void build_adalight_frame(const std::vector<Rgb>& pixels, std::vector<std::uint8_t>& out);
+
+// What the driver takes from its surroundings; tests replace the clock, the
+// sleep, the port listing and the console.
+struct ArcadeHooks {
+    // Monotonic seconds.
+    std::function<double()> now;
+    std::function<void(double seconds)> sleep;
+    std::function<std::vector<std::string>()> list_ports;
+    // One console line (without the newline).
+    std::function<void(const std::string&)> print;
+    static ArcadeHooks system();
+};
+
+class Arcade : public LedDriver {
+public:
+    Arcade(std::optional<std::string> port = std::nullopt, std::optional<int> baud = std::nullopt,
+           int led_count = DEFAULT_LEDS);
+    Arcade(std::optional<std::string> port, std::optional<int> baud, int led_count, ArcadeHooks hooks);
+    ~Arcade() override;
+    Arcade(const Arcade&) = delete;
+    Arcade& operator=(const Arcade&) = delete;
+
+    void set(int index, const Rgb& colour) override;
+    void set_all(const Rgb& colour) override;
+    bool show() override;
+    bool reconnect(const std::optional<std::string>& port) override;
+    bool is_connected() const override;
+    void close() override;
+
+    int led_count() const override { return static_cast<int>(pixels.size()); }
+    std::string mode() const override { return mode_; }
+    std::optional<std::string> ser() const override;
+    int baud() const override { return baud_; }
+    std::optional<std::string> last_port() const override { return last_port_; }
+    std::optional<std::string> last_error() const override { return last_error_; }
+    std::optional<std::string> last_hint() const override { return last_hint_; }
+
+    bool _connect_serial(const std::optional<std::string>& port, int baud, bool force);
+    bool _serial_write();
+
+    // Back-off state: failed attempts in a row and when the next automatic
+    // attempt is allowed (on the hooks' clock).
+    int failure_count() const { return fail_count_; }
+    double next_attempt_at() const { return next_attempt_; }
+
+    // The name-to-index table this driver was built for.
+    PinMap LEDS = PIN_MAP;
+    // The frame buffer: exactly led_count() colours.
+    std::vector<Rgb> pixels;
+
+private:
+    struct Port;
+
+    void set_disabled_state();
+    void note_open_failure(const std::string& port, const std::string& kind, const std::string& text,
+                           bool permission);
+
+    ArcadeHooks hooks_;
+    std::unique_ptr<Port> port_;
+    std::string mode_ = "NONE";
+    int baud_ = DEFAULT_BAUD;
+    std::optional<std::string> last_port_;
+    std::optional<std::string> last_error_;
+    std::optional<std::string> last_hint_;
+
+    int fail_count_ = 0;
+    double next_attempt_ = 0.0;
+    std::optional<double> last_fail_log_at_;
+    std::string last_fail_log_key_;
+    std::optional<double> last_write_fail_at_;
+    bool hint_printed_ = false;
+
+    std::vector<std::uint8_t> frame_;
+};
+
+}  // namespace vx

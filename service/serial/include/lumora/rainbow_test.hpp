@@ -1,0 +1,30 @@
+#pragma once
+// The direct serial rainbow self-test: a few seconds of colour wheel on the
+// board, then black. Returns the program's exit code.
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace vx {
+
+struct RainbowTestOptions {
+    std::optional<std::string> port;   // nothing: automatic choice
+    std::optional<int> baud;           // nothing: the driver's default
+    int led_count = 17;
+    // As given on the command line: 0 means 6.0, anything below 0.5 means 0.5.
+    double seconds = 6.0;
+};
+
+inline constexpr int RAINBOW_EXIT_OK = 0;
+inline constexpr int RAINBOW_EXIT_NOT_CONNECTED = 2;
+inline constexpr int RAINBOW_EXIT_WRITE_FAILED = 3;
+
+// Colour wheel position 0..254 to RGB.
+std::array<int, 3> wheel(int position);
+
+// Prints "[Lumora] TEST..." lines on std::cout; 0 passed, 2 no connected
+// driver, 3 a frame could not be written.
+int run_rainbow_test(const RainbowTestOptions& options);
+
+}  // namespace vx

@@ -1,0 +1,106 @@
+// Platform and environment rules of the serial driver.
+
+#include "lumora/arcade_driver.hpp"
+
+#include "vx/text.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace vx {
+
+namespace {
+
+bool env_non_empty(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+}
+
+}  // namespace
+
+bool _is_windows() {
+#ifdef _WIN32
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool _is_wsl(const std::filesystem::path& kernel_release_file) {
+    if (env_non_empty("WSL_INTEROP") || env_non_empty("WSL_DISTRO_NAME")) {
+        return true;
+    }
+    try {
+        std::ifstream in(kernel_release_file);
+        if (!in) {
+            return false;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        return to_lower(text.str()).find("microsoft") != std::string::npos;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string _normalize_port(std::string_view port, bool windows, bool wsl) {
+    if (port.empty()) {
+        return std::string(port);
+    }
+    std::string text = trim(port);
+    if (windows || !wsl || text.size() < 4 || !starts_with_ci(text, "COM")) {
+        return text;
+    }
+    const std::string digits = text.substr(3);
+    if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return c >= '0' && c <= '9'; })) {
+        return text;
+    }
+    // Long digit runs would overflow; no such COM port exists anyway.
+    if (digits.size() > 9) {
+        return text;
+    }
+    const long n = std::stol(digits);
+    if (n < 1) {
+        return text;
+    }
+    return "/dev/ttyS" + std::to_string(n - 1);
+}
+
+std::string _normalize_port(std::string_view port) {
+    if (port.empty()) {
+        return std::string(port);
+    }
+    const bool windows = _is_windows();
+    return _normalize_port(port, windows, !windows && _is_wsl());
+}
+
+bool _driver_disabled() {
+    return trim(env_or("ARCADE_DRIVER_DISABLE")) == "1";
+}
+
+bool _dtr_wanted() {
+    const char* name = env_is_set("ARCADE_DRIVER_DTR") ? "ARCADE_DRIVER_DTR" : "LUMORA_DRIVER_DTR";
+    if (!env_is_set(name)) {
+        return true;
+    }
+    const std::string v = to_lower(trim(env_or(name)));
+    return !(v == "0" || v == "false" || v == "off" || v == "no");
+}
+
+double _connect_delay_seconds() {
+    const std::string text = trim(env_or("ARCADE_DRIVER_CONNECT_DELAY", "0.2"));
+    if (text.empty()) {
+        return 0.0;
+    }
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || std::isnan(v) || !(v > 0.0)) {
+        return 0.0;
+    }
+    return std::min(v, 2.0);
+}
+
+}  // namespace vx
