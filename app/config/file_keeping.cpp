@@ -1,0 +1,82 @@
+#include "file_keeping.hpp"
+
+#include "vx/json_io.hpp"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
+namespace vx {
+
+fs::path path_from_utf8(std::string_view text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string path_to_utf8(const fs::path& path) {
+    const std::u8string u = path.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+std::string read_file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path_to_utf8(path));
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) throw std::runtime_error("cannot read " + path_to_utf8(path));
+    return ss.str();
+}
+
+bool copy_file_times(const fs::path& from, const fs::path& to) {
+#ifndef _WIN32
+    struct stat st {};
+    if (::stat(from.c_str(), &st) != 0) return false;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    return ::utimensat(AT_FDCWD, to.c_str(), times, 0) == 0;
+#else
+    std::error_code ec;
+    const auto mtime = fs::last_write_time(from, ec);
+    if (ec) return false;
+    fs::last_write_time(to, mtime, ec);
+    return !ec;
+#endif
+}
+
+std::optional<fs::path> backup_file_unique(const fs::path& path) {
+    fs::path base = path;
+    base += ".bak-" + backup_timestamp();
+    for (int n = 1; n <= 1000; ++n) {
+        fs::path dst = base;
+        if (n > 1) dst += "-" + std::to_string(n);
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(dst, ec))) continue;
+        // copy_options::none refuses an existing target, so a backup made
+        // by a concurrent install between the test above and here survives.
+        fs::copy_file(path, dst, fs::copy_options::none, ec);
+        if (ec == std::errc::file_exists) continue;
+        if (ec) return std::nullopt;
+        copy_file_times(path, dst);
+        return dst;
+    }
+    return std::nullopt;
+}
+
+void replace_file_bytes(const fs::path& path, const std::string& bytes) {
+    std::error_code ec;
+    fs::path target = path;
+    if (fs::is_symlink(path, ec)) {
+        target = fs::weakly_canonical(path, ec);
+        if (ec) throw std::runtime_error("cannot resolve " + path_to_utf8(path) + ": " + ec.message());
+    }
+    const fs::file_status before = fs::status(target, ec);
+    const bool existed = !ec && fs::exists(before);
+    write_file_atomic(target, bytes);
+    if (existed) fs::permissions(target, before.permissions(), fs::perm_options::replace, ec);
+}
+
+}  // namespace vx

@@ -1,0 +1,211 @@
+#include "plugin_installer.hpp"
+
+#include "attract_cfg.hpp"
+#include "file_keeping.hpp"
+#include "plugin_script.hpp"
+
+#include "vx/app_paths.hpp"
+#include "vx/text.hpp"
+
+#include <exception>
+#include <system_error>
+#include <utility>
+
+namespace vx {
+
+namespace {
+
+// The installation folder the plug-in's own defaults name.
+constexpr const char* FIXED_DISPATCHER = "F:\\Arcade\\Vexilon\\CuevaneV2.exe";
+constexpr const char* FIXED_LOG = "F:\\Arcade\\Vexilon\\data\\logs\\cuevane-io.log";
+constexpr const char* DISPATCHER_FILE = "CuevaneV2.exe";
+constexpr const char* LOG_FILE = "cuevane-io.log";
+
+bool is_file(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+bool is_folder(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_directory(p, ec);
+}
+
+bool has_line_break(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+std::vector<fs::path> running_program_dirs() {
+    std::vector<fs::path> dirs{executable_dir()};
+    std::error_code ec;
+    if (!fs::equivalent(app_root(), dirs.front(), ec)) dirs.push_back(app_root());
+    return dirs;
+}
+
+FrontendOutcome error_box(const char* title, const char* message) {
+    FrontendOutcome out;
+    out.box = FrontendOutcome::Box::ERROR;
+    out.title = title;
+    out.message = message;
+    return out;
+}
+
+}  // namespace
+
+FrontendInstaller::FrontendInstaller(fs::path settings_path, std::vector<fs::path> program_dirs)
+    : settings_path_(std::move(settings_path)), program_dirs_(std::move(program_dirs)) {}
+
+FrontendInstaller::FrontendInstaller() : FrontendInstaller(settings_file(), running_program_dirs()) {}
+
+std::string FrontendInstaller::_default_dispatch_path() const {
+    std::vector<fs::path> candidates;
+#ifdef _WIN32
+    candidates.push_back(path_from_utf8(FIXED_DISPATCHER));
+#endif
+    for (const auto& dir : program_dirs_) {
+        candidates.push_back(dir / DISPATCHER_FILE);
+#ifndef _WIN32
+        candidates.push_back(dir / "Cuevane");  // the dispatcher's name in a Linux installation
+#endif
+    }
+    for (const auto& c : candidates)
+        if (is_file(c)) return path_to_utf8(c);
+    return FIXED_DISPATCHER;
+}
+
+std::string FrontendInstaller::_default_log_path() const {
+    std::vector<fs::path> candidates;
+#ifdef _WIN32
+    candidates.push_back(path_from_utf8(FIXED_LOG));
+#endif
+    for (const auto& dir : program_dirs_) candidates.push_back(dir / "data" / "logs" / LOG_FILE);
+    for (const auto& c : candidates)
+        if (is_folder(c.parent_path())) return path_to_utf8(c);
+    return FIXED_LOG;
+}
+
+FrontendPaths FrontendInstaller::paths_from_settings(const json& settings) const {
+    auto text_of = [&](const char* key) -> std::string {
+        if (!settings.is_object()) return {};
+        const auto it = settings.find(key);
+        return (it != settings.end() && it->is_string()) ? it->get<std::string>() : std::string{};
+    };
+    FrontendPaths p;
+    p.attract_cfg = text_of(KEY_ATTRACT_CFG_PATH);
+    p.plugins_dir = text_of(KEY_ATTRACT_PLUGINS_DIR);
+    p.dispatch_exe = text_of(KEY_DISPATCH_EXE_PATH);
+    if (trim(p.dispatch_exe).empty()) p.dispatch_exe = _default_dispatch_path();
+    p.dispatch_log = text_of(KEY_DISPATCH_LOG_PATH);
+    if (trim(p.dispatch_log).empty()) p.dispatch_log = _default_log_path();
+    return p;
+}
+
+json FrontendInstaller::_save_frontend_settings(const FrontendPaths& paths, const json& further) const {
+    json keys = json::object();
+    keys[KEY_ATTRACT_CFG_PATH] = paths.attract_cfg;
+    keys[KEY_ATTRACT_PLUGINS_DIR] = paths.plugins_dir;
+    keys[KEY_DISPATCH_EXE_PATH] = paths.dispatch_exe;
+    keys[KEY_DISPATCH_LOG_PATH] = paths.dispatch_log;
+    if (further.is_object())
+        for (auto it = further.begin(); it != further.end(); ++it) keys[it.key()] = it.value();
+    try {
+        merge_write_json_object(settings_path_, keys, 2);
+    } catch (const std::exception&) {
+        // Saving settings never stops an operation; the in-memory copy still
+        // takes the keys.
+    }
+    return keys;
+}
+
+FrontendPaths FrontendInstaller::with_attract_cfg_chosen(FrontendPaths paths, const std::string& chosen) const {
+    if (chosen.empty()) return paths;
+    paths.attract_cfg = chosen;
+    if (trim(paths.plugins_dir).empty()) {
+        const fs::path beside = path_from_utf8(chosen).parent_path() / "plugins";
+        if (is_folder(beside)) paths.plugins_dir = path_to_utf8(beside);
+    }
+    return paths;
+}
+
+FrontendOutcome FrontendInstaller::_install_vexbridge_attract(const FrontendPaths& in) const {
+    const std::string cfg_text = trim(in.attract_cfg);
+    const std::string plugins_text = trim(in.plugins_dir);
+    const std::string exe_text = trim(in.dispatch_exe);
+    std::string log_text = trim(in.dispatch_log);
+    const fs::path cfg = path_from_utf8(cfg_text);
+    const fs::path plugins = path_from_utf8(plugins_text);
+
+    if (cfg_text.empty() || !is_file(cfg)) return error_box(TITLE_INSTALL, MSG_SELECT_ATTRACT_CFG);
+    if (plugins_text.empty() || !is_folder(plugins)) return error_box(TITLE_INSTALL, MSG_SELECT_PLUGINS_DIR);
+    // Each path becomes one param line of attract.cfg: a line break in it
+    // would write settings of its own (another command, for one).
+    if (exe_text.empty() || has_line_break(exe_text) || !is_file(path_from_utf8(exe_text)))
+        return error_box(TITLE_INSTALL, MSG_SELECT_DISPATCHER);
+    if (log_text.empty()) log_text = _default_log_path();
+
+    FrontendOutcome out;
+    if (has_line_break(log_text)) {
+        out.error = "The dispatcher log path holds a line break: " + log_text;
+        return out;
+    }
+    try {
+        const fs::path plugin_dir = plugins / "VexBridge";
+        fs::create_directories(plugin_dir);
+
+        const fs::path script = plugin_dir / "plugin.nut";
+        if (is_file(script)) out.script_backup = backup_file_unique(script);
+        replace_file_bytes(script, vexbridge_plugin_script());
+
+        const std::string edited = install_vexbridge_block(read_file_bytes(cfg), exe_text, log_text);
+
+        out.cfg_backup = backup_file_unique(cfg);
+        if (!out.cfg_backup) throw std::runtime_error("cannot back up " + cfg_text);
+        replace_file_bytes(cfg, edited);
+
+        const std::string backup_text = path_to_utf8(*out.cfg_backup);
+        out.saved_settings = _save_frontend_settings(in, json{{KEY_ATTRACT_CFG_BACKUP_PATH, backup_text}});
+        out.status = "Installed VexBridge (backup: " + backup_text + ")";
+        out.box = FrontendOutcome::Box::INFO;
+        out.title = TITLE_INSTALL;
+        out.message = MSG_INSTALLED;
+        out.done = true;
+    } catch (const std::exception& e) {
+        out.error = e.what();
+    }
+    return out;
+}
+
+FrontendOutcome FrontendInstaller::_restore_attract_cfg(const FrontendPaths& paths, const std::string& stored_backup,
+                                                        const BackupChooser& choose) const {
+    const std::string cfg_text = trim(paths.attract_cfg);
+    const fs::path cfg = path_from_utf8(cfg_text);
+    if (cfg_text.empty() || !is_file(cfg)) return error_box(TITLE_RESTORE, MSG_SELECT_ATTRACT_CFG);
+
+    std::string source_text = trim(stored_backup);
+    if (source_text.empty() || !is_file(path_from_utf8(source_text))) {
+        const std::optional<std::string> chosen = choose ? choose() : std::nullopt;
+        if (!chosen || chosen->empty()) return {};
+        source_text = *chosen;
+    }
+    const fs::path source = path_from_utf8(source_text);
+
+    FrontendOutcome out;
+    try {
+        const std::string bytes = read_file_bytes(source);
+        const std::optional<fs::path> previous = backup_file_unique(cfg);
+        replace_file_bytes(cfg, bytes);
+        copy_file_times(source, cfg);
+
+        std::string status = "Restored config from " + source_text;
+        if (previous) status += " (prev saved: " + path_to_utf8(*previous) + ")";
+        out.cfg_backup = previous;
+        out.status = status;
+        out.box = FrontendOutcome::Box::INFO;
+        out.title = TITLE_RESTORE;
+        out.message = MSG_RESTORED;
+        out.done = true;
+    } catch (const std::exception& e) {
+        out.error = e.what();
+    }
+    return out;
+}
+
+}  // namespace vx
