@@ -1,0 +1,95 @@
+#include "fake_listener.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace vx::testing {
+
+FakeListener::FakeListener(const std::string& host, int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd_ < 0) throw std::runtime_error("socket failed");
+    const int one = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1) throw std::runtime_error("bad host " + host);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 16) != 0) {
+        ::close(fd_);
+        throw std::runtime_error("bind failed on " + host + ":" + std::to_string(port));
+    }
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { serve(); });
+}
+
+FakeListener::~FakeListener() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    ::close(fd_);
+}
+
+void FakeListener::set_reply(const std::string& reply) {
+    std::scoped_lock lock(mutex_);
+    reply_ = reply;
+}
+
+void FakeListener::set_hold(std::chrono::milliseconds hold) {
+    std::scoped_lock lock(mutex_);
+    hold_ = hold;
+}
+
+std::vector<FakeListener::Connection> FakeListener::connections() const {
+    std::scoped_lock lock(mutex_);
+    return connections_;
+}
+
+bool FakeListener::wait_for_connections(std::size_t count, std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (connections().size() >= count) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return connections().size() >= count;
+}
+
+void FakeListener::serve() {
+    while (!stop_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        const int c = ::accept(fd_, nullptr, nullptr);
+        if (c < 0) continue;
+        timeval tv{1, 0};
+        ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        Connection conn;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n == 0) {
+                conn.half_closed = true;
+                break;
+            }
+            if (n < 0) break;
+            conn.bytes.append(buf, static_cast<std::size_t>(n));
+        }
+        std::string reply;
+        std::chrono::milliseconds hold{0};
+        {
+            std::scoped_lock lock(mutex_);
+            connections_.push_back(conn);
+            reply = reply_;
+            hold = hold_;
+        }
+        if (hold.count() > 0) std::this_thread::sleep_for(hold);
+        if (!reply.empty()) ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+        ::close(c);
+    }
+}
+
+}  // namespace vx::testing
