@@ -71,7 +71,7 @@ bool tcp_probe(const std::string& host, int port, Seconds timeout, std::string* 
 }
 
 TcpResult tcp_request(const std::string& host, int port, const std::string& payload, Seconds connect_timeout,
-                      bool want_reply, Seconds reply_timeout) {
+                      bool want_reply, Seconds reply_timeout, std::size_t reply_limit) {
     TcpResult r;
     asio::io_context io;
     tcp::socket sock(io);
@@ -94,6 +94,7 @@ TcpResult tcp_request(const std::string& host, int port, const std::string& payl
         r.error = werr.message();
         return r;
     }
+    r.sent = true;
     sock.shutdown(tcp::socket::shutdown_send, ec);
     if (!want_reply) {
         r.ok = true;
@@ -107,6 +108,10 @@ TcpResult tcp_request(const std::string& host, int port, const std::string& payl
     std::function<void()> read_more = [&] {
         sock.async_read_some(asio::buffer(buf), [&](const asio::error_code& e, std::size_t n) {
             r.reply.append(buf.data(), n);
+            if (!e && reply_limit > 0 && r.reply.size() > reply_limit) {
+                eof = true;
+                return;
+            }
             if (e) {
                 if (e != asio::error::eof) rerr = e;
                 eof = true;

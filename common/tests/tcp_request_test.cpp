@@ -51,3 +51,34 @@ TEST(TcpRequest, RefusedAndSilentPeersReportErrors) {
     EXPECT_EQ(r.error, "timed out");
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
 }
+
+TEST(TcpRequest, SentFlagAndReplyLimit) {
+    // A peer that reads the request and then streams far more than the limit.
+    asio::io_context io;
+    tcp::acceptor acc(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    const int port = acc.local_endpoint().port();
+    std::thread server([&] {
+        tcp::socket s(io);
+        acc.accept(s);
+        asio::error_code ec;
+        char buf[256];
+        while (!ec) s.read_some(asio::buffer(buf), ec);  // until the half-close
+        ec.clear();
+        const std::string chunk(4096, 'x');
+        for (int i = 0; i < 64 && !ec; ++i) asio::write(s, asio::buffer(chunk), ec);
+    });
+    TcpResult r = tcp_request("127.0.0.1", port, "{}", Seconds(0.5), true, Seconds(2.0), 10000);
+    server.join();
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.sent);
+    EXPECT_GT(r.reply.size(), 10000u);
+    EXPECT_LT(r.reply.size(), 64u * 4096u);
+
+    // Sent, but the reply never ends: not ok, yet the request went out.
+    tcp::acceptor silent(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    r = tcp_request("127.0.0.1", silent.local_endpoint().port(), "x", Seconds(0.5), true, Seconds(0.2));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.sent);
+    r = tcp_request("127.0.0.1", vx::testing::free_tcp_port(), "x", Seconds(0.5), true, Seconds(0.2));
+    EXPECT_FALSE(r.sent);
+}
