@@ -1,0 +1,8 @@
+#pragma once
+// The whole run of the Cuevane program.
+
+namespace vx {
+
+int cuevane_main(int argc, char** argv);
+
+}  // namespace vx

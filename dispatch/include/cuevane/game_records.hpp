@@ -1,0 +1,27 @@
+#pragma once
+// The few records of the game database that one event needs. The database is
+// read on every front-end event and may hold thousands of games, so only the
+// wanted records are materialised.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "vx/json_io.hpp"
+
+namespace vx {
+
+struct GameRecords {
+    bool readable = false;              // the file parsed as one JSON object
+    std::map<std::string, json> found;  // wanted key -> its value (last one when a key repeats)
+
+    const json* get(const std::string& key) const {
+        auto it = found.find(key);
+        return it == found.end() ? nullptr : &it->second;
+    }
+};
+
+// A missing, unreadable, malformed or non-object file gives no records.
+GameRecords read_game_records(const fs::path& path, const std::vector<std::string>& keys);
+
+}  // namespace vx

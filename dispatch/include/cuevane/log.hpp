@@ -1,0 +1,49 @@
+#pragma once
+// Everything the dispatcher prints goes through one Log: standard output and
+// error, and, once a log file is open, a copy of each line appended to it
+// (whole lines, so runs that share a file do not interleave inside a line).
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "vx/json_io.hpp"
+
+namespace vx {
+
+// Local time "%Y-%m-%d %H:%M:%S" and a blank; empty when the clock cannot be formatted.
+std::string stamp();
+
+// Compact JSON for trace lines: keys sorted, no blanks, non-ASCII kept; a
+// longer text is cut to `limit` characters followed by "...(<length> chars)".
+std::string _short_json(const json& value, std::size_t limit = 1200);
+
+// The first `limit` characters (code points) of a UTF-8 text.
+std::string utf8_prefix(std::string_view text, std::size_t limit);
+std::size_t utf8_length(std::string_view text);
+
+// Invalid UTF-8 sequences replaced by U+FFFD.
+std::string utf8_repaired(std::string_view bytes);
+
+class Log {
+public:
+    Log() = default;
+    ~Log();
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
+
+    void out(std::string_view line);  // standard output
+    void err(std::string_view line);  // standard error
+
+    // Opens the log file (blanks and enclosing double quotes removed, "~" and
+    // variables expanded, folder created) and reports the result.
+    void _maybe_enable_logging(std::string_view raw_path);
+
+    bool file_open() const { return file_ != nullptr; }
+
+private:
+    void write(std::FILE* stream, std::string_view line);
+    std::FILE* file_ = nullptr;
+};
+
+}  // namespace vx

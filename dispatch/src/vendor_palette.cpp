@@ -1,0 +1,71 @@
+#include "cuevane/vendor_palette.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vx/text.hpp"
+
+namespace vx {
+
+const std::array<VendorPalette, 11> VENDOR_PALETTES = {{
+    {"Nintendo", "#E60012", "#00A0E9", "#FFFFFF"},
+    {"Capcom", "#0B4EA2", "#FFD100", "#FFFFFF"},
+    {"Sega", "#0055A4", "#E6002D", "#FFFFFF"},
+    {"Konami", "#E4002B", "#0072CE", "#FFFFFF"},
+    {"Atari", "#D52B1E", "#4B4F54", "#FFFFFF"},
+    {"Namco", "#E60012", "#FFB81C", "#FFFFFF"},
+    {"Midway", "#0057B8", "#E2231A", "#FFFFFF"},
+    {"Williams", "#003DA5", "#E03C31", "#FFFFFF"},
+    {"SNK", "#00A4E4", "#FF5F1F", "#FFFFFF"},
+    {"Taito", "#005BAC", "#E4002B", "#FFFFFF"},
+    {"Data East", "#1B5EAA", "#F26621", "#FFFFFF"},
+}};
+
+namespace {
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+}  // namespace
+
+std::optional<std::vector<int>> hex_to_rgb_tuple(std::string_view text) {
+    const std::string t = trim(text);
+    if (t.size() != 7 || t[0] != '#') return std::nullopt;
+    std::vector<int> rgb;
+    for (int i = 0; i < 3; ++i) {
+        const int hi = hex_digit(t[1 + 2 * i]), lo = hex_digit(t[2 + 2 * i]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        rgb.push_back(hi * 16 + lo);
+    }
+    return rgb;
+}
+
+std::optional<std::string> rgb_tuple_to_str(const std::vector<int>& rgb) {
+    if (rgb.size() != 3) return std::nullopt;
+    return std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," + std::to_string(rgb[2]);
+}
+
+std::optional<std::vector<int>> dim_rgb(const std::vector<int>& rgb, double factor) {
+    if (rgb.empty()) return std::nullopt;
+    std::vector<int> out;
+    for (const int c : rgb) out.push_back(static_cast<int>(std::clamp(std::trunc(c * factor), 0.0, 255.0)));
+    return out;
+}
+
+std::optional<VendorColors> get_vendor_colors(std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    const auto row = std::find_if(VENDOR_PALETTES.begin(), VENDOR_PALETTES.end(),
+                                  [&](const VendorPalette& v) { return v.name == name; });
+    if (row == VENDOR_PALETTES.end()) return std::nullopt;
+    const auto p1 = hex_to_rgb_tuple(row->p1);
+    if (!p1) return std::nullopt;
+    auto p2 = row->p2.empty() ? std::nullopt : hex_to_rgb_tuple(row->p2);
+    if (!p2) p2 = dim_rgb(*p1, 0.75);
+    auto system = row->system.empty() ? std::nullopt : hex_to_rgb_tuple(row->system);
+    if (!system) system = dim_rgb(*p1, 0.6);
+    return VendorColors{*rgb_tuple_to_str(*p1), *rgb_tuple_to_str(*p2), *rgb_tuple_to_str(*system)};
+}
+
+}  // namespace vx
