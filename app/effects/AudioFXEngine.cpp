@@ -1,0 +1,335 @@
+#include "AudioFXEngine.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+#include <unordered_set>
+
+#include "AudioFft.hpp"
+#include "AudioWav.hpp"
+
+namespace vx {
+namespace {
+
+std::vector<double> series_of(const json& analysis, const char* key) {
+    std::vector<double> out;
+    if (!analysis.is_object() || !analysis.contains(key) || analysis[key].is_null()) return out;
+    const json& list = analysis[key];
+    if (!list.is_array()) throw std::invalid_argument(std::string("audio analysis: '") + key + "' is not a list");
+    out.reserve(list.size());
+    for (const json& v : list) {
+        if (!v.is_number())
+            throw std::invalid_argument(std::string("audio analysis: '") + key + "' holds a value that is not a number");
+        out.push_back(v.get<double>());
+    }
+    return out;
+}
+
+// Frame indices of an index list; a number that is not a whole number names no frame.
+std::unordered_set<long long> indices_of(const json& analysis, const char* key) {
+    std::unordered_set<long long> out;
+    for (double v : series_of(analysis, key))
+        if (std::isfinite(v) && std::floor(v) == v && std::fabs(v) < 9.0e18) out.insert(static_cast<long long>(v));
+    return out;
+}
+
+// Nearest integer to num / den, ties to even; exact for the sizes a sound can have.
+std::size_t rounded_ratio(unsigned long long num, unsigned long long den) {
+    const unsigned long long q = num / den, r = num % den;
+    if (2 * r > den || (2 * r == den && (q & 1))) return q + 1;
+    return q;
+}
+
+bool close_relative(double a, double b, double rel_tol) {
+    if (a == b) return true;
+    return std::fabs(a - b) <= rel_tol * std::max(std::fabs(a), std::fabs(b));
+}
+
+json make_frame(std::size_t i, double frame_time, double fade, const std::vector<double>& rms,
+                const std::vector<double>& bass, const std::vector<double>& mid, const std::vector<double>& treble,
+                const std::unordered_set<long long>& onsets, const std::unordered_set<long long>& beats) {
+    const auto idx = static_cast<long long>(i);
+    json f = json::object();
+    f["t"] = round4(static_cast<double>(i) * frame_time);
+    f["brightness"] = round4(rms[i] * fade);
+    f["bass"] = round4(bass[i] * fade);
+    f["mid"] = round4(mid[i] * fade);
+    f["treble"] = round4(treble[i] * fade);
+    f["onset"] = onsets.count(idx) > 0;
+    f["beat"] = beats.count(idx) > 0;
+    return f;
+}
+
+json phase(bool loop) {
+    json p = json::object();
+    p["loop"] = loop;
+    p["frames"] = json::array();
+    return p;
+}
+
+}  // namespace
+
+double round4(double value) {
+    if (!std::isfinite(value)) return value;
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
+    if (res.ec != std::errc()) return value;
+    double out = value;
+    std::from_chars(buf, res.ptr, out);
+    return out;
+}
+
+AudioFXEngine::AudioFXEngine(int sample_rate_, int hop_length_, int n_fft_, FreqRange bass, FreqRange mid,
+                             FreqRange treble)
+    : sample_rate(sample_rate_),
+      hop_length(hop_length_),
+      n_fft(n_fft_),
+      bass_range(bass),
+      mid_range(mid),
+      treble_range(treble) {
+    if (sample_rate < 1) throw std::invalid_argument("AudioFXEngine: sample_rate must be positive");
+    if (hop_length < 1) throw std::invalid_argument("AudioFXEngine: hop_length must be positive");
+    if (n_fft < 4 || (n_fft & (n_fft - 1)) != 0)
+        throw std::invalid_argument("AudioFXEngine: n_fft must be a power of two of at least 4");
+}
+
+std::vector<double> AudioFXEngine::_resample_linear(const std::vector<double>& samples, std::size_t target_len) {
+    std::vector<double> out;
+    const std::size_t n = samples.size();
+    if (n == 0 || target_len == 0) return out;
+    out.resize(target_len);
+    // Output j sits at input position j * n / m; integer arithmetic keeps the
+    // position exact however long the sound is.
+    const unsigned long long m = target_len;
+    for (std::size_t j = 0; j < target_len; ++j) {
+        const unsigned long long num = static_cast<unsigned long long>(j) * n;
+        const std::size_t k = static_cast<std::size_t>(num / m);
+        if (k + 1 >= n) {
+            out[j] = samples[n - 1];
+            continue;
+        }
+        const double frac = static_cast<double>(num % m) / static_cast<double>(m);
+        out[j] = samples[k] + (samples[k + 1] - samples[k]) * frac;
+    }
+    return out;
+}
+
+AudioData AudioFXEngine::_maybe_resample(AudioData audio) const {
+    if (audio.rate == sample_rate) return audio;
+    if (audio.rate < 1) throw std::invalid_argument("sample rate of the sound must be positive");
+    const std::size_t target = rounded_ratio(static_cast<unsigned long long>(audio.samples.size()) * sample_rate,
+                                             static_cast<unsigned long long>(audio.rate));
+    AudioData out;
+    out.samples = _resample_linear(audio.samples, target);
+    out.rate = sample_rate;
+    return out;
+}
+
+AudioData AudioFXEngine::_load_wav_builtin(const std::filesystem::path& path) {
+    WavMono wav = read_pcm_wav_mono(path);
+    AudioData out;
+    out.rate = wav.rate;
+    out.samples = std::move(wav.samples);
+    return out;
+}
+
+AudioData AudioFXEngine::load_audio(const std::filesystem::path& path) const {
+    return _maybe_resample(_load_wav_builtin(path));
+}
+
+std::size_t AudioFXEngine::frame_count(std::size_t n) const {
+    // Frames start at 0, hop, 2 hop, ... for every start s < n - n_fft.
+    const auto win = static_cast<std::size_t>(n_fft);
+    if (n <= win) return 0;
+    return (n - win - 1) / static_cast<std::size_t>(hop_length) + 1;
+}
+
+std::vector<AudioFXEngine::BandBins> AudioFXEngine::_freq_bins(int rate) const {
+    std::vector<BandBins> out;
+    const std::size_t bins = static_cast<std::size_t>(n_fft) / 2 + 1;
+    for (const FreqRange& r : {bass_range, mid_range, treble_range}) {
+        BandBins b;
+        bool found = false;
+        for (std::size_t k = 0; k < bins; ++k) {
+            const double f = static_cast<double>(k) * rate / n_fft;
+            if (f >= r.first && f < r.second) {
+                if (!found) b.first = k;
+                found = true;
+                b.last = k + 1;
+            }
+        }
+        if (!found) b.first = b.last = 0;
+        out.push_back(b);
+    }
+    return out;
+}
+
+void AudioFXEngine::_stft_mag(const std::vector<double>& samples, std::size_t first, std::size_t last,
+                              const std::function<void(const double* mags)>& sink) const {
+    const std::size_t frames = frame_count(samples.size());
+    if (frames == 0) return;
+    const auto win = static_cast<std::size_t>(n_fft);
+    std::vector<double> window(win);
+    // Symmetric Hann window.
+    for (std::size_t k = 0; k < win; ++k)
+        window[k] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(win - 1));
+    RealFft fft(win);
+    std::vector<double> buf(win);
+    std::vector<double> mags(std::max<std::size_t>(last - first, 1));
+    for (std::size_t f = 0; f < frames; ++f) {
+        const double* x = samples.data() + f * static_cast<std::size_t>(hop_length);
+        for (std::size_t k = 0; k < win; ++k) buf[k] = x[k] * window[k];
+        fft.magnitudes(buf.data(), first, last, mags.data());
+        sink(mags.data());
+    }
+}
+
+AudioFXEngine::Bands AudioFXEngine::band_levels(const std::vector<double>& samples, int rate) const {
+    const std::vector<BandBins> bins = _freq_bins(rate);
+    std::size_t first = static_cast<std::size_t>(n_fft) / 2 + 1, last = 0;
+    for (const BandBins& b : bins) {
+        if (b.first == b.last) continue;
+        first = std::min(first, b.first);
+        last = std::max(last, b.last);
+    }
+    if (first > last) first = last = 0;
+
+    Bands out;
+    const std::size_t frames = frame_count(samples.size());
+    std::vector<double>* series[3] = {&out.bass, &out.mid, &out.treble};
+    for (std::vector<double>* s : series) s->reserve(frames);
+    if (first == last) {
+        for (std::vector<double>* s : series) s->assign(frames, 0.0);
+        return out;
+    }
+    _stft_mag(samples, first, last, [&](const double* mags) {
+        for (int b = 0; b < 3; ++b) {
+            const BandBins& r = bins[b];
+            if (r.first == r.last) {
+                series[b]->push_back(0.0);
+                continue;
+            }
+            double sum = 0.0;
+            for (std::size_t k = r.first; k < r.last; ++k) sum += mags[k - first];
+            series[b]->push_back(sum / static_cast<double>(r.last - r.first));
+        }
+    });
+    return out;
+}
+
+std::vector<double> AudioFXEngine::_rms(const std::vector<double>& samples) const {
+    const std::size_t frames = frame_count(samples.size());
+    const auto win = static_cast<std::size_t>(n_fft);
+    std::vector<double> out;
+    out.reserve(frames);
+    for (std::size_t f = 0; f < frames; ++f) {
+        const double* x = samples.data() + f * static_cast<std::size_t>(hop_length);
+        double sum = 0.0;
+        for (std::size_t k = 0; k < win; ++k) sum += x[k] * x[k];
+        out.push_back(std::sqrt(sum / static_cast<double>(win)));
+    }
+    return out;
+}
+
+std::vector<double> AudioFXEngine::normalize_series(const std::vector<double>& series) {
+    if (series.empty()) return {};
+    const auto [lo_it, hi_it] = std::minmax_element(series.begin(), series.end());
+    const double lo = *lo_it, hi = *hi_it;
+    if (close_relative(hi, lo, 1e-9)) return std::vector<double>(series.size(), 0.0);
+    std::vector<double> out;
+    out.reserve(series.size());
+    for (double v : series) out.push_back((v - lo) / (hi - lo));
+    return out;
+}
+
+std::vector<long long> AudioFXEngine::_peak_pick(const std::vector<double>& x, double threshold, long long gap) {
+    std::vector<long long> peaks;
+    const auto n = static_cast<long long>(x.size());
+    long long last = -1;
+    for (long long i = 1; i + 1 < n; ++i) {
+        if (last >= 0 && i - last < gap) continue;
+        if (x[i] > threshold && x[i] >= x[i - 1] && x[i] >= x[i + 1]) {
+            peaks.push_back(i);
+            last = i;
+        }
+    }
+    return peaks;
+}
+
+std::pair<std::vector<long long>, std::vector<long long>> AudioFXEngine::_onsets_beats(const std::vector<double>& rms) {
+    const std::vector<double> norm = normalize_series(rms);
+    return {_peak_pick(norm, ONSET_THRESHOLD, ONSET_GAP), _peak_pick(norm, BEAT_THRESHOLD, BEAT_GAP)};
+}
+
+json AudioFXEngine::analyze_wav(const std::filesystem::path& path) const {
+    const AudioData audio = load_audio(path);
+    const std::vector<double> rms = _rms(audio.samples);
+    Bands bands = band_levels(audio.samples, audio.rate);
+    auto [onsets, beats] = _onsets_beats(rms);
+
+    json out = json::object();
+    out["sr"] = audio.rate;
+    out["hop_length"] = hop_length;
+    out["frame_time"] = static_cast<double>(hop_length) / audio.rate;
+    out["rms"] = rms;
+    out["bass"] = std::move(bands.bass);
+    out["mid"] = std::move(bands.mid);
+    out["treble"] = std::move(bands.treble);
+    out["onsets"] = std::move(onsets);
+    out["beats"] = std::move(beats);
+    return out;
+}
+
+json AudioFXEngine::build_sequence(const json& analysis, double entrance_sec, double exit_sec, bool loop_main) const {
+    const std::vector<double> rms = normalize_series(series_of(analysis, "rms"));
+    const std::vector<double> bass = normalize_series(series_of(analysis, "bass"));
+    const std::vector<double> mid = normalize_series(series_of(analysis, "mid"));
+    const std::vector<double> treble = normalize_series(series_of(analysis, "treble"));
+    const std::unordered_set<long long> onsets = indices_of(analysis, "onsets");
+    const std::unordered_set<long long> beats = indices_of(analysis, "beats");
+    double frame_time = 0.0;
+    if (analysis.is_object() && analysis.contains("frame_time") && analysis["frame_time"].is_number())
+        frame_time = analysis["frame_time"].get<double>();
+    const std::size_t count = std::min({rms.size(), bass.size(), mid.size(), treble.size()});
+
+    json seq = json::object();
+    seq["meta"] = json::object();
+    seq["meta"]["frame_time"] = frame_time;
+    seq["meta"]["frames"] = count;
+    json entrance = phase(false), main = phase(loop_main), exit = phase(false);
+    if (count > 0) {
+        auto length_of = [&](double seconds) -> std::size_t {
+            if (!(frame_time > 0.0)) return 0;
+            const double frames = std::max(0.0, seconds) / frame_time;
+            if (!(frames < static_cast<double>(count))) return count;
+            return static_cast<std::size_t>(frames);
+        };
+        const std::size_t e = length_of(entrance_sec);
+        const std::size_t x = std::min(length_of(exit_sec), count - e);
+        seq["meta"]["entrance_frames"] = e;
+        seq["meta"]["exit_frames"] = x;
+        for (std::size_t i = 0; i < count; ++i) {
+            double fade = 1.0;
+            json* target = &main["frames"];
+            if (i < e) {
+                fade = static_cast<double>(i + 1) / static_cast<double>(e);
+                target = &entrance["frames"];
+            } else if (i >= count - x) {
+                const std::size_t j = i - (count - x);
+                fade = 1.0 - static_cast<double>(j + 1) / static_cast<double>(x);
+                target = &exit["frames"];
+            }
+            target->push_back(make_frame(i, frame_time, fade, rms, bass, mid, treble, onsets, beats));
+        }
+    }
+    seq["entrance"] = std::move(entrance);
+    seq["main"] = std::move(main);
+    seq["exit"] = std::move(exit);
+    return seq;
+}
+
+std::string AudioFXEngine::to_json(const json& sequence) { return dump_file_form(sequence, 2); }
+
+}  // namespace vx

@@ -1,0 +1,94 @@
+#include "AudioFft.hpp"
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace vx {
+
+RealFft::RealFft(std::size_t n) : n_(n), m_(n / 2) {
+    if (n < 4 || (n & (n - 1)) != 0)
+        throw std::invalid_argument("FFT size must be a power of two of at least 4, got " + std::to_string(n));
+
+    unsigned bits = 0;
+    while ((std::size_t{1} << bits) < m_) ++bits;
+    bitrev_.resize(m_);
+    for (std::size_t i = 0; i < m_; ++i) {
+        std::size_t r = 0;
+        for (unsigned b = 0; b < bits; ++b)
+            if (i & (std::size_t{1} << b)) r |= std::size_t{1} << (bits - 1 - b);
+        bitrev_[i] = r;
+    }
+
+    // Each twiddle is computed directly, not by recurrence, to keep full precision.
+    const double two_pi = 2.0 * std::numbers::pi;
+    for (std::size_t len = 2; len <= m_; len *= 2) {
+        for (std::size_t j = 0; j < len / 2; ++j) {
+            const double a = -two_pi * static_cast<double>(j) / static_cast<double>(len);
+            stage_re_.push_back(std::cos(a));
+            stage_im_.push_back(std::sin(a));
+        }
+    }
+    split_re_.resize(m_ + 1);
+    split_im_.resize(m_ + 1);
+    for (std::size_t k = 0; k <= m_; ++k) {
+        const double a = -two_pi * static_cast<double>(k) / static_cast<double>(n_);
+        split_re_[k] = std::cos(a);
+        split_im_[k] = std::sin(a);
+    }
+    re_.resize(m_);
+    im_.resize(m_);
+}
+
+void RealFft::complex_transform() {
+    double* xr = re_.data();
+    double* xi = im_.data();
+    std::size_t offset = 0;
+    for (std::size_t len = 2; len <= m_; len *= 2) {
+        const std::size_t half = len / 2;
+        const double* wr = stage_re_.data() + offset;
+        const double* wi = stage_im_.data() + offset;
+        for (std::size_t s = 0; s < m_; s += len) {
+            double* ar = xr + s;
+            double* ai = xi + s;
+            double* br = ar + half;
+            double* bi = ai + half;
+            for (std::size_t j = 0; j < half; ++j) {
+                const double tr = wr[j] * br[j] - wi[j] * bi[j];
+                const double ti = wr[j] * bi[j] + wi[j] * br[j];
+                br[j] = ar[j] - tr;
+                bi[j] = ai[j] - ti;
+                ar[j] += tr;
+                ai[j] += ti;
+            }
+        }
+        offset += half;
+    }
+}
+
+void RealFft::magnitudes(const double* in, std::size_t first, std::size_t last, double* out) {
+    if (first > last || last > m_ + 1) throw std::out_of_range("FFT bin range out of bounds");
+    // Even samples as real parts, odd samples as imaginary parts, in bit-reversed order.
+    for (std::size_t i = 0; i < m_; ++i) {
+        const std::size_t r = bitrev_[i];
+        re_[r] = in[2 * i];
+        im_[r] = in[2 * i + 1];
+    }
+    complex_transform();
+    // X[k] = E[k] + W^k O[k] with E = (Z[k] + conj Z[m-k]) / 2 and O = (Z[k] - conj Z[m-k]) / 2i.
+    for (std::size_t k = first; k < last; ++k) {
+        const std::size_t a = k % m_;
+        const std::size_t b = (m_ - k) % m_;
+        const double zr = re_[a], zi = im_[a];
+        const double cr = re_[b], ci = -im_[b];
+        const double er = 0.5 * (zr + cr), ei = 0.5 * (zi + ci);
+        const double dr = 0.5 * (zr - cr), di = 0.5 * (zi - ci);
+        const double or_ = di, oi = -dr;  // (d) / i
+        const double wr = split_re_[k], wi = split_im_[k];
+        const double xr = er + wr * or_ - wi * oi;
+        const double xi = ei + wr * oi + wi * or_;
+        out[k - first] = std::sqrt(xr * xr + xi * xi);
+    }
+}
+
+}  // namespace vx

@@ -1,0 +1,192 @@
+#include "FXLibrary.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <cwctype>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+
+#include "vx/app_paths.hpp"
+#include "vx/text.hpp"
+
+#ifndef _WIN32
+#include <locale.h>
+#include <wctype.h>
+#endif
+
+namespace vx {
+namespace {
+
+json new_library() {
+    json db = json::object();
+    db["fx"] = json::object();
+    return db;
+}
+
+// Lower case of every letter, not only ASCII, so that "LUMIÈRE" finds "Lumière".
+// Invalid UTF-8 is compared byte for byte.
+std::string fold_case(const std::string& s) {
+#ifdef _WIN32
+    auto lower = [](char32_t c) -> char32_t {
+        return c < 0x10000 ? static_cast<char32_t>(std::towlower(static_cast<wint_t>(c))) : c;
+    };
+#else
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (!utf8) return to_lower(s);
+    auto lower = [](char32_t c) -> char32_t { return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), utf8)); };
+#endif
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b0 = static_cast<unsigned char>(s[i]);
+        const int len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
+        bool valid = len > 0 && i + len <= s.size();
+        char32_t c = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+        for (int k = 1; valid && k < len; ++k) {
+            const auto bk = static_cast<unsigned char>(s[i + k]);
+            valid = (bk & 0xC0) == 0x80;
+            c = (c << 6) | (bk & 0x3F);
+        }
+        if (!valid) {
+            out.push_back(s[i++]);
+            continue;
+        }
+        c = lower(c);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+        i += static_cast<std::size_t>(len);
+    }
+    return out;
+}
+
+}  // namespace
+
+json FXEffect::to_dict() const {
+    json d = json::object();
+    d["fx_id"] = fx_id;
+    d["name"] = name;
+    d["entrance"] = entrance;
+    d["main"] = main;
+    d["exit"] = exit;
+    d["audio_path"] = audio_path;
+    d["applied_to"] = applied_to ? json(*applied_to) : json::array();
+    d["meta"] = meta ? *meta : json::object();
+    return d;
+}
+
+std::string new_fx_uuid() {
+    std::random_device rd;
+    std::uint8_t b[16];
+    for (int i = 0; i < 16; i += 4) {
+        const std::uint32_t r = rd();
+        for (int k = 0; k < 4; ++k) b[i + k] = static_cast<std::uint8_t>(r >> (8 * k));
+    }
+    b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40);  // version 4
+    b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    char out[37];
+    std::snprintf(out, sizeof out, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0],
+                  b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    return out;
+}
+
+FXLibrary::FXLibrary(std::optional<std::filesystem::path> path) {
+    migrate_legacy_runtime_files();
+    path_ = path ? *path : fx_library_file();
+    _db = new_library();
+    _load();
+}
+
+void FXLibrary::_load() {
+    _db = new_library();
+    keep_unusable_file_ = false;
+    std::error_code ec;
+    if (!std::filesystem::exists(path_, ec)) return;
+    JsonLoad loaded = _safe_load_json(path_);
+    if (!loaded.ok || !loaded.value.is_object()) {
+        keep_unusable_file_ = true;
+        return;
+    }
+    _db = std::move(loaded.value);
+    if (!_db.contains("fx") || !_db["fx"].is_object()) {
+        // The other keys stay; the unusable "fx" value is kept in the backup.
+        keep_unusable_file_ = true;
+        _db["fx"] = json::object();
+    }
+}
+
+void FXLibrary::_save() {
+    if (keep_unusable_file_) {
+        std::error_code ec;
+        if (std::filesystem::exists(path_, ec)) {
+            if (!backup_file(path_))
+                throw std::runtime_error("Cannot keep a copy of the unreadable FX library " + path_.string() +
+                                         "; it was not overwritten");
+        }
+        keep_unusable_file_ = false;
+    }
+    write_json_file(path_, _db, 2);
+}
+
+std::string FXLibrary::save_fx(const FXEffect& fx) { return save_fx(fx.to_dict()); }
+
+std::string FXLibrary::save_fx(const json& record) {
+    if (!record.is_object()) throw std::invalid_argument("An FX record must be a JSON object");
+    json copy = record;
+    std::string id;
+    if (copy.contains("fx_id") && copy["fx_id"].is_string()) id = copy["fx_id"].get<std::string>();
+    if (id.empty()) id = new_fx_uuid();
+    copy["fx_id"] = id;
+    _db["fx"][id] = std::move(copy);
+    _save();
+    return id;
+}
+
+json* FXLibrary::get_fx_by_name(const std::string& name) {
+    const std::string wanted = fold_case(name);
+    for (auto& [id, rec] : _db["fx"].items()) {
+        (void)id;
+        if (!rec.is_object() || !rec.contains("name") || !rec["name"].is_string()) continue;
+        if (fold_case(rec["name"].get<std::string>()) == wanted) return &rec;
+    }
+    return nullptr;
+}
+
+json* FXLibrary::get_fx_by_id(const std::string& fx_id) {
+    json& fx = _db["fx"];
+    auto it = fx.find(fx_id);
+    return it == fx.end() ? nullptr : &*it;
+}
+
+std::optional<std::string> FXLibrary::clone_fx(const std::string& fx_id, const std::string& new_name) {
+    const json* src = get_fx_by_id(fx_id);
+    if (!src || !src->is_object() || src->empty()) return std::nullopt;
+    json copy = *src;
+    const std::string id = new_fx_uuid();
+    copy["fx_id"] = id;
+    copy["name"] = new_name;
+    _db["fx"][id] = std::move(copy);
+    _save();
+    return id;
+}
+
+bool FXLibrary::delete_fx(const std::string& fx_id) {
+    if (_db["fx"].erase(fx_id) == 0) return false;
+    _save();
+    return true;
+}
+
+}  // namespace vx

@@ -1,0 +1,79 @@
+#pragma once
+// The operator's named effects, kept whole in one JSON file
+// (data/library/VX_FXLibrary.json):
+//   {"fx": {"<uuid>": {"fx_id": "<uuid>", "name": "RAINBOW", "entrance": {},
+//           "main": {"fx_flags": {"rainbow": true, ...}, "speed": 1.0, "editor_state": {...}},
+//           "exit": {}, "audio_path": "", "applied_to": [], "meta": {"source": "..."}}},
+//    "<other top-level keys>": "kept as read"}
+// Records keep their order (file order, new ones appended, a replaced one in
+// place); that order is the listing order and decides which record a name
+// lookup finds first. Users list and delete on `_db` directly and call _save().
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vx/json_io.hpp"
+
+namespace vx {
+
+struct FXEffect {
+    std::string fx_id;   // empty until saved
+    std::string name;
+    json entrance = json::object();
+    json main = json::object();
+    json exit = json::object();
+    std::string audio_path;  // bare file name of the source sound, or empty
+    std::optional<std::vector<std::string>> applied_to;
+    std::optional<json> meta;
+
+    // Plain record in field order; a missing applied_to or meta becomes [] or {}.
+    json to_dict() const;
+};
+
+// A random (version 4) UUID, 36 lower-case characters with hyphens.
+std::string new_fx_uuid();
+
+class FXLibrary {
+public:
+    // Runs the legacy migration first (so the library folder exists), then
+    // loads `path`, by default fx_library_file().
+    explicit FXLibrary(std::optional<std::filesystem::path> path = std::nullopt);
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // Reads the file if there is one; anything unusable gives an empty library.
+    void _load();
+    // Writes the whole document (indent 2, non-ASCII escaped). Throws when the
+    // write fails; the in-memory document stays as it is.
+    void _save();
+
+    // Stores a copy under its fx_id (a new UUID when missing or empty), replacing
+    // a stored record of that id in place, writes the file and returns the id.
+    // A record that is not a JSON object throws std::invalid_argument.
+    std::string save_fx(const FXEffect& fx);
+    std::string save_fx(const json& record);
+
+    // The stored record (changes to it go into the library), or nullptr.
+    // Names match ignoring letter case, without trimming.
+    json* get_fx_by_name(const std::string& name);
+    json* get_fx_by_id(const std::string& fx_id);
+
+    // Appends a copy of a non-empty record under a new id and name, writes the
+    // file and returns the new id; nothing when there is no such record.
+    std::optional<std::string> clone_fx(const std::string& fx_id, const std::string& new_name);
+
+    // Removes a record and writes the file; false (and no write) when absent.
+    bool delete_fx(const std::string& fx_id);
+
+    json _db;
+
+private:
+    std::filesystem::path path_;
+    // The file on disk held something that did not load as a library; it is
+    // kept aside before the first write replaces it.
+    bool keep_unusable_file_ = false;
+};
+
+}  // namespace vx
