@@ -1,11 +1,17 @@
 #pragma once
 // A deck and contexts shared by the effects tests.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "Effects/effects_engine.hpp"
 #include "Effects/layout.hpp"
+
+namespace vx {
+// Readable failure messages.
+inline void PrintTo(const ColorRGB& c, std::ostream* os) { *os << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+}  // namespace vx
 
 namespace vx::fxtest {
 
