@@ -10,7 +10,10 @@
 #include <asio/serial_port.hpp>
 #include <asio/write.hpp>
 
+#include <asio/error.hpp>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -41,9 +44,29 @@ const char* const DIALOUT_HINT =
 const char* const DIALOUT_HINT_LINE =
     "[Driver] Hint: add your user to the 'dialout' group and re-login (e.g. sudo usermod -aG dialout $USER).";
 
+// Asio reports the operating system's error numbers in a category of its own.
+bool is_os_error(const std::error_code& ec, int value) {
+    return ec.value() == value && (ec.category() == asio::error::get_system_category() ||
+                                   ec.category() == std::system_category() ||
+                                   ec.category() == std::generic_category());
+}
+
 bool is_permission_error(const std::error_code& ec, const std::string& text) {
-    return ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
-           to_lower(text).find("permission denied") != std::string::npos;
+#ifdef _WIN32
+    const bool denied = is_os_error(ec, ERROR_ACCESS_DENIED);
+#else
+    const bool denied = is_os_error(ec, EACCES) || is_os_error(ec, EPERM);
+#endif
+    return denied || to_lower(text).find("permission denied") != std::string::npos;
+}
+
+bool is_not_a_terminal(const std::error_code& ec) {
+#ifdef _WIN32
+    (void)ec;
+    return false;
+#else
+    return is_os_error(ec, ENOTTY);
+#endif
 }
 
 std::optional<std::string> given_port(const std::optional<std::string>& port) {
@@ -164,7 +187,7 @@ bool Arcade::_connect_serial(const std::optional<std::string>& port, int baud, b
     opened->serial.open(name, ec);
     if (ec) {
         failure = "could not open port " + name + ": " +
-                  (ec == std::errc::inappropriate_io_control_operation ? "not a serial device (" + ec.message() + ")"
+                  (is_not_a_terminal(ec) ? "not a serial device (" + ec.message() + ")"
                                                                         : ec.message());
     } else {
         using base = asio::serial_port_base;
