@@ -48,6 +48,14 @@ FrontendOutcome error_box(const char* title, const char* message) {
     return out;
 }
 
+void finish_with_info(FrontendOutcome& out, const char* title, const char* message, std::string status) {
+    out.status = std::move(status);
+    out.box = FrontendOutcome::Box::INFO;
+    out.title = title;
+    out.message = message;
+    out.done = true;
+}
+
 }  // namespace
 
 FrontendInstaller::FrontendInstaller(fs::path settings_path, std::vector<fs::path> program_dirs)
@@ -162,11 +170,7 @@ FrontendOutcome FrontendInstaller::_install_vexbridge_attract(const FrontendPath
 
         const std::string backup_text = path_to_utf8(*out.cfg_backup);
         out.saved_settings = _save_frontend_settings(in, json{{KEY_ATTRACT_CFG_BACKUP_PATH, backup_text}});
-        out.status = "Installed VexBridge (backup: " + backup_text + ")";
-        out.box = FrontendOutcome::Box::INFO;
-        out.title = TITLE_INSTALL;
-        out.message = MSG_INSTALLED;
-        out.done = true;
+        finish_with_info(out, TITLE_INSTALL, MSG_INSTALLED, "Installed VexBridge (backup: " + backup_text + ")");
     } catch (const std::exception& e) {
         out.error = e.what();
     }
@@ -197,11 +201,7 @@ FrontendOutcome FrontendInstaller::_restore_attract_cfg(const FrontendPaths& pat
         std::string status = "Restored config from " + source_text;
         if (previous) status += " (prev saved: " + path_to_utf8(*previous) + ")";
         out.cfg_backup = previous;
-        out.status = status;
-        out.box = FrontendOutcome::Box::INFO;
-        out.title = TITLE_RESTORE;
-        out.message = MSG_RESTORED;
-        out.done = true;
+        finish_with_info(out, TITLE_RESTORE, MSG_RESTORED, std::move(status));
     } catch (const std::exception& e) {
         out.error = e.what();
     }
