@@ -10,6 +10,10 @@
 #include <asio/serial_port.hpp>
 #include <asio/write.hpp>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <asio/error.hpp>
 
 #include <algorithm>

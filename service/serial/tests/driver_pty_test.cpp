@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace vx {
@@ -94,6 +95,21 @@ TEST_F(DriverOnPty, DtrOffAndSettleDelayDoNotStopAPortWithoutModemLines) {
     EXPECT_EQ(world.sleeps, std::vector<double>{2.0});
     ASSERT_TRUE(driver.show());
     EXPECT_TRUE(board.read_frame());
+}
+
+TEST_F(DriverOnPty, StalledBoardCostsAtMostTheWriteTimeOut) {
+    // A board that reads nothing fills the terminal's buffers; a frame far
+    // larger than them can only time out.
+    PtyBoard board;
+    Arcade driver(board.port(), std::nullopt, 200000, world.hooks());
+    ASSERT_TRUE(driver.is_connected());
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(driver.show());
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, std::chrono::milliseconds(300));
+    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    EXPECT_EQ(world.lines.back(), "[Driver] Serial write failed: Write timeout");
+    EXPECT_EQ(driver.mode(), "NONE");
 }
 
 TEST_F(DriverOnPty, RefusesWhatIsNotATerminalAndNeverWritesIt) {
