@@ -23,3 +23,10 @@ vx_add_test(vx_service_client_tests
           ${_vx_main_dir}/tests/fake_listener.cpp
   LIBS vx_service_client
   LABELS client)
+
+vx_add_test(vx_app_model_tests
+  SOURCES ${_vx_main_dir}/tests/led_state_test.cpp
+          ${_vx_main_dir}/tests/led_order_test.cpp
+          ${_vx_main_dir}/tests/controller_config_test.cpp
+  LIBS vx_app_model
+  LABELS client)
