@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "Effects/default_effects.hpp"
 #include "effects_fixture.hpp"
@@ -173,13 +174,13 @@ TEST(TeasePulseCycle, KnownFramesAndAnAccumulatedPhase) {
     // 45 s later in one step: the rate at 45 s (1.0625 Hz) times the whole delta.
     EXPECT_EQ(frame(tease, input_at(45000), 45000),
               (std::vector<ColorRGB>{{0, 29, 2}, {72, 0, 187}, {172, 118, 0}, {0, 36, 35}, {252, 0, 183}}));
-    EXPECT_NEAR(tease.phase(), 2 * M_PI * 1.0625 * 45, 1e-9);
+    EXPECT_NEAR(tease.phase(), 2 * std::numbers::pi * 1.0625 * 45, 1e-9);
     // In the middle of the sweep the rate is max_hz; a negative delta adds nothing.
     const double before = tease.phase();
     frame(tease, input_at(8000), 1000);
-    EXPECT_NEAR(tease.phase() - before, 2 * M_PI * 2.0, 1e-9);
+    EXPECT_NEAR(tease.phase() - before, 2 * std::numbers::pi * 2.0, 1e-9);
     frame(tease, input_at(8000), -500);
-    EXPECT_NEAR(tease.phase() - before, 2 * M_PI * 2.0, 1e-9);
+    EXPECT_NEAR(tease.phase() - before, 2 * std::numbers::pi * 2.0, 1e-9);
 
     DeckContext empty(std::vector<std::string>{});
     TeasePulseCycleEffect none;
