@@ -1,0 +1,100 @@
+#include "lumora/app.hpp"
+
+#include "lumora/logging.hpp"
+#include "lumora/options.hpp"
+#include "lumora/platform.hpp"
+#include "lumora/settings.hpp"
+#include "lumora/startup.hpp"
+#include "lumora/values.hpp"
+
+#ifdef VX_HAVE_SERIAL_DRIVER
+#include "lumora/rainbow_test.hpp"
+#endif
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace vx {
+
+namespace {
+
+int run_self_test(const StartupValues& v, double seconds) {
+#ifdef VX_HAVE_SERIAL_DRIVER
+    RainbowTestOptions t;
+    t.port = v.driver_port;
+    t.baud = v.driver_baud;
+    t.led_count = v.led_count;
+    t.seconds = seconds;
+    return run_rainbow_test(t);
+#else
+    (void)v;
+    (void)seconds;
+    say("[Lumora] TEST_FAIL: this build has no serial driver.");
+    return 1;
+#endif
+}
+
+[[noreturn]] void end_process(int code) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+}  // namespace
+
+bool tray_should_run(bool available, const json& settings, bool no_tray) {
+    return available && tray_enabled_setting(settings) && !no_tray && !_is_wsl() && _has_display();
+}
+
+int lumora_main(const std::vector<std::string>& args, const TrayHooks& tray) {
+    // Before any thread exists, so that only the headless wait sees Ctrl+C.
+    block_stop_signals();
+
+    const json settings = _load_shared_settings();
+    const ParseOutcome parsed = parse_command_line(args);
+    if (!parsed.options) {
+        std::cout << parsed.out << std::flush;
+        std::cerr << parsed.err << std::flush;
+        return parsed.exit_code;
+    }
+    const ServiceOptions& o = *parsed.options;
+
+    StartupValues v = resolve_startup(o, settings);
+    if (v.log_file.empty() && (v.trace_net || v.trace_driver))
+        v.log_file = _default_log_path("lumora-io.log").string();
+    _maybe_enable_logging(v.console, v.log_file);
+
+    if (v.trace_net || v.trace_driver)
+        say(_ts() + " [Lumora] Trace enabled: net=" + bool_word(v.trace_net) + " driver=" + bool_word(v.trace_driver));
+
+    _save_shared_settings(startup_settings_patch(v));
+
+    if (o.test_rainbow) return run_self_test(v, o.test_seconds);
+
+    StateManagerConfig c;
+    c.bind_host = v.bind_host;
+    c.config_port = v.port;
+    c.driver_port = v.driver_port;
+    c.driver_baud = v.driver_baud;
+    c.led_count = v.led_count;
+    c.pin_map = v.profile.map;
+    c.pinmap_name = v.profile.name;
+    c.trace_net = v.trace_net;
+    c.trace_driver = v.trace_driver;
+    c.exit_process = [](int code) { end_process(code); };
+    // Lives until the process ends; its threads are never joined.
+    auto* mgr = new StateManager(std::move(c));
+
+    if (tray_should_run(tray.available, settings, o.no_tray) && tray.run) return tray.run(*mgr);
+
+    say("[Lumora] Running headless (no tray).");
+    while (mgr->running())
+        if (wait_for_stop_signal(std::chrono::milliseconds(500))) break;
+    mgr->clear_running();
+    end_process(0);
+}
+
+}  // namespace vx

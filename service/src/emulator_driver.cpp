@@ -1,0 +1,104 @@
+#include "lumora/emulator_driver.hpp"
+
+#include "lumora/values.hpp"
+#include "vx/json_io.hpp"
+#include "vx/text.hpp"
+
+#include <algorithm>
+#include <asio.hpp>
+
+namespace vx {
+
+namespace {
+Rgb clamped(const Rgb& c) {
+    return {std::clamp(c[0], 0, 255), std::clamp(c[1], 0, 255), std::clamp(c[2], 0, 255)};
+}
+}  // namespace
+
+struct _TrevloEmulatorDriver::Socket {
+    asio::io_context io;
+    asio::ip::udp::socket socket{io};
+    std::optional<asio::ip::udp::endpoint> destination;
+};
+
+std::string viewer_frame_text(const std::vector<Rgb>& pixels) {
+    json list = json::array();
+    for (int i = 0; i < VIEWER_FRAME_PIXELS; ++i) {
+        const Rgb c = i < static_cast<int>(pixels.size()) ? clamped(pixels[static_cast<std::size_t>(i)]) : Rgb{0, 0, 0};
+        list.push_back({c[0], c[1], c[2]});
+    }
+    json frame = json::object();
+    frame["pixels"] = std::move(list);
+    return dump_tight(frame);
+}
+
+_TrevloEmulatorDriver::_TrevloEmulatorDriver(const std::string& host_text, int port_number, int led_count)
+    : host(trim(host_text).empty() ? std::string(DEFAULT_EMULATOR_HOST) : trim(host_text)),
+      port(port_number),
+      pixels(static_cast<std::size_t>(std::max(1, led_count)), Rgb{0, 0, 0}),
+      last_port_(EMULATOR_PORT_TOKEN),
+      last_hint_("Trevlo emulator UDP " + host + ":" + std::to_string(port)) {
+    open_socket();
+}
+
+_TrevloEmulatorDriver::~_TrevloEmulatorDriver() = default;
+
+void _TrevloEmulatorDriver::open_socket() {
+    auto s = std::make_unique<Socket>();
+    asio::error_code ec;
+    s->socket.open(asio::ip::udp::v4(), ec);
+    if (ec) {
+        last_error_ = ec.message();
+        return;
+    }
+    last_error_.clear();
+    socket_ = std::move(s);
+}
+
+void _TrevloEmulatorDriver::set(int index, const Rgb& colour) {
+    if (index < 0 || index >= led_count()) return;
+    pixels[static_cast<std::size_t>(index)] = clamped(colour);
+}
+
+void _TrevloEmulatorDriver::set_all(const Rgb& colour) { std::fill(pixels.begin(), pixels.end(), clamped(colour)); }
+
+bool _TrevloEmulatorDriver::show() {
+    if (!socket_) return false;
+    asio::error_code ec;
+    if (!socket_->destination) {
+        // Resolved on first use so that a name that does not resolve is
+        // reported as a send failure and tried again on the next frame.
+        asio::ip::udp::resolver resolver(socket_->io);
+        const auto results = resolver.resolve(asio::ip::udp::v4(), host, std::to_string(port), ec);
+        if (ec || results.empty()) {
+            last_error_ = ec ? ec.message() : "host not found";
+            return false;
+        }
+        socket_->destination = results.begin()->endpoint();
+    }
+    const std::string text = viewer_frame_text(pixels);
+    socket_->socket.send_to(asio::buffer(text), *socket_->destination, 0, ec);
+    if (ec) {
+        last_error_ = ec.message();
+        return false;
+    }
+    return true;
+}
+
+bool _TrevloEmulatorDriver::reconnect(const std::optional<std::string>&) {
+    if (!socket_) open_socket();
+    last_port_ = EMULATOR_PORT_TOKEN;
+    last_hint_ = "Trevlo emulator UDP " + host + ":" + std::to_string(port);
+    return socket_ != nullptr;
+}
+
+bool _TrevloEmulatorDriver::is_connected() const { return socket_ != nullptr; }
+
+void _TrevloEmulatorDriver::close() {
+    if (!socket_) return;
+    asio::error_code ignored;
+    socket_->socket.close(ignored);
+    socket_.reset();
+}
+
+}  // namespace vx

@@ -1,0 +1,206 @@
+#include "lumora/listener.hpp"
+
+#include "lumora/logging.hpp"
+#include "lumora/request_handler.hpp"
+#include "lumora/state_manager.hpp"
+#include "lumora/values.hpp"
+
+#include <asio.hpp>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vx {
+
+using asio::ip::tcp;
+
+namespace {
+constexpr int IO_THREADS = 2;
+constexpr auto READ_TIMEOUT = std::chrono::milliseconds(750);
+constexpr auto ACCEPT_RETRY = std::chrono::milliseconds(50);
+}  // namespace
+
+struct RequestListener::Impl {
+    explicit Impl(StateManager& m) : mgr(m), acceptor(io), retry_timer(io) {}
+
+    StateManager& mgr;
+    asio::io_context io;
+    tcp::acceptor acceptor;
+    asio::steady_timer retry_timer;
+
+    // Request threads still running; stop() waits for them, as they use the
+    // manager and their sockets belong to `io`.
+    std::mutex workers_mutex;
+    std::condition_variable workers_cv;
+    int workers = 0;
+
+    void accept_next();
+};
+
+namespace {
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(RequestListener::Impl& owner, tcp::socket socket, std::string peer)
+        : owner_(owner), socket_(std::move(socket)), timer_(socket_.get_executor()), peer_(std::move(peer)) {}
+
+    void start() { read_more(); }
+
+private:
+    void read_more() {
+        auto self = shared_from_this();
+        timer_.expires_after(READ_TIMEOUT);
+        timer_.async_wait([self](const asio::error_code& ec) {
+            if (!ec) {
+                asio::error_code ignored;
+                self->socket_.cancel(ignored);
+            }
+        });
+        socket_.async_read_some(asio::buffer(chunk_), [self](const asio::error_code& ec, std::size_t n) {
+            self->timer_.cancel();
+            if (n > 0) self->data_.append(self->chunk_.data(), n);
+            if (ec || self->data_.size() > MAX_REQUEST_BYTES) {
+                self->finish();
+            } else {
+                self->read_more();
+            }
+        });
+    }
+
+    void finish() {
+        auto request = parse_request(owner_.mgr, data_, peer_);
+        if (!request) return close();
+        if (!request_needs_driver(*request)) {
+            execute_request(owner_.mgr, *request, [](const std::string&) { return true; });
+            return close();
+        }
+        {
+            std::scoped_lock lock(owner_.workers_mutex);
+            ++owner_.workers;
+        }
+        auto self = shared_from_this();
+        std::thread([self, req = std::move(*request)]() mutable {
+            try {
+                execute_request(self->owner_.mgr, req, [&](const std::string& text) {
+                    asio::error_code ec;
+                    asio::write(self->socket_, asio::buffer(text), ec);
+                    return !ec;
+                });
+                self->close();
+            } catch (...) {
+            }
+            auto& owner = self->owner_;
+            self.reset();
+            std::scoped_lock lock(owner.workers_mutex);
+            --owner.workers;
+            owner.workers_cv.notify_all();
+        }).detach();
+    }
+
+    void close() {
+        asio::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_both, ignored);
+        socket_.close(ignored);
+    }
+
+    RequestListener::Impl& owner_;
+    tcp::socket socket_;
+    asio::steady_timer timer_;
+    std::string peer_;
+    std::array<char, READ_CHUNK_BYTES> chunk_{};
+    std::string data_;
+};
+
+}  // namespace
+
+void RequestListener::Impl::accept_next() {
+    acceptor.async_accept(asio::make_strand(io), [this](const asio::error_code& ec, tcp::socket socket) {
+        if (!mgr.running() || !acceptor.is_open()) return;
+        if (ec) {
+            // Out of descriptors and the like: try again shortly instead of spinning.
+            retry_timer.expires_after(ACCEPT_RETRY);
+            retry_timer.async_wait([this](const asio::error_code& e) {
+                if (!e) accept_next();
+            });
+            return;
+        }
+        asio::error_code pe;
+        const auto remote = socket.remote_endpoint(pe);
+        const std::string peer = pe ? peer_text("?", 0) : peer_text(remote.address().to_string(), remote.port());
+        if (mgr.trace_net()) say(_ts() + " [Lumora][NET][IN ] accept from " + peer);
+        std::make_shared<Connection>(*this, std::move(socket), peer)->start();
+        accept_next();
+    });
+}
+
+RequestListener::RequestListener(StateManager& mgr) : impl_(std::make_unique<Impl>(mgr)) {}
+
+RequestListener::~RequestListener() { stop(); }
+
+bool RequestListener::bind(std::string& error) {
+    asio::error_code ec;
+    const auto address = asio::ip::make_address(impl_->mgr.bind_host(), ec);
+    tcp::endpoint endpoint;
+    if (!ec) {
+        endpoint = tcp::endpoint(address, static_cast<unsigned short>(impl_->mgr.config_port()));
+    } else {
+        tcp::resolver resolver(impl_->io);
+        const auto results = resolver.resolve(impl_->mgr.bind_host(), std::to_string(impl_->mgr.config_port()),
+                                              tcp::resolver::passive, ec);
+        if (!ec && !results.empty()) endpoint = results.begin()->endpoint();
+    }
+    auto& a = impl_->acceptor;
+    if (!ec) a.open(endpoint.protocol(), ec);
+#ifndef _WIN32
+    // Windows gets exclusive use of the address by default with Asio; elsewhere
+    // a restarted service may take over a port left in TIME_WAIT.
+    if (!ec) a.set_option(tcp::acceptor::reuse_address(true), ec);
+#endif
+    if (!ec) a.bind(endpoint, ec);
+    if (!ec) a.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        error = ec.message();
+        asio::error_code ignored;
+        a.close(ignored);
+        return false;
+    }
+    return true;
+}
+
+void RequestListener::serve() {
+    impl_->accept_next();
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < IO_THREADS; ++i)
+        helpers.emplace_back([this] {
+            try {
+                impl_->io.run();
+            } catch (...) {
+            }
+        });
+    for (;;) {
+        try {
+            impl_->io.run();
+            break;
+        } catch (...) {
+            // A handler never throws on purpose; keep serving if one does.
+        }
+    }
+    for (auto& t : helpers) t.join();
+    asio::error_code ignored;
+    impl_->acceptor.close(ignored);
+}
+
+void RequestListener::interrupt() { impl_->io.stop(); }
+
+void RequestListener::stop() {
+    impl_->io.stop();
+    std::unique_lock lock(impl_->workers_mutex);
+    impl_->workers_cv.wait_for(lock, std::chrono::seconds(5), [this] { return impl_->workers == 0; });
+}
+
+}  // namespace vx

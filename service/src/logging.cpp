@@ -1,0 +1,180 @@
+#include "lumora/logging.hpp"
+
+#include "lumora/platform.hpp"
+#include "vx/app_paths.hpp"
+#include "vx/text.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <streambuf>
+#include <system_error>
+
+namespace vx {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::mutex& tee_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+// Passes every write and flush to the stream it replaced and to the log file;
+// a failure of either side is ignored. Unbuffered, so each write reaches both
+// at once, and locked, because several threads print at the same time.
+class TeeStreamBuf : public std::streambuf {
+public:
+    TeeStreamBuf(std::streambuf* previous, std::FILE* file) : previous_(previous), file_(file) {}
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+        const char c = traits_type::to_char_type(ch);
+        write(&c, 1);
+        return ch;
+    }
+
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        write(s, n);
+        return n;
+    }
+
+    int sync() override {
+        std::scoped_lock lock(tee_mutex());
+        if (previous_) previous_->pubsync();
+        std::fflush(file_);
+        return 0;
+    }
+
+private:
+    void write(const char* s, std::streamsize n) {
+        std::scoped_lock lock(tee_mutex());
+        if (previous_) previous_->sputn(s, n);
+        std::fwrite(s, 1, static_cast<std::size_t>(n), file_);
+        if (std::memchr(s, '\n', static_cast<std::size_t>(n))) std::fflush(file_);
+    }
+
+    std::streambuf* previous_;
+    std::FILE* file_;
+};
+
+bool is_name_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+std::string expand_user(const std::string& p) {
+    if (p.empty() || p[0] != '~') return p;
+    if (p.size() > 1 && p[1] != '/' && p[1] != '\\') return p;  // ~user is left as written
+#ifdef _WIN32
+    std::string home = env_or("USERPROFILE");
+#else
+    std::string home = env_or("HOME");
+#endif
+    if (home.empty()) return p;
+    return home + p.substr(1);
+}
+
+// $NAME and ${NAME} (and %NAME% on Windows); unknown variables stay as written.
+std::string expand_vars(const std::string& p) {
+    std::string out;
+    for (std::size_t i = 0; i < p.size();) {
+        if (p[i] == '$' && i + 1 < p.size()) {
+            std::size_t start = i + 1, end;
+            bool braced = p[start] == '{';
+            if (braced) {
+                end = p.find('}', start + 1);
+                if (end != std::string::npos) {
+                    const std::string name = p.substr(start + 1, end - start - 1);
+                    if (env_is_set(name.c_str())) {
+                        out += env_or(name.c_str());
+                        i = end + 1;
+                        continue;
+                    }
+                }
+            } else {
+                end = start;
+                while (end < p.size() && is_name_char(p[end])) ++end;
+                const std::string name = p.substr(start, end - start);
+                if (!name.empty() && env_is_set(name.c_str())) {
+                    out += env_or(name.c_str());
+                    i = end;
+                    continue;
+                }
+            }
+        }
+#ifdef _WIN32
+        if (p[i] == '%') {
+            const auto end = p.find('%', i + 1);
+            if (end != std::string::npos) {
+                const std::string name = p.substr(i + 1, end - i - 1);
+                if (!name.empty() && env_is_set(name.c_str())) {
+                    out += env_or(name.c_str());
+                    i = end + 1;
+                    continue;
+                }
+            }
+        }
+#endif
+        out += p[i++];
+    }
+    return out;
+}
+
+}  // namespace
+
+void say(const std::string& line) {
+    std::string text = line;
+    text += '\n';
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::cout.flush();
+}
+
+fs::path _default_log_path(const std::string& name) {
+    return settings_file().parent_path().parent_path() / "logs" / name;
+}
+
+std::string expand_log_path(const std::string& raw) {
+    std::string p = trim(raw);
+    const auto b = p.find_first_not_of('"');
+    if (b == std::string::npos) return "";
+    p = p.substr(b, p.find_last_not_of('"') - b + 1);
+    if (p.empty()) return "";
+    p = expand_vars(expand_user(p));
+    std::string normal = fs::path(p).lexically_normal().string();
+    while (normal.size() > 1 && (normal.back() == '/' || normal.back() == '\\')) normal.pop_back();
+    return normal;
+}
+
+bool _maybe_enable_logging(bool console, const std::string& path) {
+    if (console) _ensure_windows_console();
+    const std::string target = expand_log_path(path);
+    if (target.empty()) return false;
+    std::string failure;
+    std::FILE* file = nullptr;
+    try {
+        const fs::path parent = fs::path(target).parent_path();
+        if (!parent.empty()) fs::create_directories(parent);
+        file = std::fopen(target.c_str(), "ab");
+        if (!file) failure = std::strerror(errno);
+    } catch (const fs::filesystem_error& e) {
+        failure = e.code().message();
+    }
+    if (!file) {
+        say("[Lumora] Failed to open log file '" + target + "': " + failure);
+        return false;
+    }
+    // The tees live as long as the process: the standard streams may be used
+    // until the very end, after every other object is gone.
+    std::cout.flush();
+    std::cerr.flush();
+    std::cout.rdbuf(new TeeStreamBuf(std::cout.rdbuf(), file));
+    std::cerr.rdbuf(new TeeStreamBuf(std::cerr.rdbuf(), file));
+    say("[Lumora] Logging to: " + target);
+    return true;
+}
+
+}  // namespace vx

@@ -1,0 +1,107 @@
+#include "lumora/platform.hpp"
+
+#include "vx/text.hpp"
+
+#include <fstream>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+#else
+#include <csignal>
+#include <ctime>
+#endif
+
+namespace vx {
+
+#ifndef VX_HAVE_SERIAL_DRIVER
+bool _is_windows() {
+#ifdef _WIN32
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool _is_wsl() {
+    if (!trim(env_or("WSL_INTEROP")).empty() || !trim(env_or("WSL_DISTRO_NAME")).empty()) return true;
+    std::ifstream in("/proc/sys/kernel/osrelease");
+    std::string release;
+    if (!in || !std::getline(in, release)) return false;
+    return to_lower(release).find("microsoft") != std::string::npos;
+}
+#endif
+
+bool _has_display() {
+#ifdef _WIN32
+    return true;
+#else
+    return !env_or("DISPLAY").empty() || !env_or("WAYLAND_DISPLAY").empty();
+#endif
+}
+
+#ifdef _WIN32
+
+void _ensure_windows_console() {
+    if (GetConsoleWindow() != nullptr) return;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS) && !AllocConsole()) return;
+    FILE* f = nullptr;
+    freopen_s(&f, "CONOUT$", "w", stdout);
+    freopen_s(&f, "CONOUT$", "w", stderr);
+    freopen_s(&f, "CONIN$", "r", stdin);
+    SetConsoleOutputCP(CP_UTF8);
+    setvbuf(stdout, nullptr, _IOLBF, 1024);
+}
+
+namespace {
+std::atomic<bool> g_stop{false};
+void on_stop_signal(int) { g_stop = true; }
+}  // namespace
+
+void block_stop_signals() {
+    std::signal(SIGINT, on_stop_signal);
+    std::signal(SIGTERM, on_stop_signal);
+}
+
+bool wait_for_stop_signal(std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!g_stop && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return g_stop;
+}
+
+#else
+
+void _ensure_windows_console() {}
+
+namespace {
+sigset_t stop_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+}  // namespace
+
+void block_stop_signals() {
+    const sigset_t set = stop_set();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+bool wait_for_stop_signal(std::chrono::milliseconds timeout) {
+    const sigset_t set = stop_set();
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+    ts.tv_nsec = static_cast<long>((timeout.count() % 1000) * 1000000);
+    return sigtimedwait(&set, nullptr, &ts) > 0;
+}
+
+#endif
+
+}  // namespace vx

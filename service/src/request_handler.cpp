@@ -1,0 +1,124 @@
+#include "lumora/request_handler.hpp"
+
+#include "lumora/logging.hpp"
+#include "lumora/state_manager.hpp"
+#include "lumora/values.hpp"
+#include "vx/text.hpp"
+
+#include <stdexcept>
+
+namespace vx {
+
+namespace {
+
+constexpr std::size_t TRACE_REQUEST_LIMIT = 2000;
+constexpr std::size_t TRACE_REPLY_LIMIT = 2400;
+
+void net_trace(const std::string& text) { say(_ts() + " [Lumora][NET]" + text); }
+
+// Nesting depth outside strings, so that a hostile request cannot drive the
+// parser or the trace writer arbitrarily deep.
+int nesting_depth(const std::string& s) {
+    int depth = 0, deepest = 0;
+    bool in_string = false, escaped = false;
+    for (const char c : s) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+json member_or(const json& body, const char* key, json fallback) {
+    const auto it = body.find(key);
+    return it == body.end() ? std::move(fallback) : *it;
+}
+
+void send_reply(StateManager& mgr, const json& reply, const std::function<bool(const std::string&)>& send) {
+    if (!send(dump_wire(reply))) return;  // the peer went away
+    if (mgr.trace_net()) net_trace("[OUT] " + _short_json(reply, TRACE_REPLY_LIMIT));
+}
+
+void handle(StateManager& mgr, const ParsedRequest& r, const std::function<bool(const std::string&)>& send) {
+    const json& body = r.body;
+    const bool trace = mgr.trace_net();
+    if (r.command == "PING") {
+        if (trace) net_trace(" cmd=PING");
+        send_reply(mgr, mgr.status_reply(true, true), send);
+    } else if (r.command == "RECONNECT_DRIVER") {
+        if (trace) net_trace(" cmd=RECONNECT_DRIVER driver_port=" + literal_form(member_or(body, "driver_port", nullptr)));
+        const bool ok = mgr.reconnect_driver(body);
+        send_reply(mgr, mgr.status_reply(ok, false), send);
+    } else if (r.command == "STATE_UPDATE") {
+        json mode = member_or(body, "mode", "IDLE");
+        const auto data_it = body.find("data");
+        const bool data_present = data_it != body.end();
+        const json data = data_present ? *data_it : json::object();
+        if (trace)
+            net_trace(" cmd=STATE_UPDATE mode=" + literal_form(mode) +
+                      " leds=" + std::to_string(data.is_object() ? data.size() : 0));
+        if (!mgr.state_update(std::move(mode), data, data_present))
+            throw std::runtime_error("STATE_UPDATE 'data' is not an object");
+    } else if (r.command == "ANIMATION") {
+        const json type = member_or(body, "type", "RAINBOW");
+        if (trace) net_trace(" cmd=ANIMATION type=" + literal_form(type));
+        if (!type.is_null()) mgr.start_animation(type);
+    }
+}
+
+}  // namespace
+
+std::string peer_text(const std::string& address, int port) {
+    return "('" + address + "', " + std::to_string(port) + ")";
+}
+
+void report_handler_error(const std::string& description) {
+    if (!description.empty()) say("[Lumora] Client handler error: " + description);
+}
+
+std::optional<ParsedRequest> parse_request(StateManager& mgr, const std::string& raw, const std::string& peer) {
+    try {
+        const std::string text = trim(utf8_replace_invalid(raw));
+        if (text.empty()) return std::nullopt;
+        if (mgr.trace_net()) net_trace("[IN ] " + peer + " " + shorten_text(text, TRACE_REQUEST_LIMIT));
+        if (nesting_depth(text) > MAX_REQUEST_DEPTH)
+            throw std::runtime_error("request nested deeper than " + std::to_string(MAX_REQUEST_DEPTH) + " levels");
+        JsonLoad parsed = parse_json_text(text);
+        if (!parsed.ok) throw std::runtime_error(parsed.error);
+        ParsedRequest r;
+        r.body = std::move(parsed.value);
+        if (r.body.is_object()) {
+            const auto it = r.body.find("command");
+            if (it != r.body.end() && it->is_string()) r.command = it->get<std::string>();
+        }
+        return r;
+    } catch (const std::exception& e) {
+        report_handler_error(e.what());
+    }
+    return std::nullopt;
+}
+
+bool request_needs_driver(const ParsedRequest& r) { return r.command == "PING" || r.command == "RECONNECT_DRIVER"; }
+
+void execute_request(StateManager& mgr, const ParsedRequest& r, const std::function<bool(const std::string&)>& send) {
+    try {
+        handle(mgr, r, send);
+    } catch (const std::exception& e) {
+        report_handler_error(e.what());
+    } catch (...) {
+        report_handler_error("unknown failure");
+    }
+}
+
+}  // namespace vx

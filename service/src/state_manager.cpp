@@ -1,0 +1,509 @@
+#include "lumora/state_manager.hpp"
+
+#include "lumora/emulator_driver.hpp"
+#include "lumora/listener.hpp"
+#include "lumora/logging.hpp"
+#include "lumora/settings.hpp"
+#include "lumora/tracing_driver.hpp"
+#include "lumora/values.hpp"
+#include "vx/animation_registry.hpp"
+#include "vx/text.hpp"
+
+#ifdef VX_HAVE_SERIAL_DRIVER
+#include "lumora/arcade_driver.hpp"
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#ifdef _WIN32
+#include <process.h>
+#define VX_GETPID _getpid
+#else
+#include <unistd.h>
+#define VX_GETPID getpid
+#endif
+
+namespace vx {
+
+namespace {
+
+constexpr auto FRAME_SLEEP = std::chrono::milliseconds(16);
+constexpr auto RECONNECT_PAUSE = std::chrono::seconds(2);
+
+#ifndef VX_HAVE_SERIAL_DRIVER
+// Stands in for the serial driver in a build without it: never connected,
+// never sends anything.
+class NoSerialDriver : public LedDriver {
+public:
+    explicit NoSerialDriver(std::optional<std::string> port, int led_count)
+        : port_(std::move(port)), led_count_(led_count) {}
+    void set(int, const Rgb&) override {}
+    void set_all(const Rgb&) override {}
+    bool show() override { return false; }
+    bool reconnect(const std::optional<std::string>& port) override {
+        port_ = port;
+        return false;
+    }
+    bool is_connected() const override { return false; }
+    void close() override {}
+    int led_count() const override { return led_count_; }
+    std::string mode() const override { return "NONE"; }
+    std::optional<std::string> ser() const override { return std::nullopt; }
+    int baud() const override { return 0; }
+    std::optional<std::string> last_port() const override { return port_; }
+    std::optional<std::string> last_error() const override {
+        return std::string("Serial driver not available in this build.");
+    }
+    std::optional<std::string> last_hint() const override { return std::nullopt; }
+
+private:
+    std::optional<std::string> port_;
+    int led_count_;
+};
+#endif
+
+std::optional<std::string> port_or_none(const std::string& normalised) {
+    if (normalised.empty()) return std::nullopt;
+    return normalised;
+}
+
+std::shared_ptr<const PinMap> upper_case_map(const PinMap& given) {
+    auto m = std::make_shared<PinMap>();
+    for (const auto& e : given) m->push_back({to_upper(trim(e.name)), e.index});
+    return m;
+}
+
+void default_exit(int code) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+}  // namespace
+
+double wall_seconds() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+StateManager::StateManager(StateManagerConfig c)
+    : trace_net_(c.trace_net),
+      trace_driver_(c.trace_driver),
+      service_pid_(static_cast<int>(VX_GETPID())),
+      bind_host_(trim(c.bind_host).empty() ? std::string("127.0.0.1") : trim(c.bind_host)),
+      config_port_(c.config_port.value_or(CONFIG_PORT())),
+      exit_process_(c.exit_process ? std::move(c.exit_process) : std::function<void(int)>(default_exit)),
+      leds_(std::make_shared<LedMap>()),
+      anim_start_ts_(wall_seconds()),
+      led_count_(std::max(1, c.led_count)),
+      pin_map_(upper_case_map(c.pin_map)),
+      pinmap_name_(trim(c.pinmap_name).empty() ? std::string(PINMAP_STANDARD17) : trim(c.pinmap_name)),
+      driver_port_(port_or_none(c.driver_port ? _normalize_serial_port(std::string_view(*c.driver_port)) : "")),
+      driver_baud_(c.driver_baud && *c.driver_baud > 0 ? c.driver_baud : std::nullopt) {
+    driver_ = _make_driver(driver_port_, led_count_, driver_baud_);
+    _check_connection();
+    listener_ = std::make_unique<RequestListener>(*this);
+    net_thread_ = std::thread(&StateManager::_listener_loop, this);
+    brain_thread_ = std::thread(&StateManager::_brain_loop, this);
+}
+
+StateManager::~StateManager() {
+    stop();
+    listener_->stop();
+    if (net_thread_.joinable()) net_thread_.join();
+    if (brain_thread_.joinable()) brain_thread_.join();
+}
+
+std::unique_ptr<LedDriver> StateManager::_make_driver(const std::optional<std::string>& port, int led_count,
+                                                      std::optional<int> baud) const {
+    const auto normalised = port_or_none(port ? _normalize_serial_port(std::string_view(*port)) : "");
+    std::unique_ptr<LedDriver> d;
+    if (normalised && *normalised == EMULATOR_PORT_TOKEN) {
+        d = std::make_unique<_TrevloEmulatorDriver>(EMULATOR_UDP_HOST(), EMULATOR_UDP_PORT(), led_count);
+    } else {
+#ifdef VX_HAVE_SERIAL_DRIVER
+        d = std::make_unique<Arcade>(normalised, baud, led_count);
+#else
+        d = std::make_unique<NoSerialDriver>(normalised, led_count);
+#endif
+    }
+    if (trace_driver_) d = std::make_unique<_TracingDriver>(std::move(d));
+    return d;
+}
+
+void StateManager::swap_driver(const std::optional<std::string>& port, int led_count, std::optional<int> baud,
+                               bool& ok) {
+    std::scoped_lock dl(driver_lock);
+    try {
+        // The new driver makes its first attempt while the old one is still
+        // open; if it cannot be built the old one stays in place.
+        auto fresh = _make_driver(port, led_count, baud);
+        auto old = std::move(driver_);
+        driver_ = std::move(fresh);
+        try {
+            if (old) old->close();
+        } catch (...) {
+        }
+        ok = driver_->reconnect(port);
+    } catch (...) {
+        ok = false;
+    }
+}
+
+bool StateManager::set_driver_port(const std::string& port, bool persist) {
+    const std::string normalised = _normalize_serial_port(std::string_view(port));
+    int count;
+    std::optional<int> baud;
+    std::optional<std::string> stored;
+    {
+        std::scoped_lock l(lock);
+        driver_port_ = port_or_none(normalised);
+        stored = driver_port_;
+        count = led_count_;
+        baud = driver_baud_;
+    }
+    bool ok = false;
+    swap_driver(stored, count, baud, ok);
+    _check_connection();
+    if (persist) {
+        json patch = json::object();
+        patch["driver_port"] = normalised;
+        _save_shared_settings(patch);
+    }
+    return ok;
+}
+
+void StateManager::set_idle() {
+    {
+        std::scoped_lock l(lock);
+        mode_ = "IDLE";
+        anim_type_.reset();
+        leds_ = std::make_shared<LedMap>();
+        phase_ = 0.0;
+    }
+    std::scoped_lock dl(driver_lock);
+    try {
+        driver_->set_all({0, 0, 0});
+        driver_->show();
+    } catch (...) {
+    }
+}
+
+void StateManager::start_animation(const json& name) {
+    const std::string text = name.is_null() ? std::string() : text_form(name);
+    std::string stored = resolve_animation(text).value_or(trim(text));
+    if (stored.empty()) stored = "RAINBOW";
+    {
+        std::scoped_lock l(lock);
+        mode_ = "ANIMATION";
+        anim_type_ = stored;
+        phase_ = 0.0;
+        anim_start_ts_ = wall_seconds();
+        ++animation_update_count_;
+    }
+    say("[Lumora] Started animation: " + stored);
+}
+
+void StateManager::_check_connection() {
+    bool connected = false;
+    std::string mode, port_label, error, hint;
+    {
+        std::scoped_lock dl(driver_lock);
+        try {
+            connected = driver_->is_connected();
+            mode = to_upper(driver_->mode());
+            port_label = driver_->ser().value_or("");
+            error = driver_->last_error().value_or("");
+            hint = driver_->last_hint().value_or("");
+        } catch (...) {
+            connected = false;
+        }
+    }
+    if (!connected)
+        port_label = "No Hardware";
+    else if (mode == "EMULATOR")
+        port_label = emulator_port_label();
+    else if (port_label.empty())
+        port_label = "Connected";
+    std::scoped_lock l(lock);
+    connected_ = connected;
+    port_name_ = port_label;
+    driver_error_ = trim(error);
+    driver_hint_ = trim(hint);
+}
+
+void StateManager::stop() {
+    running_ = false;
+    sleep_cv_.notify_all();
+    if (listener_) listener_->interrupt();
+    std::scoped_lock dl(driver_lock);
+    try {
+        if (driver_) driver_->close();
+    } catch (...) {
+    }
+}
+
+void StateManager::clear_running() {
+    running_ = false;
+    sleep_cv_.notify_all();
+}
+
+bool StateManager::sleep_while_running(std::chrono::milliseconds d) {
+    std::unique_lock l(sleep_mutex_);
+    sleep_cv_.wait_for(l, d, [this] { return !running_.load(); });
+    return running_.load();
+}
+
+void StateManager::_brain_loop() {
+    while (running_) {
+        try {
+            bool connected = false;
+            {
+                std::scoped_lock dl(driver_lock);
+                try {
+                    connected = driver_->is_connected();
+                } catch (...) {
+                }
+            }
+            if (!connected) {
+                std::optional<std::string> port;
+                {
+                    std::scoped_lock l(lock);
+                    port = driver_port_;
+                }
+                {
+                    std::scoped_lock dl(driver_lock);
+                    try {
+                        driver_->reconnect(port);
+                    } catch (...) {
+                        try {
+                            driver_->reconnect(std::nullopt);
+                        } catch (...) {
+                        }
+                    }
+                }
+                _check_connection();
+                sleep_while_running(RECONNECT_PAUSE);
+                continue;
+            }
+            _check_connection();
+            FrameInput f;
+            double started;
+            {
+                std::scoped_lock l(lock);
+                if (mode_.is_string() && mode_.get_ref<const std::string&>() == "ANIMATION") phase_ += 0.2;
+                f.mode = mode_;
+                f.anim_type = anim_type_;
+                f.leds = leds_;
+                f.phase = phase_;
+                f.led_count = led_count_;
+                f.pin_map = pin_map_;
+                started = anim_start_ts_;
+            }
+            f.now = wall_seconds();
+            f.elapsed = f.now - started;
+            {
+                std::scoped_lock dl(driver_lock);
+                draw_frame(*driver_, f);
+            }
+        } catch (...) {
+            // The content of the state never stops the loop.
+        }
+        sleep_while_running(FRAME_SLEEP);
+    }
+}
+
+void StateManager::_listener_loop() {
+    std::string error;
+    if (!listener_->bind(error)) {
+        _listener_failed(error);
+        return;
+    }
+    _listener_started();
+    listener_->serve();
+}
+
+void StateManager::_listener_started() {
+    {
+        std::scoped_lock l(lock);
+        listener_bound_ = true;
+        listener_error_.clear();
+    }
+    say("[Lumora] Listening on " + bind_host_ + ":" + std::to_string(config_port_) +
+        " (pid=" + std::to_string(service_pid_) + ")");
+}
+
+void StateManager::_listener_failed(const std::string& error) {
+    {
+        std::scoped_lock l(lock);
+        listener_bound_ = false;
+        listener_error_ = error;
+    }
+    say("[Lumora] Listener bind failed on " + bind_host_ + ":" + std::to_string(config_port_) + ": " + error);
+    stop();
+    exit_process_(2);
+}
+
+bool StateManager::state_update(json mode, const json& data, bool data_present) {
+    const bool usable = !data_present || data.is_object();
+    std::shared_ptr<LedMap> map;
+    if (usable) {
+        map = std::make_shared<LedMap>();
+        if (data_present)
+            for (auto it = data.begin(); it != data.end(); ++it)
+                if (const auto c = normalize_color(it.value())) map->emplace_back(it.key(), *c);
+    }
+    std::scoped_lock l(lock);
+    mode_ = std::move(mode);
+    if (!usable) return false;
+    leds_ = std::move(map);
+    ++state_update_count_;
+    return true;
+}
+
+bool StateManager::reconnect_driver(const json& req) {
+    json patch = json::object();
+    std::optional<std::string> port;
+    int count;
+    std::optional<int> baud;
+    {
+        std::scoped_lock l(lock);
+        if (req.contains("driver_port")) {
+            const std::string normalised = _normalize_serial_port(req["driver_port"]);
+            driver_port_ = port_or_none(normalised);
+            patch["driver_port"] = normalised;
+        }
+        const char* baud_key = req.contains("driver_baud") ? "driver_baud" : req.contains("baud") ? "baud" : nullptr;
+        if (baud_key) {
+            const auto v = json_whole_number(req[baud_key]);
+            if (v && *v > 0) {
+                driver_baud_ = v;
+                patch["driver_baud"] = *v;
+            }
+        }
+        bool pin_changed = false;
+        if (req.contains("pinmap") && !req["pinmap"].is_null()) {
+            const std::string written = trim(text_form(req["pinmap"]));
+            if (!written.empty()) {
+                PinMapProfile p = _pin_map_for_profile(written);
+                pin_map_ = upper_case_map(p.map);
+                pinmap_name_ = p.name;
+                patch["lumora_pinmap"] = p.name;
+                pin_changed = true;
+            }
+        }
+        const int minimum = pin_map_min_count(*pin_map_);
+        int wanted = led_count_;
+        const auto n = req.contains("led_count") ? json_whole_number(req["led_count"]) : std::nullopt;
+        if (n)
+            wanted = std::max({1, *n, minimum});
+        else if (pin_changed)
+            wanted = std::max(led_count_, minimum);
+        if (wanted != led_count_) {
+            led_count_ = wanted;
+            patch["lumora_led_count"] = wanted;
+        }
+        port = driver_port_;
+        count = led_count_;
+        baud = driver_baud_;
+    }
+    bool ok = false;
+    swap_driver(port, count, baud, ok);
+    _check_connection();
+    if (!patch.empty()) _save_shared_settings(patch);
+    return ok;
+}
+
+json StateManager::status_reply(bool ok, bool with_listener) {
+    int led_count;
+    std::string pinmap_name, listener_error, driver_port, driver_error, driver_hint, port_name;
+    bool listener_bound, connected;
+    long long state_updates, animation_updates;
+    json mode;
+    std::optional<std::string> anim_type;
+    std::shared_ptr<const LedMap> leds;
+    double phase;
+    {
+        std::scoped_lock l(lock);
+        led_count = led_count_;
+        pinmap_name = pinmap_name_;
+        listener_bound = listener_bound_;
+        listener_error = listener_error_;
+        state_updates = state_update_count_;
+        animation_updates = animation_update_count_;
+        connected = connected_;
+        driver_port = driver_port_.value_or("");
+        driver_error = driver_error_;
+        driver_hint = driver_hint_;
+        port_name = port_name_;
+        mode = mode_;
+        anim_type = anim_type_;
+        leds = leds_;
+        phase = phase_;
+    }
+    bool driver_connected = false;
+    int driver_baud = 0;
+    std::string driver_last_port;
+    {
+        std::scoped_lock dl(driver_lock);
+        try {
+            driver_connected = driver_->is_connected();
+        } catch (...) {
+        }
+        try {
+            driver_baud = driver_->baud();
+        } catch (...) {
+        }
+        try {
+            driver_last_port = driver_->last_port().value_or("");
+        } catch (...) {
+        }
+    }
+    json r = json::object();
+    r["ok"] = ok;
+    r["service"] = "Lumora";
+    r["pid"] = service_pid_;
+    r["led_count"] = led_count;
+    r["pinmap"] = pinmap_name;
+    r["listener_bound"] = listener_bound;
+    if (with_listener) {
+        r["listener_host"] = bind_host_;
+        r["listener_port"] = config_port_;
+    }
+    r["listener_error"] = listener_error;
+    r["state_updates"] = state_updates;
+    r["animation_updates"] = animation_updates;
+    r["connected"] = connected;
+    r["driver_connected"] = driver_connected;
+    r["driver_port"] = driver_port;
+    r["driver_baud"] = driver_baud;
+    r["driver_last_port"] = driver_last_port;
+    r["driver_error"] = driver_error;
+    r["driver_hint"] = driver_hint;
+    r["port"] = port_name;
+    r["mode"] = mode;
+    r["anim_type"] = anim_type ? json(*anim_type) : json(nullptr);
+    r["phase"] = phase;
+    json led_obj = json::object();
+    if (leds)
+        for (const auto& [key, c] : *leds) led_obj[key] = {c[0], c[1], c[2]};
+    r["leds"] = std::move(led_obj);
+    return r;
+}
+
+TrayStatus StateManager::tray_status() const {
+    std::scoped_lock l(lock);
+    return {connected_, port_name_, led_count_};
+}
+
+std::optional<std::string> StateManager::driver_port() const {
+    std::scoped_lock l(lock);
+    return driver_port_;
+}
+
+}  // namespace vx
