@@ -18,21 +18,21 @@ void _link(Graph& g, const std::string& a, const std::string& b) {
     g[b].insert(a);
 }
 
-std::vector<std::string> _resolve_group(const LayoutGroupSpec& spec, const json& file_groups,
+std::vector<std::string> _resolve_group(const LayoutGroupRule& rule, const json& file_groups,
                                         const std::set<std::string>& present) {
     std::vector<std::string> out;
     auto take = [&](const std::string& name) {
         if (present.count(name) && std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
     };
-    auto it = file_groups.find(spec.name);
+    auto it = file_groups.find(rule.name);
     if (it != file_groups.end() && it->is_array()) {
         for (const auto& item : *it)
             if (item.is_string()) take(item.get<std::string>());
     }
     if (out.empty()) {
-        for (const auto& name : spec.candidates) take(name);
+        for (const auto& name : rule.candidates) take(name);
     }
-    if (spec.limit > 0 && static_cast<int>(out.size()) > spec.limit) out.resize(static_cast<std::size_t>(spec.limit));
+    if (rule.limit > 0 && static_cast<int>(out.size()) > rule.limit) out.resize(static_cast<std::size_t>(rule.limit));
     return out;
 }
 
@@ -100,8 +100,8 @@ void _ensure_undirected(Graph& g) {
 
 }  // namespace
 
-const std::vector<LayoutGroupSpec>& layout_group_specs() {
-    static const std::vector<LayoutGroupSpec> specs = {
+const std::vector<LayoutGroupRule>& layout_group_rules() {
+    static const std::vector<LayoutGroupRule> rules = {
         {"P1_Action", {"P1_A", "P1_B", "P1_X", "P1_Y", "P1_C", "P1_Z"}, 4},
         {"P1_Shoulder", {"P1_L1", "P1_R1", "P1_L2", "P1_R2", "P1_C", "P1_Z"}, 4},
         {"P1_System", {"P1_START", "MENU", "REWIND"}, 0},
@@ -109,7 +109,7 @@ const std::vector<LayoutGroupSpec>& layout_group_specs() {
         {"P2_Shoulder", {"P2_L1", "P2_R1", "P2_L2", "P2_R2", "P2_C", "P2_Z"}, 4},
         {"P2_System", {"P2_START", "MENU", "REWIND", "TRACKBALL"}, 0},
     };
-    return specs;
+    return rules;
 }
 
 json ButtonLayout::to_context_config() const {
@@ -147,8 +147,8 @@ ButtonLayout build_button_layout(const std::vector<std::string>& button_names, c
     const std::set<std::string> present(button_names.begin(), button_names.end());
     ButtonLayout layout;
     layout.button_names = button_names;
-    for (const auto& spec : layout_group_specs())
-        layout.groups[spec.name] = _resolve_group(spec, file_groups, present);
+    for (const auto& rule : layout_group_rules())
+        layout.groups[rule.name] = _resolve_group(rule, file_groups, present);
 
     Graph g = _build_default_adjacency(layout.groups);
     _apply_adjacency_config(g, adjacency, present);

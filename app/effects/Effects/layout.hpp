@@ -26,14 +26,14 @@ struct ButtonLayout {
     json to_context_config() const;
 };
 
-struct LayoutGroupSpec {
+struct LayoutGroupRule {
     const char* name;
     std::vector<std::string> candidates;
     int limit;  // 0 for none
 };
 
 // The six groups in resolution order, with their default candidates.
-const std::vector<LayoutGroupSpec>& layout_group_specs();
+const std::vector<LayoutGroupRule>& layout_group_rules();
 
 // Where the effects look for their optional layout file: the "effects" folder
 // of the read-only assets beside the programs. It is only ever read; the
