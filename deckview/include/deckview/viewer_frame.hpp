@@ -1,0 +1,27 @@
+#pragma once
+// The service's emulator datagram, as the viewer reads it.
+//
+// Wire form: the UTF-8 bytes of one compact JSON object with the key "pixels",
+// a list of [red, green, blue] lists, LED 1 first, e.g.
+//   {"pixels":[[255,0,0],[0,0,0],[0,12,255]]}
+// The service always sends 20 entries. The viewer takes at most 20; an entry
+// that is not a list of three whole numbers leaves its LED black, components
+// are cut to whole numbers and held within 0..255.
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace vx {
+
+using ViewerRgb = std::array<int, 3>;
+using ViewerFrame = std::array<ViewerRgb, 20>;
+
+// Nothing when the datagram is not a JSON object whose "pixels" is a list.
+std::optional<ViewerFrame> parse_viewer_frame(std::string_view datagram);
+
+// Bad UTF-8 sequences become U+FFFD, so one stray byte in a text member does
+// not cost the whole frame.
+std::string decode_utf8_replacing(std::string_view bytes);
+
+}  // namespace vx
