@@ -17,6 +17,10 @@ PtyBoard::PtyBoard() {
         throw std::runtime_error("openpty failed");
     }
     slave_name_ = name;
+    // A program the test starts must not inherit the board's ends: a master
+    // held open by the child would keep the board "plugged in".
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
     // Keeping a slave descriptor open means the master never reads as hung up
     // between the driver's close and its next open.
 }
