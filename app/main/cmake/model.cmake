@@ -20,9 +20,14 @@ set_target_properties(vx_app_model PROPERTIES AUTOMOC OFF)
 
 vx_add_test(vx_service_client_tests
   SOURCES ${_vx_main_dir}/tests/service_adapter_test.cpp
+          ${_vx_main_dir}/tests/service_adapter_live_test.cpp
           ${_vx_main_dir}/tests/fake_listener.cpp
   LIBS vx_service_client
   LABELS client)
+# The live tests run the real service from the build's root.
+if(TARGET vx_service_client_tests AND TARGET Lumora)
+  add_dependencies(vx_service_client_tests Lumora)
+endif()
 
 vx_add_test(vx_app_model_tests
   SOURCES ${_vx_main_dir}/tests/led_state_test.cpp
