@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 #include <unordered_set>
 
-#include "AudioFft.hpp"
 #include "AudioWav.hpp"
 
 namespace vx {
@@ -33,13 +31,6 @@ std::unordered_set<long long> indices_of(const json& analysis, const char* key) 
     for (double v : series_of(analysis, key))
         if (std::isfinite(v) && std::floor(v) == v && std::fabs(v) < 9.0e18) out.insert(static_cast<long long>(v));
     return out;
-}
-
-// Nearest integer to num / den, ties to even; exact for the sizes a sound can have.
-std::size_t rounded_ratio(unsigned long long num, unsigned long long den) {
-    const unsigned long long q = num / den, r = num % den;
-    if (2 * r > den || (2 * r == den && (q & 1))) return q + 1;
-    return q;
 }
 
 bool close_relative(double a, double b, double rel_tol) {
@@ -96,33 +87,16 @@ AudioFXEngine::AudioFXEngine(int sample_rate_, int hop_length_, int n_fft_, Freq
 }
 
 std::vector<double> AudioFXEngine::_resample_linear(const std::vector<double>& samples, std::size_t target_len) {
-    std::vector<double> out;
-    const std::size_t n = samples.size();
-    if (n == 0 || target_len == 0) return out;
-    out.resize(target_len);
-    // Output j sits at input position j * n / m; integer arithmetic keeps the
-    // position exact however long the sound is.
-    const unsigned long long m = target_len;
-    for (std::size_t j = 0; j < target_len; ++j) {
-        const unsigned long long num = static_cast<unsigned long long>(j) * n;
-        const std::size_t k = static_cast<std::size_t>(num / m);
-        if (k + 1 >= n) {
-            out[j] = samples[n - 1];
-            continue;
-        }
-        const double frac = static_cast<double>(num % m) / static_cast<double>(m);
-        out[j] = samples[k] + (samples[k + 1] - samples[k]) * frac;
-    }
-    return out;
+    VectorSource source(samples);
+    LinearResampler resampler(source, target_len);
+    return collect(resampler);
 }
 
 AudioData AudioFXEngine::_maybe_resample(AudioData audio) const {
     if (audio.rate == sample_rate) return audio;
     if (audio.rate < 1) throw std::invalid_argument("sample rate of the sound must be positive");
-    const std::size_t target = rounded_ratio(static_cast<unsigned long long>(audio.samples.size()) * sample_rate,
-                                             static_cast<unsigned long long>(audio.rate));
     AudioData out;
-    out.samples = _resample_linear(audio.samples, target);
+    out.samples = _resample_linear(audio.samples, resampled_length(audio.samples.size(), audio.rate, sample_rate));
     out.rate = sample_rate;
     return out;
 }
@@ -136,17 +110,21 @@ AudioData AudioFXEngine::_load_wav_builtin(const std::filesystem::path& path) {
 }
 
 AudioData AudioFXEngine::load_audio(const std::filesystem::path& path) const {
-    return _maybe_resample(_load_wav_builtin(path));
+    WavReader reader(path);
+    AudioData out;
+    out.rate = sample_rate;
+    if (reader.rate() == sample_rate) {
+        out.samples = collect(reader);
+    } else {
+        LinearResampler resampler(reader, resampled_length(reader.length(), reader.rate(), sample_rate));
+        out.samples = collect(resampler);
+    }
+    return out;
 }
 
-std::size_t AudioFXEngine::frame_count(std::size_t n) const {
-    // Frames start at 0, hop, 2 hop, ... for every start s < n - n_fft.
-    const auto win = static_cast<std::size_t>(n_fft);
-    if (n <= win) return 0;
-    return (n - win - 1) / static_cast<std::size_t>(hop_length) + 1;
-}
+std::size_t AudioFXEngine::frame_count(std::size_t n) const { return FrameAnalyzer::frame_count(n, n_fft, hop_length); }
 
-std::vector<AudioFXEngine::BandBins> AudioFXEngine::_freq_bins(int rate) const {
+std::vector<BandBins> AudioFXEngine::_freq_bins(int rate) const {
     std::vector<BandBins> out;
     const std::size_t bins = static_cast<std::size_t>(n_fft) / 2 + 1;
     for (const FreqRange& r : {bass_range, mid_range, treble_range}) {
@@ -166,71 +144,25 @@ std::vector<AudioFXEngine::BandBins> AudioFXEngine::_freq_bins(int rate) const {
     return out;
 }
 
-void AudioFXEngine::_stft_mag(const std::vector<double>& samples, std::size_t first, std::size_t last,
-                              const std::function<void(const double* mags)>& sink) const {
-    const std::size_t frames = frame_count(samples.size());
-    if (frames == 0) return;
-    const auto win = static_cast<std::size_t>(n_fft);
-    std::vector<double> window(win);
-    // Symmetric Hann window.
-    for (std::size_t k = 0; k < win; ++k)
-        window[k] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(win - 1));
-    RealFft fft(win);
-    std::vector<double> buf(win);
-    std::vector<double> mags(std::max<std::size_t>(last - first, 1));
-    for (std::size_t f = 0; f < frames; ++f) {
-        const double* x = samples.data() + f * static_cast<std::size_t>(hop_length);
-        for (std::size_t k = 0; k < win; ++k) buf[k] = x[k] * window[k];
-        fft.magnitudes(buf.data(), first, last, mags.data());
-        sink(mags.data());
+FrameSeries AudioFXEngine::analyse_stream(MonoSource& source, int rate, bool with_bands) const {
+    FrameAnalyzer frames(n_fft, hop_length, _freq_bins(rate), with_bands);
+    std::vector<double> chunk(16384);
+    for (;;) {
+        const std::size_t got = source.read(chunk.data(), chunk.size());
+        if (got == 0) break;
+        frames.push(chunk.data(), got);
     }
+    return frames.finish();
 }
 
-AudioFXEngine::Bands AudioFXEngine::band_levels(const std::vector<double>& samples, int rate) const {
-    const std::vector<BandBins> bins = _freq_bins(rate);
-    std::size_t first = static_cast<std::size_t>(n_fft) / 2 + 1, last = 0;
-    for (const BandBins& b : bins) {
-        if (b.first == b.last) continue;
-        first = std::min(first, b.first);
-        last = std::max(last, b.last);
-    }
-    if (first > last) first = last = 0;
-
-    Bands out;
-    const std::size_t frames = frame_count(samples.size());
-    std::vector<double>* series[3] = {&out.bass, &out.mid, &out.treble};
-    for (std::vector<double>* s : series) s->reserve(frames);
-    if (first == last) {
-        for (std::vector<double>* s : series) s->assign(frames, 0.0);
-        return out;
-    }
-    _stft_mag(samples, first, last, [&](const double* mags) {
-        for (int b = 0; b < 3; ++b) {
-            const BandBins& r = bins[b];
-            if (r.first == r.last) {
-                series[b]->push_back(0.0);
-                continue;
-            }
-            double sum = 0.0;
-            for (std::size_t k = r.first; k < r.last; ++k) sum += mags[k - first];
-            series[b]->push_back(sum / static_cast<double>(r.last - r.first));
-        }
-    });
-    return out;
+FrameSeries AudioFXEngine::band_levels(const std::vector<double>& samples, int rate) const {
+    VectorSource source(samples);
+    return analyse_stream(source, rate);
 }
 
 std::vector<double> AudioFXEngine::_rms(const std::vector<double>& samples) const {
-    const std::size_t frames = frame_count(samples.size());
-    const auto win = static_cast<std::size_t>(n_fft);
-    std::vector<double> out;
-    out.reserve(frames);
-    for (std::size_t f = 0; f < frames; ++f) {
-        const double* x = samples.data() + f * static_cast<std::size_t>(hop_length);
-        double sum = 0.0;
-        for (std::size_t k = 0; k < win; ++k) sum += x[k] * x[k];
-        out.push_back(std::sqrt(sum / static_cast<double>(win)));
-    }
-    return out;
+    VectorSource source(samples);
+    return analyse_stream(source, sample_rate, false).rms;
 }
 
 std::vector<double> AudioFXEngine::normalize_series(const std::vector<double>& series) {
@@ -264,19 +196,25 @@ std::pair<std::vector<long long>, std::vector<long long>> AudioFXEngine::_onsets
 }
 
 json AudioFXEngine::analyze_wav(const std::filesystem::path& path) const {
-    const AudioData audio = load_audio(path);
-    const std::vector<double> rms = _rms(audio.samples);
-    Bands bands = band_levels(audio.samples, audio.rate);
-    auto [onsets, beats] = _onsets_beats(rms);
+    // The same steps as load_audio followed by the framing, but streamed.
+    WavReader reader(path);
+    FrameSeries series;
+    if (reader.rate() == sample_rate) {
+        series = analyse_stream(reader, sample_rate);
+    } else {
+        LinearResampler resampler(reader, resampled_length(reader.length(), reader.rate(), sample_rate));
+        series = analyse_stream(resampler, sample_rate);
+    }
+    auto [onsets, beats] = _onsets_beats(series.rms);
 
     json out = json::object();
-    out["sr"] = audio.rate;
+    out["sr"] = sample_rate;
     out["hop_length"] = hop_length;
-    out["frame_time"] = static_cast<double>(hop_length) / audio.rate;
-    out["rms"] = rms;
-    out["bass"] = std::move(bands.bass);
-    out["mid"] = std::move(bands.mid);
-    out["treble"] = std::move(bands.treble);
+    out["frame_time"] = static_cast<double>(hop_length) / sample_rate;
+    out["rms"] = std::move(series.rms);
+    out["bass"] = std::move(series.bass);
+    out["mid"] = std::move(series.mid);
+    out["treble"] = std::move(series.treble);
     out["onsets"] = std::move(onsets);
     out["beats"] = std::move(beats);
     return out;

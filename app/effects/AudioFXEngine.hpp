@@ -5,8 +5,10 @@
 //
 // Everything here is computed by the engine itself: integer-PCM WAV through
 // libsndfile, linear resampling, a Hann-windowed double-precision FFT, RMS and
-// peak picking for onsets and beats. The engine holds only its parameters, so
-// one instance may serve several threads at once.
+// peak picking for onsets and beats. analyze_wav streams the file through the
+// resampler and the framing, so memory stays small however long the sound is.
+// The engine holds only its parameters, so one instance may serve several
+// threads at once.
 //
 // Analysis, keys in this order:
 //   {"sr": 44100, "hop_length": 512, "frame_time": 0.011609977324263039,
@@ -20,11 +22,12 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "AudioFrames.hpp"
+#include "AudioStream.hpp"
 #include "vx/json_io.hpp"
 
 namespace vx {
@@ -74,20 +77,11 @@ public:
     static AudioData _load_wav_builtin(const std::filesystem::path& path);
     std::size_t frame_count(std::size_t sample_count) const;
 
-    struct BandBins {
-        std::size_t first = 0;  // bin range [first, last); empty when first == last
-        std::size_t last = 0;
-    };
-    struct Bands {
-        std::vector<double> bass, mid, treble;
-    };
     // Bins of each band at `rate` (bass, mid, treble).
     std::vector<BandBins> _freq_bins(int rate) const;
-    // Hands every frame's magnitudes of bins [first, last) to `sink` in frame
-    // order; nothing of the spectrogram is kept.
-    void _stft_mag(const std::vector<double>& samples, std::size_t first, std::size_t last,
-                   const std::function<void(const double* mags)>& sink) const;
-    Bands band_levels(const std::vector<double>& samples, int rate) const;
+    // RMS and band levels of every frame of a stream at `rate`.
+    FrameSeries analyse_stream(MonoSource& source, int rate, bool with_bands = true) const;
+    FrameSeries band_levels(const std::vector<double>& samples, int rate) const;
     std::vector<double> _rms(const std::vector<double>& samples) const;
     static std::vector<long long> _peak_pick(const std::vector<double>& series, double threshold, long long gap);
     static std::pair<std::vector<long long>, std::vector<long long>> _onsets_beats(const std::vector<double>& rms);

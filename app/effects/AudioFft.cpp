@@ -43,8 +43,33 @@ RealFft::RealFft(std::size_t n) : n_(n), m_(n / 2) {
 void RealFft::complex_transform() {
     double* xr = re_.data();
     double* xi = im_.data();
-    std::size_t offset = 0;
-    for (std::size_t len = 2; len <= m_; len *= 2) {
+    if (m_ == 2) {  // a 4-point real transform has a single stage
+        const double r0 = xr[0], i0 = xi[0];
+        xr[0] = r0 + xr[1];
+        xi[0] = i0 + xi[1];
+        xr[1] = r0 - xr[1];
+        xi[1] = i0 - xi[1];
+        return;
+    }
+    // The first two stages have the twiddles 1 and -i only: one radix-4 pass.
+    for (std::size_t s = 0; s + 3 < m_; s += 4) {
+        const double a0r = xr[s] + xr[s + 1], a0i = xi[s] + xi[s + 1];
+        const double a1r = xr[s] - xr[s + 1], a1i = xi[s] - xi[s + 1];
+        const double a2r = xr[s + 2] + xr[s + 3], a2i = xi[s + 2] + xi[s + 3];
+        const double a3r = xr[s + 2] - xr[s + 3], a3i = xi[s + 2] - xi[s + 3];
+        xr[s] = a0r + a2r;
+        xi[s] = a0i + a2i;
+        xr[s + 2] = a0r - a2r;
+        xi[s + 2] = a0i - a2i;
+        // -i * a3 = (a3i, -a3r)
+        xr[s + 1] = a1r + a3i;
+        xi[s + 1] = a1i - a3r;
+        xr[s + 3] = a1r - a3i;
+        xi[s + 3] = a1i + a3r;
+    }
+    std::size_t offset = 1 + 2;  // twiddles of the stages of length 2 and 4
+    std::size_t len = 8;
+    for (; len <= m_; len *= 2) {
         const std::size_t half = len / 2;
         const double* wr = stage_re_.data() + offset;
         const double* wi = stage_im_.data() + offset;
@@ -77,8 +102,8 @@ void RealFft::magnitudes(const double* in, std::size_t first, std::size_t last, 
     complex_transform();
     // X[k] = E[k] + W^k O[k] with E = (Z[k] + conj Z[m-k]) / 2 and O = (Z[k] - conj Z[m-k]) / 2i.
     for (std::size_t k = first; k < last; ++k) {
-        const std::size_t a = k % m_;
-        const std::size_t b = (m_ - k) % m_;
+        const std::size_t a = k == m_ ? 0 : k;
+        const std::size_t b = k == 0 ? 0 : m_ - k;
         const double zr = re_[a], zi = im_[a];
         const double cr = re_[b], ci = -im_[b];
         const double er = 0.5 * (zr + cr), ei = 0.5 * (zi + ci);

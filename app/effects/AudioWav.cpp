@@ -75,10 +75,14 @@ int width_of_subtype(int subtype) {
 
 }  // namespace
 
-WavMono read_pcm_wav_mono(const std::filesystem::path& path) {
+struct WavReader::File {
+    SndFile handle;
+};
+
+WavReader::WavReader(const std::filesystem::path& path) : file_(std::make_unique<File>()), path_(path) {
     SF_INFO info{};
-    SndFile file(sf_open(path.string().c_str(), SFM_READ, &info));
-    if (!file) {
+    file_->handle.reset(sf_open(path.string().c_str(), SFM_READ, &info));
+    if (!file_->handle) {
         const std::string reason = sf_strerror(nullptr);
         if (auto fmt = peek_fmt_chunk(path); fmt && fmt->integer_pcm) {
             const int width = (fmt->bits + 7) / 8;
@@ -89,44 +93,66 @@ WavMono read_pcm_wav_mono(const std::filesystem::path& path) {
     const int major = info.format & SF_FORMAT_TYPEMASK;
     if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX)
         throw std::runtime_error("Not a WAV file: " + path.string());
-    const int width = width_of_subtype(info.format & SF_FORMAT_SUBMASK);
-    if (width == 0)
+    width_ = width_of_subtype(info.format & SF_FORMAT_SUBMASK);
+    if (width_ == 0)
         throw std::runtime_error("Unsupported WAV encoding in " + path.string() + ": only integer PCM can be read");
     if (info.channels < 1 || info.samplerate < 1)
         throw std::runtime_error("Cannot read WAV file " + path.string() + ": no channels or no sample rate");
     const double seconds = static_cast<double>(info.frames) / info.samplerate;
     if (info.frames > MAX_WAV_FRAMES || seconds > MAX_WAV_SECONDS) {
-        char buf[160];
-        std::snprintf(buf, sizeof buf, "WAV file too long: %.0f s (at most %.0f s can be analysed)", seconds,
+        char msg[160];
+        std::snprintf(msg, sizeof msg, "WAV file too long: %.0f s (at most %.0f s can be analysed)", seconds,
                       MAX_WAV_SECONDS);
-        throw std::runtime_error(buf);
+        throw std::runtime_error(msg);
     }
+    rate_ = info.samplerate;
+    channels_ = info.channels;
+    frames_ = static_cast<std::size_t>(std::max<sf_count_t>(info.frames, 0));
+}
 
-    WavMono out;
-    out.rate = info.samplerate;
-    out.channels = info.channels;
-    out.sample_width = width;
-    out.samples.reserve(static_cast<std::size_t>(std::max<sf_count_t>(info.frames, 0)));
+WavReader::~WavReader() = default;
 
+std::size_t WavReader::read(double* out, std::size_t max) {
     // libsndfile widens every integer width to the top bits of an int, so
-    // dividing by 2^31 gives exactly the per-width scaling.
-    const sf_count_t chunk_frames = std::max(1, 65536 / info.channels);
-    std::vector<int> buf(static_cast<std::size_t>(chunk_frames) * info.channels);
+    // scaling by 2^-31 gives exactly the per-width scaling. The integer sum of
+    // a frame is exact, and so is scaling it by a power of two; only the
+    // division by the channel count rounds (and not even that for 1, 2 or 4).
+    const int ch = channels_;
+    const bool pow2 = (ch & (ch - 1)) == 0;
     const double scale = 1.0 / 2147483648.0;
-    const long long expected = std::max<long long>(info.frames, 0);
-    for (;;) {
-        sf_count_t got = sf_readf_int(file.get(), buf.data(), chunk_frames);
-        if (got <= 0) break;
-        // Never more than the header promised (and the size check allowed).
-        got = std::min<sf_count_t>(got, expected - static_cast<long long>(out.samples.size()));
-        if (got <= 0) break;
-        for (sf_count_t f = 0; f < got; ++f) {
-            const int* frame = buf.data() + f * info.channels;
-            double sum = 0.0;
-            for (int c = 0; c < info.channels; ++c) sum += frame[c] * scale;
-            out.samples.push_back(sum / info.channels);
+    const double pow2_scale = scale / ch;
+    const std::size_t chunk_frames = std::max(1, 65536 / ch);
+    buf_.resize(chunk_frames * static_cast<std::size_t>(ch));
+    std::size_t count = 0;
+    while (count < max && done_ < frames_) {
+        const std::size_t want = std::min({max - count, chunk_frames, frames_ - done_});
+        const sf_count_t got = sf_readf_int(file_->handle.get(), buf_.data(), static_cast<sf_count_t>(want));
+        if (got <= 0)
+            throw std::runtime_error("Cannot read WAV file " + path_.string() + ": the sound data ends early");
+        const int* src = buf_.data();
+        double* dst = out + count;
+        if (ch == 1) {
+            for (sf_count_t f = 0; f < got; ++f) dst[f] = src[f] * scale;
+        } else {
+            for (sf_count_t f = 0; f < got; ++f) {
+                long long sum = 0;
+                for (int c = 0; c < ch; ++c) sum += src[f * ch + c];
+                dst[f] = pow2 ? static_cast<double>(sum) * pow2_scale : static_cast<double>(sum) * scale / ch;
+            }
         }
+        count += static_cast<std::size_t>(got);
+        done_ += static_cast<std::size_t>(got);
     }
+    return count;
+}
+
+WavMono read_pcm_wav_mono(const std::filesystem::path& path) {
+    WavReader reader(path);
+    WavMono out;
+    out.rate = reader.rate();
+    out.channels = reader.channels();
+    out.sample_width = reader.sample_width();
+    out.samples = collect(reader);
     return out;
 }
 

@@ -10,6 +10,8 @@ set(_vx_fx_dir "${CMAKE_CURRENT_LIST_DIR}/..")
 add_library(vx_audio_fx STATIC
   ${_vx_fx_dir}/AudioFXEngine.cpp
   ${_vx_fx_dir}/AudioFft.cpp
+  ${_vx_fx_dir}/AudioFrames.cpp
+  ${_vx_fx_dir}/AudioStream.cpp
   ${_vx_fx_dir}/AudioWav.cpp)
 target_include_directories(vx_audio_fx PUBLIC ${_vx_fx_dir})
 target_link_libraries(vx_audio_fx PUBLIC vx_common PRIVATE PkgConfig::SNDFILE)

@@ -129,7 +129,7 @@ TEST(AudioAnalysis, FrameCountRule) {
         SCOPED_TRACE("samples " + std::to_string(n));
         const std::vector<double> x(n, 0.25);
         EXPECT_EQ(engine._rms(x).size(), frames);
-        const AudioFXEngine::Bands b = engine.band_levels(x, 44100);
+        const FrameSeries b = engine.band_levels(x, 44100);
         EXPECT_EQ(b.bass.size(), frames);
         EXPECT_EQ(b.treble.size(), frames);
     }
@@ -146,7 +146,7 @@ TEST(AudioAnalysis, BandBinsAt44100) {
     EXPECT_EQ(bins[2].last, 372u);
     // A band above the Nyquist frequency has no bins and gives zeros.
     const AudioFXEngine high(44100, 512, 2048, {20, 250}, {250, 2000}, {30000, 40000});
-    const AudioFXEngine::Bands b = high.band_levels(std::vector<double>(4096, 0.5), 44100);
+    const FrameSeries b = high.band_levels(std::vector<double>(4096, 0.5), 44100);
     EXPECT_EQ(b.treble, std::vector<double>(b.bass.size(), 0.0));
 }
 
@@ -391,6 +391,28 @@ TEST(LightSequence, RoundsLikeACorrectlyRoundedDecimal) {
         {0.00015, 0.0001}, {0.00025, 0.0003}, {1.03125, 1.0312}, {0.123456, 0.1235},
         {0.99995, 1.0},    {2.5e-5, 0.0},     {7.5e-5, 0.0001}, {1.00005, 1.0001}};
     for (const auto& [in, out] : cases) EXPECT_EQ(round4(in), out) << in;
+}
+
+TEST(AudioEngine, FftMagnitudesMatchADirectTransform) {
+    Lcg rng{5};
+    for (std::size_t n : {4, 8, 16, 512, 2048}) {
+        SCOPED_TRACE("n = " + std::to_string(n));
+        std::vector<double> x(n);
+        for (double& v : x) v = static_cast<double>(rng.next() % 20001) / 10000.0 - 1.0;
+        RealFft fft(n);
+        std::vector<double> got(n / 2 + 1);
+        fft.magnitudes(x.data(), 0, n / 2 + 1, got.data());
+        for (std::size_t k = 0; k <= n / 2; ++k) {
+            double re = 0, im = 0;
+            for (std::size_t t = 0; t < n; ++t) {
+                const double a = 2 * std::numbers::pi * static_cast<double>((k * t) % n) / static_cast<double>(n);
+                re += x[t] * std::cos(a);
+                im -= x[t] * std::sin(a);
+            }
+            ASSERT_NEAR(got[k], std::hypot(re, im), 1e-12 * n) << "bin " << k;
+        }
+    }
+    EXPECT_THROW(RealFft(12), std::invalid_argument);
 }
 
 TEST(AudioEngine, RefusesParametersItCannotWorkWith) {
