@@ -122,8 +122,6 @@ AudioData AudioFXEngine::load_audio(const std::filesystem::path& path) const {
     return out;
 }
 
-std::size_t AudioFXEngine::frame_count(std::size_t n) const { return FrameAnalyzer::frame_count(n, n_fft, hop_length); }
-
 std::vector<BandBins> AudioFXEngine::_freq_bins(int rate) const {
     std::vector<BandBins> out;
     const std::size_t bins = static_cast<std::size_t>(n_fft) / 2 + 1;

@@ -75,7 +75,6 @@ public:
     static std::vector<double> _resample_linear(const std::vector<double>& samples, std::size_t target_len);
     AudioData _maybe_resample(AudioData audio) const;
     static AudioData _load_wav_builtin(const std::filesystem::path& path);
-    std::size_t frame_count(std::size_t sample_count) const;
 
     // Bins of each band at `rate` (bass, mid, treble).
     std::vector<BandBins> _freq_bins(int rate) const;

@@ -28,12 +28,6 @@ FrameAnalyzer::FrameAnalyzer(int n_fft, int hop_length, const std::vector<BandBi
     mags_.resize(std::max<std::size_t>(last_bin_ - first_bin_, 1));
 }
 
-std::size_t FrameAnalyzer::frame_count(std::size_t n, int n_fft, int hop_length) {
-    const auto win = static_cast<std::size_t>(n_fft);
-    if (n <= win) return 0;
-    return (n - win - 1) / static_cast<std::size_t>(hop_length) + 1;
-}
-
 void FrameAnalyzer::push(const double* samples, std::size_t count) {
     buf_.insert(buf_.end(), samples, samples + count);
     // A frame is complete once one more sample follows its window.

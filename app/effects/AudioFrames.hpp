@@ -30,8 +30,6 @@ public:
     void push(const double* samples, std::size_t count);
     FrameSeries finish();
 
-    static std::size_t frame_count(std::size_t samples, int n_fft, int hop_length);
-
 private:
     void _stft_mag(const double* frame);
     void _rms(const double* frame);

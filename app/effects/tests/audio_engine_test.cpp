@@ -121,17 +121,24 @@ TEST(AudioAnalysis, MatchesTheIndependentReference) {
 }
 
 TEST(AudioAnalysis, FrameCountRule) {
+    struct Case {
+        int rate;
+        std::size_t samples;  // in the file
+        std::size_t frames;
+    };
+    // A frame starts at s only while s < n - 2048, n counted after resampling.
+    const std::vector<Case> cases = {
+        {44100, 0, 0},          {44100, 2047, 0},       {44100, 2048, 0},      {44100, 2049, 1},
+        {44100, 2048 + 512, 1}, {44100, 2048 + 513, 2}, {44100, 2048 + 512 * 9 + 1, 10},
+        {22050, 1024, 0},       {22050, 1025, 1},       {88200, 4098 + 1024 * 4, 5},
+    };
+    TempDir tmp;
     const AudioFXEngine engine;
-    // {samples, frames}: a start s gives a frame only while s < n - 2048.
-    const std::vector<std::pair<std::size_t, std::size_t>> cases = {
-        {0, 0}, {2047, 0}, {2048, 0}, {2049, 1}, {2048 + 512, 1}, {2048 + 512 + 1, 2}, {2048 + 512 * 9 + 1, 10}};
-    for (const auto& [n, frames] : cases) {
-        SCOPED_TRACE("samples " + std::to_string(n));
-        const std::vector<double> x(n, 0.25);
-        EXPECT_EQ(engine._rms(x).size(), frames);
-        const FrameSeries b = engine.band_levels(x, 44100);
-        EXPECT_EQ(b.bass.size(), frames);
-        EXPECT_EQ(b.treble.size(), frames);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.samples) + " samples at " + std::to_string(c.rate));
+        write_wav(tmp / "n.wav", 1, c.rate, 2, std::vector<long long>(c.samples, 1000));
+        const json a = engine.analyze_wav(tmp / "n.wav");
+        for (const char* key : {"rms", "bass", "mid", "treble"}) EXPECT_EQ(a[key].size(), c.frames) << key;
     }
 }
 
