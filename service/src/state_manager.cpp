@@ -138,21 +138,28 @@ std::unique_ptr<LedDriver> StateManager::_make_driver(const std::optional<std::s
 
 void StateManager::swap_driver(const std::optional<std::string>& port, int led_count, std::optional<int> baud,
                                bool& ok) {
-    std::scoped_lock dl(driver_lock);
-    try {
-        // The new driver makes its first attempt while the old one is still
-        // open; if it cannot be built the old one stays in place.
-        auto fresh = _make_driver(port, led_count, baud);
-        auto old = std::move(driver_);
-        driver_ = std::move(fresh);
+    {
+        std::scoped_lock dl(driver_lock);
         try {
-            if (old) old->close();
+            // The new driver makes its first attempt while the old one is still
+            // open; if it cannot be built the old one stays in place.
+            auto fresh = _make_driver(port, led_count, baud);
+            auto old = std::move(driver_);
+            driver_ = std::move(fresh);
+            try {
+                if (old) old->close();
+            } catch (...) {
+            }
+            ok = driver_->reconnect(port);
         } catch (...) {
+            ok = false;
         }
-        ok = driver_->reconnect(port);
-    } catch (...) {
-        ok = false;
     }
+    {
+        std::scoped_lock sl(sleep_mutex_);
+        driver_replaced_ = true;
+    }
+    sleep_cv_.notify_all();
 }
 
 bool StateManager::set_driver_port(const std::string& port, bool persist) {
@@ -238,7 +245,10 @@ void StateManager::_check_connection() {
 }
 
 void StateManager::stop() {
-    running_ = false;
+    {
+        std::scoped_lock sl(sleep_mutex_);
+        running_ = false;
+    }
     sleep_cv_.notify_all();
     if (listener_) listener_->interrupt();
     std::scoped_lock dl(driver_lock);
@@ -249,13 +259,16 @@ void StateManager::stop() {
 }
 
 void StateManager::clear_running() {
-    running_ = false;
+    {
+        std::scoped_lock sl(sleep_mutex_);
+        running_ = false;
+    }
     sleep_cv_.notify_all();
 }
 
-bool StateManager::sleep_while_running(std::chrono::milliseconds d) {
+bool StateManager::sleep_while_running(std::chrono::milliseconds d, bool until_new_driver) {
     std::unique_lock l(sleep_mutex_);
-    sleep_cv_.wait_for(l, d, [this] { return !running_.load(); });
+    sleep_cv_.wait_for(l, d, [&] { return !running_.load() || (until_new_driver && driver_replaced_.load()); });
     return running_.load();
 }
 
@@ -271,6 +284,7 @@ void StateManager::_brain_loop() {
                 }
             }
             if (!connected) {
+                driver_replaced_ = false;
                 std::optional<std::string> port;
                 {
                     std::scoped_lock l(lock);
@@ -288,7 +302,7 @@ void StateManager::_brain_loop() {
                     }
                 }
                 _check_connection();
-                sleep_while_running(RECONNECT_PAUSE);
+                sleep_while_running(RECONNECT_PAUSE, true);
                 continue;
             }
             _check_connection();

@@ -100,7 +100,7 @@ public:
 private:
     void _brain_loop();
     void _listener_loop();
-    bool sleep_while_running(std::chrono::milliseconds d);
+    bool sleep_while_running(std::chrono::milliseconds d, bool until_new_driver = false);
     void swap_driver(const std::optional<std::string>& port, int led_count, std::optional<int> baud, bool& ok);
 
     // Fixed after construction.
@@ -137,6 +137,9 @@ private:
     std::unique_ptr<LedDriver> driver_;
 
     std::atomic<bool> running_{true};
+    // Set when a new driver was installed, so that the render loop's
+    // reconnect pause does not delay the first frame of a working driver.
+    std::atomic<bool> driver_replaced_{false};
     std::mutex sleep_mutex_;
     std::condition_variable sleep_cv_;
 

@@ -1,0 +1,381 @@
+// The request protocol and the viewer frames of the real program.
+
+#include "lumora_service.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
+
+using namespace vx;
+using namespace vx::testing;
+
+namespace {
+
+const std::vector<std::string> REPLY_KEYS = {
+    "ok", "service", "pid", "led_count", "pinmap", "listener_bound", "listener_host", "listener_port",
+    "listener_error", "state_updates", "animation_updates", "connected", "driver_connected", "driver_port",
+    "driver_baud", "driver_last_port", "driver_error", "driver_hint", "port", "mode", "anim_type", "phase", "leds"};
+
+std::vector<std::string> keys_of(const json& v) {
+    std::vector<std::string> out;
+    for (auto it = v.begin(); it != v.end(); ++it) out.push_back(it.key());
+    return out;
+}
+
+// A raw loopback connection, for senders that do not half-close.
+class RawConnection {
+public:
+    explicit RawConnection(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        timeval tv{3, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    ~RawConnection() { ::close(fd_); }
+    bool connected() const { return connected_; }
+    void send(const std::string& s) { (void)::send(fd_, s.data(), s.size(), MSG_NOSIGNAL); }
+    std::string read_to_end() {
+        std::string out;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) return out;
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
+    return n;
+}
+
+std::size_t entries_in(const fs::path& dir) {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) ++n;
+    return n;
+}
+
+bool pixel_is(const json& pixels, int i, const json& colour) { return pixels[static_cast<std::size_t>(i)] == colour; }
+
+}  // namespace
+
+TEST(LumoraProtocol, StatusReplyKeysAndWireForm) {
+    LumoraService svc;
+    ASSERT_TRUE(svc.ready());
+    const std::string text = svc.send(R"({"command": "PING"})", true);
+    EXPECT_EQ(text.rfind("{\"ok\": true, \"service\": \"Lumora\", \"pid\": " + std::to_string(svc.process().pid()) +
+                             ", \"led_count\": 17, ",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.back(), '\n');
+    const json ping = parse_json_text(text).value;
+    EXPECT_EQ(keys_of(ping), REPLY_KEYS);
+    EXPECT_EQ(ping["port"], "Trevlo Emulator (127.0.0.1:" + std::to_string(svc.viewer().port()) + ")");
+    EXPECT_EQ(ping["listener_error"], "");
+    EXPECT_EQ(ping["anim_type"], nullptr);
+
+    const json again = svc.request({{"command", "RECONNECT_DRIVER"}});
+    auto without_listener = REPLY_KEYS;
+    std::erase(without_listener, "listener_host");
+    std::erase(without_listener, "listener_port");
+    EXPECT_EQ(keys_of(again), without_listener);
+    EXPECT_EQ(again["ok"], true);
+}
+
+TEST(LumoraProtocol, ReadsUntilHalfCloseOrTimeOut) {
+    LumoraService svc({"--driver-port", "emulator", "--trace-net"});
+    ASSERT_TRUE(svc.ready());
+    {
+        RawConnection c(svc.port());
+        ASSERT_TRUE(c.connected());
+        const auto t0 = std::chrono::steady_clock::now();
+        c.send(R"({"command":)");
+        std::this_thread::sleep_for(300ms);  // a pause shorter than the time-out keeps the request open
+        c.send(R"("PING"})");
+        const std::string reply = c.read_to_end();
+        const auto waited = std::chrono::steady_clock::now() - t0;
+        EXPECT_EQ(parse_json_text(reply).value["ok"], true) << reply;
+        EXPECT_GE(waited, 1000ms);
+        EXPECT_LT(waited, 2000ms);
+    }
+    {
+        // Opened and closed without data: only the accept line.
+        const auto before = svc.process().out();
+        RawConnection c(svc.port());
+        EXPECT_EQ(c.read_to_end(), "");
+        std::this_thread::sleep_for(100ms);
+        const std::string added = svc.process().out().substr(before.size());
+        EXPECT_EQ(count_of(added, "\n"), 1u) << added;
+        EXPECT_NE(added.find("[Lumora][NET][IN ] accept from ('127.0.0.1', "), std::string::npos);
+    }
+}
+
+TEST(LumoraProtocol, StateUpdateKeepsParsedColoursUnderTheirKeys) {
+    LumoraService svc;
+    ASSERT_TRUE(svc.ready());
+    svc.send(R"({"command": "STATE_UPDATE", "mode": "GAME", "data": {"P1_A": "#FF0000|#00FF00", "P1_B": "nope",
+              "p2_a": [0, 0, 255], "3": "300,0,-5", "P1_START": "0,255,0"}})");
+    const json r = svc.ping();
+    EXPECT_EQ(r["mode"], "GAME");
+    EXPECT_EQ(r["state_updates"], 1);
+    EXPECT_EQ(dump_tight(r["leds"]), R"({"P1_A":[255,0,0],"p2_a":[0,0,255],"3":[300,0,-5],"P1_START":[0,255,0]})");
+
+    const auto frame = svc.frame_where([](const json& p) { return pixel_is(p, 0, rgb(255, 0, 0)); });
+    ASSERT_TRUE(frame);
+    EXPECT_EQ((*frame)[6], rgb(0, 0, 255));
+    EXPECT_EQ((*frame)[3], rgb(255, 0, 0));  // clamped on the way out
+    EXPECT_EQ((*frame)[13], rgb(0, 255, 0));
+    EXPECT_EQ((*frame)[1], rgb(0, 0, 0));
+    EXPECT_EQ(frame->size(), 20u);
+
+    // data that is not an object: only the mode changes, and the error is reported.
+    svc.send(R"({"command": "STATE_UPDATE", "mode": "SOMETHING", "data": [1, 2]})");
+    const json after = svc.ping();
+    EXPECT_EQ(after["mode"], "SOMETHING");
+    EXPECT_EQ(after["state_updates"], 1);
+    EXPECT_EQ(after["leds"], r["leds"]);
+    EXPECT_TRUE(svc.process().wait_for_output("[Lumora] Client handler error: ", 1s));
+}
+
+TEST(LumoraProtocol, FramesFollowTheMode) {
+    LumoraService svc;
+    ASSERT_TRUE(svc.ready());
+    // The first animation frame uses phase 0.2.
+    svc.send(R"({"command": "ANIMATION", "type": " rainbow "})");
+    auto frame = svc.frame_where([](const json& p) { return p[0] != rgb(0, 0, 0); });
+    ASSERT_TRUE(frame);
+    EXPECT_EQ((*frame)[0], rgb(3, 252, 0));
+    EXPECT_EQ((*frame)[1], rgb(33, 222, 0));
+
+    // GAME over a rainbow keeps the LEDs it does not name.
+    svc.send(R"({"command": "STATE_UPDATE", "mode": "GAME", "data": {"P1_A": "255,0,0"}})");
+    frame = svc.frame_where([](const json& p) { return pixel_is(p, 0, rgb(255, 0, 0)); });
+    ASSERT_TRUE(frame);
+    EXPECT_NE((*frame)[5], rgb(0, 0, 0));
+
+    // A mode in the wrong case draws nothing and sends nothing.
+    svc.send(R"({"command": "STATE_UPDATE", "mode": "game", "data": {"P1_A": "0,0,255"}})");
+    std::this_thread::sleep_for(100ms);
+    svc.drain_frames();
+    EXPECT_FALSE(svc.viewer().receive(300ms).has_value());
+    EXPECT_EQ(svc.ping()["mode"], "game");
+
+    svc.send(R"({"command": "STATE_UPDATE"})");  // no mode: IDLE, all black
+    frame = svc.frame_where([](const json& p) { return p[0] == rgb(0, 0, 0) && p[5] == rgb(0, 0, 0); });
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(*frame, json(std::vector<json>(20, rgb(0, 0, 0))));
+}
+
+TEST(LumoraProtocol, AnimationNames) {
+    LumoraService svc;
+    ASSERT_TRUE(svc.ready());
+    const struct {
+        const char* request;
+        json anim_type;
+        int count;
+    } cases[] = {
+        {R"({"command": "ANIMATION"})", "RAINBOW", 1},
+        {R"({"command": "ANIMATION", "type": "strobe"})", "HYPER_STROBE", 2},
+        {R"({"command": "ANIMATION", "type": ""})", "RAINBOW", 3},
+        {R"({"command": "ANIMATION", "type": null})", "RAINBOW", 3},
+        {R"({"command": "ANIMATION", "type": "led_test"})", "led_test", 4},
+        {R"({"command": "ANIMATION", "type": " TEASE "})", "TEASE", 5},
+        {R"({"command": "ANIMATION", "type": "fade"})", "PULSE_BLUE", 6},
+    };
+    for (const auto& c : cases) {
+        svc.send(c.request);
+        const json r = svc.ping();
+        EXPECT_EQ(r["anim_type"], c.anim_type) << c.request;
+        EXPECT_EQ(r["animation_updates"], c.count) << c.request;
+        EXPECT_EQ(r["mode"], "ANIMATION");
+    }
+    EXPECT_NE(svc.process().out().find("[Lumora] Started animation: HYPER_STROBE"), std::string::npos);
+}
+
+TEST(LumoraProtocol, ReconnectDriverChangesProfileCountAndBaud) {
+    LumoraService svc;
+    ASSERT_TRUE(svc.ready());
+    const fs::path settings = settings_path(svc.root());
+    fs::remove(settings);
+    EXPECT_EQ(svc.request({{"command", "RECONNECT_DRIVER"}})["ok"], true);
+    EXPECT_FALSE(fs::exists(settings));  // nothing changed, nothing written
+
+    const struct {
+        json request;
+        int leds;
+        const char* profile;
+        json stored;  // the settings file afterwards
+    } steps[] = {
+        {{{"pinmap", "dev"}}, 20, "DEV20", {{"lumora_pinmap", "DEV20"}, {"lumora_led_count", 20}}},
+        {{{"pinmap", "STANDARD17"}}, 20, "STANDARD17", {{"lumora_pinmap", "STANDARD17"}, {"lumora_led_count", 20}}},
+        {{{"pinmap", "  "}, {"led_count", "x"}}, 20, "STANDARD17",
+         {{"lumora_pinmap", "STANDARD17"}, {"lumora_led_count", 20}}},
+        {{{"pinmap", "32"}, {"led_count", 5}}, 32, "DEV32", {{"lumora_pinmap", "DEV32"}, {"lumora_led_count", 32}}},
+        {{{"driver_baud", 0}, {"led_count", 40}}, 40, "DEV32", {{"lumora_pinmap", "DEV32"}, {"lumora_led_count", 40}}},
+        {{{"driver_baud", " 115200 "}, {"baud", 230400}}, 40, "DEV32",
+         {{"lumora_pinmap", "DEV32"}, {"lumora_led_count", 40}, {"driver_baud", 115200}}},
+        {{{"baud", "fast"}, {"pinmap", nullptr}}, 40, "DEV32",
+         {{"lumora_pinmap", "DEV32"}, {"lumora_led_count", 40}, {"driver_baud", 115200}}},
+    };
+    for (const auto& s : steps) {
+        json req = s.request;
+        req["command"] = "RECONNECT_DRIVER";
+        const json r = svc.request(req);
+        EXPECT_EQ(r["led_count"], s.leds) << req.dump();
+        EXPECT_EQ(r["pinmap"], s.profile) << req.dump();
+        EXPECT_EQ(read_json(settings), s.stored) << req.dump();
+    }
+    // The new count reaches the viewer driver: 40 LEDs, 20 of them sent.
+    svc.send(R"({"command": "STATE_UPDATE", "mode": "GAME", "data": {"19": "1,2,3", "P4_Z": "9,9,9"}})");
+    EXPECT_TRUE(svc.frame_where([](const json& p) { return pixel_is(p, 19, rgb(1, 2, 3)); }));
+}
+
+TEST(LumoraProtocol, ReconnectDriverSwitchesToTheViewer) {
+    auto env = clean_env();
+    env["ARCADE_DRIVER_DISABLE"] = "1";
+    LumoraService svc({"--driver-port", "/dev/ttyUSB9", "--trace-driver"}, env);
+    ASSERT_TRUE(svc.ready());
+    const json before = svc.ping();
+    EXPECT_EQ(before["connected"], false);
+    EXPECT_EQ(before["port"], "No Hardware");
+    EXPECT_EQ(before["driver_port"], "/dev/ttyUSB9");
+    EXPECT_FALSE(svc.viewer().receive(200ms).has_value());
+
+    const json r = svc.request({{"command", "RECONNECT_DRIVER"}, {"driver_port", "Emulator"}});
+    EXPECT_EQ(r["ok"], true);
+    EXPECT_EQ(r["connected"], true);
+    EXPECT_EQ(r["driver_port"], EMULATOR_PORT_TOKEN);
+    EXPECT_EQ(r["port"], "Trevlo Emulator (127.0.0.1:" + std::to_string(svc.viewer().port()) + ")");
+    EXPECT_EQ(read_json(settings_path(svc.root()))["driver_port"], EMULATOR_PORT_TOKEN);
+    EXPECT_TRUE(svc.viewer().receive(1s).has_value());
+
+    svc.send(R"({"command": "STATE_UPDATE", "mode": "GAME", "data": {"P1_A": "255,0,0", "P1_B": "0,0,255"}})");
+    EXPECT_TRUE(svc.process().wait_for_output(
+        "[Lumora][DRV] show(changed=2 sample=[(0, (255, 0, 0)), (1, (0, 0, 255))])", 1s));
+
+    const json back = svc.request({{"command", "RECONNECT_DRIVER"}, {"driver_port", "auto"}});
+    EXPECT_EQ(back["ok"], false);
+    EXPECT_EQ(back["driver_port"], "");
+    EXPECT_EQ(back["port"], "No Hardware");
+    EXPECT_EQ(read_json(settings_path(svc.root()))["driver_port"], "");
+    EXPECT_TRUE(svc.process().wait_for_output("[Lumora][DRV] reconnect(port=None)", 1s));
+}
+
+TEST(LumoraProtocol, DevBoardLightsTheLaterOfTwoSharedNames) {
+    LumoraService svc({"--driver-port", "emulator", "--pinmap", "dev"});
+    ASSERT_TRUE(svc.ready());
+    svc.send(R"({"command": "STATE_UPDATE", "mode": "GAME", "data": {"P1_C": "255,0,0", "P1_R1": "0,0,255"}})");
+    const auto frame = svc.frame_where([](const json& p) { return p[6] != rgb(0, 0, 0); });
+    ASSERT_TRUE(frame);
+    EXPECT_EQ((*frame)[6], rgb(0, 0, 255));
+}
+
+TEST(LumoraProtocol, BadRequestsNeverStopTheService) {
+    LumoraService svc;
+    ASSERT_TRUE(svc.ready());
+    const std::string nested = std::string(20000, '[') + std::string(20000, ']');
+    const struct {
+        std::string payload;
+        bool error_line;
+    } cases[] = {
+        {"not json", true},
+        {"\xFF\xFE{}", true},  // invalid UTF-8 becomes replacement characters, which are no JSON
+        {"{\"command\": \"STATE_UPDATE\", \"data\": " + std::string(70000, ' ') + "}", true},  // cut at 64 KiB
+        {nested, true},
+        {"[1, 2]", false},
+        {"42", false},
+        {"{}", false},
+        {R"({"command": "NOPE"})", false},
+        {R"({"command": 7})", false},
+        {"   \n ", false},
+    };
+    std::size_t expected_errors = 0;
+    for (const auto& c : cases) {
+        svc.send(c.payload);
+        expected_errors += c.error_line ? 1 : 0;
+        ASSERT_EQ(svc.ping()["ok"], true) << c.payload.substr(0, 40);
+    }
+    EXPECT_EQ(count_of(svc.process().out(), "[Lumora] Client handler error: "), expected_errors)
+        << svc.process().out();
+    EXPECT_EQ(svc.ping()["state_updates"], 0);
+
+    // Invalid UTF-8 inside a key survives as a replacement character.
+    svc.send("{\"command\": \"STATE_UPDATE\", \"mode\": \"GAME\", \"data\": {\"P1\xC3\x28\": \"1,2,3\"}}");
+    const std::string raw = svc.send(R"({"command": "PING"})", true);
+    EXPECT_NE(raw.find(R"("leds": {"P1\ufffd(": [1, 2, 3]})"), std::string::npos) << raw;
+}
+
+TEST(LumoraProtocol, IdleConnectionsDoNotBlockOthers) {
+    LumoraService svc;
+    ASSERT_TRUE(svc.ready());
+    const fs::path proc = fs::path("/proc") / std::to_string(svc.process().pid());
+    svc.ping();
+    std::this_thread::sleep_for(100ms);
+    const std::size_t fds = entries_in(proc / "fd");
+    const std::size_t threads = entries_in(proc / "task");
+    {
+        std::vector<std::unique_ptr<RawConnection>> idle;
+        for (int i = 0; i < 300; ++i) idle.push_back(std::make_unique<RawConnection>(svc.port()));
+        for (const auto& c : idle) ASSERT_TRUE(c->connected());
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto r = tcp_request("127.0.0.1", svc.port(), R"({"command": "PING"})", Seconds(1), true, Seconds(1));
+        EXPECT_TRUE(r.ok) << r.error;
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+        EXPECT_LT(entries_in(proc / "task"), threads + 10);
+    }
+    // Everything the idle connections held is given back.
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < deadline &&
+           (entries_in(proc / "fd") > fds || entries_in(proc / "task") > threads))
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(entries_in(proc / "fd"), fds);
+    EXPECT_EQ(entries_in(proc / "task"), threads);
+    EXPECT_EQ(svc.ping()["ok"], true);
+}
+
+TEST(LumoraProtocol, NetworkTraceLines) {
+    LumoraService svc({"--driver-port", "emulator", "--trace-net"});
+    ASSERT_TRUE(svc.ready());
+    svc.send(R"({"command": "STATE_UPDATE", "mode": "GAME", "data": {"P1_A": "1,2,3", "P1_B": "x"}})");
+    svc.send(R"({"command": "ANIMATION", "type": null})");
+    svc.send(R"({"command": "RECONNECT_DRIVER", "driver_port": "emulator"})", true);
+    svc.ping();
+    ASSERT_TRUE(svc.process().wait_for_output("[Lumora][NET] cmd=PING", 1s));
+    const std::string out = svc.process().out();
+    for (const char* line :
+         {"[Lumora][NET] cmd=STATE_UPDATE mode='GAME' leds=2", "[Lumora][NET] cmd=ANIMATION type=None",
+          "[Lumora][NET] cmd=RECONNECT_DRIVER driver_port='emulator'",
+          R"([Lumora][NET][IN ] ('127.0.0.1', )", R"() {"command": "ANIMATION", "type": null})",
+          R"([Lumora][NET][OUT] {"anim_type":null,"animation_updates":0,"connected":true,)"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+}
+
+TEST(LumoraProtocol, SecondServiceOnTheSamePortExitsWith2) {
+    LumoraService first;
+    ASSERT_TRUE(first.ready());
+    TempDir root;
+    const auto exe = install_program(root.path(), "Lumora");
+    auto env = clean_env();
+    env["LUMORA_PORT"] = std::to_string(first.port());
+    const auto r = run({exe.string(), "--no-tray", "--driver-port", "emulator"}, env, 5s);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.out.find("[Lumora] Listener bind failed on 127.0.0.1:" + std::to_string(first.port()) + ": "),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(first.ping()["ok"], true);
+}
