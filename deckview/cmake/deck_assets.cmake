@@ -21,6 +21,7 @@ add_custom_command(
 add_custom_target(deckview_deck ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different "${DECKVIEW_LAYOUT_SRC}" "${DECKVIEW_SHIPPED_DECK}/layout.json"
   COMMAND ${CMAKE_COMMAND} -DFROM=${DECKVIEW_SHIPPED_DECK} -DTO=${VX_APP_ROOT}/data/decks/Trevlo
+          -DSTAMPS=${CMAKE_CURRENT_BINARY_DIR}/seeded
           -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/seed_deck.cmake"
   DEPENDS "${DECKVIEW_BOARD_PNG}" "${DECKVIEW_LAYOUT_SRC}"
   COMMENT "Laying out the Trevlo deck folder")

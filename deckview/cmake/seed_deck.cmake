@@ -1,9 +1,26 @@
-# cmake -DFROM=<shipped deck folder> -DTO=<data deck folder> -P seed_deck.cmake
-# Copies the shipped picture and layout where they are missing; an operator's
-# own files stay as they are.
+# cmake -DFROM=<shipped deck folder> -DTO=<data deck folder> -DSTAMPS=<folder> -P seed_deck.cmake
+# Puts the shipped picture and layout into the data folder. A file the build
+# put there earlier is refreshed when the shipped one changes; a file an
+# operator replaced or edited stays as it is.
+file(MAKE_DIRECTORY "${STAMPS}")
 foreach(name background.png layout.json)
-  if(NOT EXISTS "${TO}/${name}")
+  set(src "${FROM}/${name}")
+  set(dst "${TO}/${name}")
+  set(stamp "${STAMPS}/${name}.sha256")
+  file(SHA256 "${src}" shipped)
+  set(copy FALSE)
+  if(NOT EXISTS "${dst}")
+    set(copy TRUE)
+  elseif(EXISTS "${stamp}")
+    file(READ "${stamp}" seeded)
+    file(SHA256 "${dst}" present)
+    if(present STREQUAL seeded AND NOT shipped STREQUAL seeded)
+      set(copy TRUE)
+    endif()
+  endif()
+  if(copy)
     file(MAKE_DIRECTORY "${TO}")
-    file(COPY "${FROM}/${name}" DESTINATION "${TO}")
+    file(COPY_FILE "${src}" "${dst}")
+    file(WRITE "${stamp}" "${shipped}")
   endif()
 endforeach()
