@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vx/json_io.hpp"
@@ -23,5 +24,12 @@ struct GameRecords {
 
 // A missing, unreadable, malformed or non-object file gives no records.
 GameRecords read_game_records(const fs::path& path, const std::vector<std::string>& keys);
+
+// The same over text in memory. Only the top level is read closely: the
+// wanted records are parsed in full, the others are skipped by their
+// brackets and strings alone, so a fault inside a record nobody asked for
+// goes unnoticed, while a broken structure, a broken wanted record or
+// trailing text makes the whole file count as unreadable.
+GameRecords scan_game_records(std::string_view text, const std::vector<std::string>& keys);
 
 }  // namespace vx
