@@ -50,56 +50,47 @@ std::vector<Taps> make_taps(int src_len, int dst_len) {
 
 inline uchar clamp_byte(float v) { return static_cast<uchar>(std::clamp(std::lround(v), 0L, 255L)); }
 
+// Where alpha sits among the four bytes of a 32-bit pixel in memory.
+constexpr int ALPHA_BYTE = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 3 : 0;
+
 }  // namespace
 
 QImage resize_lanczos(const QImage& input, int w, int h) {
     if (input.isNull() || w <= 0 || h <= 0) return {};
-    // Premultiplied, so transparent pixels do not bleed their colour.
+    // Premultiplied, so transparent pixels do not bleed their colour; the
+    // four bytes of a pixel are then filtered alike.
     const QImage src = input.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int sw = src.width(), sh = src.height();
-
-    // Horizontal pass into a float buffer of w by sh.
-    const auto htaps = make_taps(sw, w);
-    std::vector<float> mid(static_cast<size_t>(w) * sh * 4);
-    for (int y = 0; y < sh; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(src.constScanLine(y));
-        float* out = &mid[static_cast<size_t>(y) * w * 4];
-        for (int x = 0; x < w; ++x) {
-            const Taps& t = htaps[x];
-            float a = 0, r = 0, g = 0, b = 0;
-            for (size_t k = 0; k < t.weights.size(); ++k) {
-                const QRgb p = row[t.first + k];
-                const float wk = t.weights[k];
-                a += wk * qAlpha(p);
-                r += wk * qRed(p);
-                g += wk * qGreen(p);
-                b += wk * qBlue(p);
-            }
-            out[x * 4 + 0] = a;
-            out[x * 4 + 1] = r;
-            out[x * 4 + 2] = g;
-            out[x * 4 + 3] = b;
-        }
-    }
-
-    // Vertical pass into the result.
     const auto vtaps = make_taps(sh, h);
+    const auto htaps = make_taps(sw, w);
+
     QImage dst(w, h, QImage::Format_ARGB32_Premultiplied);
-    std::vector<float> acc(static_cast<size_t>(w) * 4);
+    std::vector<float> column(static_cast<size_t>(sw) * 4);
     for (int y = 0; y < h; ++y) {
-        const Taps& t = vtaps[y];
-        std::fill(acc.begin(), acc.end(), 0.0f);
-        for (size_t k = 0; k < t.weights.size(); ++k) {
-            const float* src_row = &mid[static_cast<size_t>(t.first + k) * w * 4];
-            const float wk = t.weights[k];
-            for (size_t i = 0; i < acc.size(); ++i) acc[i] += wk * src_row[i];
+        // Vertical pass over whole rows first: contiguous bytes, cheap to run.
+        std::fill(column.begin(), column.end(), 0.0f);
+        const Taps& vt = vtaps[y];
+        for (size_t k = 0; k < vt.weights.size(); ++k) {
+            const uchar* __restrict row = src.constScanLine(vt.first + static_cast<int>(k));
+            float* __restrict col = column.data();
+            const float wk = vt.weights[k];
+            const size_t n = column.size();
+            for (size_t i = 0; i < n; ++i) col[i] += wk * static_cast<float>(row[i]);
         }
-        auto* row = reinterpret_cast<QRgb*>(dst.scanLine(y));
+        // Then the horizontal pass along the filtered row.
+        uchar* out = dst.scanLine(y);
         for (int x = 0; x < w; ++x) {
-            const uchar a = clamp_byte(acc[x * 4 + 0]);
-            // Premultiplied components may not exceed alpha.
-            row[x] = qRgba(std::min(clamp_byte(acc[x * 4 + 1]), a), std::min(clamp_byte(acc[x * 4 + 2]), a),
-                           std::min(clamp_byte(acc[x * 4 + 3]), a), a);
+            const Taps& ht = htaps[x];
+            float acc[4] = {0, 0, 0, 0};
+            const float* p = &column[static_cast<size_t>(ht.first) * 4];
+            for (size_t k = 0; k < ht.weights.size(); ++k, p += 4) {
+                const float wk = ht.weights[k];
+                for (int c = 0; c < 4; ++c) acc[c] += wk * p[c];
+            }
+            const uchar alpha = clamp_byte(acc[ALPHA_BYTE]);
+            for (int c = 0; c < 4; ++c)
+                // Premultiplied components may not exceed alpha.
+                out[x * 4 + c] = c == ALPHA_BYTE ? alpha : std::min(clamp_byte(acc[c]), alpha);
         }
     }
     return dst;
