@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "viewer_test_support.hpp"

@@ -2,9 +2,12 @@
 // Helpers for the viewer's tests: a Qt application for in-process windows,
 // a UDP sender to the viewer's port, waiting with the event loop turning.
 
+#include <array>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace vx::testing {
 

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPainter>
 #include <regex>
-#include <thread>
 
 #include "deckview/trevlo_emulator.hpp"
 #include "deckview/viewer_options.hpp"
