@@ -10,12 +10,12 @@ function(vx_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} vx_testing GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${VX_TEST_BIN_DIR}")
-  set(env "VX_BUILD_ROOT=${VX_APP_ROOT}")
   if(T_GUI)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    # One ENVIRONMENT entry only: discovered tests cannot carry a list there.
+    target_link_libraries(${name} PRIVATE vx_testing_gui)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 30
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 60 LABELS "${T_LABELS}")
+    PROPERTIES ENVIRONMENT "VX_BUILD_ROOT=${VX_APP_ROOT}" TIMEOUT 60 LABELS "${T_LABELS}")
 endfunction()
 include(GoogleTest)
