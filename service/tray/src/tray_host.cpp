@@ -7,9 +7,9 @@
 #include "lumora/platform.hpp"
 #include "lumora/tray_app.hpp"
 #include "lumora/tray_icon.hpp"
+#include "lumora/tray_menu_view.hpp"
 #include "vx/text.hpp"
 
-#include <QActionGroup>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
@@ -82,50 +82,8 @@ private:
 
     void rebuild_menu() {
         try {
-            menu_.clear();
-            // Submenus are children of the menu, which clear() leaves alone.
-            for (QMenu* m : submenus_) m->deleteLater();
-            submenus_.clear();
-            fill(menu_, app_._menu_items());
+            vx::rebuild_menu(menu_, app_._menu_items());
         } catch (...) {
-        }
-    }
-
-    void fill(QMenu& menu, const std::vector<MenuEntry>& entries) {
-        QActionGroup* radios = nullptr;
-        for (const MenuEntry& e : entries) {
-            switch (e.kind) {
-            case MenuEntry::Kind::Separator:
-                menu.addSeparator();
-                break;
-            case MenuEntry::Kind::Submenu: {
-                QMenu* sub = menu.addMenu(qs(e.label));
-                submenus_.push_back(sub);
-                fill(*sub, e.children);
-                break;
-            }
-            case MenuEntry::Kind::Item: {
-                QAction* a = menu.addAction(qs(e.label));
-                a->setEnabled(e.enabled);
-                if (e.radio) {
-                    if (!radios) {
-                        radios = new QActionGroup(&menu);
-                        radios->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-                    }
-                    a->setCheckable(true);
-                    a->setChecked(e.is_checked());
-                    radios->addAction(a);
-                }
-                if (e.action)
-                    QObject::connect(a, &QAction::triggered, [action = e.action] {
-                        try {
-                            action();
-                        } catch (...) {
-                        }
-                    });
-                break;
-            }
-            }
         }
     }
 
@@ -145,7 +103,6 @@ private:
     QSystemTrayIcon icon_;
     QMenu menu_;
     QTimer updater_;
-    std::vector<QMenu*> submenus_;
     std::string shown_colour_;
 };
 
