@@ -1,26 +1,16 @@
 #include "lumora/tray_app.hpp"
 
 #include "lumora/values.hpp"
+#include "process_exit.hpp"
 #include "vx/text.hpp"
 
 #ifdef VX_HAVE_SERIAL_DRIVER
 #include "lumora/serial_ports.hpp"
 #endif
 
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
-
 namespace vx {
 
 namespace {
-
-[[noreturn]] void end_process_now(int code) {
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
-    std::_Exit(code);
-}
 
 MenuEntry item(std::string label, std::function<void()> action) {
     MenuEntry e;
@@ -58,7 +48,7 @@ std::vector<TrayPort> tray_serial_ports() {
 
 TrayApp::TrayApp(StateManager& m, TrayPlatform platform) : mgr(m), platform_(std::move(platform)) {
     if (!platform_.list_ports) platform_.list_ports = tray_serial_ports;
-    if (!platform_.exit_process) platform_.exit_process = [](int code) { end_process_now(code); };
+    if (!platform_.exit_process) platform_.exit_process = [](int code) { end_tray_process(code); };
 }
 
 void TrayApp::on_exit() {

@@ -8,6 +8,7 @@
 #include "lumora/tray_app.hpp"
 #include "lumora/tray_icon.hpp"
 #include "lumora/tray_menu_view.hpp"
+#include "process_exit.hpp"
 #include "vx/text.hpp"
 
 #include <QApplication>
@@ -20,9 +21,6 @@
 #include <QTimer>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -135,13 +133,6 @@ void watch_stop_signals(TrayHost& host) {
     }).detach();
 }
 
-[[noreturn]] void end_process(int code) {
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
-    std::_Exit(code);
-}
-
 }  // namespace
 
 int run_tray(StateManager& mgr) {
@@ -183,7 +174,7 @@ int run_tray(StateManager& mgr) {
     while (mgr.running())
         if (wait_for_stop_signal(std::chrono::milliseconds(500))) break;
     mgr.clear_running();
-    end_process(0);
+    end_tray_process(0);
 }
 
 }  // namespace vx
