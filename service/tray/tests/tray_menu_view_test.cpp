@@ -9,7 +9,6 @@ namespace vx {
 namespace {
 
 QApplication& offscreen_app() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "lumora_tray_tests";
     static char* argv[] = {name, nullptr};
