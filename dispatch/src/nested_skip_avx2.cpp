@@ -5,6 +5,8 @@
 
 namespace vx::detail {
 
-bool skip_nested_avx2(std::string_view s, std::size_t& pos) { return skip_nested_value(s, pos); }
+bool scan_blocks_avx2(const char* data, std::size_t n, std::size_t& pos, NestedScan& st) {
+    return scan_blocks_impl(data, n, pos, st);
+}
 
 }  // namespace vx::detail

@@ -37,6 +37,18 @@ json random_value(std::mt19937& rng, int depth) {
     }
 }
 
+using Kernel = bool (*)(const char*, std::size_t, std::size_t&, detail::NestedScan&);
+
+// A kernel over a whole text: the blanks after it complete the last block.
+bool skip_with(Kernel kernel, std::string text, size_t& pos) {
+    text.append(64, ' ');
+    detail::NestedScan st;
+    size_t p = pos;
+    if (!kernel(text.data(), text.size(), p, st)) return false;
+    pos = p;
+    return true;
+}
+
 }  // namespace
 
 TEST(GameRecordScan, AgreesWithAFullParse) {
@@ -52,7 +64,9 @@ TEST(GameRecordScan, AgreesWithAFullParse) {
         keys.push_back("absent");
         const int indent = static_cast<int>(rng() % 3) * 2 - 1;  // -1 (one line), 1 or 3
         const std::string text = db.dump(indent, ' ', rng() % 2 == 0);
-        const GameRecords got = scan_game_records(text, keys);
+        // Small pieces put every byte at a piece boundary some time.
+        const size_t chunk = round % 3 == 0 ? 0 : static_cast<size_t>(1 + rng() % 100);
+        const GameRecords got = scan_game_records(text, keys, chunk);
         ASSERT_TRUE(got.readable) << text;
         for (const std::string& k : keys) {
             const auto it = db.find(k);
@@ -77,18 +91,23 @@ TEST(GameRecordScan, KernelsFindTheSameEnd) {
         const std::string text = std::string(rng() % 70, ' ') + inner + ", \"next\": [1]}";
         const size_t start = text.find_first_not_of(' ');
         size_t pos = start;
-        ASSERT_TRUE(detail::skip_nested_generic(text, pos)) << text;
+        ASSERT_TRUE(skip_with(detail::scan_blocks_generic, text, pos)) << text;
         EXPECT_EQ(pos, start + inner.size()) << text;
 #if VX_HAVE_AVX2_SKIP
         if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
             size_t fast = start;
-            ASSERT_TRUE(detail::skip_nested_avx2(text, fast));
+            ASSERT_TRUE(skip_with(detail::scan_blocks_avx2, text, fast));
+            EXPECT_EQ(fast, pos) << text;
+        }
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
+            size_t fast = start;
+            ASSERT_TRUE(skip_with(detail::scan_blocks_avx512, text, fast));
             EXPECT_EQ(fast, pos) << text;
         }
 #endif
         // Cut short, the value has no end.
         size_t cut = start;
-        EXPECT_FALSE(detail::skip_nested_generic(std::string_view(text).substr(0, start + inner.size() - 1), cut));
+        EXPECT_FALSE(skip_with(detail::scan_blocks_generic, text.substr(0, start + inner.size() - 1), cut));
     }
 }
 
@@ -122,7 +141,7 @@ TEST(GameRecordScan, TopLevelRulesAndBrokenFiles) {
         {R"({"other": {"x": "\"}"}, "want": 3 })", true, "3"},
     };
     for (const auto& c : cases) {
-        const GameRecords r = scan_game_records(c.text, want);
+        const GameRecords r = scan_game_records(c.text, want, 3);
         EXPECT_EQ(r.readable, c.readable) << c.text;
         const json* v = r.get("want");
         if (!c.want_value) {

@@ -29,7 +29,8 @@ GameRecords read_game_records(const fs::path& path, const std::vector<std::strin
 // wanted records are parsed in full, the others are skipped by their
 // brackets and strings alone, so a fault inside a record nobody asked for
 // goes unnoticed, while a broken structure, a broken wanted record or
-// trailing text makes the whole file count as unreadable.
-GameRecords scan_game_records(std::string_view text, const std::vector<std::string>& keys);
+// trailing text makes the whole file count as unreadable. `chunk` is the
+// size of the pieces the text is read in (0: as for a file).
+GameRecords scan_game_records(std::string_view text, const std::vector<std::string>& keys, std::size_t chunk = 0);
 
 }  // namespace vx
