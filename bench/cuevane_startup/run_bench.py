@@ -45,16 +45,15 @@ def listener():
     return srv
 
 
-def time_runs(exe, root, rom, port, runs):
+def time_argv(argv, cwd, runs):
     env = {k: v for k, v in os.environ.items() if not k.startswith(("CUEVANE_", "LUMORA_"))}
-    argv = [exe, rom, "--event", "GAME_START", "--port", str(port)]
     samples = []
     for i in range(runs + 3):
         t0 = time.perf_counter()
-        r = subprocess.run(argv, cwd=root, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        r = subprocess.run(argv, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         dt = (time.perf_counter() - t0) * 1000.0
         if r.returncode != 0:
-            sys.exit(f"Cuevane exited with {r.returncode}")
+            sys.exit(f"{argv[0]} exited with {r.returncode}")
         if i >= 3:  # the first runs warm the page cache
             samples.append(dt)
     return statistics.median(samples), min(samples), max(samples)
@@ -82,13 +81,16 @@ def main():
             db = os.path.join(root, "data", "games", "VX_GameData_V3.json")
             gen_game_db.write_db(count, db)
             rom = gen_game_db.rom_key(count - 1)  # the last record: the whole file is read
-            med, lo, hi = time_runs(exe, root, rom, port, args.runs)
+            med, lo, hi = time_argv([exe, rom, "--event", "GAME_START", "--port", str(port)], root, args.runs)
             size_mb = os.path.getsize(db) / 1e6
-            results.append((count, size_mb, med, lo, hi))
+            results.append((f"{count:>6} records ({size_mb:5.1f} MB)", med, lo, hi))
+        # What any program costs here: starting one, and reading the large file once.
+        true_exe = shutil.which("true") or "/bin/true"
+        results.append(("floor: start /bin/true   ", *time_argv([true_exe], tmp, args.runs)))
+        results.append(("floor: cat the 10,000 db ", *time_argv(["cat", db], tmp, args.runs)))
     srv.close()
-    for count, size_mb, med, lo, hi in results:
-        print(f"{count:>6} records ({size_mb:6.1f} MB): median {med:6.2f} ms  (min {lo:.2f}, max {hi:.2f}, "
-              f"{args.runs} runs)")
+    for label, med, lo, hi in results:
+        print(f"{label}: median {med:6.2f} ms  (min {lo:.2f}, max {hi:.2f}, {args.runs} runs)")
 
 
 if __name__ == "__main__":
