@@ -1,18 +1,12 @@
 #include "cuevane/colours.hpp"
 
+#include "cuevane/vendor_palette.hpp"
 #include "vx/game_db.hpp"
 #include "vx/text.hpp"
 
 namespace vx {
 
 namespace {
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool all_digits(const std::string& s) {
     if (s.empty()) return false;
@@ -37,14 +31,8 @@ std::optional<std::string> _normalize_color(const json& value) {
     text = trim(text);
 
     if (text.size() == 7 && text[0] == '#') {
-        std::string out;
-        for (int i = 0; i < 3; ++i) {
-            const int hi = hex_digit(text[1 + 2 * i]), lo = hex_digit(text[2 + 2 * i]);
-            if (hi < 0 || lo < 0) return std::nullopt;
-            if (i) out += ',';
-            out += std::to_string(hi * 16 + lo);
-        }
-        return out;
+        const auto rgb = hex_to_rgb_tuple(text);
+        return rgb ? rgb_tuple_to_str(*rgb) : std::nullopt;
     }
 
     std::string bare;

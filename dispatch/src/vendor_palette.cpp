@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vx/keymap.hpp"
 #include "vx/text.hpp"
 
 namespace vx {
@@ -21,25 +22,13 @@ const std::array<VendorPalette, 11> VENDOR_PALETTES = {{
     {"Data East", "#1B5EAA", "#F26621", "#FFFFFF"},
 }};
 
-namespace {
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-}  // namespace
 
 std::optional<std::vector<int>> hex_to_rgb_tuple(std::string_view text) {
     const std::string t = trim(text);
     if (t.size() != 7 || t[0] != '#') return std::nullopt;
-    std::vector<int> rgb;
-    for (int i = 0; i < 3; ++i) {
-        const int hi = hex_digit(t[1 + 2 * i]), lo = hex_digit(t[2 + 2 * i]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        rgb.push_back(hi * 16 + lo);
-    }
-    return rgb;
+    const auto rgb = coerce_rgb_slot(json(t));
+    if (!rgb) return std::nullopt;
+    return std::vector<int>(rgb->begin(), rgb->end());
 }
 
 std::optional<std::string> rgb_tuple_to_str(const std::vector<int>& rgb) {
