@@ -121,7 +121,11 @@ void Log::_maybe_enable_logging(std::string_view raw_path) {
             fs::create_directories(path.parent_path(), ec);
             if (ec) throw std::runtime_error(ec.message());
         }
-        std::FILE* f = std::fopen(path.string().c_str(), "a");
+#ifdef _WIN32
+        std::FILE* f = _wfopen(path.c_str(), L"a");
+#else
+        std::FILE* f = std::fopen(path.c_str(), "a");
+#endif
         if (!f) throw std::runtime_error(std::strerror(errno));
         std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
         if (file_) std::fclose(file_);
