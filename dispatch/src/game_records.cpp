@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <system_error>
 
 #include "nested_skip.hpp"
@@ -22,7 +23,8 @@ class Source {
 public:
     using Fill = std::function<size_t(char*, size_t)>;  // bytes read; 0 at the end
 
-    Source(Fill fill, size_t chunk) : fill_(std::move(fill)), chunk_(chunk ? chunk : CHUNK), buf_(chunk_ + 128) {}
+    Source(Fill fill, size_t chunk)
+        : fill_(std::move(fill)), chunk_(chunk ? chunk : CHUNK), buf_(new char[chunk_ + 128]) {}
 
     // The next byte, or -1 at the end.
     int peek() {
@@ -37,7 +39,7 @@ public:
         capture_from_ = pos_;
     }
     std::string end_capture() {
-        captured_.append(buf_.data() + capture_from_, pos_ - capture_from_);
+        captured_.append(buf_.get() + capture_from_, pos_ - capture_from_);
         capturing_ = false;
         return std::move(captured_);
     }
@@ -46,14 +48,14 @@ public:
     bool skip_nested() {
         detail::NestedScan st;
         for (;;) {
-            if (detail::scan_blocks(buf_.data(), end_, pos_, st)) return true;
+            if (detail::scan_blocks(buf_.get(), end_, pos_, st)) return true;
             if (!refill()) break;
         }
         // The last bytes, padded with blanks to a whole block.
         const size_t left = end_ - pos_;
-        std::memset(buf_.data() + end_, ' ', 64 - left);
+        std::memset(buf_.get() + end_, ' ', 64 - left);
         size_t p = pos_;
-        if (!detail::scan_blocks(buf_.data(), pos_ + 64, p, st) || p > end_) return false;
+        if (!detail::scan_blocks(buf_.get(), pos_ + 64, p, st) || p > end_) return false;
         pos_ = p;
         return true;
     }
@@ -63,14 +65,14 @@ private:
     bool refill() {
         if (eof_) return false;
         if (capturing_) {
-            captured_.append(buf_.data() + capture_from_, pos_ - capture_from_);
+            captured_.append(buf_.get() + capture_from_, pos_ - capture_from_);
             capture_from_ = 0;
         }
         const size_t keep = end_ - pos_;
-        std::memmove(buf_.data(), buf_.data() + pos_, keep);
+        std::memmove(buf_.get(), buf_.get() + pos_, keep);
         pos_ = 0;
         end_ = keep;
-        const size_t n = fill_(buf_.data() + end_, chunk_);
+        const size_t n = fill_(buf_.get() + end_, chunk_);
         if (n == 0) eof_ = true;
         end_ += n;
         return n > 0;
@@ -78,7 +80,7 @@ private:
 
     Fill fill_;
     size_t chunk_;
-    std::vector<char> buf_;
+    std::unique_ptr<char[]> buf_;  // not cleared: only what was read is looked at
     size_t pos_ = 0, end_ = 0;
     bool eof_ = false;
     bool capturing_ = false;
