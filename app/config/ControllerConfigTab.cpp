@@ -1,0 +1,7 @@
+#include "ControllerConfigTab.hpp"
+
+namespace vx {
+
+void ControllerConfigTab::build(QWidget* frame) { ConfigServices::build(frame); }
+
+}  // namespace vx

@@ -1,0 +1,7 @@
+#include "FxEditorTab.hpp"
+
+namespace vx {
+
+void FxEditorTab::build(QWidget* frame) { FxEditorServices::build(frame); }
+
+}  // namespace vx

@@ -1,0 +1,7 @@
+#include "GameManagerTab.hpp"
+
+namespace vx {
+
+void GameManagerTab::build(QWidget* frame) { GameManagerServices::build(frame); }
+
+}  // namespace vx

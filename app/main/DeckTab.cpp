@@ -1,0 +1,7 @@
+#include "DeckTab.hpp"
+
+namespace vx {
+
+void DeckTab::build(QWidget* frame) { AppTab::build(frame); }
+
+}  // namespace vx

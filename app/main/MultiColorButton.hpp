@@ -1,0 +1,62 @@
+#pragma once
+// A deck button that shows an LED's four colour slots: the first slot as a
+// wide swatch on the left, the other three as narrow stripes on the right.
+// It has no action of its own; its owner reacts to left_clicked and
+// right_clicked, using swatch_index_from_x to find the slot clicked.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+namespace vx {
+
+class MultiColorButton : public QWidget {
+    Q_OBJECT
+public:
+    // width and height in character cells: max(40, 16 w) by max(28, 18 h) pixels.
+    MultiColorButton(QWidget* parent, const std::string& text, int width = 6, int height = 2,
+                     std::optional<std::string> bg = std::nullopt);
+
+    // The first four colours; missing slots show SURFACE_LIGHT.
+    void set_colors(const std::vector<std::string>& colors);
+    void set_selected(bool selected);
+
+    // The slot under x (canvas pixels), 0..3, or nothing (outside the content,
+    // on the divider, in the free end).
+    std::optional<int> swatch_index_from_x(int x) const;
+
+    const std::array<std::string, 4>& colors() const { return colors_; }
+    bool selected() const { return selected_; }
+    const std::string& text() const { return text_; }
+
+    QSize sizeHint() const override { return min_size_; }
+    QSize minimumSizeHint() const override { return min_size_; }
+
+    // The geometry of a canvas w pixels wide.
+    struct Geometry {
+        int left, right;  // content area, inclusive
+        int primary_width;
+        int stripes_start;
+        int stripe_width;
+    };
+    static Geometry geometry_for_width(int w);
+
+Q_SIGNALS:
+    void left_clicked(QPoint pos);
+    void right_clicked(QPoint pos);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+
+private:
+    std::string text_;
+    std::array<std::string, 4> colors_;
+    bool selected_ = false;
+    QSize min_size_;
+};
+
+}  // namespace vx

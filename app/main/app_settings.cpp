@@ -1,0 +1,74 @@
+#include "app_settings.hpp"
+
+namespace vx {
+
+const json& SETTINGS_DEFAULTS() {
+    static const json defaults = [] {
+        json d = json::object();
+        d["skip_splash"] = false;
+        d["skip_startup_sound"] = false;
+        d["fx_editor_video_enabled"] = true;
+        d["fx_editor_video_audio_enabled"] = true;
+        d["auto_launch_lumora"] = true;
+        d["card_outlines_enabled"] = true;
+        d["tray_enabled"] = true;
+        d["driver_baud"] = 230400;
+        d["effects_enabled"] = true;
+        d["effects_seed"] = 1337;
+        d["effects_preset_id"] = "showroom_default";
+        d["external_game_files_enabled"] = false;
+        d["external_game_files_include_in_library"] = false;
+        d["external_game_files_prefer_external"] = false;
+        d["external_colors_ini_path"] = "";
+        d["external_controls_xml_path"] = "";
+        return d;
+    }();
+    return defaults;
+}
+
+json load_settings(const std::filesystem::path& path) {
+    JsonLoad loaded = _safe_load_json(path);
+    if (!loaded.ok) return json::object();
+    return std::move(loaded.value);
+}
+
+json settings_with_defaults(const json& loaded) {
+    json settings = loaded.is_object() ? loaded : json::object();
+    for (auto it = SETTINGS_DEFAULTS().begin(); it != SETTINGS_DEFAULTS().end(); ++it)
+        if (!settings.contains(it.key())) settings[it.key()] = it.value();
+    return settings;
+}
+
+void save_settings(const std::filesystem::path& path, const json& data) {
+    try {
+        merge_write_json_object(path, data.is_object() ? data : json::object(), 2);
+    } catch (...) {
+        // A settings write that fails is not reported: the in-memory values stay.
+    }
+}
+
+bool value_is_on(const json& value) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number_integer() || value.is_number_unsigned()) return value.get<long long>() != 0;
+    if (value.is_number_float()) return value.get<double>() != 0.0;
+    if (value.is_string()) return !value.get<std::string>().empty();
+    return false;
+}
+
+bool setting_is_on(const json& settings, const std::string& key, bool fallback) {
+    if (!settings.is_object()) return fallback;
+    auto it = settings.find(key);
+    if (it == settings.end()) return fallback;
+    return value_is_on(*it);
+}
+
+std::string setting_text(const json& settings, const std::string& key, const std::string& fallback) {
+    if (!settings.is_object()) return fallback;
+    auto it = settings.find(key);
+    if (it == settings.end()) return fallback;
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number_integer() || it->is_number_unsigned()) return std::to_string(it->get<long long>());
+    return fallback;
+}
+
+}  // namespace vx

@@ -1,0 +1,127 @@
+#include "header_banner.hpp"
+
+#include <filesystem>
+#include <iostream>
+
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QPainter>
+#include <QPixmap>
+
+#include "asset_path.hpp"
+#include "canvas_paint.hpp"
+#include "fonts.hpp"
+#include "vx_theme.hpp"
+#include "widget_colours.hpp"
+
+namespace vx {
+
+AnimatedTitle::AnimatedTitle(const QString& text, QWidget* parent)
+    : QWidget(parent), text_(text), font_(make_font(UI_FAMILY, 18, "bold")), blank_font_(make_font(UI_FAMILY, 18)) {
+    for (QChar c : text_)
+        if (c != ' ') colours_.emplace_back(color("TEXT"), color("TEXT"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, qcolor(color("BG")));
+    setPalette(pal);
+}
+
+void AnimatedTitle::_title_anim_step() {
+    for (std::size_t i = 0; i < colours_.size(); ++i) {
+        const auto c = title_letter_colours(phase_, static_cast<int>(i));
+        colours_[i] = {c.main, c.glow};
+    }
+    phase_ += 0.06;
+    update();
+}
+
+QSize AnimatedTitle::sizeHint() const {
+    const QFontMetrics fm(font_);
+    const QFontMetrics blank(blank_font_);
+    int w = 0;
+    for (QChar c : text_) w += c == ' ' ? blank.horizontalAdvance(' ') : fm.horizontalAdvance(c) + 1;
+    return {w, fm.height() + 1};
+}
+
+void AnimatedTitle::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setFont(font_);
+    const QFontMetrics fm(font_);
+    const QFontMetrics blank(blank_font_);
+    int x = 0;
+    std::size_t letter = 0;
+    for (QChar c : text_) {
+        if (c == ' ') {
+            x += blank.horizontalAdvance(' ');
+            continue;
+        }
+        const auto& [main, glow] = colours_[letter++];
+        p.setPen(qcolor(glow));
+        p.drawText(QPoint(x + 1, fm.ascent() + 1), QString(c));
+        p.setPen(qcolor(main));
+        p.drawText(QPoint(x, fm.ascent()), QString(c));
+        x += fm.horizontalAdvance(c) + 1;
+    }
+}
+
+Header build_header(QWidget* parent, const std::string& version_text) {
+    Header h;
+    h.frame = new QWidget(parent);
+    h.frame->setObjectName("header_frame");
+    h.frame->setAutoFillBackground(true);
+    QPalette pal = h.frame->palette();
+    pal.setColor(QPalette::Window, qcolor(color("BG")));
+    h.frame->setPalette(pal);
+    auto* row = new QHBoxLayout(h.frame);
+    row->setContentsMargins(30, 14, 30, 2);
+    row->setSpacing(0);
+    h.title = new AnimatedTitle("VEXILON", h.frame);
+    row->addWidget(h.title, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    h.version = new QLabel(QString::fromStdString(version_text), h.frame);
+    h.version->setFont(make_font(MONO_FAMILY, 10));
+    QPalette vp = h.version->palette();
+    vp.setColor(QPalette::WindowText, qcolor(color("P1")));
+    h.version->setPalette(vp);
+    row->addSpacing(12);
+    row->addWidget(h.version, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    row->addSpacing(12);
+    row->addStretch(1);
+    h.title->_title_anim_step();
+    h.timer = new QTimer(h.frame);
+    h.timer->setInterval(30);
+    AnimatedTitle* title = h.title;
+    QObject::connect(h.timer, &QTimer::timeout, title, [title] { title->_title_anim_step(); });
+    h.timer->start();
+    return h;
+}
+
+Banner build_banner(QWidget* parent) {
+    Banner b;
+    b.frame = new QWidget(parent);
+    b.frame->setObjectName("banner_frame");
+    b.frame->setAutoFillBackground(true);
+    QPalette pal = b.frame->palette();
+    pal.setColor(QPalette::Window, qcolor(color("BG")));
+    b.frame->setPalette(pal);
+    auto* row = new QHBoxLayout(b.frame);
+    row->setContentsMargins(30, 0, 30, 10);
+    const std::filesystem::path path = asset_path("VexilonBanner.png");
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        QImageReader reader(QString::fromStdString(path.string()));
+        const QImage image = reader.read();
+        if (image.isNull()) {
+            std::cout << "Banner Load Error: " << reader.errorString().toStdString() << std::endl;
+        } else {
+            b.label = new QLabel(b.frame);
+            b.label->setPixmap(QPixmap::fromImage(image));
+            row->addWidget(b.label, 0, Qt::AlignLeft);
+        }
+    } else {
+        std::cout << "DEBUG: Banner missing at " << path.string() << std::endl;
+    }
+    row->addStretch(1);
+    return b;
+}
+
+}  // namespace vx

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "ArcadeGUI_V2.hpp"
+#include "ModernButton.hpp"
+#include "app_modules.hpp"
+#include "vx/app_paths.hpp"
+#include "vx_testing.hpp"
+#include "vx_theme.hpp"
+
+namespace vx {
+namespace {
+
+using testing::read_text;
+using testing::TempDir;
+using testing::write_text;
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        override_app_root_for_tests(root_.path());
+        setenv("LUMORA_PORT", std::to_string(testing::free_tcp_port()).c_str(), 1);
+        config_ = root_.path() / "data" / "config";
+        std::filesystem::create_directories(config_);
+    }
+    void TearDown() override {
+        gui_.reset();
+        delete window_.data();
+        QApplication::processEvents();
+        unsetenv("LUMORA_PORT");
+        COLORS = builtin_colors();
+    }
+    void start(AppModules modules = default_modules(), const std::string& settings = R"({"skip_splash": true})") {
+        write_text(config_ / "vx_settings.json", settings);
+        window_ = new QWidget();
+        gui_ = std::make_unique<ArcadeGUI_V2>(window_, std::string(), std::move(modules), Components{});
+        QApplication::processEvents();
+    }
+    std::string log_text() { return read_text(config_ / "vx_runtime_errors.log"); }
+
+    TempDir root_;
+    std::filesystem::path config_;
+    QPointer<QWidget> window_;
+    std::unique_ptr<ArcadeGUI_V2> gui_;
+};
+
+TEST_F(MainWindow, StartWithoutSplashBuildsTheWindowAndQuitEndsTheProgram) {
+    start();
+    ASSERT_TRUE(gui_->initialized());
+    EXPECT_EQ(gui_->splash(), nullptr);
+    EXPECT_TRUE(window_->isVisible());
+    const std::string port = std::getenv("LUMORA_PORT");
+    EXPECT_EQ(window_->windowTitle().toStdString(), "VEXILON [" + app_version_text() + " | Linux] @ 127.0.0.1:" + port);
+
+    QTabWidget* nb = gui_->notebook();
+    ASSERT_NE(nb, nullptr);
+    std::vector<std::string> captions;
+    for (int i = 0; i < nb->count(); ++i) captions.push_back(nb->tabText(i).toStdString());
+    EXPECT_EQ(captions, (std::vector<std::string>{"VEXILON", "EMULATOR", "GAME MANAGER", "FX EDITOR", "CONTROLLER CONFIG"}));
+    EXPECT_TRUE(gui_->build_errors().empty());
+    EXPECT_EQ(gui_->startup_warning_box(), nullptr);
+    EXPECT_EQ(gui_->state().led_state.size(), 25u);
+    EXPECT_EQ(gui_->state().fx_presets.size(), 5u);
+    EXPECT_TRUE(gui_->banner_visible());
+    nb->setCurrentIndex(2);
+    EXPECT_FALSE(gui_->banner_visible());
+
+    EXPECT_EQ(read_text(config_ / "vx_settings.json"),
+              "{\n  \"skip_splash\": true,\n  \"effects_enabled\": true,\n  \"effects_seed\": 1337,\n"
+              "  \"effects_preset_id\": \"showroom_default\"\n}");
+
+    // The QUIT button of the GAME MANAGER tab ends the event loop with status 0.
+    ModernButton* quit = nullptr;
+    for (auto* b : gui_->tab_frame("gm")->findChildren<ModernButton*>())
+        if (b->text() == "QUIT") quit = b;
+    ASSERT_NE(quit, nullptr);
+    QTimer::singleShot(0, [quit] { QTest::mouseClick(quit, Qt::LeftButton, {}, quit->rect().center()); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(gui_->force_exit);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window_.isNull());
+}
+
+TEST_F(MainWindow, ClosingWithoutATrayQuits) {
+    start();
+    QTimer::singleShot(0, [this] { window_->close(); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(gui_->force_exit);
+}
+
+// A tab whose build fails part-way, after making some widgets.
+class BrokenTab : public GameManagerServices {
+public:
+    using GameManagerServices::GameManagerServices;
+    void build(QWidget* frame) override {
+        new QLabel("half built", frame);
+        throw std::runtime_error("grid exploded");
+    }
+};
+
+TEST_F(MainWindow, FailingTabsAreShownInPlaceListedOnceAndLogged) {
+    AppModules modules = default_modules();
+    modules.game_manager_tab = [](ArcadeGUI_V2& g, AppState& s) { return std::make_unique<BrokenTab>(g, s); };
+    modules.fx_editor_tab = [](ArcadeGUI_V2&, AppState&) -> std::unique_ptr<FxEditorServices> {
+        throw std::invalid_argument("no editor today");
+    };
+    start(modules);
+    ASSERT_TRUE(gui_->initialized());
+    const std::string log = (config_ / "vx_runtime_errors.log").string();
+
+    ASSERT_NE(gui_->startup_warning_box(), nullptr);
+    EXPECT_EQ(gui_->startup_warning_box()->windowTitle(), "Startup Warnings");
+    EXPECT_EQ(gui_->startup_warning_box()->text().toStdString(),
+              "Some tabs failed to load:\n- Game Manager tab: grid exploded\n- FX Editor tab: no editor today\n\nLog: " +
+                  log);
+
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* shown = gui_->tab_frame("gm")->findChild<QLabel*>("tab_build_error");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text().toStdString(), "Game Manager tab failed to load.\ngrid exploded\n\nSee: " + log);
+    for (auto* label : gui_->tab_frame("gm")->findChildren<QLabel*>()) EXPECT_NE(label->text(), "half built");
+
+    const std::string text = log_text();
+    const auto gm = text.find("Context: Game Manager tab\n\n");
+    const auto fx = text.find("Context: FX Editor tab\n\n");
+    ASSERT_NE(gm, std::string::npos);
+    ASSERT_NE(fx, std::string::npos);
+    EXPECT_LT(gm, fx);
+    EXPECT_NE(text.find("std::runtime_error: grid exploded\n", gm), std::string::npos);
+    EXPECT_NE(text.find("no editor today", fx), std::string::npos);
+    EXPECT_EQ(text.substr(0, 82), "\n" + std::string(80, '=') + "\n");
+
+    // The other tabs and the window work on.
+    EXPECT_EQ(gui_->tab_frame("controller")->findChild<QLabel*>("tab_build_error"), nullptr);
+    EXPECT_EQ(gui_->notebook()->count(), 5);
+}
+
+TEST_F(MainWindow, AFailureOfTheMainSetUpShowsCriticalError) {
+    class BrokenDeck : public AppTab {
+    public:
+        using AppTab::AppTab;
+        void build(QWidget*) override { throw std::runtime_error("deck cards missing"); }
+    };
+    AppModules modules = default_modules();
+    modules.deck_tab = [](ArcadeGUI_V2& g, AppState& s) { return std::make_unique<BrokenDeck>(g, s); };
+    start(modules);
+    EXPECT_FALSE(gui_->initialized());
+    ASSERT_NE(gui_->critical_error_box(), nullptr);
+    EXPECT_EQ(gui_->critical_error_box()->windowTitle(), "CRITICAL ERROR");
+    const std::string text = gui_->critical_error_box()->text().toStdString();
+    EXPECT_EQ(text.rfind("Init failed:\ndeck cards missing\n\n", 0), 0u) << text;
+    EXPECT_NE(text.find("std::runtime_error"), std::string::npos);
+}
+
+TEST_F(MainWindow, ThemedBackground) {
+    write_text(config_ / "vx_theme.json",
+               R"({"apps": {"VexilonV2": {"global": {"BG": "#000000", "NOT_A_COLOUR_NAME": "#FFFFFF"}}}})");
+    apply_global_colors_inplace(COLORS, get_app_theme(load_theme_json().first, "VexilonV2"));
+    start();
+    window_->resize(800, 600);
+    QApplication::processEvents();
+    const QImage image = window_->grab().toImage();
+    EXPECT_EQ(image.pixelColor(5, 5).name(), "#000000");                        // header
+    EXPECT_EQ(image.pixelColor(5, image.height() - 5).name(), "#000000");       // content frame
+    EXPECT_EQ(image.pixelColor(400, image.height() - 40).name(), "#000000");    // the VEXILON tab
+}
+
+TEST_F(MainWindow, SingleTabWindowsExistOnce) {
+    start();
+    gui_->open_emulator_window();
+    QWidget* first = gui_->sub_window("vyra");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->windowTitle(), "VEXILON - EMULATOR");
+    EXPECT_EQ(first->minimumSize(), QSize(1280, 720));
+    gui_->open_emulator_window();
+    EXPECT_EQ(gui_->sub_window("vyra"), first);
+
+    gui_->open_controller_config_window();
+    EXPECT_EQ(gui_->sub_window("controller")->windowTitle(), "VEXILON - CONTROLLER CONFIG");
+
+    // Closing it destroys that window only; the key makes a new one.
+    QPointer<QWidget> closed = first;
+    first->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
+    EXPECT_EQ(gui_->sub_window("vyra"), nullptr);
+    EXPECT_TRUE(window_->isVisible());
+    gui_->open_emulator_window();
+    EXPECT_NE(gui_->sub_window("vyra"), nullptr);
+}
+
+}  // namespace
+}  // namespace vx

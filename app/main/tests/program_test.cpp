@@ -1,0 +1,99 @@
+// The real VexilonV2 program in a temporary application root.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+#include "vx_testing.hpp"
+
+namespace vx {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::EnvChanges;
+using testing::read_text;
+using testing::TempDir;
+using testing::write_text;
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override { exe_ = testing::install_program(root_.path(), "VexilonV2"); }
+    EnvChanges env() const {
+        EnvChanges e = testing::clean_env();
+        e["QT_QPA_PLATFORM"] = "offscreen";
+        e["SDL_AUDIODRIVER"] = "dummy";
+        e["LUMORA_PORT"] = std::to_string(testing::free_tcp_port());
+        return e;
+    }
+    std::filesystem::path settings() const { return root_.path() / "data" / "config" / "vx_settings.json"; }
+
+    TempDir root_;
+    std::filesystem::path exe_;
+};
+
+TEST_F(Program, SmokeTestRunsHeadless) {
+    EnvChanges e = env();
+    e["QT_QPA_PLATFORM"] = std::nullopt;
+    const auto r = testing::run({exe_.string(), "--ignored", "--smoke-test", "x"}, e, 10s);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("SMOKE_OK\n"), std::string::npos);
+    // No window, no data folder: nothing but the check ran.
+    EXPECT_FALSE(std::filesystem::exists(root_.path() / "data"));
+}
+
+TEST_F(Program, SmokeTestFailsWhenTheTestDisplayCannotOpen) {
+    EnvChanges e = env();
+    e["SDL_VIDEODRIVER"] = "no_such_driver";
+    const auto r = testing::run({exe_.string(), "--smoke-test"}, e, 10s);
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_NE(r.out.find("SMOKE_FAIL: SDL2 init error: "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("SMOKE_OK"), std::string::npos);
+}
+
+TEST_F(Program, StartWithoutSplashBuildsTheWindowAndEndsCleanly) {
+    write_text(settings(), "{\n  \"skip_splash\": true,\n  \"effects_seed\": 7,\n  \"hand_added\": [1, 2]\n}");
+    testing::Process p({exe_.string()}, env(), root_.path());
+    // The banner line comes from building the window body.
+    ASSERT_TRUE(p.wait_for_output("DEBUG: Banner missing at", 10s)) << p.out() << p.err();
+    EXPECT_NE(p.out().find("DEBUG: QSystemTrayIcon not found. Tray features disabled."), std::string::npos);
+    EXPECT_EQ(p.stop(SIGTERM), 0) << p.err();
+    EXPECT_EQ(read_text(settings()),
+              "{\n  \"skip_splash\": true,\n  \"effects_seed\": 7,\n  \"hand_added\": [\n    1,\n    2\n  ],\n"
+              "  \"effects_enabled\": true,\n  \"effects_preset_id\": \"showroom_default\"\n}");
+}
+
+TEST_F(Program, EveryStartLeavesTheThreeEffectsKeys) {
+    const struct {
+        const char* name;
+        std::optional<std::string> file;
+    } cases[] = {{"missing", std::nullopt}, {"malformed", "{\"skip_splash\": tr"}, {"list", "[true]"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        const auto exe = testing::install_program(root.path(), "VexilonV2");
+        const auto file = root.path() / "data" / "config" / "vx_settings.json";
+        if (c.file) write_text(file, *c.file);
+        testing::Process p({exe.string()}, env(), root.path());
+        // The splash is up for three seconds; the file is written before it.
+        bool written = false;
+        for (int i = 0; i < 100 && !written; ++i) {
+            std::this_thread::sleep_for(50ms);
+            written = std::filesystem::exists(file) && read_text(file).find("effects_preset_id") != std::string::npos;
+        }
+        ASSERT_TRUE(written);
+        EXPECT_EQ(p.stop(SIGTERM), 0);
+        EXPECT_EQ(read_text(file),
+                  "{\n  \"effects_enabled\": true,\n  \"effects_seed\": 1337,\n  \"effects_preset_id\": "
+                  "\"showroom_default\"\n}");
+        int backups = 0;
+        for (const auto& e : std::filesystem::directory_iterator(file.parent_path()))
+            if (e.path().filename().string().rfind("vx_settings.json.bak-", 0) == 0) {
+                ++backups;
+                EXPECT_EQ(read_text(e.path()), *c.file);
+            }
+        EXPECT_EQ(backups, c.file ? 1 : 0);
+    }
+}
+
+}  // namespace
+}  // namespace vx

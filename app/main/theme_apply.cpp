@@ -1,0 +1,196 @@
+#include "theme_apply.hpp"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "ModernButton.hpp"
+#include "fonts.hpp"
+
+namespace vx {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QString font_css(const FontSpec& f) {
+    QString css = QString("font-family: \"%1\";").arg(q(f.family));
+    if (f.size) css += QString(" font-size: %1pt;").arg(*f.size);
+    const QString style = q(f.style).toLower();
+    if (style.contains("bold")) css += " font-weight: bold;";
+    if (style.contains("italic")) css += " font-style: italic;";
+    return css;
+}
+
+// Keeps a floating button at its place as the tab resizes.
+class TopRightAnchor : public QObject {
+public:
+    TopRightAnchor(QWidget* tab, QWidget* child, int x, int y) : QObject(child), tab_(tab), child_(child), x_(x), y_(y) {
+        tab->installEventFilter(this);
+        place();
+    }
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (obj == tab_ && (ev->type() == QEvent::Resize || ev->type() == QEvent::Show)) place();
+        return false;
+    }
+
+private:
+    void place() {
+        child_->move(tab_->width() + x_ - child_->width(), y_);
+        child_->raise();
+    }
+    QWidget* tab_;
+    QWidget* child_;
+    int x_, y_;
+};
+
+}  // namespace
+
+void _apply_scale_theme() {
+    if (!qApp) return;
+    const QString sl = q(color("SURFACE_LIGHT"));
+    const QString bar = q(color("SCROLLBAR_LIGHT"));
+    const QString trough = q(color("CHARCOAL"));
+    qApp->setStyleSheet(QString("QSlider { background: %1; color: white; }"
+                                "QSlider::groove:horizontal, QSlider::groove:vertical { background: %1; border: 0; }"
+                                "QSlider::handle { background: %1; border: 1px solid %1; }"
+                                "QScrollBar { background: %3; border: 0; }"
+                                "QScrollBar::handle { background: %2; border: 0; }"
+                                "QScrollBar::add-line, QScrollBar::sub-line { background: %2; border: 0; }"
+                                "QScrollBar::add-page, QScrollBar::sub-page { background: %3; }")
+                            .arg(sl, bar, trough));
+}
+
+void _apply_search_entry_theme(QLineEdit* entry, const json& app_theme, const std::string& tab_id,
+                               const SearchEntryColours& fb) {
+    if (!entry) return;
+    const std::string bg = tab_theme_color(app_theme, tab_id, "search_bg", fb.bg);
+    const std::string fg = tab_theme_color(app_theme, tab_id, "search_fg", fb.fg);
+    const std::string border = tab_theme_color(app_theme, tab_id, "search_border", fb.border);
+    // The insertion cursor takes the text colour in this toolkit; search_insert
+    // is read so that a theme holding it stays valid.
+    (void)tab_theme_color(app_theme, tab_id, "search_insert", fb.insert);
+    entry->setStyleSheet(QString("QLineEdit { background: %1; color: %2; border: 1px solid %3; }"
+                                 "QLineEdit:focus { border: 1px solid %3; }")
+                             .arg(q(bg), q(fg), q(border)));
+}
+
+void _style_search_entry(QLineEdit* entry, const json& app_theme, const std::string& tab_id) {
+    if (!entry) return;
+    entry->setFrame(false);
+    if (!tab_id.empty()) {
+        const std::string fg = COLORS.count("SEARCH_FG") ? color("SEARCH_FG") : std::string("#000000");
+        _apply_search_entry_theme(entry, app_theme, tab_id,
+                                  {color("SEARCH_BG"), fg, color("SEARCH_BORDER"), color("SEARCH_FG")});
+        return;
+    }
+    entry->setStyleSheet(QString("QLineEdit { background: %1; color: %2; border: 1px solid %3; }"
+                                 "QLineEdit:focus { border: 1px solid %4; }")
+                             .arg(q(color("SEARCH_BG")), q(color("SEARCH_FG")), q(color("SEARCH_BORDER")),
+                                  q(color("P1"))));
+}
+
+ListColours default_list_colours() {
+    return {color("SURFACE_LIGHT"), "#FFFFFF", color("P1"), "#000000", FontSpec{"Segoe UI", 9, ""}};
+}
+
+void _apply_listbox_theme(QListWidget* list, const json& app_theme, const std::string& tab_id, const ListColours& fb) {
+    if (!list) return;
+    const std::string bg = tab_theme_color(app_theme, tab_id, "list_bg", fb.bg);
+    const std::string fg = tab_theme_color(app_theme, tab_id, "list_fg", fb.fg);
+    const std::string sel_bg = tab_theme_color(app_theme, tab_id, "list_sel_bg", fb.sel_bg);
+    const std::string sel_fg = tab_theme_color(app_theme, tab_id, "list_sel_fg", fb.sel_fg);
+    const FontSpec font = tab_theme_font(app_theme, tab_id, "list_font", fb.font);
+    list->setStyleSheet(QString("QListWidget { background: %1; color: %2; selection-background-color: %3; "
+                                "selection-color: %4; %5 }")
+                            .arg(q(bg), q(fg), q(sel_bg), q(sel_fg), font_css(font)));
+}
+
+void _style_scrollbar(QScrollBar* bar) {
+    if (!bar) return;
+    const QString css = QString("QScrollBar { background: %2; border: 0; %3 }"
+                                "QScrollBar::handle { background: %1; border: 0; }"
+                                "QScrollBar::add-line, QScrollBar::sub-line { background: %1; border: 0; }"
+                                "QScrollBar::add-page, QScrollBar::sub-page { background: %2; }")
+                            .arg(q(color("SCROLLBAR_LIGHT")), q(color("CHARCOAL")),
+                                 bar->orientation() == Qt::Vertical ? "width: 12px;" : "height: 12px;");
+    bar->setStyleSheet(css);
+}
+
+std::vector<QWidget*> _iter_widgets(QWidget* w) {
+    std::vector<QWidget*> out;
+    if (!w) return out;
+    std::function<void(QWidget*)> walk = [&](QWidget* parent) {
+        for (QObject* child : parent->children()) {
+            if (auto* cw = qobject_cast<QWidget*>(child)) {
+                out.push_back(cw);
+                walk(cw);
+            }
+        }
+    };
+    walk(w);
+    return out;
+}
+
+void _apply_card_outline_setting(QWidget* w, bool outlines_on) {
+    std::vector<QWidget*> all = _iter_widgets(w);
+    if (auto* self = qobject_cast<QGroupBox*>(w)) all.insert(all.begin(), self);
+    for (QWidget* widget : all) {
+        auto* box = qobject_cast<QGroupBox*>(widget);
+        if (!box) continue;
+        box->setFlat(!outlines_on);
+        box->setProperty("vx_outline", outlines_on);
+        box->setStyleSheet(outlines_on ? QString("QGroupBox { border: 1px groove %1; margin-top: 0.6em; }"
+                                                 "QGroupBox::title { subcontrol-origin: margin; left: 8px; }")
+                                             .arg(q(color("SURFACE_LIGHT")))
+                                       : QString("QGroupBox { border: 0; margin-top: 0.6em; }"
+                                                 "QGroupBox::title { subcontrol-origin: margin; left: 8px; }"));
+    }
+}
+
+void apply_notebook_style(QTabWidget* notebook) {
+    if (!notebook) return;
+    notebook->setDocumentMode(true);
+    notebook->tabBar()->setDrawBase(false);
+    notebook->setStyleSheet(QString("QTabWidget::pane { background: %1; border: 0; }"
+                                    "QTabBar { background: %1; }"
+                                    "QTabBar::tab { background: %2; color: %3; padding: 6px 12px; border: 0; }")
+                                .arg(q(color("CHARCOAL")), q(color("SURFACE")), q(color("TEXT"))));
+}
+
+void apply_notebook_tab_colours(QTabWidget* notebook, const json& app_theme, const std::string& id) {
+    if (!notebook) return;
+    const std::string strip = tab_theme_color(app_theme, id, "tab_strip_bg", color("CHARCOAL"));
+    const std::string sel_bg =
+        tab_theme_color(app_theme, id, "tab_selected_bg", id == "gm" ? color("TAB_GREEN") : color("TAB_BLUE"));
+    const std::string sel_fg = tab_theme_color(app_theme, id, "tab_selected_fg", "#000000");
+    const std::string un_bg = tab_theme_color(app_theme, id, "tab_unselected_bg", color("SURFACE"));
+    const std::string un_fg = tab_theme_color(app_theme, id, "tab_unselected_fg", color("TEXT"));
+    notebook->setStyleSheet(QString("QTabWidget::pane { background: %1; border: 0; }"
+                                    "QTabBar { background: %1; }"
+                                    "QTabBar::tab { background: %4; color: %5; padding: 6px 12px; border: 0; }"
+                                    "QTabBar::tab:selected { background: %2; color: %3; }")
+                                .arg(q(strip), q(sel_bg), q(sel_fg), q(un_bg), q(un_fg)));
+}
+
+ModernButton* _add_tab_quit_button(QWidget* tab, std::function<void()> quit, int x, int y) {
+    if (!tab) return nullptr;
+    ModernButton::Options o;
+    o.text = "QUIT";
+    o.bg = color("DANGER");
+    o.fg = "white";
+    o.width = 8;
+    o.font = make_font(UI_FAMILY, 8, "bold");
+    o.command = std::move(quit);
+    auto* button = new ModernButton(tab, o);
+    new TopRightAnchor(tab, button, x, y);
+    button->show();
+    return button;
+}
+
+}  // namespace vx

@@ -1,0 +1,95 @@
+#include "window_frame.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#ifndef _WIN32
+#include <sys/utsname.h>
+#endif
+
+#include "vx/text.hpp"
+
+namespace vx {
+
+std::optional<ScreenRect> parse_xrandr_monitor0(const std::string& output) {
+    std::istringstream in(output);
+    std::string line;
+    static const std::regex geometry(R"((\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+))");
+    while (std::getline(in, line)) {
+        const std::string t = trim(line);
+        if (t.rfind("0:", 0) != 0) continue;
+        std::smatch m;
+        if (!std::regex_search(t, m, geometry)) return std::nullopt;
+        try {
+            ScreenRect r{std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[1]), std::stoi(m[2])};
+            if (r.width > 0 && r.height > 0) return r;
+        } catch (...) {
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+ScreenRect fit_main_window(const ScreenRect& monitor, int width, int height) {
+    ScreenRect r;
+    r.width = std::max(200, std::min(width, monitor.width));
+    r.height = std::max(200, std::min(height, monitor.height));
+    r.left = monitor.left + std::max(0, (monitor.width - r.width) / 2);
+    r.top = monitor.top;
+    return r;
+}
+
+EnvLookup process_env() {
+    return [](const std::string& name) -> std::optional<std::string> {
+        const char* v = std::getenv(name.c_str());
+        if (!v) return std::nullopt;
+        return std::string(v);
+    };
+}
+
+bool _is_wsl_runtime(const EnvLookup& env, const std::string& release) {
+    if (env("WSL_INTEROP") || env("WSL_DISTRO_NAME")) return true;
+    return to_lower(release).find("microsoft") != std::string::npos;
+}
+
+std::string kernel_release() {
+#ifdef _WIN32
+    return {};
+#else
+    struct utsname u {};
+    if (uname(&u) == 0) return u.release;
+    std::ifstream in("/proc/sys/kernel/osrelease");
+    std::string s;
+    std::getline(in, s);
+    return s;
+#endif
+}
+
+std::string system_name() {
+#ifdef _WIN32
+    return "Windows";
+#else
+    struct utsname u {};
+    if (uname(&u) == 0) return u.sysname;
+    return {};
+#endif
+}
+
+std::string _runtime_label(const EnvLookup& env, const std::string& release, const std::string& sys) {
+    if (_is_wsl_runtime(env, release)) {
+        const std::string distro = trim(env("WSL_DISTRO_NAME").value_or(""));
+        return distro.empty() ? "WSL" : "WSL " + distro;
+    }
+    return sys.empty() ? "Unknown" : sys;
+}
+
+std::string window_title(const std::string& version, const std::string& runtime, const std::string& endpoint) {
+    std::string title = "VEXILON [" + version + " | " + runtime + "]";
+    if (!endpoint.empty()) title += " @ " + endpoint;
+    return title;
+}
+
+}  // namespace vx
