@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the analysis of a 3-minute stereo 44.1 kHz 16-bit WAV and compares the
 # engine with the independent Python computation (reference.py) on a 10-second
-# excerpt (the whole file with --full; add --numpy to let reference.py use numpy).
+# excerpt (the whole file with --full, about ten minutes of pure Python; add
+# --numpy to let reference.py use numpy when it is installed).
 #   bench/audio_analysis/run.sh [BUILD_DIR] [--full] [--numpy]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
