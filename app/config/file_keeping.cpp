@@ -3,7 +3,6 @@
 #include "vx/json_io.hpp"
 
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -26,10 +25,14 @@ std::string path_to_utf8(const fs::path& path) {
 std::string read_file_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + path_to_utf8(path));
-    std::ostringstream ss;
-    ss << in.rdbuf();
+    // Read through the stream itself: copying its buffer into another stream
+    // would take a read error (a folder opens fine on POSIX, then fails on
+    // read) for an empty file, and a restore would then empty attract.cfg.
+    std::string bytes;
+    char chunk[64 * 1024];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
     if (in.bad()) throw std::runtime_error("cannot read " + path_to_utf8(path));
-    return ss.str();
+    return bytes;
 }
 
 bool copy_file_times(const fs::path& from, const fs::path& to) {

@@ -260,6 +260,13 @@ TEST(FrontendRestore, WithoutStoredBackupTheCallerChoosesOrCancels) {
         EXPECT_FALSE(cancelled.status);
         EXPECT_EQ(read_text(s.cfg), s.original);
     }
+    // A chosen path that cannot be read (a folder) ends the restore; it must
+    // not be taken for an empty backup.
+    const FrontendOutcome unreadable = s.installer._restore_attract_cfg(
+        s.paths(), "", [&] { return std::optional<std::string>(s.plugins.string()); });
+    EXPECT_FALSE(unreadable.done);
+    EXPECT_FALSE(unreadable.error.empty());
+    EXPECT_EQ(read_text(s.cfg), s.original);
     // No backup was made: the folder holds attract.cfg and plugins only.
     EXPECT_EQ(std::distance(fs::directory_iterator(s.cfg.parent_path()), fs::directory_iterator()), 2);
 
