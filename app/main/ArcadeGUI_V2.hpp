@@ -116,7 +116,7 @@ public:
 
     bool force_exit = false;
 
-    // The settings file's name for the console line of a failed write, etc.
+    // How long the splash stays before start-up runs.
     static constexpr int SPLASH_MS = 3000;
 
 protected:

@@ -221,7 +221,13 @@ void ArcadeGUI_V2::open_single_tab_window(SubWindow& slot, const std::string& ta
     }
     auto* top = new QWidget(nullptr, Qt::Window);
     slot.window = top;
-    slot.gui = std::make_unique<ArcadeGUI_V2>(top, tab_id, modules_, components_);
+    try {
+        slot.gui = std::make_unique<ArcadeGUI_V2>(top, tab_id, modules_, components_);
+    } catch (...) {
+        delete top;
+        slot.window = nullptr;
+        throw;
+    }
     SubWindow* s = &slot;
     slot.gui->close_handler_ = [this, s] {
         // Leave the close event first; the window and its object go after it.

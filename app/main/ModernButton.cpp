@@ -1,6 +1,7 @@
 #include "ModernButton.hpp"
 
 #include <algorithm>
+#include <iostream>
 
 #include <QEnterEvent>
 #include <QFontMetrics>
@@ -138,7 +139,17 @@ void ModernButton::mouseReleaseEvent(QMouseEvent* e) {
     pressed_ = false;
     hovered_ = rect().contains(e->position().toPoint());
     repaint();
-    if (was_pressed && command_) command_();
+    if (!was_pressed || !command_) return;
+    // The command may close the window this button sits on: nothing of the
+    // button is touched after it. A failure must not leave the event handler.
+    const Command command = command_;
+    try {
+        command();
+    } catch (const std::exception& ex) {
+        std::cerr << "ERROR: button action failed: " << ex.what() << std::endl;
+    } catch (...) {
+        std::cerr << "ERROR: button action failed." << std::endl;
+    }
 }
 
 }  // namespace vx

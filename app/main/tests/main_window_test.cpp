@@ -91,6 +91,27 @@ TEST_F(MainWindow, StartWithoutSplashBuildsTheWindowAndQuitEndsTheProgram) {
     EXPECT_TRUE(window_.isNull());
 }
 
+TEST_F(MainWindow, TheSplashComesFirstAndTheSettingsPortWinsOverTheEnvironment) {
+    const int settings_port = testing::free_tcp_port();
+    start(default_modules(), "{\"lumora_port\": \"" + std::to_string(settings_port) + "\"}");
+    // No splash picture among the assets: the text splash, window still hidden.
+    ASSERT_NE(gui_->splash(), nullptr);
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_EQ(gui_->splash()->size(), QSize(400, 200));
+    auto* text = gui_->splash()->findChild<QLabel*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "LOADING...");
+    EXPECT_FALSE(gui_->initialized());
+
+    // What the splash timer runs after three seconds.
+    QPointer<QWidget> splash = gui_->splash();
+    gui_->initialize_app();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(splash.isNull());
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(window_->windowTitle().endsWith(QString(" @ 127.0.0.1:%1").arg(settings_port)));
+}
+
 TEST_F(MainWindow, ClosingWithoutATrayQuits) {
     start();
     QTimer::singleShot(0, [this] { window_->close(); });
@@ -179,7 +200,9 @@ TEST_F(MainWindow, ThemedBackground) {
 
 TEST_F(MainWindow, SingleTabWindowsExistOnce) {
     start();
-    gui_->open_emulator_window();
+    window_->activateWindow();
+    QApplication::setActiveWindow(window_);
+    QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
     QWidget* first = gui_->sub_window("vyra");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->windowTitle(), "VEXILON - EMULATOR");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QSignalSpy>
@@ -324,6 +325,19 @@ TEST(Chrome, TitleWaveRunsFromTheFirstStep) {
     EXPECT_EQ(header.timer->interval(), 30);
     QTest::qWait(100);
     EXPECT_GE(header.title->phase(), 0.12);
+}
+
+TEST(Chrome, NamedFamiliesFallBackToFreeFamiliesOfCloseWidth) {
+    // Liberation Sans shares the digit advance "Segoe UI" widths are measured
+    // in; Liberation Mono is the metric twin of the monospace family.
+    EXPECT_EQ(QFontInfo(make_font(UI_FAMILY, 9)).family(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(make_font(MONO_FAMILY, 9)).family(), "Liberation Mono");
+    EXPECT_EQ(QFontInfo(make_font("Arial", 20)).family(), "Liberation Sans");
+    // A theme's font (family, size, style words) reaches the toolkit whole.
+    const QFontInfo themed(make_font(FontSpec{"Consolas", 12, "bold italic"}));
+    EXPECT_TRUE(themed.bold());
+    EXPECT_TRUE(themed.italic());
+    EXPECT_EQ(themed.pointSize(), 12);
 }
 
 TEST(Chrome, CardOutlinesFollowTheSetting) {
