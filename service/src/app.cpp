@@ -88,7 +88,9 @@ int lumora_main(const std::vector<std::string>& args, const TrayHooks& tray) {
     // Lives until the process ends; its threads are never joined.
     auto* mgr = new StateManager(std::move(c));
 
-    if (tray_should_run(tray.available, settings, o.no_tray) && tray.run) return tray.run(*mgr);
+    // The tray's Exit ends the process itself; should the tray give up, its
+    // own headless wait ends in the same way as the one below.
+    if (tray_should_run(tray.available, settings, o.no_tray) && tray.run) end_process(tray.run(*mgr));
 
     say("[Lumora] Running headless (no tray).");
     while (mgr->running())

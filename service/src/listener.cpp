@@ -156,9 +156,13 @@ bool RequestListener::bind(std::string& error) {
     }
     auto& a = impl_->acceptor;
     if (!ec) a.open(endpoint.protocol(), ec);
-#ifndef _WIN32
-    // Windows gets exclusive use of the address by default with Asio; elsewhere
-    // a restarted service may take over a port left in TIME_WAIT.
+#ifdef _WIN32
+    // Without it Windows lets a second program bind the same port.
+    using exclusive_address = asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>;
+    if (!ec) a.set_option(exclusive_address(true), ec);
+#else
+    // A restarted service may take over a port left in TIME_WAIT; a port that
+    // another program listens on still refuses the bind.
     if (!ec) a.set_option(tcp::acceptor::reuse_address(true), ec);
 #endif
     if (!ec) a.bind(endpoint, ec);

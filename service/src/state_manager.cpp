@@ -136,14 +136,23 @@ std::unique_ptr<LedDriver> StateManager::_make_driver(const std::optional<std::s
     return d;
 }
 
-void StateManager::swap_driver(const std::optional<std::string>& port, int led_count, std::optional<int> baud,
-                               bool& ok) {
+bool StateManager::rebuild_driver(const json& settings_patch) {
+    std::optional<std::string> port;
+    int count;
+    std::optional<int> baud;
+    {
+        std::scoped_lock l(lock);
+        port = driver_port_;
+        count = led_count_;
+        baud = driver_baud_;
+    }
+    bool ok = false;
     {
         std::scoped_lock dl(driver_lock);
         try {
             // The new driver makes its first attempt while the old one is still
             // open; if it cannot be built the old one stays in place.
-            auto fresh = _make_driver(port, led_count, baud);
+            auto fresh = _make_driver(port, count, baud);
             auto old = std::move(driver_);
             driver_ = std::move(fresh);
             try {
@@ -160,29 +169,20 @@ void StateManager::swap_driver(const std::optional<std::string>& port, int led_c
         driver_replaced_ = true;
     }
     sleep_cv_.notify_all();
+    _check_connection();
+    if (!settings_patch.empty()) _save_shared_settings(settings_patch);
+    return ok;
 }
 
 bool StateManager::set_driver_port(const std::string& port, bool persist) {
     const std::string normalised = _normalize_serial_port(std::string_view(port));
-    int count;
-    std::optional<int> baud;
-    std::optional<std::string> stored;
     {
         std::scoped_lock l(lock);
         driver_port_ = port_or_none(normalised);
-        stored = driver_port_;
-        count = led_count_;
-        baud = driver_baud_;
     }
-    bool ok = false;
-    swap_driver(stored, count, baud, ok);
-    _check_connection();
-    if (persist) {
-        json patch = json::object();
-        patch["driver_port"] = normalised;
-        _save_shared_settings(patch);
-    }
-    return ok;
+    json patch = json::object();
+    if (persist) patch["driver_port"] = normalised;
+    return rebuild_driver(patch);
 }
 
 void StateManager::set_idle() {
@@ -382,9 +382,6 @@ bool StateManager::state_update(json mode, const json& data, bool data_present) 
 
 bool StateManager::reconnect_driver(const json& req) {
     json patch = json::object();
-    std::optional<std::string> port;
-    int count;
-    std::optional<int> baud;
     {
         std::scoped_lock l(lock);
         if (req.contains("driver_port")) {
@@ -422,15 +419,8 @@ bool StateManager::reconnect_driver(const json& req) {
             led_count_ = wanted;
             patch["lumora_led_count"] = wanted;
         }
-        port = driver_port_;
-        count = led_count_;
-        baud = driver_baud_;
     }
-    bool ok = false;
-    swap_driver(port, count, baud, ok);
-    _check_connection();
-    if (!patch.empty()) _save_shared_settings(patch);
-    return ok;
+    return rebuild_driver(patch);
 }
 
 json StateManager::status_reply(bool ok, bool with_listener) {

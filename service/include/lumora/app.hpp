@@ -2,8 +2,9 @@
 // The Lumora program: start-up, then the rainbow self-test, the tray or the
 // headless wait.
 //
-// The tray icon (Qt) is a separate library. When it is built, main() hands it
-// in through TrayHooks: `available` true and `run` showing the tray on the
+// The tray icon (Qt) is a separate library (service/tray, target lumora_tray,
+// header "lumora/tray_app.hpp" with `int vx::run_tray(StateManager&)`). When
+// it is built, main() hands it in through TrayHooks: `available` true and `run` showing the tray on the
 // main thread until its Exit item ends the process. It is used only when the
 // setting tray_enabled allows it, --no-tray is off, the program does not run
 // under WSL and a display is present; otherwise the service runs headless.

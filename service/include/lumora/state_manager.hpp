@@ -101,7 +101,10 @@ private:
     void _brain_loop();
     void _listener_loop();
     bool sleep_while_running(std::chrono::milliseconds d, bool until_new_driver = false);
-    void swap_driver(const std::optional<std::string>& port, int led_count, std::optional<int> baud, bool& ok);
+    // Replaces the driver by a new one for the current port, count and baud
+    // and reconnects it; then the connection check and the settings write of
+    // `settings_patch` (nothing when empty). Returns the reconnect result.
+    bool rebuild_driver(const json& settings_patch);
 
     // Fixed after construction.
     const bool trace_net_;
