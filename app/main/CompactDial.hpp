@@ -32,15 +32,17 @@ private:
     double value_;
 };
 
+struct CompactDialOptions {
+    double resolution = 0.1;
+    std::string bg{};      // default CHARCOAL
+    std::string fg = "white";
+    std::string accent{};  // default P1
+};
+
 class CompactDial : public QWidget {
     Q_OBJECT
 public:
-    struct Options {
-        double resolution = 0.1;
-        std::string bg;      // default CHARCOAL
-        std::string fg = "white";
-        std::string accent;  // default P1
-    };
+    using Options = CompactDialOptions;
 
     CompactDial(QWidget* parent, const std::string& caption, NumberVar* variable, double from, double to,
                 Options options);

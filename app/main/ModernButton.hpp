@@ -14,21 +14,24 @@
 
 namespace vx {
 
+// Construction and configure() options; unset ones keep their value.
+struct ModernButtonOptions {
+    std::optional<std::string> text = std::nullopt;
+    std::optional<std::function<void()>> command = std::nullopt;
+    std::optional<std::string> bg = std::nullopt;  // base colour
+    std::optional<std::string> fg = std::nullopt;  // text colour
+    std::optional<QFont> font = std::nullopt;
+    std::optional<int> width = std::nullopt;   // characters
+    std::optional<int> height = std::nullopt;  // lines
+    std::optional<std::string> state = std::nullopt;  // "normal" or "disabled"
+};
+
 class ModernButton : public QWidget {
     Q_OBJECT
 public:
     using Command = std::function<void()>;
 
-    struct Options {
-        std::optional<std::string> text;
-        std::optional<Command> command;
-        std::optional<std::string> bg;  // base colour
-        std::optional<std::string> fg;  // text colour
-        std::optional<QFont> font;
-        std::optional<int> width;   // characters
-        std::optional<int> height;  // lines
-        std::optional<std::string> state;  // "normal" or "disabled"
-    };
+    using Options = ModernButtonOptions;
 
     explicit ModernButton(QWidget* parent, Options options = {}, std::optional<std::string> hover_color = std::nullopt);
 

@@ -42,7 +42,7 @@ TEST(SettingsFile, MergeWriteKeepsOrderUnknownKeysAndTheFileForm) {
 }
 
 TEST(SettingsFile, AFileThatIsNotAnObjectIsKeptAsideBeforeItIsReplaced) {
-    for (const std::string old : {std::string("{\"skip_splash\": tru"), std::string("[1, 2, 3]")}) {
+    for (const std::string& old : {std::string("{\"skip_splash\": tru"), std::string("[1, 2, 3]")}) {
         SCOPED_TRACE(old);
         TempDir dir;
         const auto path = dir / "vx_settings.json";

@@ -104,7 +104,7 @@ TEST_F(ThemeFile, PathFromTheEnvironment) {
 
 TEST_F(ThemeFile, UnusableFilesGiveAnEmptyTheme) {
     const auto path = root_.path() / "data" / "config" / "vx_theme.json";
-    for (const std::string text : {std::string("{\"apps\": "), std::string("[1]"), std::string("\"text\"")}) {
+    for (const std::string& text : {std::string("{\"apps\": "), std::string("[1]"), std::string("\"text\"")}) {
         write_text(path, text);
         EXPECT_EQ(load_theme_json().first, json::object()) << text;
     }
