@@ -50,9 +50,6 @@ bool tray_should_run(bool available, const json& settings, bool no_tray) {
 }
 
 int lumora_main(const std::vector<std::string>& args, const TrayHooks& tray) {
-    // Before any thread exists, so that only the headless wait sees Ctrl+C.
-    block_stop_signals();
-
     const json settings = _load_shared_settings();
     const ParseOutcome parsed = parse_command_line(args);
     if (!parsed.options) {
@@ -85,12 +82,25 @@ int lumora_main(const std::vector<std::string>& args, const TrayHooks& tray) {
     c.trace_net = v.trace_net;
     c.trace_driver = v.trace_driver;
     c.exit_process = [](int code) { end_process(code); };
-    // Lives until the process ends; its threads are never joined.
-    auto* mgr = new StateManager(std::move(c));
+    // The service's threads inherit this, so that only the headless wait
+    // below sees Ctrl+C and termination requests.
+    block_stop_signals();
+    StateManager* mgr = nullptr;
+    try {
+        // Lives until the process ends; its threads are never joined.
+        mgr = new StateManager(std::move(c));
+    } catch (const std::exception& e) {
+        say(std::string("[Lumora] Failed to start: ") + e.what());
+        end_process(1);
+    }
 
-    // The tray's Exit ends the process itself; should the tray give up, its
-    // own headless wait ends in the same way as the one below.
-    if (tray_should_run(tray.available, settings, o.no_tray) && tray.run) end_process(tray.run(*mgr));
+    if (tray_should_run(tray.available, settings, o.no_tray) && tray.run) {
+        // The tray's Exit ends the process itself; a termination request ends
+        // it as well. Should the tray give up, its own headless wait ends the
+        // same way as the one below.
+        unblock_stop_signals();
+        end_process(tray.run(*mgr));
+    }
 
     say("[Lumora] Running headless (no tray).");
     while (mgr->running())

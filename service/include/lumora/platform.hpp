@@ -24,9 +24,12 @@ bool _has_display();
 // standard streams at it. Elsewhere nothing. Failures are silent.
 void _ensure_windows_console();
 
-// Ctrl+C and termination requests. `block_stop_signals` must run before any
-// thread starts, so that only the main thread's wait sees them.
+// Ctrl+C and termination requests. `block_stop_signals` must run before the
+// service's threads start, so that they inherit it and only the main thread's
+// wait sees the requests; `unblock_stop_signals` gives the calling thread the
+// default handling back (the process ends on them).
 void block_stop_signals();
+void unblock_stop_signals();
 // Waits up to `timeout`; true when a stop was requested.
 bool wait_for_stop_signal(std::chrono::milliseconds timeout);
 
