@@ -78,7 +78,11 @@ TEST_F(MainWindow, StartWithoutSplashBuildsTheWindowAndQuitEndsTheProgram) {
               "{\n  \"skip_splash\": true,\n  \"effects_enabled\": true,\n  \"effects_seed\": 1337,\n"
               "  \"effects_preset_id\": \"showroom_default\"\n}");
 
-    // The QUIT button of the GAME MANAGER tab ends the event loop with status 0.
+    // The QUIT button of the GAME MANAGER tab ends the event loop with status 0
+    // and takes the temporary converted sound with it.
+    const auto converted = root_.path() / "converted.wav";
+    write_text(converted, "RIFF");
+    gui_->state().audio_tmp_path = converted.string();
     ModernButton* quit = nullptr;
     for (auto* b : gui_->tab_frame("gm")->findChildren<ModernButton*>())
         if (b->text() == "QUIT") quit = b;
@@ -87,6 +91,8 @@ TEST_F(MainWindow, StartWithoutSplashBuildsTheWindowAndQuitEndsTheProgram) {
     QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(gui_->force_exit);
+    EXPECT_FALSE(std::filesystem::exists(converted));
+    EXPECT_TRUE(gui_->state().audio_tmp_path.empty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window_.isNull());
 }
