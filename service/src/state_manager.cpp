@@ -424,79 +424,52 @@ bool StateManager::reconnect_driver(const json& req) {
 }
 
 json StateManager::status_reply(bool ok, bool with_listener) {
-    int led_count;
-    std::string pinmap_name, listener_error, driver_port, driver_error, driver_hint, port_name;
-    bool listener_bound, connected;
-    long long state_updates, animation_updates;
-    json mode;
-    std::optional<std::string> anim_type;
-    std::shared_ptr<const LedMap> leds;
-    double phase;
+    // The state part is copied under the state lock; the driver's own keys
+    // hold their place and are filled in afterwards under the driver lock.
+    json r = json::object();
     {
         std::scoped_lock l(lock);
-        led_count = led_count_;
-        pinmap_name = pinmap_name_;
-        listener_bound = listener_bound_;
-        listener_error = listener_error_;
-        state_updates = state_update_count_;
-        animation_updates = animation_update_count_;
-        connected = connected_;
-        driver_port = driver_port_.value_or("");
-        driver_error = driver_error_;
-        driver_hint = driver_hint_;
-        port_name = port_name_;
-        mode = mode_;
-        anim_type = anim_type_;
-        leds = leds_;
-        phase = phase_;
-    }
-    bool driver_connected = false;
-    int driver_baud = 0;
-    std::string driver_last_port;
-    {
-        std::scoped_lock dl(driver_lock);
-        try {
-            driver_connected = driver_->is_connected();
-        } catch (...) {
+        r["ok"] = ok;
+        r["service"] = "Lumora";
+        r["pid"] = service_pid_;
+        r["led_count"] = led_count_;
+        r["pinmap"] = pinmap_name_;
+        r["listener_bound"] = listener_bound_;
+        if (with_listener) {
+            r["listener_host"] = bind_host_;
+            r["listener_port"] = config_port_;
         }
-        try {
-            driver_baud = driver_->baud();
-        } catch (...) {
-        }
-        try {
-            driver_last_port = driver_->last_port().value_or("");
-        } catch (...) {
-        }
+        r["listener_error"] = listener_error_;
+        r["state_updates"] = state_update_count_;
+        r["animation_updates"] = animation_update_count_;
+        r["connected"] = connected_;
+        r["driver_connected"] = false;
+        r["driver_port"] = driver_port_.value_or("");
+        r["driver_baud"] = 0;
+        r["driver_last_port"] = "";
+        r["driver_error"] = driver_error_;
+        r["driver_hint"] = driver_hint_;
+        r["port"] = port_name_;
+        r["mode"] = mode_;
+        r["anim_type"] = anim_type_ ? json(*anim_type_) : json(nullptr);
+        r["phase"] = phase_;
+        json leds = json::object();
+        for (const auto& [key, c] : *leds_) leds[key] = {c[0], c[1], c[2]};
+        r["leds"] = std::move(leds);
     }
-    json r = json::object();
-    r["ok"] = ok;
-    r["service"] = "Lumora";
-    r["pid"] = service_pid_;
-    r["led_count"] = led_count;
-    r["pinmap"] = pinmap_name;
-    r["listener_bound"] = listener_bound;
-    if (with_listener) {
-        r["listener_host"] = bind_host_;
-        r["listener_port"] = config_port_;
+    std::scoped_lock dl(driver_lock);
+    try {
+        r["driver_connected"] = driver_->is_connected();
+    } catch (...) {
     }
-    r["listener_error"] = listener_error;
-    r["state_updates"] = state_updates;
-    r["animation_updates"] = animation_updates;
-    r["connected"] = connected;
-    r["driver_connected"] = driver_connected;
-    r["driver_port"] = driver_port;
-    r["driver_baud"] = driver_baud;
-    r["driver_last_port"] = driver_last_port;
-    r["driver_error"] = driver_error;
-    r["driver_hint"] = driver_hint;
-    r["port"] = port_name;
-    r["mode"] = mode;
-    r["anim_type"] = anim_type ? json(*anim_type) : json(nullptr);
-    r["phase"] = phase;
-    json led_obj = json::object();
-    if (leds)
-        for (const auto& [key, c] : *leds) led_obj[key] = {c[0], c[1], c[2]};
-    r["leds"] = std::move(led_obj);
+    try {
+        r["driver_baud"] = driver_->baud();
+    } catch (...) {
+    }
+    try {
+        r["driver_last_port"] = driver_->last_port().value_or("");
+    } catch (...) {
+    }
     return r;
 }
 
