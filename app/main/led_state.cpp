@@ -209,7 +209,7 @@ json _collect_modulation_from_led_state(const json& led_state) {
             double speed = any_number(r.value("speed", json())).value_or(1.0);
             if (speed == 0.0) speed = 1.0;
             entry["mode"] = *mode;
-            entry["speed"] = std::round(speed * 1000.0) / 1000.0;
+            entry["speed"] = round_places(speed, 3);
         }
         if (any_effect) entry["fx"] = fx;
         out[name] = entry;

@@ -40,9 +40,26 @@ bool is_decimal_text(std::string_view t) {
 std::optional<double> decimal_from_text(std::string_view text) {
     const std::string t = trim(text);
     if (!is_decimal_text(t)) return std::nullopt;
-    const double d = std::stod(t);
-    if (!std::isfinite(d)) return std::nullopt;
+    // from_chars, not stod: the point must not follow the user's locale (the
+    // GUI sets it from the environment), and a text beyond the range of a
+    // double ("1e999") is unreadable rather than an exception.
+    const char* first = t.data();
+    const char* last = t.data() + t.size();
+    if (*first == '+') ++first;
+    double d = 0.0;
+    const auto [end, ec] = std::from_chars(first, last, d);
+    if (ec != std::errc() || end != last || !std::isfinite(d)) return std::nullopt;
     return d;
+}
+
+double round_places(double value, int places) {
+    if (!std::isfinite(value) || places < 0) return value;
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, places);
+    if (res.ec != std::errc()) return value;
+    double out = value;
+    std::from_chars(buf, res.ptr, out);
+    return out;
 }
 
 std::optional<long long> whole_number(const json& v) {

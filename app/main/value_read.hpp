@@ -10,7 +10,9 @@
 namespace vx {
 
 // A decimal number from text ("12.9", " -4 ", "1e2"); nothing for anything
-// else (hex, "nan", "inf", trailing junk).
+// else (hex, "nan", "inf", trailing junk, a value too large or too small for
+// a double such as "1e999" or "1e-400"). The point is always ".", whatever
+// the locale.
 std::optional<double> decimal_from_text(std::string_view text);
 
 // A whole number: an integer, a float cut toward zero, or a text of decimal
@@ -19,5 +21,10 @@ std::optional<long long> whole_number(const json& value);
 
 // A number: a JSON number or a decimal text; finite values only.
 std::optional<double> any_number(const json& value);
+
+// `value` rounded to `places` decimals from its exact binary value, ties to
+// even: 1.0005 (stored as 1.000499...) gives 1.0, where scaling by 10^places
+// and rounding would give 1.001.
+double round_places(double value, int places);
 
 }  // namespace vx

@@ -37,6 +37,8 @@ TEST(ColourText, SlotCoercion) {
         {"0x10,1,1", std::nullopt},
         {"nan,1,1", std::nullopt},
         {"1e2,-0.5,255.99", Rgb{100, 0, 255}},
+        {"+7,1e999,1", std::nullopt},  // beyond a double: unreadable, not an exception
+        {"1e-400,1,1", std::nullopt},
         {"red", std::nullopt},
         {json::array({1.9, "2", -7, 9}), Rgb{1, 2, 0}},
         {json::array({1, 2}), std::nullopt},
@@ -174,6 +176,9 @@ TEST(Modulation, CollectedFromRecords) {
     state["EFFECTS"] = rec(json::array(), json{{"fx", json::array({" Fire ", "off", "", "Ice", "Extra"})},
                                                 {"fx_mode", "FADE"}, {"speed", "2.5"}});
     state["BADSPEED"] = rec(json::array(), json{{"fx_mode", "BREATH"}, {"speed", "fast"}});
+    state["HUGESPEED"] = rec(json::array(), json{{"fx_mode", "BREATH"}, {"speed", "1e999"}});
+    // Stored just below the tie: rounds down, as a correctly rounded decimal does.
+    state["NEAR_TIE"] = rec(json::array(), json{{"fx_mode", "FADE"}, {"speed", 1.0005}});
     state["NOTAMAP"] = json::array();
 
     const json expected = json::parse(R"({
@@ -181,7 +186,9 @@ TEST(Modulation, CollectedFromRecords) {
         "ROUNDED": {"mode": "STROBE", "speed": 1.235},
         "NONE_TEXT": {"fx": [null, null, null, null]},
         "EFFECTS": {"mode": "FADE", "speed": 2.5, "fx": ["Fire", null, null, "Ice"]},
-        "BADSPEED": {"mode": "BREATH", "speed": 1.0}
+        "BADSPEED": {"mode": "BREATH", "speed": 1.0},
+        "HUGESPEED": {"mode": "BREATH", "speed": 1.0},
+        "NEAR_TIE": {"mode": "FADE", "speed": 1.0}
     })");
     EXPECT_EQ(_collect_modulation_from_led_state(state).dump(), expected.dump());
 }
