@@ -332,8 +332,9 @@ std::optional<json> Arcade::exchange(const json& request, Seconds timeout) {
     const int p = tcp_port();
     for (const auto& h : hosts_current_first()) {
         // A read that ends early (time-out, reset) still hands over what
-        // arrived; a cut reply then fails to parse like a garbled one.
-        const TcpResult r = tcp_request(h, p, text, timeout, true, timeout);
+        // arrived; a cut reply then fails to parse like a garbled one. The
+        // limit ends the read of a peer that never stops talking.
+        const TcpResult r = tcp_request(h, p, text, timeout, true, timeout, MAX_REPLY_BYTES);
         if (r.reply.empty() || r.reply.size() > MAX_REPLY_BYTES) continue;
         const JsonLoad parsed = parse_json_text(trim(r.reply));
         if (!parsed.ok || !parsed.value.is_object()) continue;

@@ -45,6 +45,11 @@ void FakeListener::set_hold(std::chrono::milliseconds hold) {
     hold_ = hold;
 }
 
+void FakeListener::set_linger(std::chrono::milliseconds linger) {
+    std::scoped_lock lock(mutex_);
+    linger_ = linger;
+}
+
 std::vector<FakeListener::Connection> FakeListener::connections() const {
     std::scoped_lock lock(mutex_);
     return connections_;
@@ -79,15 +84,31 @@ void FakeListener::serve() {
             conn.bytes.append(buf, static_cast<std::size_t>(n));
         }
         std::string reply;
-        std::chrono::milliseconds hold{0};
+        std::chrono::milliseconds hold{0}, linger{0};
         {
             std::scoped_lock lock(mutex_);
             connections_.push_back(conn);
             reply = reply_;
             hold = hold_;
+            linger = linger_;
         }
         if (hold.count() > 0) std::this_thread::sleep_for(hold);
-        if (!reply.empty()) ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+        bool peer_gone = false;
+        for (std::size_t sent = 0; sent < reply.size();) {
+            const ssize_t n = ::send(c, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) {
+                peer_gone = true;
+                break;
+            }
+            sent += static_cast<std::size_t>(n);
+        }
+        const auto until = std::chrono::steady_clock::now() + linger;
+        // The client has half-closed, so reading tells nothing; a blank every
+        // few milliseconds keeps the answer going until a send finds it gone.
+        while (!peer_gone && !stop_ && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            peer_gone = ::send(c, " ", 1, MSG_NOSIGNAL) <= 0;
+        }
         ::close(c);
     }
 }

@@ -30,6 +30,9 @@ public:
     void set_reply(const std::string& reply);
     // Keeps each connection open this long before replying and closing.
     void set_hold(std::chrono::milliseconds hold);
+    // Keeps sending blanks after the reply for this long (a peer that never
+    // ends its answer); cut short once the client has closed its end.
+    void set_linger(std::chrono::milliseconds linger);
 
     std::vector<Connection> connections() const;
     bool wait_for_connections(std::size_t count, std::chrono::milliseconds timeout) const;
@@ -43,6 +46,7 @@ private:
     mutable std::mutex mutex_;
     std::string reply_;
     std::chrono::milliseconds hold_{0};
+    std::chrono::milliseconds linger_{0};
     std::vector<Connection> connections_;
     std::thread thread_;
 };

@@ -250,6 +250,18 @@ TEST_F(ClientTest, OnlyAnObjectFromLumoraCountsAsAReply) {
     EXPECT_EQ((*status)["pid"], 1);
 }
 
+TEST_F(ClientTest, AReplyOverOneMebibyteEndsTheReadAndFails) {
+    // A peer that answers with endless text: the client stops reading once
+    // more than 1 MiB has come instead of holding it all until its time-out.
+    FakeListener fake;
+    fake.set_reply(std::string(2 * 1024 * 1024, ' ') + lumora_reply());
+    fake.set_linger(3s);
+    Arcade client(fake.port(), "127.0.0.1", options(false));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.get_status(2s), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
 // ---------------------------------------------------------------- connected window
 
 TEST_F(ClientTest, ConnectedWindowFollowsTheInjectedClock) {
