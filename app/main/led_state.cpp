@@ -29,11 +29,13 @@ void set_plain_record(json& record, const std::array<Rgb, 4>& slots) {
     record["primary"] = rgb_json(slots[0]);
     record["secondary"] = rgb_json(slots[1]);
     record["colors"] = json::array({rgb_json(slots[0]), rgb_json(slots[1]), rgb_json(slots[2]), rgb_json(slots[3])});
-    record["pulse"] = false;
-    record["fx_mode"] = nullptr;
-    record["phase"] = 0.0;
-    record["speed"] = 1.0;
+    // Field order of a default record, for records this creates; an existing
+    // record keeps its own order.
     record["fx"] = four_none();
+    record["fx_mode"] = nullptr;
+    record["pulse"] = false;
+    record["speed"] = 1.0;
+    record["phase"] = 0.0;
 }
 
 bool is_no_effect_word(const std::string& trimmed) {

@@ -92,6 +92,14 @@ TEST(LedRecords, GroupDefaultsAndStartState) {
     EXPECT_EQ(default_led_record("P2_B")["colors"][3], json::array({0, 120, 255}));
     EXPECT_EQ(default_led_record("P3_A"), default_led_record("TRACKBALL"));
     EXPECT_EQ(default_led_record("MENU")["primary"], json::array({0, 140, 255}));
+    // Profiles save records whole, so a reset record keeps the field order.
+    const json fresh = default_led_record("MENU"), reset = black_led_record();
+    std::vector<std::string> fields, reset_fields;
+    for (const auto& [k, v] : fresh.items()) fields.push_back(k);
+    for (const auto& [k, v] : reset.items()) reset_fields.push_back(k);
+    EXPECT_EQ(fields, (std::vector<std::string>{"primary", "secondary", "colors", "fx", "fx_mode", "pulse", "speed",
+                                                "phase"}));
+    EXPECT_EQ(reset_fields, fields);
 
     const json state = initial_led_state({"P1_A", "NEW_LED", "P1_B"});
     ASSERT_EQ(state.size(), 26u);
