@@ -56,7 +56,9 @@ public:
     std::string save_fx(const json& record);
 
     // The stored record (changes to it go into the library), or nullptr.
-    // Names match ignoring letter case, without trimming.
+    // Names match ignoring letter case, without trimming. The pointer is good
+    // until a record is added or removed (save_fx of a new id, clone_fx,
+    // delete_fx), which may move the records.
     json* get_fx_by_name(const std::string& name);
     json* get_fx_by_id(const std::string& fx_id);
 
