@@ -1,7 +1,6 @@
 #include "lumora/emulator_driver.hpp"
 
 #include "lumora/values.hpp"
-#include "vx/json_io.hpp"
 #include "vx/text.hpp"
 
 #include <algorithm>
@@ -22,14 +21,24 @@ struct _TrevloEmulatorDriver::Socket {
 };
 
 std::string viewer_frame_text(const std::vector<Rgb>& pixels) {
-    json list = json::array();
+    // Written directly (about 60 frames a second): the tight JSON form
+    // {"pixels":[[r,g,b],...]} without building a JSON value first.
+    std::string out;
+    out.reserve(300);
+    out += "{\"pixels\":[";
     for (int i = 0; i < VIEWER_FRAME_PIXELS; ++i) {
         const Rgb c = i < static_cast<int>(pixels.size()) ? clamped(pixels[static_cast<std::size_t>(i)]) : Rgb{0, 0, 0};
-        list.push_back({c[0], c[1], c[2]});
+        if (i) out += ',';
+        out += '[';
+        out += std::to_string(c[0]);
+        out += ',';
+        out += std::to_string(c[1]);
+        out += ',';
+        out += std::to_string(c[2]);
+        out += ']';
     }
-    json frame = json::object();
-    frame["pixels"] = std::move(list);
-    return dump_tight(frame);
+    out += "]}";
+    return out;
 }
 
 _TrevloEmulatorDriver::_TrevloEmulatorDriver(const std::string& host_text, int port_number, int led_count)

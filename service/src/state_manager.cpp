@@ -328,7 +328,8 @@ void StateManager::_brain_loop() {
         } catch (...) {
             // The content of the state never stops the loop.
         }
-        sleep_while_running(FRAME_SLEEP);
+        // A plain sleep is the cheapest wait; stop() is seen after at most one frame.
+        std::this_thread::sleep_for(FRAME_SLEEP);
     }
 }
 

@@ -172,6 +172,9 @@ TEST(ViewerFrame, TwentyClampedEntriesWithoutBlanks) {
     EXPECT_EQ(parsed["pixels"][3], json::array({255, 0, 7}));
     EXPECT_EQ(parsed["pixels"][19], json::array({0, 0, 0}));
     EXPECT_EQ(text.find(' '), std::string::npos);
+    json expected = json::object();
+    expected["pixels"] = parsed["pixels"];
+    EXPECT_EQ(text, dump_tight(expected));
     EXPECT_EQ(viewer_frame_text(std::vector<Rgb>(20, BLACK)).size(), 172u);
     EXPECT_EQ(viewer_frame_text(std::vector<Rgb>(32, Rgb{255, 255, 255})).size(), 292u);
 
