@@ -55,7 +55,10 @@ TEST(LumoraBoardLoss, ServiceSurvivesAndReconnectsWhenTheBoardIsBack) {
 
     // Unplug, then plug a board in under the same device name: terminals are
     // numbered lowest free first, so hold on to lower numbers until it comes.
+    // The number is free only once the service has let go of the lost
+    // terminal, which it does when its next write fails.
     board->unplug();
+    ASSERT_TRUE(lumora.wait_for_output("[Driver] Serial write failed: ", std::chrono::seconds(3))) << lumora.out();
     std::vector<std::unique_ptr<PtyBoard>> others;
     board.reset();
     for (int i = 0; i < 64 && !board; ++i) {
@@ -81,7 +84,6 @@ TEST(LumoraBoardLoss, ServiceSurvivesAndReconnectsWhenTheBoardIsBack) {
     ASSERT_TRUE(frame) << lumora.out();
     EXPECT_EQ(frame->size(), 57u);
     EXPECT_TRUE(lumora.running());
-    EXPECT_TRUE(lumora.wait_for_output("[Driver] Serial write failed: ", std::chrono::seconds(2))) << lumora.out();
     EXPECT_EQ(count_of(lumora.out(), "[Driver] Opened " + port + " @ 230400"), 2) << lumora.out();
 
     // Keep reading so the service never waits on a full terminal buffer.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace vx {
 namespace {
 
@@ -74,7 +76,10 @@ TEST(PortNames, DriverUnderWslOpensAndReportsTheMappedName) {
     FakeWorld world;
     // COM1 stands for /dev/ttyS0, which must not be touched by a test: check
     // the mapping on the name the driver reports, with a COM number far past
-    // any real port.
+    // any real port (and never one this machine has).
+    if (std::filesystem::exists("/dev/ttyS249")) {
+        GTEST_SKIP() << "/dev/ttyS249 is a real port here";
+    }
     Arcade driver(std::string("COM250"), std::nullopt, 17, world.hooks());
     EXPECT_EQ(driver.last_port(), "/dev/ttyS249");
     EXPECT_FALSE(driver.is_connected());
