@@ -95,10 +95,9 @@ int lumora_main(const std::vector<std::string>& args, const TrayHooks& tray) {
     }
 
     if (tray_should_run(tray.available, settings, o.no_tray) && tray.run) {
-        // The tray's Exit ends the process itself; a termination request ends
-        // it as well. Should the tray give up, its own headless wait ends the
-        // same way as the one below.
-        unblock_stop_signals();
+        // The tray's Exit ends the process itself. The stop signals stay held
+        // back: the tray watches for them, and should it give up, its own
+        // headless wait ends the same way as the one below.
         end_process(tray.run(*mgr));
     }
 
