@@ -68,11 +68,6 @@ void block_stop_signals() {
     std::signal(SIGTERM, on_stop_signal);
 }
 
-void unblock_stop_signals() {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-}
-
 bool wait_for_stop_signal(std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (!g_stop && std::chrono::steady_clock::now() < end)
@@ -97,11 +92,6 @@ sigset_t stop_set() {
 void block_stop_signals() {
     const sigset_t set = stop_set();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
-void unblock_stop_signals() {
-    const sigset_t set = stop_set();
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 bool wait_for_stop_signal(std::chrono::milliseconds timeout) {

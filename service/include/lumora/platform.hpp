@@ -26,10 +26,8 @@ void _ensure_windows_console();
 
 // Ctrl+C and termination requests. `block_stop_signals` must run before the
 // service's threads start, so that they inherit it and only the main thread's
-// wait sees the requests; `unblock_stop_signals` gives the calling thread the
-// default handling back (the process ends on them).
+// wait (or the tray's watcher) sees the requests.
 void block_stop_signals();
-void unblock_stop_signals();
 // Waits up to `timeout`; true when a stop was requested.
 bool wait_for_stop_signal(std::chrono::milliseconds timeout);
 
