@@ -74,16 +74,6 @@ std::optional<int> colour_component(const json& v) {
 
 }  // namespace
 
-Rgb wheel(int p) {
-    if (p < 85) return {3 * p, 255 - 3 * p, 0};
-    if (p < 170) {
-        const int q = p - 85;
-        return {255 - 3 * q, 0, 3 * q};
-    }
-    const int q = p - 170;
-    return {0, 3 * q, 255 - 3 * q};
-}
-
 int _parse_port(const json& value, int fallback) {
     if (value.is_null()) return fallback;
     long long port = 0;

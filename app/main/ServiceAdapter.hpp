@@ -34,6 +34,7 @@
 
 #include "vx/json_io.hpp"
 #include "vx/pinmap.hpp"
+#include "vx/colour_wheel.hpp"
 #include "vx/tcp_request.hpp"
 
 namespace vx::adapter {
@@ -43,7 +44,7 @@ inline constexpr int DEFAULT_LUMORA_PORT = 6006;
 using Rgb = std::array<int, 3>;
 
 // The colour wheel shared with the service's rainbow: position 0..255.
-Rgb wheel(int position);
+using vx::wheel;
 
 // Where the host rules look for the machine's facts; tests point them at
 // files of their own.

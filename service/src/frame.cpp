@@ -1,5 +1,6 @@
 #include "lumora/frame.hpp"
 
+#include "vx/colour_wheel.hpp"
 #include "vx/text.hpp"
 
 #include <algorithm>
@@ -84,15 +85,7 @@ bool draw_animation(LedDriver& d, const std::string& name, const FrameInput& f) 
 
 }  // namespace
 
-Rgb _wheel(int p) {
-    if (p < 85) return {3 * p, 255 - 3 * p, 0};
-    if (p < 170) {
-        const int q = p - 85;
-        return {255 - 3 * q, 0, 3 * q};
-    }
-    const int q = p - 170;
-    return {0, 3 * q, 255 - 3 * q};
-}
+Rgb _wheel(int p) { return wheel(p); }
 
 double led_test_step_seconds() {
     const char* raw = std::getenv("LUMORA_LED_TEST_STEP_SECONDS");

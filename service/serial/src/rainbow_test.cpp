@@ -3,6 +3,7 @@
 #include "lumora/rainbow_test.hpp"
 
 #include "lumora/arcade_driver.hpp"
+#include "vx/colour_wheel.hpp"
 #include "vx/text.hpp"
 
 #include <algorithm>
@@ -13,18 +14,6 @@
 #include <thread>
 
 namespace vx {
-
-std::array<int, 3> wheel(int p) {
-    if (p < 85) {
-        return {p * 3, 255 - p * 3, 0};
-    }
-    if (p < 170) {
-        const int q = p - 85;
-        return {255 - q * 3, 0, q * 3};
-    }
-    const int q = p - 170;
-    return {0, q * 3, 255 - q * 3};
-}
 
 int run_rainbow_test(const RainbowTestOptions& options) {
     double seconds = options.seconds == 0.0 ? 6.0 : options.seconds;

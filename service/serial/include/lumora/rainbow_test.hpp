@@ -3,6 +3,8 @@
 // board, then black. Returns the program's exit code.
 
 #include <array>
+
+#include "vx/colour_wheel.hpp"
 #include <optional>
 #include <string>
 
@@ -20,8 +22,6 @@ inline constexpr int RAINBOW_EXIT_OK = 0;
 inline constexpr int RAINBOW_EXIT_NOT_CONNECTED = 2;
 inline constexpr int RAINBOW_EXIT_WRITE_FAILED = 3;
 
-// Colour wheel position 0..254 to RGB.
-std::array<int, 3> wheel(int position);
 
 // Prints "[Lumora] TEST..." lines on std::cout; 0 passed, 2 no connected
 // driver, 3 a frame could not be written.

@@ -1,0 +1,12 @@
+#pragma once
+// The colour wheel every rainbow uses (the service's animation and self-test,
+// the desktop's LED loop and previews): position 0..255 to RGB in three ramps,
+// green to red, red to blue, blue to green.
+
+#include <array>
+
+namespace vx {
+
+std::array<int, 3> wheel(int position);
+
+}  // namespace vx
