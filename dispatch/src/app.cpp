@@ -18,6 +18,7 @@
 #include <windows.h>
 #include <cstdio>
 #else
+#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -70,6 +71,11 @@ fs::path _default_log_path() {
 }  // namespace
 
 int cuevane_main(int argc, char** argv) {
+#ifndef _WIN32
+    // The front-end may leave us an output that nobody reads any more: a line
+    // that cannot be printed is lost, the event's requests are still sent.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     // The data folders come first, even for --help; a failure here (a
     // read-only installation) must not cost the front-end its lights.
     std::optional<std::string> migration_error;

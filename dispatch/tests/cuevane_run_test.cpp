@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "cuevane_fixture.hpp"
 #include "recording_listener.hpp"
 
@@ -280,6 +285,36 @@ TEST_F(Dispatch, BadInputStillServesTheEvent) {
         EXPECT_EQ(r.err.rfind("usage: Cuevane ", 0), 0u) << r.err;
     }
     EXPECT_TRUE(service.wait_for(1, std::chrono::milliseconds(200)).empty());
+}
+
+TEST_F(Dispatch, OutputThatNobodyReadsStillServesTheEvent) {
+    // Standard output is a pipe whose reader is gone before the run starts.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    RecordingListener service;
+    const std::string exe = (root / "Cuevane").string(), port = std::to_string(service.port()),
+                      log = (root / "cue.log").string();
+    std::vector<std::string> args = {exe, "--anim", "rainbow", "--port", port, "--log-file", log};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char path_var[] = "PATH=/usr/bin:/bin";
+    char* envp[] = {path_var, nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(service.texts(1), std::vector<std::string>{animation_wire("RAINBOW")});
+    EXPECT_NE(read_text(root / "cue.log").find("[Dispatch] Triggering Animation: RAINBOW\n"), std::string::npos);
 }
 
 TEST(DispatchStart, MigrationRunsFirstAndItsFailureIsReported) {
