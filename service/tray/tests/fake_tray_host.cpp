@@ -31,7 +31,13 @@ int main() {
     const Atom manager = XInternAtom(d, "MANAGER", False);
     const Atom opcode = XInternAtom(d, "_NET_SYSTEM_TRAY_OPCODE", False);
 
-    XSetSelectionOwner(d, selection, owner, CurrentTime);
+    // A host of an earlier case may still hold the selection until the server
+    // has seen it go, so keep asking for a while.
+    for (int tries = 0; tries < 100; ++tries) {
+        XSetSelectionOwner(d, selection, owner, CurrentTime);
+        if (XGetSelectionOwner(d, selection) == owner) break;
+        usleep(50 * 1000);
+    }
     if (XGetSelectionOwner(d, selection) != owner) {
         std::fprintf(stderr, "fake tray host: tray selection is taken\n");
         return 1;
