@@ -15,6 +15,7 @@ namespace vx {
 namespace {
 
 constexpr auto kReplace = json::error_handler_t::replace;
+constexpr int MAX_JSON_DEPTH = 1000;
 
 void dump_one_line(const json& v, std::string& out, const char* item_sep, const char* key_sep) {
     switch (v.type()) {
@@ -66,7 +67,14 @@ JsonLoad parse_json_text(const std::string& text) {
         if (body.size() >= 3 && static_cast<unsigned char>(body[0]) == 0xEF &&
             static_cast<unsigned char>(body[1]) == 0xBB && static_cast<unsigned char>(body[2]) == 0xBF)
             body.remove_prefix(3);
-        r.value = json::parse(body.begin(), body.end());
+        // Copying or comparing a value recurses once per level, so a hostile
+        // file nested far deeper than any real one could overflow the stack.
+        r.value = json::parse(body.begin(), body.end(), [](int depth, json::parse_event_t event, json&) {
+            if (depth >= MAX_JSON_DEPTH &&
+                (event == json::parse_event_t::object_start || event == json::parse_event_t::array_start))
+                throw std::runtime_error("JSON nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
+            return true;
+        });
         r.ok = true;
     } catch (const std::exception& e) {
         r.ok = false;

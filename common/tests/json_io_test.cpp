@@ -59,6 +59,14 @@ TEST(JsonFile, BadInputGivesErrorTextNotACrash) {
     EXPECT_FALSE(missing.error.empty());
     const JsonLoad folder = _safe_load_json(dir.path());
     EXPECT_FALSE(folder.ok);
+    // Nesting far beyond any real file is refused rather than crashing a copy.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_FALSE(parse_json_text(deep).ok);
+    const std::string fine = std::string(200, '[') + std::string(200, ']');
+    const JsonLoad ok = parse_json_text(fine);
+    EXPECT_TRUE(ok.ok) << ok.error;
+    json copy = ok.value;
+    EXPECT_EQ(copy, ok.value);
     // A byte-order mark is tolerated.
     write_text(dir / "bom.json", "\xEF\xBB\xBF{\"a\": 1}");
     EXPECT_TRUE(_safe_load_json(dir / "bom.json").ok);
