@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -213,22 +214,56 @@ bool Process::wait_for_output(const std::string& text, std::chrono::milliseconds
 }
 
 namespace {
-int free_port(int type) {
-    const int fd = socket(AF_INET, type, 0);
+bool bind_loopback(int fd, int port) {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    return bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+}
+
+int bound_port(int fd) {
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    return ntohs(addr.sin_port);
+}
+
+// Tests run in parallel processes, and the kernel may hand a port it just
+// gave one of them to the next. Picking at random below the ephemeral range
+// keeps two tests (and outgoing connections) off each other's ports.
+int free_port(int type) {
+    static std::mt19937 rng{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(20000, 32000);
+    for (int tries = 0; tries < 200; ++tries) {
+        const int fd = socket(AF_INET, type, 0);
+        const int port = pick(rng);
+        const bool ok = bind_loopback(fd, port);
+        close(fd);
+        if (ok) return port;
+    }
+    const int fd = socket(AF_INET, type, 0);
+    if (!bind_loopback(fd, 0)) {
         close(fd);
         throw std::runtime_error("bind failed");
     }
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    const int port = bound_port(fd);
     close(fd);
-    return ntohs(addr.sin_port);
+    return port;
 }
 }  // namespace
+
+ClosedTcpPort::ClosedTcpPort() {
+    // Bound but never listening: connections are refused, and no other test
+    // can take the port while this holds it.
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (!bind_loopback(fd_, free_tcp_port()) && !bind_loopback(fd_, 0)) throw std::runtime_error("bind failed");
+    port_ = bound_port(fd_);
+}
+
+ClosedTcpPort::~ClosedTcpPort() {
+    if (fd_ >= 0) close(fd_);
+}
 
 int free_tcp_port() { return free_port(SOCK_STREAM); }
 int free_udp_port() { return free_port(SOCK_DGRAM); }

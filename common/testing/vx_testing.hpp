@@ -82,6 +82,20 @@ private:
 int free_tcp_port();
 int free_udp_port();
 
+// A loopback TCP port where nothing listens, held for the life of the object.
+class ClosedTcpPort {
+public:
+    ClosedTcpPort();
+    ~ClosedTcpPort();
+    ClosedTcpPort(const ClosedTcpPort&) = delete;
+    ClosedTcpPort& operator=(const ClosedTcpPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 // Waits until something accepts TCP connections on 127.0.0.1:port.
 bool wait_for_tcp(int port, std::chrono::milliseconds timeout);
 

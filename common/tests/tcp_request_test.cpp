@@ -34,7 +34,8 @@ TEST(TcpRequest, SendsHalfClosesAndReadsTheReplyToTheEnd) {
 }
 
 TEST(TcpRequest, RefusedAndSilentPeersReportErrors) {
-    const int closed = vx::testing::free_tcp_port();
+    const vx::testing::ClosedTcpPort nobody;
+    const int closed = nobody.port();
     TcpResult r = tcp_request("127.0.0.1", closed, "x", Seconds(0.5), false, Seconds(0.5));
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.empty());

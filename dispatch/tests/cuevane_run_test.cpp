@@ -179,7 +179,8 @@ TEST_F(Dispatch, RestoreWaitsItsDelay) {
 }
 
 TEST_F(Dispatch, UnreachableServiceAndPing) {
-    const std::string closed = std::to_string(free_tcp_port());
+    const ClosedTcpPort nobody;
+    const std::string closed = std::to_string(nobody.port());
     RunResult r = root.run({"sf2", "--event", "GAME_START", "--port", closed});
     EXPECT_EQ(r.exit_code, 0);
     // Each of the three requests is dropped on its own.
