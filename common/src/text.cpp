@@ -37,6 +37,13 @@ bool equals_ci(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool all_digits(std::string_view s) {
+    if (s.empty()) return false;
+    for (const char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
 bool starts_with_ci(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && equals_ci(s.substr(0, prefix.size()), prefix);
 }

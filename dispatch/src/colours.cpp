@@ -8,13 +8,6 @@ namespace vx {
 
 namespace {
 
-bool all_digits(const std::string& s) {
-    if (s.empty()) return false;
-    for (const char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 // Whole numbers of any length keep their value as text ("007" is 7).
 std::string without_leading_zeros(const std::string& digits) {
     const size_t first = digits.find_first_not_of('0');

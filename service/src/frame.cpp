@@ -12,13 +12,6 @@ namespace vx {
 
 namespace {
 
-bool all_digits(const std::string& s) {
-    if (s.empty()) return false;
-    for (const char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 std::optional<int> led_index(const std::string& raw_key, const PinMap& map) {
     const std::string key = trim(raw_key);
     if (key.empty()) return std::nullopt;

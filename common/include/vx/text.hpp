@@ -13,6 +13,8 @@ std::string to_upper(std::string_view s);
 std::string to_lower(std::string_view s);
 bool starts_with_ci(std::string_view s, std::string_view prefix);
 bool equals_ci(std::string_view a, std::string_view b);
+// True for a non-empty text of ASCII digits only.
+bool all_digits(std::string_view s);
 std::vector<std::string> split(std::string_view s, char sep);
 std::string join(const std::vector<std::string>& parts, std::string_view sep);
 // Replaces every occurrence of `from` with `to`.
