@@ -67,6 +67,10 @@ JsonLoad parse_json_text(const std::string& text) {
         if (body.size() >= 3 && static_cast<unsigned char>(body[0]) == 0xEF &&
             static_cast<unsigned char>(body[1]) == 0xBB && static_cast<unsigned char>(body[2]) == 0xBF)
             body.remove_prefix(3);
+        // The parser stops at a NUL byte as if the text ended there, so a
+        // valid object followed by NUL and junk would pass; JSON never holds one.
+        if (const auto nul = body.find('\0'); nul != std::string_view::npos)
+            throw std::runtime_error("invalid byte 0x00 at offset " + std::to_string(nul));
         // Copying or comparing a value recurses once per level, so a hostile
         // file nested far deeper than any real one could overflow the stack.
         r.value = json::parse(body.begin(), body.end(), [](int depth, json::parse_event_t event, json&) {

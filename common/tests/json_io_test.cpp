@@ -46,6 +46,10 @@ TEST(JsonFile, BadInputGivesErrorTextNotACrash) {
         {"malformed", "{\"a\": "},
         {"binary", std::string("\x00\xff\xfe\x01", 4)},
         {"bad_utf8", "{\"a\": \"\xff\"}"},
+        // A NUL byte is no end of text: what follows it must not be ignored.
+        {"nul_then_junk", std::string("{\"command\": \"PING\"}\0junk", 24)},
+        {"nul_at_end", std::string("{\"a\": 1}\0", 9)},
+        {"nul_in_string", std::string("{\"a\": \"x\0y\"}", 12)},
     };
     for (const auto& c : cases) {
         write_text(dir / c.name, c.bytes);

@@ -60,9 +60,13 @@ int lumora_main(const std::vector<std::string>& args, const TrayHooks& tray) {
     const ServiceOptions& o = *parsed.options;
 
     StartupValues v = resolve_startup(o, settings);
-    if (v.log_file.empty() && (v.trace_net || v.trace_driver))
-        v.log_file = _default_log_path("lumora-io.log").string();
-    _maybe_enable_logging(v.console, v.log_file);
+    // A trace log the service names itself is rotated: all trace switches on
+    // write hundreds of megabytes within minutes.
+    const bool own_log = v.log_file.empty() && (v.trace_net || v.trace_driver);
+    if (own_log) v.log_file = _default_log_path("lumora-io.log").string();
+    _maybe_enable_logging(v.console, v.log_file, own_log);
+    for (const auto& line : v.notices) say(line);
+    raise_open_file_limit();
 
     if (v.trace_net || v.trace_driver)
         say(_ts() + " [Lumora] Trace enabled: net=" + bool_word(v.trace_net) + " driver=" + bool_word(v.trace_driver));
@@ -105,7 +109,16 @@ int lumora_main(const std::vector<std::string>& args, const TrayHooks& tray) {
     while (mgr->running())
         if (wait_for_stop_signal(std::chrono::milliseconds(500))) break;
     mgr->clear_running();
+#ifdef VX_SANITIZE
+    // The leak check runs at the normal end of the process only: stop the
+    // threads and free everything before returning.
+    mgr->stop();
+    delete mgr;
+    std::cout.flush();
+    return 0;
+#else
     end_process(0);
+#endif
 }
 
 }  // namespace vx

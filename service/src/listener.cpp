@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <list>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,6 +19,8 @@
 namespace vx {
 
 using asio::ip::tcp;
+
+class Connection;
 
 namespace {
 constexpr int IO_THREADS = 2;
@@ -39,30 +42,55 @@ struct RequestListener::Impl {
     std::condition_variable workers_cv;
     int workers = 0;
 
-    void accept_next();
-};
+    // Connections still reading their request, oldest first: when the
+    // descriptors run out the oldest one gives its descriptor up, so that slow
+    // senders cannot lock everyone else out.
+    std::mutex reading_mutex;
+    std::list<std::weak_ptr<Connection>> reading;
 
-namespace {
+    void accept_next();
+    // Closes the oldest connection still reading, then accepts again. False
+    // when there is none.
+    bool drop_oldest_then_accept();
+};
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(RequestListener::Impl& owner, tcp::socket socket, std::string peer)
         : owner_(owner), socket_(std::move(socket)), timer_(socket_.get_executor()), peer_(std::move(peer)) {}
 
-    void start() { read_more(); }
-
-private:
-    void read_more() {
+    void start() {
+        {
+            std::scoped_lock lock(owner_.reading_mutex);
+            place_ = owner_.reading.insert(owner_.reading.end(), weak_from_this());
+        }
+        // One deadline for the whole request: a sender that trickles its bytes
+        // cannot hold the connection longer by sending often.
         auto self = shared_from_this();
         timer_.expires_after(READ_TIMEOUT);
         timer_.async_wait([self](const asio::error_code& ec) {
-            if (!ec) {
+            if (!ec && self->reading_) {
                 asio::error_code ignored;
                 self->socket_.cancel(ignored);
             }
         });
+        read_more();
+    }
+
+    // Runs on the connection's strand: ends it without handling what came.
+    void drop() {
+        if (!reading_) return;
+        dropped_ = true;
+        close();
+    }
+
+    asio::any_io_executor executor() { return socket_.get_executor(); }
+
+private:
+    void read_more() {
+        auto self = shared_from_this();
         socket_.async_read_some(asio::buffer(chunk_), [self](const asio::error_code& ec, std::size_t n) {
-            self->timer_.cancel();
+            if (self->dropped_) return self->stop_reading();
             if (n > 0) self->data_.append(self->chunk_.data(), n);
             if (ec || self->data_.size() > MAX_REQUEST_BYTES) {
                 self->finish();
@@ -72,7 +100,16 @@ private:
         });
     }
 
+    void stop_reading() {
+        if (!reading_) return;
+        reading_ = false;
+        timer_.cancel();
+        std::scoped_lock lock(owner_.reading_mutex);
+        owner_.reading.erase(place_);
+    }
+
     void finish() {
+        stop_reading();
         auto request = parse_request(owner_.mgr, data_, peer_);
         if (!request) return close();
         if (!request_needs_driver(*request)) {
@@ -114,15 +151,38 @@ private:
     std::string peer_;
     std::array<char, READ_CHUNK_BYTES> chunk_{};
     std::string data_;
+    // Touched on the connection's strand only.
+    bool reading_ = true;
+    bool dropped_ = false;
+    std::list<std::weak_ptr<Connection>>::iterator place_;
 };
 
-}  // namespace
+bool RequestListener::Impl::drop_oldest_then_accept() {
+    std::shared_ptr<Connection> oldest;
+    {
+        std::scoped_lock lock(reading_mutex);
+        while (!oldest && !reading.empty()) {
+            oldest = reading.front().lock();
+            if (!oldest) reading.pop_front();
+        }
+    }
+    if (!oldest) return false;
+    asio::dispatch(oldest->executor(), [this, oldest] {
+        oldest->drop();
+        accept_next();
+    });
+    return true;
+}
 
 void RequestListener::Impl::accept_next() {
     acceptor.async_accept(asio::make_strand(io), [this](const asio::error_code& ec, tcp::socket socket) {
         if (!mgr.running() || !acceptor.is_open()) return;
+        if (ec == asio::error::no_descriptors || ec == std::errc::too_many_files_open_in_system) {
+            if (drop_oldest_then_accept()) return;
+        }
         if (ec) {
-            // Out of descriptors and the like: try again shortly instead of spinning.
+            // Out of descriptors with nothing to give up, and the like: try
+            // again shortly instead of spinning.
             retry_timer.expires_after(ACCEPT_RETRY);
             retry_timer.async_wait([this](const asio::error_code& e) {
                 if (!e) accept_next();

@@ -28,7 +28,7 @@ std::mutex& tee_mutex() {
 // at once, and locked, because several threads print at the same time.
 class TeeStreamBuf : public std::streambuf {
 public:
-    TeeStreamBuf(std::streambuf* previous, std::FILE* file) : previous_(previous), file_(file) {}
+    TeeStreamBuf(std::streambuf* previous, LogFile* file) : previous_(previous), file_(file) {}
 
 protected:
     int_type overflow(int_type ch) override {
@@ -46,7 +46,7 @@ protected:
     int sync() override {
         std::scoped_lock lock(tee_mutex());
         if (previous_) previous_->pubsync();
-        std::fflush(file_);
+        file_->flush();
         return 0;
     }
 
@@ -54,12 +54,11 @@ private:
     void write(const char* s, std::streamsize n) {
         std::scoped_lock lock(tee_mutex());
         if (previous_) previous_->sputn(s, n);
-        std::fwrite(s, 1, static_cast<std::size_t>(n), file_);
-        if (std::memchr(s, '\n', static_cast<std::size_t>(n))) std::fflush(file_);
+        file_->write(s, static_cast<std::size_t>(n));
     }
 
     std::streambuf* previous_;
-    std::FILE* file_;
+    LogFile* file_;
 };
 
 bool is_name_char(char c) {
@@ -126,6 +125,55 @@ std::string expand_vars(const std::string& p) {
 
 }  // namespace
 
+std::unique_ptr<LogFile> LogFile::open(const fs::path& path, std::optional<std::uintmax_t> rotate_at,
+                                       std::string& failure) {
+    std::FILE* file = nullptr;
+    try {
+        const fs::path parent = path.parent_path();
+        if (!parent.empty()) fs::create_directories(parent);
+        file = std::fopen(path.string().c_str(), "ab");
+        if (!file) failure = std::strerror(errno);
+    } catch (const fs::filesystem_error& e) {
+        failure = e.code().message();
+    }
+    if (!file) return nullptr;
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    return std::unique_ptr<LogFile>(new LogFile(path, file, rotate_at, ec ? 0 : size));
+}
+
+LogFile::LogFile(fs::path path, std::FILE* file, std::optional<std::uintmax_t> rotate_at, std::uintmax_t size)
+    : path_(std::move(path)), file_(file), rotate_at_(rotate_at), size_(size) {}
+
+LogFile::~LogFile() {
+    if (file_) std::fclose(file_);
+}
+
+void LogFile::write(const char* data, std::size_t size) {
+    if (size == 0) return;
+    if (rotate_at_ && at_line_start_ && size_ >= *rotate_at_) rotate();
+    if (!file_) return;
+    std::fwrite(data, 1, size, file_);
+    size_ += size;
+    at_line_start_ = data[size - 1] == '\n';
+    if (std::memchr(data, '\n', size)) std::fflush(file_);
+}
+
+void LogFile::flush() {
+    if (file_) std::fflush(file_);
+}
+
+void LogFile::rotate() {
+    std::fclose(file_);
+    fs::path older = path_;
+    older += ".1";
+    std::error_code ec;
+    fs::rename(path_, older, ec);
+    // Should the rename fail, starting the file afresh still bounds it.
+    file_ = std::fopen(path_.string().c_str(), ec ? "wb" : "ab");
+    size_ = 0;
+}
+
 void say(const std::string& line) {
     std::string text = line;
     text += '\n';
@@ -149,21 +197,14 @@ std::string expand_log_path(const std::string& raw) {
     return normal;
 }
 
-bool _maybe_enable_logging(bool console, const std::string& path) {
+bool _maybe_enable_logging(bool console, const std::string& path, bool rotate) {
     if (console) _ensure_windows_console();
     const std::string target = expand_log_path(path);
     if (target.empty()) return false;
     std::string failure;
-    std::FILE* file = nullptr;
-    try {
-        const fs::path parent = fs::path(target).parent_path();
-        if (!parent.empty()) fs::create_directories(parent);
-        file = std::fopen(target.c_str(), "ab");
-        if (!file) failure = std::strerror(errno);
-    } catch (const fs::filesystem_error& e) {
-        failure = e.code().message();
-    }
-    if (!file) {
+    std::unique_ptr<LogFile> opened =
+        LogFile::open(target, rotate ? std::optional<std::uintmax_t>(SERVICE_LOG_ROTATE_BYTES) : std::nullopt, failure);
+    if (!opened) {
         say("[Lumora] Failed to open log file '" + target + "': " + failure);
         return false;
     }
@@ -171,6 +212,7 @@ bool _maybe_enable_logging(bool console, const std::string& path) {
     // until the very end, after every other object is gone.
     std::cout.flush();
     std::cerr.flush();
+    LogFile* file = opened.release();
     std::cout.rdbuf(new TeeStreamBuf(std::cout.rdbuf(), file));
     std::cerr.rdbuf(new TeeStreamBuf(std::cerr.rdbuf(), file));
     say("[Lumora] Logging to: " + target);

@@ -96,7 +96,11 @@ ServiceOptions defaults_from_env(const EnvLookup& env) {
     o.driver_port = first_non_empty(env, {"LUMORA_DRIVER_PORT", "ARCADE_DRIVER_PORT"}).value_or("");
     if (const auto b = first_non_empty(env, {"LUMORA_DRIVER_BAUD", "ARCADE_DRIVER_BAUD", "LUMORA_BAUD"}))
         o.driver_baud = _maybe_int(*b);
-    if (const auto c = first_non_empty(env, {"LUMORA_LED_COUNT", "LUMORA_LEDS"})) o.led_count = _maybe_int(*c);
+    if (const auto c = first_non_empty(env, {"LUMORA_LED_COUNT", "LUMORA_LEDS"})) {
+        if (above_led_maximum(std::string_view(*c)))
+            throw Refused("LED count above the maximum of " + std::to_string(MAX_LED_COUNT) + ": " + quoted(*c));
+        o.led_count = _maybe_int(*c);
+    }
     o.pinmap = env("LUMORA_PINMAP").value_or("");
     if (const auto s = env("LUMORA_TEST_SECONDS"); s && !trim(*s).empty()) {
         const auto v = parse_float(*s);
@@ -131,6 +135,9 @@ void apply(ServiceOptions& o, const OptionSpec& s, const std::string& value) {
     const std::string dest = s.dest;
     const std::string arg = std::string("argument ") + s.flag + ": ";
     if (s.kind == Kind::Int) {
+        if (dest == "led_count" && above_led_maximum(std::string_view(value)))
+            throw Refused(arg + "LED count above the maximum of " + std::to_string(MAX_LED_COUNT) + ": " +
+                          quoted(value));
         const auto v = _maybe_int(value);
         if (!v) throw Refused(arg + "invalid int value: " + quoted(value));
         if (dest == "port") {

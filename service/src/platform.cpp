@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <thread>
 #else
+#include <sys/resource.h>
+
 #include <csignal>
 #include <ctime>
 #endif
@@ -58,6 +60,8 @@ void _ensure_windows_console() {
     setvbuf(stdout, nullptr, _IOLBF, 1024);
 }
 
+void raise_open_file_limit() {}
+
 namespace {
 std::atomic<bool> g_stop{false};
 void on_stop_signal(int) { g_stop = true; }
@@ -78,6 +82,13 @@ bool wait_for_stop_signal(std::chrono::milliseconds timeout) {
 #else
 
 void _ensure_windows_console() {}
+
+void raise_open_file_limit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
 
 namespace {
 sigset_t stop_set() {

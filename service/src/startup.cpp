@@ -46,8 +46,18 @@ StartupValues resolve_startup(const ServiceOptions& o, const json& settings) {
     v.driver_port = resolve_driver_port(o, settings);
     v.driver_baud = resolve_driver_baud(o, settings);
 
-    int count = o.led_count ? *o.led_count
-                            : _maybe_int(setting(settings, "lumora_led_count")).value_or(DEFAULT_LED_COUNT);
+    std::optional<int> given = o.led_count;
+    if (!given) {
+        // A count above the maximum, from an older run or a hand edit, would
+        // make every start run out of memory: the profile's count applies.
+        const json stored = setting(settings, "lumora_led_count");
+        if (above_led_maximum(stored))
+            v.notices.push_back("[Lumora] Ignoring stored lumora_led_count " + literal_form(stored) +
+                                ": above the maximum of " + std::to_string(MAX_LED_COUNT) + " LEDs.");
+        else
+            given = _maybe_int(stored);
+    }
+    int count = given.value_or(DEFAULT_LED_COUNT);
     count = std::max(1, count);
     std::string name = trim(o.pinmap);
     if (name.empty()) {

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <stdexcept>
 
 #ifdef _WIN32
 #include <process.h>
@@ -382,6 +383,9 @@ bool StateManager::state_update(json mode, const json& data, bool data_present) 
 }
 
 bool StateManager::reconnect_driver(const json& req) {
+    if (const auto it = req.find("led_count"); it != req.end() && above_led_maximum(*it))
+        throw std::invalid_argument("led_count " + literal_form(*it) + " is above the maximum of " +
+                                    std::to_string(MAX_LED_COUNT));
     json patch = json::object();
     {
         std::scoped_lock l(lock);

@@ -183,6 +183,21 @@ std::optional<int> json_whole_number(const json& value) {
     return std::nullopt;
 }
 
+bool above_led_maximum(std::string_view text) {
+    if (const auto v = parse_decimal(text)) return *v > MAX_LED_COUNT;
+    const std::string t = trim(text);
+    const std::size_t sign = !t.empty() && t[0] == '+' ? 1 : 0;
+    return all_digits(std::string_view(t).substr(sign));
+}
+
+bool above_led_maximum(const json& value) {
+    if (value.is_number_unsigned()) return value.get<unsigned long long>() > static_cast<unsigned>(MAX_LED_COUNT);
+    if (value.is_number_integer()) return value.get<long long>() > MAX_LED_COUNT;
+    if (value.is_number_float()) return value.get<double>() > MAX_LED_COUNT;
+    if (value.is_string()) return above_led_maximum(std::string_view(value.get_ref<const std::string&>()));
+    return false;
+}
+
 int _int_env(const char* name, int fallback) {
     if (!env_is_set(name)) return fallback;
     return _maybe_int(env_or(name)).value_or(fallback);

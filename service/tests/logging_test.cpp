@@ -53,3 +53,42 @@ TEST(Logging, PathsExpandAndFold) {
     };
     for (const auto& [raw, expected] : cases) EXPECT_EQ(expand_log_path(raw), expected) << raw;
 }
+
+TEST(Logging, OwnLogRotatesAtItsSizeAndANamedOneKeepsGrowing) {
+    TempDir dir;
+    const std::string line(99, 'x');  // 100 bytes with the newline
+    std::string failure;
+    {
+        auto own = LogFile::open(dir / "own.log", 1000, failure);
+        ASSERT_TRUE(own) << failure;
+        for (int i = 0; i < 35; ++i) {
+            // A line written in two pieces is never split between the files.
+            own->write(line.data(), 40);
+            own->write((line.substr(40) + "\n").data(), 60);
+        }
+        own->flush();
+    }
+    EXPECT_EQ(fs::file_size(dir / "own.log"), 500u);
+    EXPECT_EQ(fs::file_size(dir / "own.log.1"), 1000u);
+    std::istringstream older(read_text(dir / "own.log.1"));
+    for (std::string l; std::getline(older, l);) EXPECT_EQ(l, line);
+    EXPECT_FALSE(fs::exists(dir / "own.log.2"));
+
+    // Reopened above its size, the file is rotated before the first new line.
+    write_text(dir / "big.log", std::string(2000, 'y') + "\n");
+    {
+        auto big = LogFile::open(dir / "big.log", 1000, failure);
+        ASSERT_TRUE(big);
+        big->write("new\n", 4);
+    }
+    EXPECT_EQ(read_text(dir / "big.log"), "new\n");
+    EXPECT_EQ(fs::file_size(dir / "big.log.1"), 2001u);
+
+    {
+        auto named = LogFile::open(dir / "named.log", std::nullopt, failure);
+        ASSERT_TRUE(named);
+        for (int i = 0; i < 50; ++i) named->write((line + "\n").data(), 100);
+    }
+    EXPECT_EQ(fs::file_size(dir / "named.log"), 5000u);
+    EXPECT_FALSE(fs::exists(dir / "named.log.1"));
+}

@@ -2,11 +2,6 @@
 
 #include "lumora_service.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <thread>
 
@@ -25,36 +20,6 @@ std::vector<std::string> keys_of(const json& v) {
     for (auto it = v.begin(); it != v.end(); ++it) out.push_back(it.key());
     return out;
 }
-
-// A raw loopback connection, for senders that do not half-close.
-class RawConnection {
-public:
-    explicit RawConnection(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        timeval tv{3, 0};
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    }
-    ~RawConnection() { ::close(fd_); }
-    bool connected() const { return connected_; }
-    void send(const std::string& s) { (void)::send(fd_, s.data(), s.size(), MSG_NOSIGNAL); }
-    std::string read_to_end() {
-        std::string out;
-        char buf[4096];
-        for (;;) {
-            const ssize_t n = recv(fd_, buf, sizeof buf, 0);
-            if (n <= 0) return out;
-            out.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-
-private:
-    int fd_;
-    bool connected_ = false;
-};
 
 std::size_t count_of(const std::string& text, const std::string& what) {
     std::size_t n = 0;
@@ -97,21 +62,40 @@ TEST(LumoraProtocol, StatusReplyKeysAndWireForm) {
     EXPECT_EQ(again["ok"], true);
 }
 
-TEST(LumoraProtocol, ReadsUntilHalfCloseOrTimeOut) {
+TEST(LumoraProtocol, ReadsUntilHalfCloseOrTheDeadline) {
     LumoraService svc({"--driver-port", "emulator", "--trace-net"});
     ASSERT_TRUE(svc.ready());
     {
+        // A sender that never half-closes is answered at the deadline, 0.75 s
+        // after the connection was accepted, not 0.75 s after its last byte.
         RawConnection c(svc.port());
         ASSERT_TRUE(c.connected());
         const auto t0 = std::chrono::steady_clock::now();
         c.send(R"({"command":)");
-        std::this_thread::sleep_for(300ms);  // a pause shorter than the time-out keeps the request open
+        std::this_thread::sleep_for(300ms);
         c.send(R"("PING"})");
         const std::string reply = c.read_to_end();
         const auto waited = std::chrono::steady_clock::now() - t0;
         EXPECT_EQ(parse_json_text(reply).value["ok"], true) << reply;
-        EXPECT_GE(waited, 1000ms);
-        EXPECT_LT(waited, 2000ms);
+        EXPECT_GE(waited, 700ms);
+        EXPECT_LT(waited, 1000ms);
+    }
+    {
+        // One byte every 0.5 s: sending often does not hold the connection
+        // past the deadline, and the two bytes that came are no request.
+        RawConnection c(svc.port());
+        ASSERT_TRUE(c.connected());
+        const auto t0 = std::chrono::steady_clock::now();
+        const std::string request = R"({"command": "PING"})";
+        std::optional<std::chrono::steady_clock::duration> closed_after;
+        for (std::size_t i = 0; i < request.size() && !closed_after; ++i) {
+            c.send(request.substr(i, 1));
+            if (c.closed_within(500ms)) closed_after = std::chrono::steady_clock::now() - t0;
+        }
+        ASSERT_TRUE(closed_after) << "the connection outlived the whole trickle";
+        EXPECT_GE(*closed_after, 700ms);
+        EXPECT_LT(*closed_after, 1200ms);
+        EXPECT_TRUE(svc.process().wait_for_output("[Lumora] Client handler error: ", 1s));
     }
     {
         // Opened and closed without data: only the accept line.
@@ -297,6 +281,8 @@ TEST(LumoraProtocol, BadRequestsNeverStopTheService) {
         {"\xFF\xFE{}", true},  // invalid UTF-8 becomes replacement characters, which are no JSON
         {"{\"command\": \"STATE_UPDATE\", \"data\": " + std::string(70000, ' ') + "}", true},  // cut at 64 KiB
         {nested, true},
+        // The parser would stop at the NUL and take the valid object before it.
+        {std::string("{\"command\": \"STATE_UPDATE\", \"mode\": \"GAME\"}\0junk", 48), true},
         {"[1, 2]", false},
         {"42", false},
         {"{}", false},

@@ -4,6 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
 #include "lumora/values.hpp"
 #include "vx/json_io.hpp"
 #include "vx/tcp_request.hpp"
@@ -53,10 +62,14 @@ public:
     Process& process() { return *proc_; }
     UdpListener& viewer() { return viewer_; }
 
-    // One request on its own connection; the reply when one is wanted.
+    // One request on its own connection; the reply, empty for the commands
+    // that get none. It always waits for the service to close the connection,
+    // which it does once the request is handled, so the next request of the
+    // test sees its effect (connections are served in parallel).
     std::string send(const std::string& payload, bool want_reply = false, Seconds reply_timeout = Seconds(3)) const {
-        const auto r = tcp_request("127.0.0.1", tcp_port_, payload, Seconds(2), want_reply, reply_timeout);
+        const auto r = tcp_request("127.0.0.1", tcp_port_, payload, Seconds(2), true, reply_timeout);
         EXPECT_TRUE(r.ok) << r.error << " for " << payload.substr(0, 80);
+        if (want_reply) EXPECT_FALSE(r.reply.empty()) << "no reply for " << payload.substr(0, 80);
         return r.reply;
     }
 
@@ -101,5 +114,52 @@ private:
 };
 
 inline json rgb(int r, int g, int b) { return json::array({r, g, b}); }
+
+// A raw loopback connection, for senders that do not half-close.
+class RawConnection {
+public:
+    explicit RawConnection(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        timeval tv{3, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    ~RawConnection() { ::close(fd_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+    bool connected() const { return connected_; }
+    // False once the peer is gone.
+    bool send(const std::string& s) { return ::send(fd_, s.data(), s.size(), MSG_NOSIGNAL) >= 0; }
+    std::string read_to_end() {
+        std::string out;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) return out;
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    // True when the service ends the connection within `timeout` (what it
+    // sent before is read and dropped).
+    bool closed_within(std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                   std::chrono::steady_clock::now());
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count()))) <= 0) return false;
+            char buf[512];
+            const ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return true;
+        }
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
 
 }  // namespace vx::testing

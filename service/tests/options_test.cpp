@@ -50,6 +50,7 @@ TEST(CommandLine, RefusesBadLinesWithUsageAndCode2) {
         {"--bogus"},        {"stray"},          {"--led-count", "x"}, {"--port", "abc"}, {"--port", "0"},
         {"--port=70000"},   {"--trace"},        {"--driver", "x"},    {"--no-tray=1"},   {"--port"},
         {"--pinmap", "--no-tray"}, {"-x"},      {"--", "x"},          {"--test-seconds", "soon"},
+        {"--led-count", "1025"},   {"--led-count=2147483647"},            {"--led-count", "99999999999999999999"},
     };
     for (const auto& args : refused) {
         const auto r = parse_command_line(args, env_of({}));
@@ -63,6 +64,12 @@ TEST(CommandLine, RefusesBadLinesWithUsageAndCode2) {
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("or 'emulator' for Trevlo UDP viewer mode."), std::string::npos);
     EXPECT_EQ(parse_command_line({"-h"}, env_of({})).exit_code, 0);
+    EXPECT_EQ(parse_ok({"--led-count", "1024"}).led_count, 1024);
+    for (const char* name : {"LUMORA_LED_COUNT", "LUMORA_LEDS"}) {
+        const auto r = parse_command_line({}, env_of({{name, " 100000000 "}}));
+        EXPECT_EQ(r.exit_code, 2) << name;
+        EXPECT_NE(r.err.find("Lumora: error: LED count above the maximum of 1024"), std::string::npos) << r.err;
+    }
 }
 
 TEST(CommandLine, EnvironmentGivesDefaults) {

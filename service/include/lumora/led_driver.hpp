@@ -12,6 +12,13 @@ namespace vx {
 // a frame is sent.
 using Rgb = std::array<int, 3>;
 
+// The most LEDs a driver is ever built for. The Adalight header carries the
+// count minus one in 16 bits, and no deck has more than a few dozen LEDs; a
+// count beyond this (from a request, the command line, the environment or the
+// settings file) is refused, so one request cannot make every frame walk
+// billions of LEDs or make the next start run out of memory.
+inline constexpr int MAX_LED_COUNT = 1024;
+
 class LedDriver {
 public:
     virtual ~LedDriver() = default;

@@ -17,6 +17,9 @@
 //                    value is exactly "1"; such a switch cannot be turned off
 //                    on the command line.
 //
+// An LED count above MAX_LED_COUNT, given or from the environment, refuses
+// the command line.
+//
 // Where several variables are listed, the first one set and not empty supplies
 // the value even when it does not parse (then there is no value at all).
 

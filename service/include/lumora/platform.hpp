@@ -24,6 +24,11 @@ bool _has_display();
 // standard streams at it. Elsewhere nothing. Failures are silent.
 void _ensure_windows_console();
 
+// Raises the soft limit of open files to the hard limit, so that many
+// connections at once do not run the listener out of descriptors. Elsewhere
+// than POSIX nothing; failures are silent.
+void raise_open_file_limit();
+
 // Ctrl+C and termination requests. `block_stop_signals` must run before the
 // service's threads start, so that they inherit it and only the main thread's
 // wait (or the tray's watcher) sees the requests.

@@ -1,8 +1,8 @@
 #pragma once
 // The service protocol. One request per TCP connection: a JSON object in
 // UTF-8, no length prefix, no terminator; its end is the end of the sender's
-// stream (half-close). Reading stops after 0.75 s without data or beyond
-// 64 KiB. "PING" and "RECONNECT_DRIVER" are answered with a StatusReply, the
+// stream (half-close). Reading stops 0.75 s after the connection was accepted,
+// however the bytes trickle in, or beyond 64 KiB. "PING" and "RECONNECT_DRIVER" are answered with a StatusReply, the
 // other commands only by closing the connection.
 //
 //   -> {"command": "PING"}
@@ -21,6 +21,8 @@
 //   -> {"command": "ANIMATION", "type": "rainbow"}
 //   -> {"command": "RECONNECT_DRIVER", "driver_port": "emulator", "driver_baud": 115200,
 //       "pinmap": "dev", "led_count": 20}
+//   (a led_count above MAX_LED_COUNT, 1024, refuses the whole request with
+//   the handler error line: nothing is applied, stored or answered.)
 
 #include "vx/json_io.hpp"
 

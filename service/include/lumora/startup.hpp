@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vx {
 
@@ -22,6 +23,8 @@ struct StartupValues {
     bool trace_driver = false;
     std::string log_file;                    // empty: no log file
     bool console = false;
+    // Lines to print once logging is set up (a stored value that was ignored).
+    std::vector<std::string> notices;
 };
 
 // The option, else the setting driver_port, else the setting port, each

@@ -82,6 +82,8 @@ public:
     bool state_update(json mode, const json& data, bool data_present);
     // "RECONNECT_DRIVER": applies the request's members, rebuilds the driver
     // and writes the changed keys to the settings. Returns the reconnect result.
+    // A led_count above MAX_LED_COUNT throws std::invalid_argument before
+    // anything is applied.
     bool reconnect_driver(const json& request);
     // The status reply object; the listener keys only for "PING".
     json status_reply(bool ok, bool with_listener);

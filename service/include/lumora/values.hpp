@@ -39,6 +39,11 @@ std::optional<int> _maybe_int(const std::string& text);
 // A whole number from a JSON number (fraction dropped) or a text of digits.
 std::optional<int> json_whole_number(const json& value);
 
+// A count above MAX_LED_COUNT: a JSON integer or number, or a text of digits
+// however long (too long even for 64 bits is above it too).
+bool above_led_maximum(std::string_view text);
+bool above_led_maximum(const json& value);
+
 // An environment variable read as an integer; `fallback` when absent or not one.
 int _int_env(const char* name, int fallback);
 // A network port variable: as _int_env, and a value outside 1..65535 also
