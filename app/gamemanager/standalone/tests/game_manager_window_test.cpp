@@ -1,0 +1,288 @@
+// The standalone game manager window itself, offscreen, opened from the real
+// main window; dialogs answered from a script, requests recorded by a
+// loopback listener on LUMORA_PORT.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "ArcadeGUI_V2.hpp"
+#include "VXGameManager.hpp"
+#include "app_modules.hpp"
+#include "components.hpp"
+#include "fake_listener.hpp"
+#include "quessel_fixture.hpp"
+
+namespace vx::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const WINDOW_DB = R"({
+    "pacman": {"controls": {"P1_A": "255,0,0|0,0,255", "MENU": "#00ff00"},
+               "profile": {"controller_mode": "ARCADE_PANEL", "lighting_policy": "FX_ONLY", "default_fx": "RAINBOW"}},
+    "odd": {"profile": {"controller_mode": "PINBALL"}}
+})";
+
+class GameManagerWindow : public QuesselFixture {
+protected:
+    void SetUp() override {
+        QuesselFixture::SetUp();
+        setenv("LUMORA_PORT", std::to_string(listener_.port()).c_str(), 1);
+        write_fixtures(WINDOW_DB, FIXTURE_CATALOG);
+        // The main window's own client goes to the settings port, where
+        // nothing listens, so the listener hears this window alone.
+        vt::write_text(root_.path() / "data" / "config" / "vx_settings.json",
+                       R"({"skip_splash": true, "auto_launch_lumora": false, "lumora_port": )" +
+                           std::to_string(closed_.port()) + "}");
+    }
+    void TearDown() override {
+        gui_.reset();
+        delete main_.data();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QuesselFixture::TearDown();
+    }
+
+    // The real main window with the real window behind Ctrl+Shift+G, its
+    // dialogs answered by the script.
+    void start_main() {
+        AppModules modules = default_modules();
+        modules.game_manager_window = [this](QWidget* top) {
+            ++built_;
+            auto prompts = std::make_unique<ScriptedPrompts>();
+            script_ = prompts.get();
+            new StableQuesselManager(top, std::move(prompts));
+        };
+        main_ = new QWidget();
+        gui_ = std::make_unique<ArcadeGUI_V2>(main_, std::string(), std::move(modules), Components{});
+        QApplication::processEvents();
+    }
+    StableQuesselManager* press_key() {
+        main_->activateWindow();
+        QApplication::setActiveWindow(main_);
+        QTest::keyClick(main_, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+        QWidget* top = gui_->sub_window("gm");
+        return top ? top->findChild<StableQuesselManager*>() : nullptr;
+    }
+    static QTreeWidgetItem* item_for(StableQuesselManager& w, const std::string& key) {
+        for (int i = 0; i < w.tree()->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* it = w.tree()->topLevelItem(i);
+            if (it->text(6).toStdString() == key) return it;
+        }
+        ADD_FAILURE() << "no list row for " << key;
+        return nullptr;
+    }
+    static QPushButton* button(StableQuesselManager& w, const QString& text) {
+        for (auto* b : w.window()->findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        ADD_FAILURE() << "no button " << text.toStdString();
+        return nullptr;
+    }
+    // The colour maps the listener has heard, once `count` arrived.
+    std::vector<json> state_updates(std::size_t count = 0) {
+        std::vector<json> out;
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        do {
+            out.clear();
+            for (const auto& c : listener_.connections())
+                if (c.bytes.find("\"STATE_UPDATE\"") != std::string::npos) out.push_back(json::parse(c.bytes));
+            if (out.size() >= count) break;
+            QTest::qWait(10);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return out;
+    }
+    vt::FakeListener listener_;
+    QPointer<QWidget> main_;
+    std::unique_ptr<ArcadeGUI_V2> gui_;
+    ScriptedPrompts* script_ = nullptr;
+    int built_ = 0;
+};
+
+TEST_F(GameManagerWindow, TheKeyOpensOneWindowRaisesItAndCancelClosesIt) {
+    std::ostringstream probe;
+    probe_components(default_modules(), probe, false, false);
+    EXPECT_EQ(probe.str().find("VXGameManager"), std::string::npos) << probe.str();
+
+    start_main();
+    StableQuesselManager* w = press_key();
+    ASSERT_NE(w, nullptr);
+    QWidget* top = w->window();
+    EXPECT_EQ(top->windowTitle(), "VX V2.0 - QUESSEL MANAGER");
+    EXPECT_EQ(top->minimumSize(), QSize(980, 700));
+    EXPECT_EQ(top->maximumSize(), QSize(1920, 1080));
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_EQ(w->title_timer()->interval(), 35);
+    EXPECT_EQ(w->status_timer()->interval(), 1000);
+    EXPECT_EQ(w->status_label()->text(), "LUMORA: ONLINE");
+    ASSERT_EQ(w->header_letters().size(), 11u);
+    for (QLabel* l : w->header_letters())
+        EXPECT_TRUE(l->styleSheet() == "color: #39ff14;" || l->styleSheet() == "color: #00e5ff;");
+    EXPECT_EQ(w->visible_columns(), std::vector<std::string>{"title"});
+    EXPECT_EQ(w->tree()->topLevelItemCount(), 5);  // four catalog rows (Pac-Man with its record), then "odd"
+    EXPECT_EQ(w->detail_value(7)->text(), "NONE");
+
+    EXPECT_EQ(press_key(), w);
+    EXPECT_EQ(built_, 1);
+
+    QPointer<QWidget> closed = top;
+    button(*w, "CANCEL")->click();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
+    EXPECT_EQ(gui_->sub_window("gm"), nullptr);
+    ASSERT_NE(press_key(), nullptr);
+    EXPECT_EQ(built_, 2);
+}
+
+TEST_F(GameManagerWindow, SelectionFillsTheEditorSendsTheColoursAndSaves) {
+    start_main();
+    StableQuesselManager* w = press_key();
+    ASSERT_NE(w, nullptr);
+    const std::size_t before = state_updates().size();
+
+    w->tree()->setCurrentItem(item_for(*w, "pacman"));
+    EXPECT_EQ(w->detail_value(0)->text(), "Pac-Man");
+    EXPECT_EQ(w->detail_value(7)->text(), "CONTROLS");
+    EXPECT_EQ(w->policy_box()->currentText(), "FX_ONLY");
+    EXPECT_TRUE(w->use_default_fx_box()->isChecked());
+    EXPECT_EQ(w->default_fx_box()->currentText(), "RAINBOW");
+    EXPECT_EQ(w->vendor_entry()->text(), "Namco");
+    EXPECT_TRUE(w->swatch(0, false)->styleSheet().contains("#ff0000"));
+    EXPECT_TRUE(w->swatch(0, true)->styleSheet().contains("#0000ff"));
+    EXPECT_TRUE(w->led_label(0)->styleSheet().startsWith("color: #000000; background: #ff0000"));
+    EXPECT_TRUE(w->led_label(1)->styleSheet().startsWith("color: #FFFFFF"));
+    const auto sent = state_updates(before + 1);
+    ASSERT_EQ(sent.size(), before + 1);
+    EXPECT_EQ(sent.back()["data"]["P1_A"], "255,0,0");
+    EXPECT_EQ(sent.back()["data"]["MENU"], "0,255,0");
+
+    // A colour picked for a primary swatch shows at once and goes to the deck.
+    script_->colours = {std::string("#102030")};
+    w->swatch(3, false)->click();
+    EXPECT_TRUE(w->led_label(3)->styleSheet().contains("#102030"));
+    EXPECT_EQ(state_updates(before + 2).back()["data"]["P1_X"], "16,32,48");
+
+    button(*w, "UPDATE DB")->click();
+    EXPECT_EQ(script_->shown.back(), (ScriptedPrompts::Shown{"information", "Saved", "Profile 'pacman' updated."}));
+    EXPECT_TRUE(w->tree()->selectedItems().isEmpty());
+    EXPECT_EQ(file_db()["pacman"]["controls"],
+              json::parse(R"({"P1_A": "#ff0000|#0000ff", "P1_X": "#102030|#161616", "MENU": "#00ff00|#161616"})"));
+    EXPECT_EQ(item_for(*w, "pacman")->text(7), "FULL");
+}
+
+TEST_F(GameManagerWindow, ModeBadgesSwatchesNoteAndTooltip) {
+    start_main();
+    StableQuesselManager* w = press_key();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->arcade_edit_widgets().size(), 31u);
+    auto choose = [&](const char* mode) {
+        w->mode_box()->setCurrentIndex(w->mode_box()->findText(mode));
+        w->_on_controller_mode_changed();
+    };
+    choose("GAMEPAD_GENERIC");
+    for (const char* key : {"P1", "P2", "SYS"}) EXPECT_EQ(w->badge(key)->text(), "GP");
+    for (QPushButton* s : w->arcade_edit_widgets()) EXPECT_FALSE(s->isEnabled());
+    EXPECT_EQ(w->note()->styleSheet(), "color: #888888;");
+    choose("ARCADE_PANEL");
+    for (QPushButton* s : w->arcade_edit_widgets()) EXPECT_TRUE(s->isEnabled());
+    EXPECT_EQ(w->note()->styleSheet(), "color: #0A0A0A;");
+
+    choose("XINPUT_XBOX");
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(w->badge("P2"), &enter);
+    auto* tip = qobject_cast<QLabel*>(w->badge_tooltip(1)->tip());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->text(), "Xbox/XInput expected; arcade mapping may not apply.");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(w->badge("P2"), &leave);
+    EXPECT_EQ(w->badge_tooltip(1)->tip(), nullptr);
+
+    // A stored mode the list lacks: shown as it is, badge "??", swatches off.
+    w->tree()->setCurrentItem(item_for(*w, "odd"));
+    EXPECT_EQ(w->mode_box()->currentIndex(), -1);
+    EXPECT_EQ(w->mode_box()->placeholderText(), "PINBALL");
+    EXPECT_EQ(w->badge("SYS")->text(), "??");
+    EXPECT_FALSE(w->swatch(16, false)->isEnabled());
+
+    // GAMEPAD_GENERIC with BREATH and FADE ticked: OVERRIDE LED SETTINGS plays PULSE_RED.
+    choose("GAMEPAD_GENERIC");
+    w->fx_box(1)->setChecked(true);
+    w->fx_box(3)->setChecked(true);
+    button(*w, "OVERRIDE LED SETTINGS")->click();
+    button(*w, "STOP ANIMATION")->click();
+    std::vector<std::string> tail;
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        tail.clear();
+        for (const auto& c : listener_.connections())
+            if (!c.bytes.empty()) tail.push_back(c.bytes);
+        if (!tail.empty() && tail.back().find("IDLE") != std::string::npos) break;
+        QTest::qWait(10);
+    }
+    ASSERT_GE(tail.size(), 2u);
+    EXPECT_EQ(tail[tail.size() - 2], R"({"command": "ANIMATION", "type": "PULSE_RED"})");
+    EXPECT_EQ(tail.back(), R"({"command": "STATE_UPDATE", "mode": "IDLE", "data": {}})");
+}
+
+TEST_F(GameManagerWindow, ColumnChooserAndContextMenu) {
+    start_main();
+    StableQuesselManager* w = press_key();
+    ASSERT_NE(w, nullptr);
+    w->open_column_chooser();
+    QDialog* dialog = w->column_chooser();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Choose Columns");
+    auto boxes = dialog->findChildren<QCheckBox*>();
+    ASSERT_EQ(boxes.size(), 8);
+    EXPECT_EQ(boxes[0]->text(), "Game Name");
+    boxes[1]->click();  // Developer
+    EXPECT_EQ(w->visible_columns(), (std::vector<std::string>{"title", "developer"}));
+    EXPECT_FALSE(w->tree()->isColumnHidden(1));
+    boxes[0]->click();
+    boxes[1]->click();
+    EXPECT_EQ(w->visible_columns(), std::vector<std::string>{"title"});
+    EXPECT_TRUE(boxes[0]->isChecked());
+    EXPECT_FALSE(w->tree()->isColumnHidden(0));
+    EXPECT_TRUE(w->tree()->isColumnHidden(1));
+    w->open_column_chooser();
+    EXPECT_EQ(w->column_chooser(), dialog);
+
+    // Right clicks: a game without a record offers only Create Profile.
+    w->window()->resize(1280, 860);
+    QApplication::processEvents();
+    auto right_click = [&](const std::string& key) {
+        QTreeWidgetItem* item = item_for(*w, key);
+        w->tree()->scrollToItem(item);
+        w->_on_tree_right_click(w->tree()->visualItemRect(item).center(), false);
+    };
+    auto enabled = [&] {
+        std::string e;
+        for (QAction* a : w->tree_menu()->actions())
+            if (!a->isSeparator()) e += a->isEnabled() ? '1' : '0';
+        return e;
+    };
+    right_click("sayhitwice");
+    EXPECT_EQ(w->data().current_rom(), "sayhitwice");
+    EXPECT_EQ(enabled(), "1000");
+    w->tree_menu()->actions()[0]->trigger();
+    right_click("sayhitwice");
+    EXPECT_EQ(enabled(), "0111");
+    EXPECT_EQ(w->detail_value(7)->text(), "META");
+}
+
+}  // namespace
+}  // namespace vx::app
