@@ -12,7 +12,7 @@
 #include "value_read.hpp"
 #include "vx/text.hpp"
 
-namespace vx::adapter {
+namespace vx::app::adapter {
 
 namespace {
 
@@ -407,4 +407,4 @@ bool Arcade::connected_flag() const {
     return connected_;
 }
 
-}  // namespace vx::adapter
+}  // namespace vx::app::adapter

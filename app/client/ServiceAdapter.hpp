@@ -1,8 +1,8 @@
 #pragma once
 // The desktop side's connection to the lighting service.
 //
-// `vx::adapter::Arcade` (not to be confused with the service's serial driver
-// `vx::Arcade`) keeps a colour map of LED names and sends it to the service;
+// `vx::app::adapter::Arcade` (not to be confused with the service's serial driver
+// `vx::lumora::Arcade`) keeps a colour map of LED names and sends it to the service;
 // every exchange opens a TCP connection of its own and closes it again, so the
 // client holds no connection between calls.
 //
@@ -37,7 +37,7 @@
 #include "vx/colour_wheel.hpp"
 #include "vx/tcp_request.hpp"
 
-namespace vx::adapter {
+namespace vx::app::adapter {
 
 inline constexpr int DEFAULT_LUMORA_PORT = 6006;
 
@@ -151,4 +151,4 @@ private:
     double last_ok_ = 0.0;
 };
 
-}  // namespace vx::adapter
+}  // namespace vx::app::adapter

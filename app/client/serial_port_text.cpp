@@ -4,7 +4,7 @@
 
 #include "vx/text.hpp"
 
-namespace vx {
+namespace vx::app {
 
 namespace {
 
@@ -40,4 +40,4 @@ std::optional<std::string> _normalize_serial_port(const json& value) {
     return std::nullopt;
 }
 
-}  // namespace vx
+}  // namespace vx::app

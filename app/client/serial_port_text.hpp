@@ -7,7 +7,7 @@
 
 #include "vx/json_io.hpp"
 
-namespace vx {
+namespace vx::app {
 
 // Trimmed, double quotes stripped from both ends, trailing colons removed;
 // "auto", "(auto)", "none" and empty give nothing (automatic); COM<digits>
@@ -15,4 +15,4 @@ namespace vx {
 // is rejected (nothing). Null gives nothing; other values are read as text.
 std::optional<std::string> _normalize_serial_port(const json& value);
 
-}  // namespace vx
+}  // namespace vx::app

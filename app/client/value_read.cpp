@@ -6,7 +6,7 @@
 
 #include "vx/text.hpp"
 
-namespace vx {
+namespace vx::app {
 
 namespace {
 
@@ -96,4 +96,4 @@ std::optional<double> any_number(const json& v) {
     return std::nullopt;
 }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -7,7 +7,7 @@
 
 #include "vx/json_io.hpp"
 
-namespace vx {
+namespace vx::app {
 
 // A decimal number from text ("12.9", " -4 ", "1e2"); nothing for anything
 // else (hex, "nan", "inf", trailing junk, a value too large or too small for
@@ -27,4 +27,4 @@ std::optional<double> any_number(const json& value);
 // and rounding would give 1.001.
 double round_places(double value, int places);
 
-}  // namespace vx
+}  // namespace vx::app

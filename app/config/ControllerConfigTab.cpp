@@ -1,7 +1,7 @@
 #include "ControllerConfigTab.hpp"
 
-namespace vx {
+namespace vx::app {
 
-void ControllerConfigTab::build(QWidget* frame) { ConfigServices::build(frame); }
+void ControllerConfigTab::build(QWidget* frame) { AppTab::build(frame); }
 
-}  // namespace vx
+}  // namespace vx::app

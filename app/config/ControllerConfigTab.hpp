@@ -2,14 +2,15 @@
 // The CONTROLLER CONFIG tab with the service launcher and the self-test.
 // Until those are built the tab is an empty frame and its services do nothing.
 
+#include "AppTab.hpp"
 #include "seams.hpp"
 
-namespace vx {
+namespace vx::app {
 
-class ControllerConfigTab : public ConfigServices {
+class ControllerConfigTab : public AppTab, public NullConfigServices {
 public:
-    using ConfigServices::ConfigServices;
+    using AppTab::AppTab;
     void build(QWidget* frame) override;
 };
 
-}  // namespace vx
+}  // namespace vx::app

@@ -1,7 +1,7 @@
 #include "DeckTab.hpp"
 
-namespace vx {
+namespace vx::app {
 
 void DeckTab::build(QWidget* frame) { AppTab::build(frame); }
 
-}  // namespace vx
+}  // namespace vx::app

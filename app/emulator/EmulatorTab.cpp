@@ -1,7 +1,7 @@
 #include "EmulatorTab.hpp"
 
-namespace vx {
+namespace vx::app {
 
-void EmulatorTab::build(QWidget* frame) { EmulatorServices::build(frame); }
+void EmulatorTab::build(QWidget* frame) { AppTab::build(frame); }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -3,14 +3,15 @@
 // designer. Until those are built the tab is an empty frame and its services
 // do nothing.
 
+#include "AppTab.hpp"
 #include "seams.hpp"
 
-namespace vx {
+namespace vx::app {
 
-class EmulatorTab : public EmulatorServices {
+class EmulatorTab : public AppTab, public NullEmulatorServices {
 public:
-    using EmulatorServices::EmulatorServices;
+    using AppTab::AppTab;
     void build(QWidget* frame) override;
 };
 
-}  // namespace vx
+}  // namespace vx::app

@@ -1,7 +1,7 @@
 #include "FxEditorTab.hpp"
 
-namespace vx {
+namespace vx::app {
 
-void FxEditorTab::build(QWidget* frame) { FxEditorServices::build(frame); }
+void FxEditorTab::build(QWidget* frame) { AppTab::build(frame); }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -3,14 +3,15 @@
 // animation composer, sound and the FX library list. Until those are built
 // the tab is an empty frame and its services do nothing.
 
+#include "AppTab.hpp"
 #include "seams.hpp"
 
-namespace vx {
+namespace vx::app {
 
-class FxEditorTab : public FxEditorServices {
+class FxEditorTab : public AppTab, public NullFxEditorServices {
 public:
-    using FxEditorServices::FxEditorServices;
+    using AppTab::AppTab;
     void build(QWidget* frame) override;
 };
 
-}  // namespace vx
+}  // namespace vx::app

@@ -1,7 +1,7 @@
 #include "GameManagerTab.hpp"
 
-namespace vx {
+namespace vx::app {
 
-void GameManagerTab::build(QWidget* frame) { GameManagerServices::build(frame); }
+void GameManagerTab::build(QWidget* frame) { AppTab::build(frame); }
 
-}  // namespace vx
+}  // namespace vx::app

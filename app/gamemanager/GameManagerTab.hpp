@@ -3,14 +3,15 @@
 // button-map grid and previews. Until those are built the tab is an empty
 // frame and its services do nothing.
 
+#include "AppTab.hpp"
 #include "seams.hpp"
 
-namespace vx {
+namespace vx::app {
 
-class GameManagerTab : public GameManagerServices {
+class GameManagerTab : public AppTab, public NullGameManagerServices {
 public:
-    using GameManagerServices::GameManagerServices;
+    using AppTab::AppTab;
     void build(QWidget* frame) override;
 };
 
-}  // namespace vx
+}  // namespace vx::app

@@ -1,23 +1,22 @@
 #pragma once
-// A notebook tab of the main window. Each tab is its own class in its
-// subsystem's folder; it works on the shared AppState and reaches the other
-// tabs only through the main window.
+// A notebook tab. Each tab is its own class in its room; it works on the
+// shared model and reaches the rest of the application only through its host
+// (events, theme, the other tabs' services).
 //
 // The tab object exists from the start of start-up (other start-up steps may
 // call its services before the notebook is built); `build` then fills the tab
-// frame and throws on failure, which the main window shows in the frame.
+// frame and throws on failure, which the window shows in the frame.
 
 #include <QPointer>
 #include <QWidget>
 
-namespace vx {
+#include "TabHost.hpp"
 
-class ArcadeGUI_V2;
-struct AppState;
+namespace vx::app {
 
 class AppTab {
 public:
-    AppTab(ArcadeGUI_V2& gui, AppState& state) : gui_(gui), state_(state) {}
+    explicit AppTab(TabHost& host);
     virtual ~AppTab() = default;
     AppTab(const AppTab&) = delete;
     AppTab& operator=(const AppTab&) = delete;
@@ -28,9 +27,9 @@ public:
     QWidget* frame() const { return frame_; }
 
 protected:
-    ArcadeGUI_V2& gui_;
+    TabHost& host_;
     AppState& state_;
     QPointer<QWidget> frame_;
 };
 
-}  // namespace vx
+}  // namespace vx::app

@@ -1,13 +1,15 @@
 #pragma once
 // The main window of the desktop application: a coordinator that owns the
-// window frame, the notebook, the timers and the shared AppState, and builds
-// the five tabs, each of which is its own class. A tab that fails to build
-// shows its error in its place and is listed in one "Startup Warnings" box;
-// a failure of the main set-up shows "CRITICAL ERROR".
+// window frame, the notebook, the loops and the shared model, and builds the
+// tabs of its table, each of which is its own class. It is the host every tab
+// receives. A tab that fails to build shows its error in its place and is
+// listed in one "Startup Warnings" box; a failure of the main set-up shows
+// "CRITICAL ERROR".
 //
 // The same class serves the single-tab windows (EMULATOR, FX EDITOR,
-// CONTROLLER CONFIG opened on their own): such an object keeps its own
-// AppState, built without header, banner, notebook or other tabs.
+// CONTROLLER CONFIG opened on their own): such an object works on its
+// opener's model, events and theme, and is built without header, banner,
+// notebook or the other tabs.
 
 #include <functional>
 #include <memory>
@@ -21,39 +23,55 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include "AppEvents.hpp"
 #include "AppState.hpp"
+#include "TabHost.hpp"
+#include "Theme.hpp"
 #include "app_modules.hpp"
 #include "components.hpp"
 #include "error_trace.hpp"
 #include "header_banner.hpp"
+#include "seams.hpp"
 #include "tab_build_report.hpp"
-#include "vx_theme.hpp"
 
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QScrollBar;
-
-namespace vx {
+namespace vx::app {
 
 class TrayIcon;
-class ModernButton;
+class LedLoop;
+class InputPoller;
+class IdleWatchdog;
+class StatusPoller;
+class ReferenceLibraries;
 
 // The version text of the title and the header.
 const std::string& app_version_text();
 
-class ArcadeGUI_V2 : public QObject {
+class ArcadeGUI_V2 : public QObject, public TabHost {
     Q_OBJECT
 public:
     // `root`: the window this object lives in (not owned; destroyed on quit).
-    ArcadeGUI_V2(QWidget* root, const std::string& subapp_tab_id, AppModules modules, Components components);
+    // `opener`: the main window whose model a single-tab window shares.
+    ArcadeGUI_V2(QWidget* root, const std::string& subapp_tab_id, AppModules modules, Components components,
+                 ArcadeGUI_V2* opener = nullptr);
     ~ArcadeGUI_V2() override;
 
     // Start-up.
     void initialize_app();
     void show_splash();
-    // Appends a failure to the runtime error log; the path written, or empty.
-    std::string _log_runtime_error(const std::string& context, const std::string& trace);
+
+    // TabHost.
+    AppState& model() override { return *state_; }
+    AppEvents& events() override { return *events_; }
+    const Theme& theme() const override { return *theme_; }
+    DeckServices& deck() override;
+    GameManagerServices& gm() override;
+    FxEditorServices& fx_editor() override;
+    EmulatorServices& vyra() override;
+    ConfigServices& controller() override;
+    std::string _log_runtime_error(const std::string& context, const std::string& trace) override;
+    QWidget* window() const override { return root_; }
+    void open_window(HostWindow which) override;
+    void quit_now() override;
 
     // Frame.
     void _update_window_title();
@@ -67,16 +85,10 @@ public:
     void open_fx_editor_window();
     void open_controller_config_window();
     void show_help();
-    void quit_now();
     void on_close();
 
-    // Theme and chrome.
+    // Chrome.
     void _apply_scale_theme();
-    std::string _theme_color(const std::string& tab_id, const std::string& key, const std::string& fallback) const;
-    FontSpec _theme_font(const std::string& tab_id, const std::string& key, const FontSpec& fallback) const;
-    void _style_search_entry(QLineEdit* entry, const std::string& tab_id = {});
-    void _apply_listbox_theme(QListWidget* list, const std::string& tab_id);
-    void _style_scrollbar(QScrollBar* bar);
     void _apply_card_outline_setting(QWidget* w = nullptr);
     void build_header();
     void build_banner();
@@ -86,16 +98,16 @@ public:
     // Activity of the operator (keys and mouse buttons, application-wide).
     void note_activity();
 
-    // Access for the tabs and tests.
-    AppState& state() { return state_; }
-    const AppState& state() const { return state_; }
+    // Access for tests.
+    AppState& state() { return *state_; }
+    const AppState& state() const { return *state_; }
     QWidget* root() const { return root_; }
     const std::string& subapp_tab_id() const { return subapp_tab_id_; }
     const Components& components() const { return components_; }
-    const json& app_theme() const { return _app_theme; }
     QTabWidget* notebook() const { return notebook_; }
     QWidget* tab_frame(const std::string& tab_id) const;
     std::string tab_id_of(QWidget* frame) const;
+    AppTab* tab(const std::string& tab_id) const;
     const std::vector<TabBuildError>& build_errors() const { return build_errors_; }
     QMessageBox* startup_warning_box() const { return warning_box_; }
     QMessageBox* critical_error_box() const { return critical_box_; }
@@ -108,11 +120,9 @@ public:
     const std::string& last_title() const { return _last_title; }
     QWidget* splash() const { return splash_; }
     QWidget* sub_window(const std::string& which) const;
-
-    GameManagerServices& gm();
-    FxEditorServices& fx_editor();
-    EmulatorServices& vyra();
-    ConfigServices& controller();
+    // The object of a single-tab window ("vyra", "fx_editor", "controller").
+    ArcadeGUI_V2* sub_window_gui(const std::string& which) const;
+    LedLoop& led_loop() { return *led_loop_; }
 
     bool force_exit = false;
 
@@ -127,39 +137,38 @@ private:
         QPointer<QWidget> window;
         std::unique_ptr<ArcadeGUI_V2> gui;
     };
+    // One row of the tab table with what start-up made of it.
+    struct TabSlot {
+        TabSpec spec;
+        std::unique_ptr<AppTab> tab;
+        std::optional<FailureText> error;  // the factory's failure, reported when the tab is built
+        QPointer<QWidget> frame;
+    };
 
     // Start-up pieces.
-    void init_state_from_settings();  // steps 2 to 18 that build no widget
+    void init_state_from_settings();  // the model, before any widget
     void create_tab_objects();
     void build_window_body();
     void build_notebook_tabs();
-    void _safe_build(const std::string& label, AppTab* tab, QWidget* frame,
-                     const std::optional<FailureText>& pending_error);
+    void _safe_build(TabSlot& slot);
     void show_startup_warning();
     void show_critical_error(const std::string& error, const std::string& trace);
     void _initialize_as_subapp();
     void bind_application_keys();
     void open_single_tab_window(SubWindow& slot, const std::string& tab_id);
     void close_sub_window(SubWindow& slot);
+    TabSlot* slot_of(const std::string& tab_id);
+    template <class S, class Null>
+    S& services_of(const std::string& tab_id, Null& null_services, S& (ArcadeGUI_V2::*at_opener)());
 
-    // Steps that later parts of the main window fill.
+    // Steps that later work fills.
     void _reload_external_game_files(bool force);
-    void refresh_joysticks();
     void _init_effects_runtime();
-    void _load_animation_library();
-    void _load_workstation_library();
-    void _load_keymap_library();
-    void _sync_workstation_library();
     void _load_game_db();
     void build_utilities();
     void build_status_strip();
     void create_default_profile();
     void autoload_last_profile();
-    void start_pulse_engine();
-    void check_inputs();
-    void start_idle_watchdog();
-    void update_status_loop();
-    void _stop_hw_sender();
     void _cleanup_trimmed_preview_audio();
     void toggle_connection_from_tray();
     void all_off();
@@ -168,8 +177,17 @@ private:
     std::string subapp_tab_id_;
     AppModules modules_;
     Components components_;
-    AppState state_;
-    json _app_theme = json::object();
+    ArcadeGUI_V2* opener_ = nullptr;
+
+    // The shared model, events and theme: owned by the main window, borrowed
+    // by a single-tab window from its opener.
+    std::unique_ptr<AppState> own_state_;
+    std::unique_ptr<AppEvents> own_events_;
+    std::unique_ptr<Theme> own_theme_;
+    AppState* state_ = nullptr;
+    AppEvents* events_ = nullptr;
+    Theme* theme_ = nullptr;
+
     std::string _last_title;
     bool initialized_ = false;
     std::function<void()> close_handler_;  // a single-tab window's close
@@ -179,20 +197,19 @@ private:
     Banner banner_;
     bool banner_visible_ = false;
     QPointer<QTabWidget> notebook_;
-    struct TabSlot {
-        std::string id;
-        std::string caption;
-        QPointer<QWidget> frame;
-    };
     std::vector<TabSlot> tabs_;
 
-    std::unique_ptr<AppTab> deck_tab_;
-    std::unique_ptr<EmulatorServices> vyra_tab_;
-    std::unique_ptr<GameManagerServices> gm_tab_;
-    std::unique_ptr<FxEditorServices> fx_tab_;
-    std::unique_ptr<ConfigServices> controller_tab_;
-    // A factory's failure, reported when its tab is built.
-    std::optional<FailureText> vyra_error_, gm_error_, fx_error_, controller_error_;
+    NullDeckServices null_deck_;
+    NullGameManagerServices null_gm_;
+    NullFxEditorServices null_fx_;
+    NullEmulatorServices null_vyra_;
+    NullConfigServices null_controller_;
+
+    std::unique_ptr<ReferenceLibraries> libraries_;
+    std::unique_ptr<LedLoop> led_loop_;
+    std::unique_ptr<InputPoller> input_poller_;
+    std::unique_ptr<IdleWatchdog> idle_watchdog_;
+    std::unique_ptr<StatusPoller> status_poller_;
 
     std::vector<TabBuildError> build_errors_;
     QPointer<QMessageBox> warning_box_;
@@ -206,4 +223,4 @@ private:
     SubWindow controller_window_;
 };
 
-}  // namespace vx
+}  // namespace vx::app

@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include "ArcadeGUI_V2.hpp"
+#include "guarded.hpp"
+#include "led_loop.hpp"
 #include "app_settings.hpp"
 #include "fonts.hpp"
 #include "sdl_runtime.hpp"
@@ -20,19 +22,19 @@
 #include "window_frame.hpp"
 #include "window_geometry.hpp"
 
-namespace vx {
+namespace vx::app {
 
 // ---------------------------------------------------------------- title
 
-bool ArcadeGUI_V2::_is_wsl_runtime() { return vx::_is_wsl_runtime(process_env(), kernel_release()); }
+bool ArcadeGUI_V2::_is_wsl_runtime() { return app::_is_wsl_runtime(process_env(), kernel_release()); }
 
 std::string ArcadeGUI_V2::_runtime_label() const {
-    return vx::_runtime_label(process_env(), kernel_release(), system_name());
+    return app::_runtime_label(process_env(), kernel_release(), system_name());
 }
 
 void ArcadeGUI_V2::_update_window_title() {
     if (!root_) return;
-    const std::string endpoint = state_.cab ? state_.cab->port() : std::string();
+    const std::string endpoint = state_->service.cab ? state_->service.cab->port() : std::string();
     const std::string title = window_title(app_version_text(), _runtime_label(), endpoint);
     if (title == _last_title) return;
     _last_title = title;
@@ -64,10 +66,7 @@ void ArcadeGUI_V2::_restore_window_manager_controls(int retries, int delay_ms) {
     for (int i = 1; i < n; ++i) {
         QTimer::singleShot(delay * i, this, [this] {
             if (!root_) return;
-            try {
-                _ensure_standard_window_controls();
-            } catch (...) {
-            }
+            guarded("window controls", [this] { _ensure_standard_window_controls(); });
         });
     }
 }
@@ -75,7 +74,7 @@ void ArcadeGUI_V2::_restore_window_manager_controls(int retries, int delay_ms) {
 // ---------------------------------------------------------------- tray
 
 void ArcadeGUI_V2::setup_tray_icon() {
-    if (!components_.tray || !setting_is_on(state_.app_settings, "tray_enabled", true)) return;
+    if (!components_.tray || !setting_is_on(state_->settings.values, "tray_enabled", true)) return;
 #ifndef _WIN32
     if (trim(env_or("VX_FORCE_TRAY")) != "1") {
         if (_is_wsl_runtime()) return;
@@ -89,7 +88,7 @@ void ArcadeGUI_V2::setup_tray_icon() {
         root_->raise();
         _restore_window_manager_controls();
     };
-    actions.is_connected = [this] { return state_.cab && state_.cab->is_connected(); };
+    actions.is_connected = [this] { return state_->service.cab && state_->service.cab->is_connected(); };
     actions.toggle_connection = [this] { toggle_connection_from_tray(); };
     actions.stop_all_leds = [this] { all_off(); };
     actions.quit = [this] {
@@ -120,27 +119,24 @@ bool ArcadeGUI_V2::eventFilter(QObject* obj, QEvent* ev) {
 }
 
 void ArcadeGUI_V2::on_close() {
-    const bool to_tray = components_.tray && setting_is_on(state_.app_settings, "tray_enabled", true) && !force_exit &&
+    const bool to_tray = components_.tray && setting_is_on(state_->settings.values, "tray_enabled", true) && !force_exit &&
                          icon_ && icon_->running();
     if (to_tray) {
         if (root_) root_->hide();
-        try {
-            icon_->notify("Minimized", "Vexilon is running in the tray.");
-        } catch (...) {
-        }
+        guarded("tray notice", [this] { icon_->notify("Minimized", "Vexilon is running in the tray."); });
         return;
     }
     force_exit = true;
-    _stop_hw_sender();
-    state_.animating = false;
-    try {
-        if (state_.cab) state_.cab->close();
-    } catch (...) {
-    }
-    if (!state_.audio_tmp_path.empty()) {
+    if (led_loop_) led_loop_->sender().stop();
+    state_->modes.animating = false;
+    guarded("service client close", [this] {
+        if (state_->service.cab) state_->service.cab->close();
+    });
+    std::string& tmp = state_->effects.audio_tmp_path;
+    if (!tmp.empty()) {
         std::error_code ec;
-        std::filesystem::remove(state_.audio_tmp_path, ec);
-        state_.audio_tmp_path.clear();
+        std::filesystem::remove(tmp, ec);
+        tmp.clear();
     }
     _cleanup_trimmed_preview_audio();
     sdl::shutdown();
@@ -158,6 +154,13 @@ void ArcadeGUI_V2::quit_now() {
 }
 
 // ---------------------------------------------------------------- sub-windows
+
+ArcadeGUI_V2* ArcadeGUI_V2::sub_window_gui(const std::string& which) const {
+    if (which == "vyra") return vyra_window_.gui.get();
+    if (which == "fx_editor") return fx_editor_sub_window_.gui.get();
+    if (which == "controller") return controller_window_.gui.get();
+    return nullptr;
+}
 
 QWidget* ArcadeGUI_V2::sub_window(const std::string& which) const {
     if (which == "help") return help_window_;
@@ -222,7 +225,7 @@ void ArcadeGUI_V2::open_single_tab_window(SubWindow& slot, const std::string& ta
     auto* top = new QWidget(nullptr, Qt::Window);
     slot.window = top;
     try {
-        slot.gui = std::make_unique<ArcadeGUI_V2>(top, tab_id, modules_, components_);
+        slot.gui = std::make_unique<ArcadeGUI_V2>(top, tab_id, modules_, components_, this);
     } catch (...) {
         delete top;
         slot.window = nullptr;
@@ -236,10 +239,7 @@ void ArcadeGUI_V2::open_single_tab_window(SubWindow& slot, const std::string& ta
 }
 
 void ArcadeGUI_V2::close_sub_window(SubWindow& slot) {
-    try {
-        slot.gui.reset();
-    } catch (...) {
-    }
+    guarded("single-tab window close", [&slot] { slot.gui.reset(); });
     if (slot.window) {
         slot.window->hide();
         slot.window->deleteLater();
@@ -250,51 +250,29 @@ void ArcadeGUI_V2::close_sub_window(SubWindow& slot) {
 // ---------------------------------------------------------------- chrome
 
 void ArcadeGUI_V2::_apply_scale_theme() {
-    try {
-        vx::_apply_scale_theme();
-    } catch (...) {
-    }
+    guarded("slider and scrollbar theme", [] { app::_apply_scale_theme(); });
 }
-
-std::string ArcadeGUI_V2::_theme_color(const std::string& tab_id, const std::string& key,
-                                       const std::string& fallback) const {
-    return tab_theme_color(_app_theme, tab_id, key, fallback);
-}
-
-FontSpec ArcadeGUI_V2::_theme_font(const std::string& tab_id, const std::string& key, const FontSpec& fallback) const {
-    return tab_theme_font(_app_theme, tab_id, key, fallback);
-}
-
-void ArcadeGUI_V2::_style_search_entry(QLineEdit* entry, const std::string& tab_id) {
-    vx::_style_search_entry(entry, _app_theme, tab_id);
-}
-
-void ArcadeGUI_V2::_apply_listbox_theme(QListWidget* list, const std::string& tab_id) {
-    vx::_apply_listbox_theme(list, _app_theme, tab_id, default_list_colours());
-}
-
-void ArcadeGUI_V2::_style_scrollbar(QScrollBar* bar) { vx::_style_scrollbar(bar); }
 
 void ArcadeGUI_V2::_apply_card_outline_setting(QWidget* w) {
-    vx::_apply_card_outline_setting(w ? w : root_.data(),
-                                    setting_is_on(state_.app_settings, "card_outlines_enabled", true));
+    theme_->_apply_card_outline_setting(w ? w : root_.data(),
+                                        setting_is_on(state_->settings.values, "card_outlines_enabled", true));
 }
 
-void ArcadeGUI_V2::build_header() { header_ = vx::build_header(root_, app_version_text()); }
+void ArcadeGUI_V2::build_header() { header_ = app::build_header(root_, app_version_text()); }
 
 void ArcadeGUI_V2::build_banner() {
-    banner_ = vx::build_banner(root_);
+    banner_ = app::build_banner(root_);
     banner_visible_ = true;
 }
 
 void ArcadeGUI_V2::_add_tab_quit_button(QWidget* tab, int x, int y) {
-    vx::_add_tab_quit_button(tab, [this] { quit_now(); }, x, y);
+    app::_add_tab_quit_button(tab, [this] { quit_now(); }, x, y);
 }
 
 void ArcadeGUI_V2::_update_notebook_theme() {
     if (!notebook_) return;
     const std::string id = tab_id_of(notebook_->currentWidget());
-    apply_notebook_tab_colours(notebook_, _app_theme, id);
+    apply_notebook_tab_colours(notebook_, theme_->app_section(), id);
     // The banner belongs to the VEXILON tab.
     if (banner_.frame) {
         banner_visible_ = id == "main";
@@ -302,4 +280,4 @@ void ArcadeGUI_V2::_update_notebook_theme() {
     }
 }
 
-}  // namespace vx
+}  // namespace vx::app

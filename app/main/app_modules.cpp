@@ -6,22 +6,40 @@
 #include "FxEditorTab.hpp"
 #include "GameManagerTab.hpp"
 
-namespace vx {
+namespace vx::app {
+
+namespace {
+
+template <class T>
+TabFactory factory_of() {
+    return [](TabHost& host) { return std::make_unique<T>(host); };
+}
+
+}  // namespace
+
+TabSpec* AppModules::find(const std::string& id) {
+    for (auto& t : tabs)
+        if (t.id == id) return &t;
+    return nullptr;
+}
+
+const TabSpec* AppModules::find(const std::string& id) const {
+    return const_cast<AppModules*>(this)->find(id);
+}
 
 AppModules default_modules() {
     AppModules m;
-    m.deck_tab = [](ArcadeGUI_V2& gui, AppState& state) { return std::make_unique<DeckTab>(gui, state); };
-    m.emulator_tab = [](ArcadeGUI_V2& gui, AppState& state) { return std::make_unique<EmulatorTab>(gui, state); };
-    m.game_manager_tab = [](ArcadeGUI_V2& gui, AppState& state) {
-        return std::make_unique<GameManagerTab>(gui, state);
-    };
-    m.fx_editor_tab = [](ArcadeGUI_V2& gui, AppState& state) { return std::make_unique<FxEditorTab>(gui, state); };
-    m.controller_tab = [](ArcadeGUI_V2& gui, AppState& state) {
-        return std::make_unique<ControllerConfigTab>(gui, state);
+    m.tabs = {
+        {"main", "VEXILON", "VEXILON tab", "", factory_of<DeckTab>()},
+        {"vyra", "EMULATOR", "Emulator/Designer tab", "VEXILON - EMULATOR", factory_of<EmulatorTab>()},
+        {"gm", "GAME MANAGER", "Game Manager tab", "", factory_of<GameManagerTab>()},
+        {"fx_editor", "FX EDITOR", "FX Editor tab", "VEXILON - FX EDITOR", factory_of<FxEditorTab>()},
+        {"controller", "CONTROLLER CONFIG", "Controller Config tab", "VEXILON - CONTROLLER CONFIG",
+         factory_of<ControllerConfigTab>()},
     };
     // Not part of this build yet: the help window, the standalone game manager
     // window, the virtual deck and the LED test routines.
     return m;
 }
 
-}  // namespace vx
+}  // namespace vx::app

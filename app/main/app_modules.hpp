@@ -1,40 +1,49 @@
 #pragma once
-// The parts of the desktop application that its subsystems provide: the tab
-// classes and the windows the main window opens. The program entry fills it
-// with what is linked (default_modules); tests put in their own.
+// The parts of the desktop application that its rooms provide: the table of
+// tabs and the windows the main window opens. The program entry fills it with
+// what is linked (default_modules); tests put in their own.
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QWidget>
 
-#include "seams.hpp"
+#include "AppTab.hpp"
 
-namespace vx {
+namespace vx::app {
 
-class DeckTab;
+using TabFactory = std::function<std::unique_ptr<AppTab>(TabHost&)>;
 
-template <class T>
-using TabFactory = std::function<std::unique_ptr<T>(ArcadeGUI_V2&, AppState&)>;
+// One notebook tab.
+struct TabSpec {
+    std::string id;       // "main", "vyra", "gm", "fx_editor", "controller"
+    std::string caption;  // the notebook's text
+    std::string label;    // names the tab in failure reports ("Game Manager tab")
+    // The title of the tab opened as a window of its own; empty: it has none.
+    std::string single_window_title;
+    TabFactory factory;   // empty: the tab is not part of this build
+};
 
 // A window built on a top-level window the main window created (it titles
-// and sizes that window itself); nullptr from an empty function means missing.
+// and sizes that window itself); an empty function means missing.
 using WindowBuilder = std::function<void(QWidget* top_level)>;
 
 struct AppModules {
-    TabFactory<AppTab> deck_tab;
-    TabFactory<EmulatorServices> emulator_tab;
-    TabFactory<GameManagerServices> game_manager_tab;
-    TabFactory<FxEditorServices> fx_editor_tab;
-    TabFactory<ConfigServices> controller_tab;
+    // In notebook order; the first is the VEXILON tab, part of the main set-up.
+    std::vector<TabSpec> tabs;
 
     WindowBuilder help_window;          // VexilonHelp; empty: "QNHelp not found."
     WindowBuilder game_manager_window;  // StableQuesselManager; empty: "VXGameManager not found."
     bool virtual_deck = false;          // VXConsoleEmulator with the LayoutDesigner
     bool led_tests = false;             // ArcadeTester
+
+    TabSpec* find(const std::string& id);
+    const TabSpec* find(const std::string& id) const;
 };
 
 // Everything this build links.
 AppModules default_modules();
 
-}  // namespace vx
+}  // namespace vx::app

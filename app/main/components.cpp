@@ -8,7 +8,7 @@
 #include "asset_path.hpp"
 #include "vx/text.hpp"
 
-namespace vx {
+namespace vx::app {
 
 namespace {
 
@@ -61,4 +61,4 @@ Components probe_components(const AppModules& modules, std::ostream& out, bool w
     return c;
 }
 
-}  // namespace vx
+}  // namespace vx::app

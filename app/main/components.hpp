@@ -14,7 +14,7 @@
 
 #include "app_modules.hpp"
 
-namespace vx {
+namespace vx::app {
 
 struct Components {
     bool tray = false;  // a system tray the toolkit can use
@@ -43,4 +43,4 @@ std::optional<std::filesystem::path> find_ffmpeg();
 // routines and the theme, which the smoke test does not reach.
 Components probe_components(const AppModules& modules, std::ostream& out, bool with_tray, bool with_late_parts);
 
-}  // namespace vx
+}  // namespace vx::app

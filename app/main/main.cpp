@@ -16,7 +16,8 @@
 #include "error_trace.hpp"
 #include "fonts.hpp"
 #include "sdl_runtime.hpp"
-#include "smoke_test.hpp"
+#include "guarded.hpp"
+#include "smoke_check.hpp"
 #include "tray_icon.hpp"
 #include "vx_theme.hpp"
 
@@ -29,16 +30,16 @@ extern "C" void on_interrupt(int) { g_interrupted = true; }
 }  // namespace
 
 int main(int argc, char** argv) {
-    const vx::AppModules modules = vx::default_modules();
-    if (vx::wants_smoke_test(argc, argv)) return vx::run_smoke_test(modules, std::cout);
+    const vx::app::AppModules modules = vx::app::default_modules();
+    if (vx::app::wants_smoke_test(argc, argv)) return vx::app::run_smoke_test(modules, std::cout);
 
     QApplication app(argc, argv);
     app.setApplicationName("VexilonV2");
     app.setQuitOnLastWindowClosed(false);
-    vx::install_font_substitutions();
-    const vx::Components components = vx::probe_components(modules, std::cout, /*with_tray=*/true,
+    vx::app::install_font_substitutions();
+    const vx::app::Components components = vx::app::probe_components(modules, std::cout, /*with_tray=*/true,
                                                            /*with_late_parts=*/true);
-    vx::load_process_theme();
+    vx::app::load_process_theme();
 
     // An interrupt from the console (or a stop request) is a normal end.
     std::signal(SIGINT, on_interrupt);
@@ -50,14 +51,14 @@ int main(int argc, char** argv) {
     interrupt_watch.start(100);
 
     QPointer<QWidget> root = new QWidget();
-    std::unique_ptr<vx::ArcadeGUI_V2> gui;
+    std::unique_ptr<vx::app::ArcadeGUI_V2> gui;
     try {
-        gui = std::make_unique<vx::ArcadeGUI_V2>(root, std::string(), modules, components);
+        gui = std::make_unique<vx::app::ArcadeGUI_V2>(root, std::string(), modules, components);
     } catch (...) {
         // The data folder or the settings could not be set up: nothing to run on.
-        const vx::FailureText f = vx::describe_current_failure();
+        const vx::app::FailureText f = vx::app::describe_current_failure();
         std::cerr << f.trace << std::endl;
-        vx::sdl::shutdown();
+        vx::app::sdl::shutdown();
         delete root.data();
         return 1;
     }
@@ -66,21 +67,19 @@ int main(int argc, char** argv) {
     try {
         status = app.exec();
     } catch (...) {
-        std::cerr << vx::describe_current_failure().trace << std::endl;
+        std::cerr << vx::app::describe_current_failure().trace << std::endl;
         status = 1;
     }
 
     // Each step of the clean-up ignores its own failure.
-    try {
+    vx::app::guarded("tray stop at exit", [&] {
         gui->force_exit = true;
         if (gui->tray_icon()) gui->tray_icon()->stop();
-    } catch (...) {
-    }
-    try {
-        if (gui->state().cab) gui->state().cab->close();
-    } catch (...) {
-    }
-    vx::sdl::shutdown();
+    });
+    vx::app::guarded("service client close at exit", [&] {
+        if (gui->state().service.cab) gui->state().service.cab->close();
+    });
+    vx::app::sdl::shutdown();
     gui.reset();
     delete root.data();
     return status;

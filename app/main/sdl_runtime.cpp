@@ -5,7 +5,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-namespace vx::sdl {
+namespace vx::app::sdl {
 
 namespace {
 
@@ -89,4 +89,4 @@ void shutdown() {
     }
 }
 
-}  // namespace vx::sdl
+}  // namespace vx::app::sdl

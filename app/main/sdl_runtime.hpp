@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace vx::sdl {
+namespace vx::app::sdl {
 
 inline constexpr const char* LIBRARY_NAME = "SDL2";
 
@@ -31,4 +31,4 @@ bool play_sound_once(const std::filesystem::path& wav);
 // Closes the mixer and the library; safe to call more than once.
 void shutdown();
 
-}  // namespace vx::sdl
+}  // namespace vx::app::sdl

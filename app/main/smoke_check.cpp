@@ -1,11 +1,11 @@
-#include "smoke_test.hpp"
+#include "smoke_check.hpp"
 
 #include <string_view>
 
 #include "components.hpp"
 #include "sdl_runtime.hpp"
 
-namespace vx {
+namespace vx::app {
 
 bool wants_smoke_test(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
@@ -24,4 +24,4 @@ int run_smoke_test(const AppModules& modules, std::ostream& out) {
     return 0;
 }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -9,10 +9,10 @@
 
 #include "app_modules.hpp"
 
-namespace vx {
+namespace vx::app {
 
 bool wants_smoke_test(int argc, char** argv);
 
 int run_smoke_test(const AppModules& modules, std::ostream& out);
 
-}  // namespace vx
+}  // namespace vx::app

@@ -12,7 +12,7 @@
 #include "fonts.hpp"
 #include "sdl_runtime.hpp"
 
-namespace vx {
+namespace vx::app {
 
 SplashResult build_splash(bool play_sound) {
     SplashResult r;
@@ -59,4 +59,4 @@ SplashResult build_splash(bool play_sound) {
     return r;
 }
 
-}  // namespace vx
+}  // namespace vx::app

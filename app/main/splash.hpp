@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-namespace vx {
+namespace vx::app {
 
 struct SplashResult {
     QWidget* window = nullptr;
@@ -15,4 +15,4 @@ struct SplashResult {
 
 SplashResult build_splash(bool play_sound);
 
-}  // namespace vx
+}  // namespace vx::app

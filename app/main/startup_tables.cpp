@@ -2,7 +2,7 @@
 
 #include "vx/text.hpp"
 
-namespace vx {
+namespace vx::app {
 
 const std::vector<std::pair<std::string, TabHelp>>& TAB_HELP_MAP() {
     static const std::vector<std::pair<std::string, TabHelp>> map = [] {
@@ -71,4 +71,4 @@ const json& FX_PRESETS() {
     return presets;
 }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -8,7 +8,7 @@
 
 #include "vx/json_io.hpp"
 
-namespace vx {
+namespace vx::app {
 
 struct TabHelp {
     std::string short_text;
@@ -22,4 +22,4 @@ const std::vector<std::pair<std::string, TabHelp>>& TAB_HELP_MAP();
 // "stagger", "curve"}, ...].
 const json& FX_PRESETS();
 
-}  // namespace vx
+}  // namespace vx::app

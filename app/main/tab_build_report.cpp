@@ -1,6 +1,6 @@
 #include "tab_build_report.hpp"
 
-namespace vx {
+namespace vx::app {
 
 std::string tab_failure_text(const TabBuildError& e) {
     std::string text = e.label + " failed to load.\n" + e.error;
@@ -20,4 +20,4 @@ std::string startup_warning_text(const std::vector<TabBuildError>& errors) {
     return text;
 }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace vx {
+namespace vx::app {
 
 struct TabBuildError {
     std::string label;     // "Game Manager tab"
@@ -21,4 +21,4 @@ std::string tab_failure_text(const TabBuildError& e);
 // whose trace was logged.
 std::string startup_warning_text(const std::vector<TabBuildError>& errors);
 
-}  // namespace vx
+}  // namespace vx::app

@@ -11,7 +11,7 @@
 
 #include "fonts.hpp"
 
-namespace vx {
+namespace vx::app {
 
 QImage create_default_icon() {
     QImage image(64, 64, QImage::Format_RGB32);
@@ -79,4 +79,4 @@ void TrayIcon::notify(const std::string& title, const std::string& message) {
     if (icon_) icon_->showMessage(QString::fromStdString(title), QString::fromStdString(message));
 }
 
-}  // namespace vx
+}  // namespace vx::app

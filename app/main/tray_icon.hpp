@@ -12,7 +12,7 @@
 class QMenu;
 class QSystemTrayIcon;
 
-namespace vx {
+namespace vx::app {
 
 // 64 by 64 pixels filled with #D50000, "VX" in bold white centred on it.
 QImage create_default_icon();
@@ -48,4 +48,4 @@ private:
     QSystemTrayIcon* icon_ = nullptr;
 };
 
-}  // namespace vx
+}  // namespace vx::app

@@ -1,3 +1,4 @@
+#include <charconv>
 #include "window_frame.hpp"
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 
 #include "vx/text.hpp"
 
-namespace vx {
+namespace vx::app {
 
 std::optional<ScreenRect> parse_xrandr_monitor0(const std::string& output) {
     std::istringstream in(output);
@@ -23,11 +24,15 @@ std::optional<ScreenRect> parse_xrandr_monitor0(const std::string& output) {
         if (t.rfind("0:", 0) != 0) continue;
         std::smatch m;
         if (!std::regex_search(t, m, geometry)) return std::nullopt;
-        try {
-            ScreenRect r{std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[1]), std::stoi(m[2])};
-            if (r.width > 0 && r.height > 0) return r;
-        } catch (...) {
+        int v[4] = {};
+        const int groups[4] = {3, 4, 1, 2};
+        for (int i = 0; i < 4; ++i) {
+            const std::string digits = m[groups[i]];
+            const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v[i]);
+            if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;  // too large
         }
+        const ScreenRect r{v[0], v[1], v[2], v[3]};
+        if (r.width > 0 && r.height > 0) return r;
         return std::nullopt;
     }
     return std::nullopt;
@@ -92,4 +97,4 @@ std::string window_title(const std::string& version, const std::string& runtime,
     return title;
 }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace vx {
+namespace vx::app {
 
 inline constexpr int MAIN_WINDOW_W = 1920;
 inline constexpr int MAIN_WINDOW_H = 1080;
@@ -45,4 +45,4 @@ std::string system_name();
 // "VEXILON [<version> | <runtime>]" and " @ <endpoint>" when there is one.
 std::string window_title(const std::string& version, const std::string& runtime, const std::string& endpoint);
 
-}  // namespace vx
+}  // namespace vx::app

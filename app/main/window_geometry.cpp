@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QScreen>
 
-namespace vx {
+namespace vx::app {
 
 ScreenRect _monitor1_bounds(QWidget* window) {
 #ifdef __linux__
@@ -35,4 +35,4 @@ void set_main_window_geometry(QWidget* window, int width, int height) {
     window->move(r.left, r.top);
 }
 
-}  // namespace vx
+}  // namespace vx::app

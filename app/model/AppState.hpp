@@ -1,8 +1,9 @@
 #pragma once
-// The shared model of one window object of the desktop application. The main
-// window and every tab work on the same AppState, which each tab receives by
-// reference; widgets stay in the tabs. GUI thread only, except where a field
-// says otherwise.
+// The shared model of the desktop application, in named parts. One AppState
+// serves the main window and every window of the same process (a single-tab
+// window works on its opener's model), so two windows never hold two copies
+// of one file. Each part is GUI-thread only unless a field says otherwise;
+// state private to one tab lives in that tab.
 
 #include <filesystem>
 #include <memory>
@@ -11,25 +12,18 @@
 #include <string>
 
 #include "AudioFXEngine.hpp"
-#include "Effects/presets.hpp"
 #include "FXLibrary.hpp"
 #include "ServiceAdapter.hpp"
+#include "engine/presets.hpp"
+#include "game_list.hpp"
 #include "vx/json_io.hpp"
 
-namespace vx {
+namespace vx::app {
 
-struct AppState {
-    AppState() = default;
-    AppState(const AppState&) = delete;
-    AppState& operator=(const AppState&) = delete;
-
-    // Settings: the in-memory copy of vx_settings.json and its path.
-    std::filesystem::path settings_file;
-    json app_settings = json::object();
-    void save_settings(const json& data) const;  // merge-write to settings_file
-
-    // Data paths, taken once at start-up.
-    std::filesystem::path config_file;  // last_profile.cfg
+// Data paths, taken once at start-up.
+struct AppPaths {
+    std::filesystem::path settings_file;  // vx_settings.json
+    std::filesystem::path config_file;    // last_profile.cfg
     std::filesystem::path controller_config_file;
     std::filesystem::path game_db_path;
     std::filesystem::path default_profile_path;
@@ -38,69 +32,105 @@ struct AppState {
     std::filesystem::path keymap_dir;
     std::filesystem::path animation_library_path;
 
-    // External game files (Colors.ini, controls.xml): their parsed maps and state.
-    json external_game_files = json::object();
+    // The paths of the current application root's data folder.
+    static AppPaths of_data_folder();
+};
 
-    // Service connection.
+// The in-memory copy of vx_settings.json. Every window reads this one copy and
+// writes through `save`, which merge-writes the file and updates the copy.
+struct SettingsPart {
+    std::filesystem::path file;
+    json values = json::object();
+    // Merge-writes `data` into the file and into `values`.
+    void save(const json& data);
+};
+
+// The link to the service.
+struct ServiceLink {
     std::optional<std::string> driver_port;
     std::optional<std::string> port;
     json lumora_port;  // the setting as found (any value), null when absent
+    // The client. Its colour map is guarded by its own mutex, so the hardware
+    // sender's thread and the LED tests may call it; the pointer itself is set
+    // at start-up on the GUI thread before any such thread starts, and only
+    // replaced while none runs.
     std::unique_ptr<adapter::Arcade> cab;
     bool _lumora_checked_on_startup = false;
     std::string _lumora_launch_last_error;
     std::string _lumora_launch_last_target;
+    std::string status_text = "Initializing...";
+};
 
-    // Deck state.
+// What the deck shows and edits.
+struct DeckModel {
     json led_state = json::object();
     json pulse_controls = json::object();
     json color_clipboard;
     json controller_config = json::object();
     std::string current_controller_mode = "UNKNOWN";
+    // External game files (Colors.ini, controls.xml): their parsed maps and state.
+    json external_game_files = json::object();
+};
 
-    // Effects engine.
-    PresetMap effects_preset_map{{}};
-    bool effects_enabled = true;
-    std::string effects_preset_id = "showroom_default";
-    std::set<std::string> effects_pending_presses;
-    bool effects_in_game = false;
-    bool effects_has_credits = false;
-
-    // Who drives the LEDs.
-    bool animating = false;
-    bool mapping_mode = false;
-    bool diag_mode = false;
-    bool attract_active = false;
-    double last_activity_ts = 0.0;
-    int _attract_offset = 0;
-    bool vyra_static_preview_lock = false;
-
-    std::string status_text = "Initializing...";
-
-    // Games.
+// The game database, the catalogue every game list shows, and the one game
+// selection of the application with the list it came from.
+struct GameCatalogue {
     json game_db = json::object();
-    json game_rows = json::array();
-    json game_col_map = json::object();
-    std::string game_title_key;
-    std::string selected_rom;
-    bool _syncing_game_selection = false;
-    json gm_rows = json::array();
-    std::string gm_title_key;
-    std::string gm_selected_rom;
+    GameList rows;
     bool override_enabled = true;
 
-    // Per-game FX fields and previews.
+    const std::string& selected_rom() const { return selected_rom_; }
+    // The list the selection came from ("main", "gm", "vyra", "fx", ...).
+    const std::string& selection_source() const { return selection_source_; }
+    // Sets the selection; false (and nothing changes) when it is already
+    // this game, or while a selection is being carried to the other lists.
+    bool select(const std::string& rom, const std::string& source);
+
+    // Held while a selection is being carried to the other lists, so that the
+    // lists' own selection handlers do not start another round.
+    class SyncGuard {
+    public:
+        explicit SyncGuard(GameCatalogue& c) : c_(c), was_(c.syncing_) { c_.syncing_ = true; }
+        ~SyncGuard() { c_.syncing_ = was_; }
+        SyncGuard(const SyncGuard&) = delete;
+        SyncGuard& operator=(const SyncGuard&) = delete;
+
+    private:
+        GameCatalogue& c_;
+        bool was_;
+    };
+    bool syncing() const { return syncing_; }
+
+private:
+    std::string selected_rom_;
+    std::string selection_source_;
+    bool syncing_ = false;
+};
+
+// The effects engine's settings, the sound engine and the FX library, and the
+// per-game effect fields that a game's profile apply reads.
+struct EffectsRuntime {
+    PresetMap preset_map{{}};
+    bool enabled = true;
+    std::string preset_id = "showroom_default";
+    std::set<std::string> pending_presses;
+    bool in_game = false;
+    bool has_credits = false;
+
+    std::unique_ptr<AudioFXEngine> audio_engine;
+    std::unique_ptr<FXLibrary> fx_library;
+    json fx_presets = json::array();
+    json fx_library_cache = json::object();
+
+    // Per-game effect fields and the animation preview's state.
     json fx_active = json::object();
     int _fx_offset = 0;
     std::string fx_speed;
     std::string fx_selected_rom;
     std::string fx_on_start = "NONE";
     std::string fx_on_end = "NONE";
-    json fx_presets = json::array();
-    json fx_assignments = json::object();
-    json fx_library_cache = json::object();
-    std::string fx_lib_selected_id;
 
-    // Sound.
+    // The sound being worked on (import, trim preview, analysis).
     std::string audio_wav_path;
     std::string audio_source_path;
     std::string audio_tmp_path;
@@ -108,11 +138,33 @@ struct AppState {
     std::string audio_trim_preview_key;
     json audio_analysis;
     json audio_sequence;
-    std::unique_ptr<AudioFXEngine> audio_engine;
-    std::unique_ptr<FXLibrary> fx_library;
+};
 
-    // Game-input library state (joysticks are opened by the input poll).
+// Who drives the LEDs, and the operator's activity.
+struct Modes {
+    bool animating = false;
+    bool mapping_mode = false;
+    bool diag_mode = false;
+    bool attract_active = false;
+    double last_activity_ts = 0.0;
+    int _attract_offset = 0;
+    bool vyra_static_preview_lock = false;
+    // The game-input library started (joysticks are opened by the input poll).
     bool sdl_on = false;
 };
 
-}  // namespace vx
+struct AppState {
+    AppState() = default;
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    AppPaths paths;
+    SettingsPart settings;
+    ServiceLink service;
+    DeckModel deck;
+    GameCatalogue games;
+    EffectsRuntime effects;
+    Modes modes;
+};
+
+}  // namespace vx::app

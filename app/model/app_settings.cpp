@@ -1,6 +1,6 @@
 #include "app_settings.hpp"
 
-namespace vx {
+namespace vx::app {
 
 const json& SETTINGS_DEFAULTS() {
     static const json defaults = [] {
@@ -71,4 +71,4 @@ std::string setting_text(const json& settings, const std::string& key, const std
     return fallback;
 }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -20,7 +20,7 @@
 
 #include "vx/json_io.hpp"
 
-namespace vx {
+namespace vx::app {
 
 // The 16 keys with an application default, in table order.
 const json& SETTINGS_DEFAULTS();
@@ -50,4 +50,4 @@ bool value_is_on(const json& value);
 // of another type.
 std::string setting_text(const json& settings, const std::string& key, const std::string& fallback = {});
 
-}  // namespace vx
+}  // namespace vx::app

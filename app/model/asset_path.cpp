@@ -4,7 +4,7 @@
 
 #include "vx/app_paths.hpp"
 
-namespace vx {
+namespace vx::app {
 
 std::vector<std::filesystem::path> asset_candidates(const std::filesystem::path& exe_dir,
                                                     const std::filesystem::path& work_dir, const std::string& filename) {
@@ -32,4 +32,4 @@ std::filesystem::path asset_path(const std::string& filename) {
     return candidates.empty() ? std::filesystem::path(filename) : candidates.front();
 }
 
-}  // namespace vx
+}  // namespace vx::app

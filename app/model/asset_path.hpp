@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace vx {
+namespace vx::app {
 
 // The folders looked in, in order, each joined with `filename`: the program's
 // folder (its assets/, _internal/assets/, the folder itself), then the
@@ -17,4 +17,4 @@ std::vector<std::filesystem::path> asset_candidates(const std::filesystem::path&
 // existence themselves.
 std::filesystem::path asset_path(const std::string& filename);
 
-}  // namespace vx
+}  // namespace vx::app

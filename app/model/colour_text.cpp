@@ -8,7 +8,7 @@
 #include "value_read.hpp"
 #include "vx/text.hpp"
 
-namespace vx::led {
+namespace vx::app::led {
 
 namespace {
 
@@ -135,4 +135,4 @@ std::optional<std::string> _vyra_parse_color(const json& value) {
     return std::nullopt;
 }
 
-}  // namespace vx::led
+}  // namespace vx::app::led

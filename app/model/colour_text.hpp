@@ -11,7 +11,7 @@
 
 #include "vx/json_io.hpp"
 
-namespace vx::led {
+namespace vx::app::led {
 
 using Rgb = std::array<int, 3>;
 
@@ -44,4 +44,4 @@ void set_colour_name_resolver(ColourNameResolver resolver);
 // numbers and clamped; other text is looked up as a colour name.
 std::optional<std::string> _vyra_parse_color(const json& value);
 
-}  // namespace vx::led
+}  // namespace vx::app::led

@@ -6,7 +6,7 @@
 #include "vx/app_paths.hpp"
 #include "vx/game_db.hpp"
 
-namespace vx {
+namespace vx::app {
 
 namespace {
 
@@ -137,4 +137,4 @@ ControllerSaveResult save_controller_config(const json* tab_fields, json& curren
     return save_controller_config(tab_fields, current, controller_config_file());
 }
 
-}  // namespace vx
+}  // namespace vx::app

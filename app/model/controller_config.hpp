@@ -14,7 +14,7 @@
 
 #include "vx/json_io.hpp"
 
-namespace vx {
+namespace vx::app {
 
 enum class ConfigKind { Text, Count, Flag, Carried };
 
@@ -55,4 +55,4 @@ ControllerSaveResult save_controller_config(const json* tab_fields, json& curren
                                             const std::filesystem::path& path);
 ControllerSaveResult save_controller_config(const json* tab_fields, json& current);
 
-}  // namespace vx
+}  // namespace vx::app

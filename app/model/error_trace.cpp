@@ -8,7 +8,7 @@
 #include <cxxabi.h>
 #endif
 
-namespace vx {
+namespace vx::app {
 
 namespace {
 
@@ -38,4 +38,4 @@ FailureText describe_failure(std::exception_ptr error) {
 
 FailureText describe_current_failure() { return describe_failure(std::current_exception()); }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-namespace vx {
+namespace vx::app {
 
 struct FailureText {
     std::string message;
@@ -17,4 +17,4 @@ FailureText describe_failure(std::exception_ptr error);
 // Of the exception being handled (inside a catch block).
 FailureText describe_current_failure();
 
-}  // namespace vx
+}  // namespace vx::app

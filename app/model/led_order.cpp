@@ -7,7 +7,7 @@
 #include "value_read.hpp"
 #include "vx/text.hpp"
 
-namespace vx::led {
+namespace vx::app::led {
 
 namespace {
 
@@ -129,4 +129,4 @@ std::vector<std::string> _effect_button_names(const json& led_state, const Clien
     return names;
 }
 
-}  // namespace vx::led
+}  // namespace vx::app::led

@@ -13,11 +13,11 @@
 #include "vx/json_io.hpp"
 #include "vx/pinmap.hpp"
 
-namespace vx::adapter {
+namespace vx::app::adapter {
 class Arcade;
 }
 
-namespace vx::led {
+namespace vx::app::led {
 
 // "A", "B", "C", "X", "Y", "Z", "R1", "L1", "R2", "L2".
 const std::vector<std::string>& _action_suffix_order();
@@ -57,4 +57,4 @@ std::vector<std::string> _ordered_led_keys(const json& led_state, const ClientLe
 std::vector<std::string> _animation_led_keys(const json& led_state, const ClientLeds& client);
 std::vector<std::string> _effect_button_names(const json& led_state, const ClientLeds& client);
 
-}  // namespace vx::led
+}  // namespace vx::app::led

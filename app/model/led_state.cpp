@@ -7,7 +7,7 @@
 #include "vx/game_db.hpp"
 #include "vx/text.hpp"
 
-namespace vx::led {
+namespace vx::app::led {
 
 namespace {
 
@@ -316,4 +316,4 @@ void load_controls_into_led_state(json& led_state, const json& controls, const j
     _apply_modulation_to_led_state(led_state, modulation);
 }
 
-}  // namespace vx::led
+}  // namespace vx::app::led

@@ -24,7 +24,7 @@
 #include "colour_text.hpp"
 #include "vx/json_io.hpp"
 
-namespace vx::led {
+namespace vx::app::led {
 
 struct DefaultColors {
     Rgb primary;
@@ -78,4 +78,4 @@ std::string _slot_cycle_color_hex(const json& led_state, std::string_view name, 
 // window redraws and applies to the hardware afterwards.
 void load_controls_into_led_state(json& led_state, const json& controls, const json& modulation = nullptr);
 
-}  // namespace vx::led
+}  // namespace vx::app::led

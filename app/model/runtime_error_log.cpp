@@ -5,7 +5,7 @@
 
 #include "vx/text.hpp"
 
-namespace vx {
+namespace vx::app {
 
 namespace {
 
@@ -53,4 +53,4 @@ std::filesystem::path append_runtime_error(const std::filesystem::path& primary,
     return {};
 }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <string>
 
-namespace vx {
+namespace vx::app {
 
 // One entry's text, with the local time given.
 std::string runtime_error_entry(const std::string& time_text, const std::string& context, const std::string& trace);
@@ -28,4 +28,4 @@ std::string runtime_error_entry(const std::string& time_text, const std::string&
 std::filesystem::path append_runtime_error(const std::filesystem::path& primary, const std::string& context,
                                            const std::string& trace);
 
-}  // namespace vx
+}  // namespace vx::app

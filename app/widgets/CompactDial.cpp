@@ -12,7 +12,7 @@
 #include "fonts.hpp"
 #include "vx_theme.hpp"
 
-namespace vx {
+namespace vx::app {
 
 namespace {
 constexpr double PI = 3.14159265358979323846;
@@ -162,4 +162,4 @@ void CompactDial::redraw() {
     canvas_->update();
 }
 
-}  // namespace vx
+}  // namespace vx::app

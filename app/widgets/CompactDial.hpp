@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace vx {
+namespace vx::app {
 
 // A numeric value that notifies every change (the dial's model).
 class NumberVar : public QObject {
@@ -90,4 +90,4 @@ private:
     QLabel* value_label_ = nullptr;
 };
 
-}  // namespace vx
+}  // namespace vx::app

@@ -13,14 +13,14 @@
 #include "vx_theme.hpp"
 #include "widget_colours.hpp"
 
-namespace vx {
+namespace vx::app {
 
 ModernButton::ModernButton(QWidget* parent, Options options, std::optional<std::string> hover_color)
     : QWidget(parent) {
     text_ = options.text.value_or("");
     command_ = options.command.value_or(Command{});
     bg_ = options.bg.value_or(color("SURFACE_LIGHT"));
-    hover_ = hover_color ? *hover_color : vx::adjust_brightness(bg_, 1.15);
+    hover_ = hover_color ? *hover_color : vx::app::adjust_brightness(bg_, 1.15);
     fg_ = options.fg.value_or(color("TEXT"));
     font_ = options.font.value_or(make_font(UI_FAMILY, 8, "bold"));
     width_chars_ = options.width;
@@ -36,7 +36,7 @@ ModernButton::ModernButton(QWidget* parent, Options options, std::optional<std::
 }
 
 std::string ModernButton::adjust_brightness(const std::string& colour, double factor) {
-    return vx::adjust_brightness(colour, factor);
+    return vx::app::adjust_brightness(colour, factor);
 }
 
 void ModernButton::configure(const Options& o) {
@@ -55,7 +55,7 @@ void ModernButton::configure(const Options& o) {
 
 void ModernButton::set_base_bg(const std::string& colour) {
     bg_ = colour;
-    hover_ = vx::adjust_brightness(colour, 1.15);
+    hover_ = vx::app::adjust_brightness(colour, 1.15);
     update();
 }
 
@@ -77,7 +77,7 @@ void ModernButton::compute_size() {
 
 std::string ModernButton::face_color() const {
     if (disabled()) return _blend_hex(bg_, color("SURFACE_LIGHT"), 0.6);
-    if (pressed_) return vx::adjust_brightness(bg_, 0.95);
+    if (pressed_) return vx::app::adjust_brightness(bg_, 0.95);
     if (hovered_) return hover_;
     return bg_;
 }
@@ -152,4 +152,4 @@ void ModernButton::mouseReleaseEvent(QMouseEvent* e) {
     }
 }
 
-}  // namespace vx
+}  // namespace vx::app

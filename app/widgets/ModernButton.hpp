@@ -12,7 +12,7 @@
 #include <QFont>
 #include <QWidget>
 
-namespace vx {
+namespace vx::app {
 
 // Construction and configure() options; unset ones keep their value.
 struct ModernButtonOptions {
@@ -85,4 +85,4 @@ private:
     QSize size_{10, 10};
 };
 
-}  // namespace vx
+}  // namespace vx::app

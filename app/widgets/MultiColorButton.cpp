@@ -10,7 +10,7 @@
 #include "vx_theme.hpp"
 #include "widget_colours.hpp"
 
-namespace vx {
+namespace vx::app {
 
 namespace {
 constexpr int INSET = 3;
@@ -110,4 +110,4 @@ void MultiColorButton::mousePressEvent(QMouseEvent* e) {
     else if (e->button() == Qt::RightButton) Q_EMIT right_clicked(e->position().toPoint());
 }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -11,7 +11,7 @@
 
 #include <QWidget>
 
-namespace vx {
+namespace vx::app {
 
 class MultiColorButton : public QWidget {
     Q_OBJECT
@@ -59,4 +59,4 @@ private:
     QSize min_size_;
 };
 
-}  // namespace vx
+}  // namespace vx::app

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace vx {
+namespace vx::app {
 
 QColor qcolor(const std::string& text) {
     QColor c(QString::fromStdString(text));
@@ -46,4 +46,4 @@ void fill_pixels(QPainter& painter, int x0, int y0, int x1, int y1, const QColor
     painter.fillRect(QRect(x0, y0, x1 - x0 + 1, y1 - y0 + 1), colour);
 }
 
-}  // namespace vx
+}  // namespace vx::app

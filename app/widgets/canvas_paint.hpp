@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace vx {
+namespace vx::app {
 
 // A colour text for the toolkit: "#rrggbb" or a colour name; an unknown name
 // gives black.
@@ -27,4 +27,4 @@ QPainterPath _draw_round_rect(QPainter& painter, double x0, double y0, double x1
 // A filled rectangle covering the pixels x0..x1 and y0..y1 (both ends included).
 void fill_pixels(QPainter& painter, int x0, int y0, int x1, int y1, const QColor& colour);
 
-}  // namespace vx
+}  // namespace vx::app

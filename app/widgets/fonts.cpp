@@ -3,7 +3,7 @@
 #include <QFontDatabase>
 #include <QStringList>
 
-namespace vx {
+namespace vx::app {
 
 void install_font_substitutions() {
     static bool done = false;
@@ -47,4 +47,4 @@ QFont make_font(const FontSpec& spec, int default_point_size) {
                      QString::fromStdString(spec.style));
 }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -8,7 +8,7 @@
 
 #include "vx_theme.hpp"
 
-namespace vx {
+namespace vx::app {
 
 // Installs the substitutions once; call after the toolkit has started.
 void install_font_substitutions();
@@ -22,4 +22,4 @@ QFont make_font(const FontSpec& spec, int default_point_size = 9);
 inline const QString UI_FAMILY = QStringLiteral("Segoe UI");
 inline const QString MONO_FAMILY = QStringLiteral("Consolas");
 
-}  // namespace vx
+}  // namespace vx::app

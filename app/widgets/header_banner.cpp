@@ -14,7 +14,7 @@
 #include "vx_theme.hpp"
 #include "widget_colours.hpp"
 
-namespace vx {
+namespace vx::app {
 
 AnimatedTitle::AnimatedTitle(const QString& text, QWidget* parent)
     : QWidget(parent), text_(text), font_(make_font(UI_FAMILY, 18, "bold")), blank_font_(make_font(UI_FAMILY, 18)) {
@@ -124,4 +124,4 @@ Banner build_banner(QWidget* parent) {
     return b;
 }
 
-}  // namespace vx
+}  // namespace vx::app

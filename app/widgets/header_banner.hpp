@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
-namespace vx {
+namespace vx::app {
 
 // The title, one cell per character: each letter drawn twice, its glow 1
 // pixel right and down under the letter itself; blanks are plain gaps. Every
@@ -57,4 +57,4 @@ struct Banner {
 };
 Banner build_banner(QWidget* parent);
 
-}  // namespace vx
+}  // namespace vx::app

@@ -12,7 +12,7 @@
 #include "ModernButton.hpp"
 #include "fonts.hpp"
 
-namespace vx {
+namespace vx::app {
 
 namespace {
 
@@ -193,4 +193,4 @@ ModernButton* _add_tab_quit_button(QWidget* tab, std::function<void()> quit, int
     return button;
 }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -16,7 +16,7 @@ class QListWidget;
 class QScrollBar;
 class QTabWidget;
 
-namespace vx {
+namespace vx::app {
 
 class ModernButton;
 
@@ -63,4 +63,4 @@ void apply_notebook_tab_colours(QTabWidget* notebook, const json& app_theme, con
 // from the tab's right edge (negative: inward) and `y` below its top.
 ModernButton* _add_tab_quit_button(QWidget* tab, std::function<void()> quit, int x = -20, int y = 10);
 
-}  // namespace vx
+}  // namespace vx::app

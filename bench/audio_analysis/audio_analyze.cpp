@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const vx::AudioFXEngine engine;
+        const vx::app::AudioFXEngine engine;
         const auto t0 = std::chrono::steady_clock::now();
         const vx::json analysis = engine.analyze_wav(argv[1]);
         const auto t1 = std::chrono::steady_clock::now();

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <new>
 
-#include "Effects/effects_engine.hpp"
-#include "Effects/layout.hpp"
-#include "Effects/presets.hpp"
+#include "engine/effects_engine.hpp"
+#include "engine/layout.hpp"
+#include "engine/presets.hpp"
 
 namespace {
 
@@ -31,6 +31,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 using namespace vx;
+using namespace vx::app;
 
 std::vector<std::string> deck25() {
     return {"P1_A",  "P1_B",  "P1_C",  "P1_X",  "P1_Y",  "P1_Z",     "P1_L1",    "P1_R1", "P1_L2",

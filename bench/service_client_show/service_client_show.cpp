@@ -17,9 +17,9 @@ int main(int argc, char** argv) {
     const int port = std::atoi(argv[1]);
     const int count = argc > 2 ? std::atoi(argv[2]) : 3000;
 
-    vx::adapter::ArcadeOptions options;
+    vx::app::adapter::ArcadeOptions options;
     options.log = [](const std::string&) {};
-    vx::adapter::Arcade client(port, "127.0.0.1", options);
+    vx::app::adapter::Arcade client(port, "127.0.0.1", options);
     const bool online = client.is_connected();
     const char* deck[] = {"P1_A",  "P1_B",  "P1_C",  "P1_X",  "P1_Y",     "P1_Z",     "P1_R1", "P1_L1", "P1_R2",
                           "P1_L2", "P2_A",  "P2_B",  "P2_C",  "P2_X",     "P2_Y",     "P2_Z",  "P2_R1", "P2_L1",
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     std::vector<double> us;
     us.reserve(count);
     for (int i = -50; i < count; ++i) {  // 50 warm-up calls
-        const auto rgb = vx::adapter::wheel(((i + 50) * 5) % 255);
+        const auto rgb = vx::app::adapter::wheel(((i + 50) * 5) % 255);
         for (const char* name : deck) client.set(name, rgb);
         const auto t0 = std::chrono::steady_clock::now();
         client.show();

@@ -7,7 +7,7 @@
 
 #include "vx_testing.hpp"
 
-namespace vx::adapter {
+namespace vx::app::adapter {
 namespace {
 
 using namespace std::chrono_literals;
@@ -96,4 +96,4 @@ TEST_F(LiveService, DriverChangeToAnotherProfileSwitchesTheClientsTable) {
 }
 
 }  // namespace
-}  // namespace vx::adapter
+}  // namespace vx::app::adapter

@@ -9,7 +9,7 @@
 #include "fake_listener.hpp"
 #include "vx_testing.hpp"
 
-namespace vx::adapter {
+namespace vx::app::adapter {
 namespace {
 
 using namespace std::chrono_literals;
@@ -405,4 +405,4 @@ TEST(Wheel, ThreeSegments) {
 }
 
 }  // namespace
-}  // namespace vx::adapter
+}  // namespace vx::app::adapter

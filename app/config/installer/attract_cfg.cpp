@@ -2,7 +2,7 @@
 
 #include "vx/text.hpp"
 
-namespace vx {
+namespace vx::app {
 
 namespace {
 
@@ -161,4 +161,4 @@ std::string install_vexbridge_block(std::string_view cfg_text, std::string_view 
     return join_lines(lines);
 }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vx {
+namespace vx::app {
 
 using CfgLines = std::vector<std::string>;
 
@@ -68,4 +68,4 @@ CfgLines vexbridge_block(std::string_view dispatch_path, std::string_view log_pa
 std::string install_vexbridge_block(std::string_view cfg_text, std::string_view dispatch_path,
                                     std::string_view log_path);
 
-}  // namespace vx
+}  // namespace vx::app

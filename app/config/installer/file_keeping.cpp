@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #endif
 
-namespace vx {
+namespace vx::app {
 
 fs::path path_from_utf8(std::string_view text) {
     return fs::path(std::u8string(text.begin(), text.end()));
@@ -82,4 +82,4 @@ void replace_file_bytes(const fs::path& path, const std::string& bytes) {
     if (existed) fs::permissions(target, before.permissions(), fs::perm_options::replace, ec);
 }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace vx {
+namespace vx::app {
 
 namespace fs = std::filesystem;
 
@@ -35,4 +35,4 @@ std::optional<fs::path> backup_file_unique(const fs::path& path);
 // points to is replaced and the link stays. Throws std::runtime_error.
 void replace_file_bytes(const fs::path& path, const std::string& bytes);
 
-}  // namespace vx
+}  // namespace vx::app

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <utility>
 
-namespace vx {
+namespace vx::app {
 
 namespace {
 
@@ -208,4 +208,4 @@ FrontendOutcome FrontendInstaller::_restore_attract_cfg(const FrontendPaths& pat
     return out;
 }
 
-}  // namespace vx
+}  // namespace vx::app

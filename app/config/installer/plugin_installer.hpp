@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace vx {
+namespace vx::app {
 
 namespace fs = std::filesystem;
 
@@ -99,4 +99,4 @@ private:
     std::vector<fs::path> program_dirs_;
 };
 
-}  // namespace vx
+}  // namespace vx::app

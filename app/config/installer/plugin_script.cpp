@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace vx {
+namespace vx::app {
 
 namespace {
 
@@ -250,4 +250,4 @@ const std::string& vexbridge_plugin_script() {
     return text;
 }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -3,11 +3,11 @@
 
 #include <string>
 
-namespace vx {
+namespace vx::app {
 
 // The script text: the same on every install (no path of the installer goes
 // into it; the front-end hands it the paths from the plug-in's param lines),
 // UTF-8 with line feeds only.
 const std::string& vexbridge_plugin_script();
 
-}  // namespace vx
+}  // namespace vx::app

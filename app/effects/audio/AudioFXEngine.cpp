@@ -8,7 +8,7 @@
 
 #include "AudioWav.hpp"
 
-namespace vx {
+namespace vx::app {
 namespace {
 
 std::vector<double> series_of(const json& analysis, const char* key) {
@@ -268,4 +268,4 @@ json AudioFXEngine::build_sequence(const json& analysis, double entrance_sec, do
 
 std::string AudioFXEngine::to_json(const json& sequence) { return dump_file_form(sequence, 2); }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -30,7 +30,7 @@
 #include "AudioStream.hpp"
 #include "vx/json_io.hpp"
 
-namespace vx {
+namespace vx::app {
 
 struct AudioData {
     std::vector<double> samples;  // mono, nominally -1..1
@@ -95,4 +95,4 @@ public:
 // does (0.00015 stored as 1.49999...e-4 goes down), not by scaling by 10^4.
 double round4(double value);
 
-}  // namespace vx
+}  // namespace vx::app

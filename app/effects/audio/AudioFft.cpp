@@ -4,7 +4,7 @@
 #include <numbers>
 #include <stdexcept>
 
-namespace vx {
+namespace vx::app {
 
 RealFft::RealFft(std::size_t n) : n_(n), m_(n / 2) {
     if (n < 4 || (n & (n - 1)) != 0)
@@ -116,4 +116,4 @@ void RealFft::magnitudes(const double* in, std::size_t first, std::size_t last, 
     }
 }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace vx {
+namespace vx::app {
 
 class RealFft {
 public:
@@ -34,4 +34,4 @@ private:
     std::vector<double> re_, im_;              // work buffers
 };
 
-}  // namespace vx
+}  // namespace vx::app

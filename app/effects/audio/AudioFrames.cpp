@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace vx {
+namespace vx::app {
 
 FrameAnalyzer::FrameAnalyzer(int n_fft, int hop_length, const std::vector<BandBins>& bands, bool with_bands)
     : n_fft_(static_cast<std::size_t>(n_fft)),
@@ -72,4 +72,4 @@ void FrameAnalyzer::_stft_mag(const double* frame) {
 
 FrameSeries FrameAnalyzer::finish() { return std::move(out_); }
 
-}  // namespace vx
+}  // namespace vx::app

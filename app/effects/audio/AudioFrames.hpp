@@ -10,7 +10,7 @@
 
 #include "AudioFft.hpp"
 
-namespace vx {
+namespace vx::app {
 
 // FFT bins [first, last) of a band; empty when first == last.
 struct BandBins {
@@ -48,4 +48,4 @@ private:
     FrameSeries out_;
 };
 
-}  // namespace vx
+}  // namespace vx::app

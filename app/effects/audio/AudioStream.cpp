@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace vx {
+namespace vx::app {
 
 namespace {
 constexpr std::size_t CHUNK = 16384;
@@ -78,4 +78,4 @@ std::vector<double> collect(MonoSource& source) {
     return out;
 }
 
-}  // namespace vx
+}  // namespace vx::app

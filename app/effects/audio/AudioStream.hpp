@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace vx {
+namespace vx::app {
 
 class MonoSource {
 public:
@@ -55,4 +55,4 @@ std::size_t resampled_length(std::size_t n, long long from_rate, long long to_ra
 // Reads a whole source.
 std::vector<double> collect(MonoSource& source);
 
-}  // namespace vx
+}  // namespace vx::app

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace vx {
+namespace vx::app {
 namespace {
 
 struct SndCloser {
@@ -156,4 +156,4 @@ WavMono read_pcm_wav_mono(const std::filesystem::path& path) {
     return out;
 }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -11,7 +11,7 @@
 
 #include "AudioStream.hpp"
 
-namespace vx {
+namespace vx::app {
 
 // A sound longer than this is refused rather than read: the analysis keeps all
 // samples in memory, so the bound keeps a hostile or mistaken file from
@@ -56,4 +56,4 @@ struct WavMono {
 
 WavMono read_pcm_wav_mono(const std::filesystem::path& path);
 
-}  // namespace vx
+}  // namespace vx::app

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Effects/default_effects.hpp"
-#include "Effects/effect_config.hpp"
+#include "engine/default_effects.hpp"
+#include "engine/effect_config.hpp"
 
-namespace vx {
+namespace vx::app {
 
 AttractChaseRainbowEffect::AttractChaseRainbowEffect(AttractChaseRainbowParams p) : _p(p) {
     _p.idle_timeout_ms = std::max(0.0, _p.idle_timeout_ms);
@@ -48,4 +48,4 @@ std::optional<FrameContribution> AttractChaseRainbowEffect::update(double, const
     return contribution(LAYER_ATTRACT);
 }
 
-}  // namespace vx
+}  // namespace vx::app

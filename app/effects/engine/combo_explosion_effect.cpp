@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "Effects/default_effects.hpp"
+#include "engine/default_effects.hpp"
 
-namespace vx {
+namespace vx::app {
 
 ComboExplosionEffect::ComboExplosionEffect(ComboExplosionParams p) : _p(p) {
     _p.combo_press_count = std::max(2, _p.combo_press_count);
@@ -50,4 +50,4 @@ std::optional<FrameContribution> ComboExplosionEffect::update(double, const Inpu
     return contribution(LAYER_OVERLAY);
 }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -1,13 +1,13 @@
-#include "Effects/default_effects.hpp"
+#include "engine/default_effects.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "Effects/effect_config.hpp"
+#include "engine/effect_config.hpp"
 #include "vx/text.hpp"
 
-namespace vx {
+namespace vx::app {
 
 double _clamp01(double value) {
     if (value <= 0.0) return 0.0;
@@ -149,4 +149,4 @@ std::optional<FrameContribution> InsertCoinBlinkEffect::update(double, const Inp
     return contribution(LAYER_OVERLAY);
 }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Effects/effects_engine.hpp"
+#include "engine/effects_engine.hpp"
 
-namespace vx {
+namespace vx::app {
 
 double _clamp01(double value);
 // Floating-point HSV (hue wraps modulo 1, negative hues upward), each channel
@@ -251,4 +251,4 @@ private:
     std::optional<double> _last_trigger;  // none until the first burst
 };
 
-}  // namespace vx
+}  // namespace vx::app

@@ -1,6 +1,6 @@
-#include "Effects/effect_config.hpp"
+#include "engine/effect_config.hpp"
 
-namespace vx {
+namespace vx::app {
 
 namespace {
 
@@ -26,4 +26,4 @@ std::vector<std::string> config_neighbours(const EffectContext& context, const s
     return texts_at(context.config, "layout_adjacency", button);
 }
 
-}  // namespace vx
+}  // namespace vx::app

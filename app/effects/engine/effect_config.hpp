@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Effects/effects_engine.hpp"
+#include "engine/effects_engine.hpp"
 
-namespace vx {
+namespace vx::app {
 
 // Names of one layout group ("layout_groups").
 std::vector<std::string> config_group(const EffectContext& context, const std::string& group);
@@ -15,4 +15,4 @@ std::vector<std::string> config_group(const EffectContext& context, const std::s
 // Neighbour names of one button ("layout_adjacency"), in the list's order.
 std::vector<std::string> config_neighbours(const EffectContext& context, const std::string& button);
 
-}  // namespace vx
+}  // namespace vx::app

@@ -1,9 +1,9 @@
-#include "Effects/effects_engine.hpp"
+#include "engine/effects_engine.hpp"
 
 #include <algorithm>
 #include <chrono>
 
-namespace vx {
+namespace vx::app {
 
 double monotonic_seconds() {
     using namespace std::chrono;
@@ -169,4 +169,4 @@ const std::vector<ColorRGB>& EffectEngine::tick(InputState& input_state, std::op
     return mixer.compose(attract_active);
 }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -19,7 +19,7 @@
 
 #include "vx/json_io.hpp"
 
-namespace vx {
+namespace vx::app {
 
 struct ColorRGB {
     int r = 0;
@@ -156,4 +156,4 @@ private:
     InputState _fresh_input;
 };
 
-}  // namespace vx
+}  // namespace vx::app

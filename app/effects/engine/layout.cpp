@@ -1,4 +1,4 @@
-#include "Effects/layout.hpp"
+#include "engine/layout.hpp"
 
 #include <algorithm>
 #include <set>
@@ -6,7 +6,7 @@
 
 #include "vx/app_paths.hpp"
 
-namespace vx {
+namespace vx::app {
 
 namespace {
 
@@ -159,4 +159,4 @@ ButtonLayout build_button_layout(const std::vector<std::string>& button_names, c
     return layout;
 }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -10,7 +10,7 @@
 
 #include "vx/json_io.hpp"
 
-namespace vx {
+namespace vx::app {
 
 namespace fs = std::filesystem;
 
@@ -50,4 +50,4 @@ json load_layout_config(const fs::path& path = DEFAULT_LAYOUT_FILE());
 ButtonLayout build_button_layout(const std::vector<std::string>& button_names,
                                  const fs::path& path = DEFAULT_LAYOUT_FILE());
 
-}  // namespace vx
+}  // namespace vx::app

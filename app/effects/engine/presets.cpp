@@ -1,8 +1,8 @@
-#include "Effects/presets.hpp"
+#include "engine/presets.hpp"
 
-#include "Effects/default_effects.hpp"
+#include "engine/default_effects.hpp"
 
-namespace vx {
+namespace vx::app {
 
 namespace {
 
@@ -91,4 +91,4 @@ const EffectPreset* PresetMap::find(std::string_view preset_id) const {
 
 PresetMap get_preset_map() { return PresetMap(PRESETS); }
 
-}  // namespace vx
+}  // namespace vx::app

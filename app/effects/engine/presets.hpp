@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Effects/effects_engine.hpp"
+#include "engine/effects_engine.hpp"
 
-namespace vx {
+namespace vx::app {
 
 using EffectList = std::vector<std::unique_ptr<Effect>>;
 
@@ -43,4 +43,4 @@ private:
 
 PresetMap get_preset_map();
 
-}  // namespace vx
+}  // namespace vx::app

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <set>
 
-#include "Effects/default_effects.hpp"
-#include "Effects/effect_config.hpp"
+#include "engine/default_effects.hpp"
+#include "engine/effect_config.hpp"
 
-namespace vx {
+namespace vx::app {
 
 PressRippleEffect::PressRippleEffect(PressRippleParams p) : _p(std::move(p)) {
     // The ring delays are taken as given.
@@ -98,4 +98,4 @@ std::optional<FrameContribution> PressRippleEffect::update(double, const InputSt
     return contribution(LAYER_OVERLAY);
 }
 
-}  // namespace vx
+}  // namespace vx::app

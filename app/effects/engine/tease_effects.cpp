@@ -2,9 +2,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "Effects/default_effects.hpp"
+#include "engine/default_effects.hpp"
 
-namespace vx {
+namespace vx::app {
 
 namespace {
 constexpr double TWO_PI = 2.0 * std::numbers::pi;
@@ -102,4 +102,4 @@ std::optional<FrameContribution> TeaseIndependentColorCycleEffect::update(double
     return contribution(LAYER_BASE);
 }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -15,7 +15,7 @@
 #include <wctype.h>
 #endif
 
-namespace vx {
+namespace vx::app {
 namespace {
 
 json new_library() {
@@ -189,4 +189,4 @@ bool FXLibrary::delete_fx(const std::string& fx_id) {
     return true;
 }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -16,7 +16,7 @@
 
 #include "vx/json_io.hpp"
 
-namespace vx {
+namespace vx::app {
 
 struct FXEffect {
     std::string fx_id;   // empty until saved
@@ -78,4 +78,4 @@ private:
     bool keep_unusable_file_ = false;
 };
 
-}  // namespace vx
+}  // namespace vx::app

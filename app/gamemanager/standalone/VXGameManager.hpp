@@ -17,7 +17,9 @@
 #include <vector>
 
 #include <QObject>
+#include <QDialog>
 #include <QPointer>
+#include <QWidget>
 
 #include "QuesselData.hpp"
 #include "QuesselPreview.hpp"
@@ -25,7 +27,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -34,7 +35,6 @@ class QPushButton;
 class QSlider;
 class QTimer;
 class QTreeWidget;
-class QWidget;
 class QFrame;
 class QVBoxLayout;
 

@@ -22,7 +22,7 @@ public:
         static char* argv[] = {name, nullptr};
         app_ = new QApplication(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
-        vx::install_font_substitutions();
+        vx::app::install_font_substitutions();
     }
     void TearDown() override {
         delete app_;

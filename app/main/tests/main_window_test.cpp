@@ -12,12 +12,13 @@
 
 #include "ArcadeGUI_V2.hpp"
 #include "ModernButton.hpp"
+#include "AppEvents.hpp"
 #include "app_modules.hpp"
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
 #include "vx_theme.hpp"
 
-namespace vx {
+namespace vx::app {
 namespace {
 
 using testing::read_text;
@@ -68,8 +69,8 @@ TEST_F(MainWindow, StartWithoutSplashBuildsTheWindowAndQuitEndsTheProgram) {
     EXPECT_EQ(captions, (std::vector<std::string>{"VEXILON", "EMULATOR", "GAME MANAGER", "FX EDITOR", "CONTROLLER CONFIG"}));
     EXPECT_TRUE(gui_->build_errors().empty());
     EXPECT_EQ(gui_->startup_warning_box(), nullptr);
-    EXPECT_EQ(gui_->state().led_state.size(), 25u);
-    EXPECT_EQ(gui_->state().fx_presets.size(), 5u);
+    EXPECT_EQ(gui_->state().deck.led_state.size(), 25u);
+    EXPECT_EQ(gui_->state().effects.fx_presets.size(), 5u);
     EXPECT_TRUE(gui_->banner_visible());
     nb->setCurrentIndex(2);
     EXPECT_FALSE(gui_->banner_visible());
@@ -82,7 +83,7 @@ TEST_F(MainWindow, StartWithoutSplashBuildsTheWindowAndQuitEndsTheProgram) {
     // and takes the temporary converted sound with it.
     const auto converted = root_.path() / "converted.wav";
     write_text(converted, "RIFF");
-    gui_->state().audio_tmp_path = converted.string();
+    gui_->state().effects.audio_tmp_path = converted.string();
     ModernButton* quit = nullptr;
     for (auto* b : gui_->tab_frame("gm")->findChildren<ModernButton*>())
         if (b->text() == "QUIT") quit = b;
@@ -92,7 +93,7 @@ TEST_F(MainWindow, StartWithoutSplashBuildsTheWindowAndQuitEndsTheProgram) {
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(gui_->force_exit);
     EXPECT_FALSE(std::filesystem::exists(converted));
-    EXPECT_TRUE(gui_->state().audio_tmp_path.empty());
+    EXPECT_TRUE(gui_->state().effects.audio_tmp_path.empty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window_.isNull());
 }
@@ -127,9 +128,9 @@ TEST_F(MainWindow, ClosingWithoutATrayQuits) {
 }
 
 // A tab whose build fails part-way, after making some widgets.
-class BrokenTab : public GameManagerServices {
+class BrokenTab : public AppTab, public NullGameManagerServices {
 public:
-    using GameManagerServices::GameManagerServices;
+    using AppTab::AppTab;
     void build(QWidget* frame) override {
         new QLabel("half built", frame);
         throw std::runtime_error("grid exploded");
@@ -138,8 +139,8 @@ public:
 
 TEST_F(MainWindow, FailingTabsAreShownInPlaceListedOnceAndLogged) {
     AppModules modules = default_modules();
-    modules.game_manager_tab = [](ArcadeGUI_V2& g, AppState& s) { return std::make_unique<BrokenTab>(g, s); };
-    modules.fx_editor_tab = [](ArcadeGUI_V2&, AppState&) -> std::unique_ptr<FxEditorServices> {
+    modules.find("gm")->factory = [](TabHost& host) { return std::make_unique<BrokenTab>(host); };
+    modules.find("fx_editor")->factory = [](TabHost&) -> std::unique_ptr<AppTab> {
         throw std::invalid_argument("no editor today");
     };
     start(modules);
@@ -181,7 +182,7 @@ TEST_F(MainWindow, AFailureOfTheMainSetUpShowsCriticalError) {
         void build(QWidget*) override { throw std::runtime_error("deck cards missing"); }
     };
     AppModules modules = default_modules();
-    modules.deck_tab = [](ArcadeGUI_V2& g, AppState& s) { return std::make_unique<BrokenDeck>(g, s); };
+    modules.find("main")->factory = [](TabHost& host) { return std::make_unique<BrokenDeck>(host); };
     start(modules);
     EXPECT_FALSE(gui_->initialized());
     ASSERT_NE(gui_->critical_error_box(), nullptr);
@@ -231,5 +232,32 @@ TEST_F(MainWindow, SingleTabWindowsExistOnce) {
     EXPECT_NE(gui_->sub_window("vyra"), nullptr);
 }
 
+TEST_F(MainWindow, ASingleTabWindowWorksOnTheMainWindowsModel) {
+    start();
+    gui_->open_fx_editor_window();
+    ArcadeGUI_V2* sub = gui_->sub_window_gui("fx_editor");
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(&sub->model(), &gui_->model());
+    EXPECT_EQ(&sub->events(), &gui_->events());
+
+    // One settings write, seen by both windows and in the one file.
+    sub->model().settings.save(json{{"tray_enabled", false}});
+    EXPECT_EQ(gui_->model().settings.values["tray_enabled"], false);
+    EXPECT_EQ(json::parse(read_text(config_ / "vx_settings.json"))["tray_enabled"], false);
+
+    // A game picked in the window reaches the main window's listeners once.
+    std::vector<std::string> heard;
+    QObject::connect(&gui_->events(), &AppEvents::game_selected,
+                     [&](const std::string& rom, const std::string& source) { heard.push_back(rom + "@" + source); });
+    sub->select_game("sf2", "fx");
+    sub->select_game("sf2", "fx");
+    EXPECT_EQ(heard, (std::vector<std::string>{"sf2@fx"}));
+    EXPECT_EQ(gui_->model().games.selected_rom(), "sf2");
+
+    // Its tab's services are its own; the others are the main window's.
+    EXPECT_EQ(dynamic_cast<AppTab*>(&sub->fx_editor()), sub->tab("fx_editor"));
+    EXPECT_EQ(&sub->gm(), &gui_->gm());
+}
+
 }  // namespace
-}  // namespace vx
+}  // namespace vx::app

@@ -6,7 +6,7 @@
 
 #include "vx_testing.hpp"
 
-namespace vx {
+namespace vx::app {
 namespace {
 
 using namespace std::chrono_literals;
@@ -96,4 +96,4 @@ TEST_F(Program, EveryStartLeavesTheThreeEffectsKeys) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::app

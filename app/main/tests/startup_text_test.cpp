@@ -7,7 +7,7 @@
 #include "tab_build_report.hpp"
 #include "vx_testing.hpp"
 
-namespace vx {
+namespace vx::app {
 namespace {
 
 using testing::read_text;
@@ -83,4 +83,4 @@ TEST(StartupTables, HelpTextsAndQuickPresets) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::app

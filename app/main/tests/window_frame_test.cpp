@@ -6,7 +6,7 @@
 #include "vx_testing.hpp"
 #include "window_frame.hpp"
 
-namespace vx {
+namespace vx::app {
 namespace {
 
 TEST(FirstMonitor, XrandrListing) {
@@ -67,4 +67,4 @@ TEST(Assets, LookupOrderAndFallback) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::app

@@ -6,7 +6,7 @@
 #include "serial_port_text.hpp"
 #include "vx_testing.hpp"
 
-namespace vx {
+namespace vx::app {
 namespace {
 
 using testing::read_text;
@@ -128,4 +128,4 @@ TEST(SerialPortText, NormalisationTable) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::app

@@ -4,7 +4,7 @@
 
 #include "vx_testing.hpp"
 
-namespace vx {
+namespace vx::app {
 namespace {
 
 using vx::testing::read_text;
@@ -151,4 +151,4 @@ TEST(ControllerDefs, TypesInOfferOrder) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::app

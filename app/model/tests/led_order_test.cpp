@@ -8,7 +8,7 @@
 #include "ServiceAdapter.hpp"
 #include "led_state.hpp"
 
-namespace vx::led {
+namespace vx::app::led {
 namespace {
 
 // The real client's view of a profile, without talking to any service.
@@ -111,4 +111,4 @@ TEST(ButtonCounts, ClampsOverridesAndSources) {
 }
 
 }  // namespace
-}  // namespace vx::led
+}  // namespace vx::app::led

@@ -6,7 +6,7 @@
 
 #include "colour_text.hpp"
 
-namespace vx::led {
+namespace vx::app::led {
 namespace {
 
 json rec(const json& colors, const json& extra = json::object()) {
@@ -307,4 +307,4 @@ TEST(ControlsLoader, ValueFormsAliasesAndModulation) {
 }
 
 }  // namespace
-}  // namespace vx::led
+}  // namespace vx::app::led

@@ -14,11 +14,10 @@
 #include "fonts.hpp"
 #include "header_banner.hpp"
 #include "theme_apply.hpp"
-#include "tray_icon.hpp"
 #include "vx_theme.hpp"
 #include "widget_colours.hpp"
 
-namespace vx {
+namespace vx::app {
 namespace {
 
 std::string pixel(QWidget& w, int x, int y) {
@@ -341,26 +340,6 @@ TEST(Chrome, NamedFamiliesFallBackToFreeFamiliesOfCloseWidth) {
     EXPECT_EQ(themed.pointSize(), 12);
 }
 
-TEST(Chrome, TrayIconPicture) {
-    const QImage icon = create_default_icon();
-    EXPECT_EQ(icon.size(), QSize(64, 64));
-    EXPECT_EQ(icon.pixelColor(0, 0).name(), "#d50000");
-    EXPECT_EQ(icon.pixelColor(63, 63).name(), "#d50000");
-    // The white "VX" sits in the middle band, a little above centre.
-    int white = 0, top = 64, bottom = 0;
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x)
-            if (icon.pixelColor(x, y) == QColor(Qt::white)) {
-                ++white;
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    EXPECT_GT(white, 100);
-    EXPECT_LT((top + bottom) / 2, 32);
-    EXPECT_STREQ(connection_entry_text(true), "Disconnect");
-    EXPECT_STREQ(connection_entry_text(false), "Connect");
-}
-
 TEST(Chrome, CardOutlinesFollowTheSetting) {
     Stage s;
     auto* outer = new QGroupBox("OUTER", &s.host);
@@ -395,4 +374,4 @@ TEST(Chrome, TabQuitButtonFloatsAtTheTopRight) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::app

@@ -5,7 +5,7 @@
 #include "vx/app_paths.hpp"
 #include "vx/text.hpp"
 
-namespace vx {
+namespace vx::app {
 
 const Palette& builtin_colors() {
     static const Palette colors{
@@ -167,4 +167,4 @@ const json& load_process_theme(const std::string& app_id) {
     return section;
 }
 
-}  // namespace vx
+}  // namespace vx::app

@@ -20,7 +20,7 @@
 
 #include "vx/json_io.hpp"
 
-namespace vx {
+namespace vx::app {
 
 // Colour name -> "#rrggbb".
 using Palette = std::map<std::string, std::string>;
@@ -71,4 +71,4 @@ FontSpec tab_theme_font(const json& app_section, const std::string& tab_id, cons
 // palette and an empty section.
 const json& load_process_theme(const std::string& app_id = "VexilonV2");
 
-}  // namespace vx
+}  // namespace vx::app

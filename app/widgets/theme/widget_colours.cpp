@@ -6,7 +6,7 @@
 
 #include "colour_text.hpp"
 
-namespace vx {
+namespace vx::app {
 
 std::string _blend_hex(const std::string& c1, const std::string& c2, double t) {
     const auto a = led::_hex_to_rgb(json(c1));
@@ -40,4 +40,4 @@ TitleLetterColours title_letter_colours(double phase, int index) {
     return {led::_rgb_to_hex({main[0], main[1], main[2]}), led::_rgb_to_hex({glow[0], glow[1], glow[2]})};
 }
 
-}  // namespace vx
+}  // namespace vx::app

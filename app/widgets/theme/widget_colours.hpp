@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-namespace vx {
+namespace vx::app {
 
 using Rgb3 = std::array<int, 3>;
 
@@ -28,4 +28,4 @@ struct TitleLetterColours {
 };
 TitleLetterColours title_letter_colours(double phase, int index);
 
-}  // namespace vx
+}  // namespace vx::app

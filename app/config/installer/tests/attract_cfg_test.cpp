@@ -7,7 +7,7 @@
 
 namespace {
 
-using vx::install_vexbridge_block;
+using vx::app::install_vexbridge_block;
 using vx::testing::read_text;
 
 const std::string EXE = "C:\\Games\\Vexilon\\CuevaneV2.exe";
@@ -110,9 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AttractCfgLines, SplitKeepsEveryByte) {
     const std::string text = "a\r\nb\nc\rd\r\r\ne";
-    const auto lines = vx::split_lines_keep_ends(text);
-    EXPECT_EQ(lines, (vx::CfgLines{"a\r\n", "b\n", "c\r", "d\r", "\r\n", "e"}));
-    EXPECT_EQ(vx::join_lines(lines), text);
+    const auto lines = vx::app::split_lines_keep_ends(text);
+    EXPECT_EQ(lines, (vx::app::CfgLines{"a\r\n", "b\n", "c\r", "d\r", "\r\n", "e"}));
+    EXPECT_EQ(vx::app::join_lines(lines), text);
 }
 
 }  // namespace

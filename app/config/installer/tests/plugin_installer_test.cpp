@@ -14,9 +14,9 @@
 
 namespace {
 
-using vx::FrontendInstaller;
-using vx::FrontendOutcome;
-using vx::FrontendPaths;
+using vx::app::FrontendInstaller;
+using vx::app::FrontendOutcome;
+using vx::app::FrontendPaths;
 using vx::json;
 using vx::testing::read_text;
 using vx::testing::TempDir;
@@ -64,32 +64,32 @@ TEST(FrontendInstall, ChecksStopAtTheFirstFailureAndChangeNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {"cfg empty", [](FrontendPaths& p, const FrontEnd&) { p.attract_cfg = "  "; }, vx::MSG_SELECT_ATTRACT_CFG},
+        {"cfg empty", [](FrontendPaths& p, const FrontEnd&) { p.attract_cfg = "  "; }, vx::app::MSG_SELECT_ATTRACT_CFG},
         {"cfg missing, plugins missing too",
          [](FrontendPaths& p, const FrontEnd& s) {
              p.attract_cfg = (s.dir / "nope.cfg").string();
              p.plugins_dir.clear();
          },
-         vx::MSG_SELECT_ATTRACT_CFG},
+         vx::app::MSG_SELECT_ATTRACT_CFG},
         {"cfg is a folder", [](FrontendPaths& p, const FrontEnd& s) { p.attract_cfg = s.plugins.string(); },
-         vx::MSG_SELECT_ATTRACT_CFG},
-        {"plugins empty", [](FrontendPaths& p, const FrontEnd&) { p.plugins_dir = ""; }, vx::MSG_SELECT_PLUGINS_DIR},
+         vx::app::MSG_SELECT_ATTRACT_CFG},
+        {"plugins empty", [](FrontendPaths& p, const FrontEnd&) { p.plugins_dir = ""; }, vx::app::MSG_SELECT_PLUGINS_DIR},
         {"plugins is a file, exe missing too",
          [](FrontendPaths& p, const FrontEnd& s) {
              p.plugins_dir = s.cfg.string();
              p.dispatch_exe.clear();
          },
-         vx::MSG_SELECT_PLUGINS_DIR},
-        {"exe empty", [](FrontendPaths& p, const FrontEnd&) { p.dispatch_exe = ""; }, vx::MSG_SELECT_DISPATCHER},
+         vx::app::MSG_SELECT_PLUGINS_DIR},
+        {"exe empty", [](FrontendPaths& p, const FrontEnd&) { p.dispatch_exe = ""; }, vx::app::MSG_SELECT_DISPATCHER},
         {"exe missing", [](FrontendPaths& p, const FrontEnd& s) { p.dispatch_exe = (s.dir / "x.exe").string(); },
-         vx::MSG_SELECT_DISPATCHER},
+         vx::app::MSG_SELECT_DISPATCHER},
         // A line break would start a param line of its own in attract.cfg.
         {"exe with line break",
          [](FrontendPaths& p, const FrontEnd& s) {
              write_text(s.dir / "a\n\tparam                command evil", "x");
              p.dispatch_exe = (s.dir / "a\n\tparam                command evil").string();
          },
-         vx::MSG_SELECT_DISPATCHER},
+         vx::app::MSG_SELECT_DISPATCHER},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,7 +97,7 @@ TEST(FrontendInstall, ChecksStopAtTheFirstFailureAndChangeNothing) {
         FrontendPaths p = s.paths();
         c.edit(p, s);
         const FrontendOutcome out = s.installer._install_vexbridge_attract(p);
-        expect_box(out, FrontendOutcome::Box::ERROR, vx::TITLE_INSTALL, c.message);
+        expect_box(out, FrontendOutcome::Box::ERROR, vx::app::TITLE_INSTALL, c.message);
         EXPECT_FALSE(out.done);
         EXPECT_FALSE(out.status);
         EXPECT_EQ(read_text(s.cfg), s.original);
@@ -129,8 +129,8 @@ TEST(FrontendInstall, WritesScriptEditsCfgKeepsBackupAndSavesSettings) {
     EXPECT_EQ(*out.status, "Installed VexBridge (backup: " + out.cfg_backup->string() + ")");
     EXPECT_FALSE(out.script_backup);
 
-    EXPECT_EQ(read_text(s.script()), vx::vexbridge_plugin_script());
-    EXPECT_EQ(read_text(s.cfg), vx::install_vexbridge_block(s.original, s.exe.string(), "/var/log/vx/cuevane-io.log"));
+    EXPECT_EQ(read_text(s.script()), vx::app::vexbridge_plugin_script());
+    EXPECT_EQ(read_text(s.cfg), vx::app::install_vexbridge_block(s.original, s.exe.string(), "/var/log/vx/cuevane-io.log"));
     EXPECT_EQ(fs::status(s.cfg).permissions(), fs::perms(0640));
 
     // The backup is the file before the edit, beside it, with its times.
@@ -175,16 +175,16 @@ TEST(FrontendInstall, ReinstallReplacesBlockAndKeepsEveryBackup) {
     const FrontendOutcome second = s.installer._install_vexbridge_attract(p);
     ASSERT_TRUE(second.done) << second.error;
     const std::string again = read_text(s.cfg);
-    EXPECT_EQ(again, vx::install_vexbridge_block(s.original, exe2.string(), "F:\\Arcade\\Vexilon\\data\\logs\\cuevane-io.log"));
+    EXPECT_EQ(again, vx::app::install_vexbridge_block(s.original, exe2.string(), "F:\\Arcade\\Vexilon\\data\\logs\\cuevane-io.log"));
     EXPECT_EQ(again.find("plugin\tVexBridge"), again.rfind("plugin\tVexBridge"));
-    EXPECT_EQ(read_text(s.script()), vx::vexbridge_plugin_script());
+    EXPECT_EQ(read_text(s.script()), vx::app::vexbridge_plugin_script());
 
     // Both installs ran within the same second or so: the first backup is kept.
     ASSERT_TRUE(second.cfg_backup && second.script_backup);
     EXPECT_NE(*second.cfg_backup, *first.cfg_backup);
     EXPECT_EQ(read_text(*first.cfg_backup), s.original);
     EXPECT_EQ(read_text(*second.cfg_backup), edited);
-    EXPECT_EQ(read_text(*second.script_backup), vx::vexbridge_plugin_script());
+    EXPECT_EQ(read_text(*second.script_backup), vx::app::vexbridge_plugin_script());
     EXPECT_EQ(s.settings_json()["frontend_attract_cfg_backup_path"], second.cfg_backup->string());
 
     // A third install in the same second still finds a free name.

@@ -6,7 +6,7 @@
 
 namespace {
 
-const std::string& script() { return vx::vexbridge_plugin_script(); }
+const std::string& script() { return vx::app::vexbridge_plugin_script(); }
 
 // The text of on_transition from one "case" label (or the "if" under it) to
 // the next label, so that each transition's events can be told apart.

@@ -18,7 +18,7 @@
 #include "audio_wav_writer.hpp"
 #include "vx_testing.hpp"
 
-namespace vx {
+namespace vx::app {
 namespace {
 
 using testing::TempDir;
@@ -429,4 +429,4 @@ TEST(AudioEngine, RefusesParametersItCannotWorkWith) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::app

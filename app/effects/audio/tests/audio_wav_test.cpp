@@ -10,7 +10,7 @@
 #include "audio_wav_writer.hpp"
 #include "vx_testing.hpp"
 
-namespace vx {
+namespace vx::app {
 namespace {
 
 using testing::TempDir;
@@ -129,4 +129,4 @@ TEST(AudioWavRead, UnreadableInputGivesAClearError) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::app

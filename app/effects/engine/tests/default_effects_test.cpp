@@ -3,12 +3,13 @@
 #include <cmath>
 #include <numbers>
 
-#include "Effects/default_effects.hpp"
+#include "engine/default_effects.hpp"
 #include "effects_fixture.hpp"
 
 using namespace vx;
-using fxtest::DeckContext;
-using fxtest::input_at;
+using namespace vx::app;
+using vx::app::fxtest::DeckContext;
+using vx::app::fxtest::input_at;
 
 namespace {
 

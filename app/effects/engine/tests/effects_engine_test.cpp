@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "Effects/effects_engine.hpp"
+#include "engine/effects_engine.hpp"
 #include "effects_fixture.hpp"
 
 using namespace vx;
+using namespace vx::app;
 
 namespace {
 

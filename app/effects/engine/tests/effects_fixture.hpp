@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "Effects/effects_engine.hpp"
-#include "Effects/layout.hpp"
+#include "engine/effects_engine.hpp"
+#include "engine/layout.hpp"
 
-namespace vx {
+namespace vx::app {
 // Readable failure messages.
 inline void PrintTo(const ColorRGB& c, std::ostream* os) { *os << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
-}  // namespace vx
+}  // namespace vx::app
 
-namespace vx::fxtest {
+namespace vx::app::fxtest {
 
 // The 25 buttons of the two-player deck.
 inline std::vector<std::string> deck25() {
@@ -44,4 +44,4 @@ inline InputState input_at(double now_ms, double idle_ms = 0.0, std::set<std::st
     return in;
 }
 
-}  // namespace vx::fxtest
+}  // namespace vx::app::fxtest

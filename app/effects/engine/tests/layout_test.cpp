@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "Effects/layout.hpp"
+#include "engine/layout.hpp"
 #include "effects_fixture.hpp"
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
 
 using namespace vx;
+using namespace vx::app;
 using vx::testing::TempDir;
 using vx::testing::write_text;
 using Names = std::vector<std::string>;

@@ -2,11 +2,12 @@
 
 #include <sstream>
 
-#include "Effects/default_effects.hpp"
-#include "Effects/presets.hpp"
+#include "engine/default_effects.hpp"
+#include "engine/presets.hpp"
 #include "effects_fixture.hpp"
 
 using namespace vx;
+using namespace vx::app;
 using fxtest::DeckContext;
 using fxtest::input_at;
 

@@ -11,7 +11,7 @@
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
 
-namespace vx {
+namespace vx::app {
 namespace {
 
 using testing::read_text;
@@ -210,4 +210,4 @@ TEST_F(FxLibraryTest, FailedWriteReachesTheCallerAndKeepsTheChangeInMemory) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::app

@@ -156,7 +156,7 @@ TEST_F(GameManagerWindow, SelectionFillsTheEditorSendsTheColoursAndSaves) {
 
     w->tree()->setCurrentItem(item_for(*w, "pacman"));
     EXPECT_EQ(w->detail_value(0)->text(), "Pac-Man");
-    EXPECT_EQ(w->detail_value(7)->text(), "CONTROLS");
+    EXPECT_EQ(w->detail_value(7)->text(), "FULL");
     EXPECT_EQ(w->policy_box()->currentText(), "FX_ONLY");
     EXPECT_TRUE(w->use_default_fx_box()->isChecked());
     EXPECT_EQ(w->default_fx_box()->currentText(), "RAINBOW");

@@ -8,7 +8,7 @@
 #include "vx_theme.hpp"
 #include "widget_colours.hpp"
 
-namespace vx {
+namespace vx::app {
 namespace {
 
 using testing::TempDir;
@@ -139,4 +139,4 @@ TEST(WidgetColours, BlendBrightnessAndTitleWave) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::app

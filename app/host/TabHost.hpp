@@ -1,0 +1,56 @@
+#pragma once
+// What a tab receives from the window it lives in: the shared model, the
+// events, the theme, the other tabs' services, the runtime error log and the
+// windows it may open. The main window is one host; tests build a tab with a
+// test host and no main window.
+
+#include <string>
+
+class QWidget;
+
+namespace vx::app {
+
+struct AppState;
+class AppEvents;
+class Theme;
+class DeckServices;
+class GameManagerServices;
+class FxEditorServices;
+class EmulatorServices;
+class ConfigServices;
+
+// Windows a tab may ask for.
+enum class HostWindow { help, game_manager, emulator, fx_editor, controller_config };
+
+class TabHost {
+public:
+    virtual ~TabHost() = default;
+
+    virtual AppState& model() = 0;
+    virtual AppEvents& events() = 0;
+    virtual const Theme& theme() const = 0;
+
+    // The other tabs; an absent tab answers with its services doing nothing.
+    virtual DeckServices& deck() = 0;
+    virtual GameManagerServices& gm() = 0;
+    virtual FxEditorServices& fx_editor() = 0;
+    virtual EmulatorServices& vyra() = 0;
+    virtual ConfigServices& controller() = 0;
+
+    // Appends a failure to the runtime error log; the path written, or empty.
+    virtual std::string _log_runtime_error(const std::string& context, const std::string& trace) = 0;
+
+    // The top-level window dialogs are parented to.
+    virtual QWidget* window() const = 0;
+    virtual void open_window(HostWindow which) = 0;
+    // Ends the application (QUIT).
+    virtual void quit_now() = 0;
+
+    // Makes `rom` the application's selected game, picked in the list
+    // `source`, and announces it once (AppEvents::game_selected) to the other
+    // lists; nothing happens for the game already selected from that list, or
+    // while a selection is being carried to the lists.
+    void select_game(const std::string& rom, const std::string& source);
+};
+
+}  // namespace vx::app
