@@ -1,5 +1,6 @@
 #include "vx/json_io.hpp"
 
+#include "vx/file_text.hpp"
 #include "vx/text.hpp"
 
 #include <chrono>
@@ -48,14 +49,6 @@ void dump_one_line(const json& v, std::string& out, const char* item_sep, const 
     }
 }
 
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path.string());
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) throw std::runtime_error("cannot read " + path.string());
-    return ss.str();
-}
 
 }  // namespace
 
@@ -101,7 +94,13 @@ JsonLoad _safe_load_json(const fs::path& path) {
             r.error = "Is a directory: " + path.string();
             return r;
         }
-        return parse_json_text(read_all(path));
+        const auto text = read_file_text(path);
+        if (!text) {
+            JsonLoad r;
+            r.error = "cannot read " + path.string();
+            return r;
+        }
+        return parse_json_text(*text);
     } catch (const std::exception& e) {
         JsonLoad r;
         r.error = e.what();

@@ -6,6 +6,7 @@
 #include <set>
 #include <system_error>
 
+#include "vx/number_text.hpp"
 #include "vx/text.hpp"
 
 namespace vx {
@@ -24,12 +25,7 @@ std::string slot_text(const std::array<int, 3>& rgb) {
 
 // A decimal number as the desktop reads a colour field ("12", " 7.9 ", "-3").
 std::optional<double> read_number(std::string_view text) {
-    const std::string t = trim(text);
-    if (t.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    if (end != t.c_str() + t.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
+    return read_decimal(text);
 }
 
 std::optional<double> number_of(const json& v) {

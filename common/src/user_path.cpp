@@ -1,4 +1,4 @@
-#include "cuevane/user_path.hpp"
+#include "vx/user_path.hpp"
 
 #include <cstdlib>
 #include <string>
@@ -13,8 +13,19 @@ bool is_var_char(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// $NAME and ${NAME} (and %NAME% on Windows); unknown variables stay as written.
-std::string expand_vars(const std::string& s) {
+std::string home_dir() {
+#ifdef _WIN32
+    const char* h = std::getenv("USERPROFILE");
+#else
+    const char* h = std::getenv("HOME");
+#endif
+    return h ? h : "";
+}
+
+}  // namespace
+
+std::string expand_vars(std::string_view text) {
+    const std::string s(text);
     std::string out;
     for (size_t i = 0; i < s.size();) {
         if (s[i] == '$' && i + 1 < s.size()) {
@@ -56,24 +67,17 @@ std::string expand_vars(const std::string& s) {
     return out;
 }
 
-std::string home_dir() {
-#ifdef _WIN32
-    const char* h = std::getenv("USERPROFILE");
-#else
-    const char* h = std::getenv("HOME");
-#endif
-    return h ? h : "";
-}
-
-}  // namespace
-
-fs::path expand_user_path(std::string_view text) {
+std::string expand_user(std::string_view text) {
     std::string s(text);
     if (!s.empty() && s[0] == '~' && (s.size() == 1 || s[1] == '/' || s[1] == '\\')) {
         const std::string home = home_dir();
         if (!home.empty()) s = home + s.substr(1);
     }
-    s = expand_vars(s);
+    return s;
+}
+
+fs::path expand_user_path(std::string_view text) {
+    const std::string s = expand_vars(expand_user(text));
     if (s.empty()) return {};
     fs::path p = fs::path(s).lexically_normal();
     if (p.has_relative_path() && !p.has_filename()) p = p.parent_path();  // "logs/" -> "logs"

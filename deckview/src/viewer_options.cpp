@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "vx/text.hpp"
+#include "vx/user_path.hpp"
 
 namespace vx {
 
@@ -21,23 +22,7 @@ fs::path _default_layout_path(const fs::path& exe_dir) { return deck_folder(exe_
 fs::path _default_design_path(const fs::path& exe_dir) { return deck_folder(exe_dir) / "design.json"; }
 fs::path _default_log_path(const fs::path& exe_dir) { return viewer_root(exe_dir) / "data" / "logs" / "deckview.log"; }
 
-fs::path expand_user(const std::string& path) {
-    if (path.empty() || path[0] != '~') return path;
-    const bool alone = path.size() == 1;
-    const bool before_sep = !alone && (path[1] == '/'
-#ifdef _WIN32
-                                       || path[1] == '\\'
-#endif
-                                      );
-    if (!alone && !before_sep) return path;
-#ifdef _WIN32
-    std::string home = env_or("USERPROFILE");
-#else
-    std::string home = env_or("HOME");
-#endif
-    if (home.empty()) return path;
-    return fs::path(home + path.substr(1));
-}
+fs::path expand_user(const std::string& path) { return fs::path(vx::expand_user(std::string_view(path))); }
 
 bool always_on_top_from_env(const char* value) {
     if (!value) return true;

@@ -12,6 +12,7 @@
 #include "cuevane/resolve.hpp"
 #include "cuevane/send.hpp"
 #include "vx/app_paths.hpp"
+#include "vx/platform_info.hpp"
 #include "vx/text.hpp"
 
 #ifdef _WIN32
@@ -25,22 +26,6 @@
 namespace vx {
 
 namespace {
-
-// Only Windows starts a program without a console; elsewhere the output
-// already goes wherever the caller pointed it.
-void _ensure_windows_console() {
-#ifdef _WIN32
-    if (GetConsoleWindow() != nullptr) return;
-    if (!AttachConsole(ATTACH_PARENT_PROCESS) && !AllocConsole()) return;
-    SetConsoleOutputCP(CP_UTF8);
-    FILE* f = nullptr;
-    freopen_s(&f, "CONOUT$", "w", stdout);
-    freopen_s(&f, "CONOUT$", "w", stderr);
-    freopen_s(&f, "CONIN$", "r", stdin);
-    setvbuf(stdout, nullptr, _IOLBF, 4096);
-    setvbuf(stderr, nullptr, _IOLBF, 4096);
-#endif
-}
 
 std::string process_id() {
 #ifdef _WIN32
@@ -108,7 +93,7 @@ int cuevane_main(int argc, char** argv) {
 
     std::string log_path = trim(o.log_file);
     if (log_path.empty() && o.trace_io) log_path = _default_log_path().string();
-    if (o.console) _ensure_windows_console();
+    if (o.console) attach_windows_console();
     log._maybe_enable_logging(log_path);
     if (migration_error) log.err(stamp() + migration_line);
     if (o.trace_io) log.out(started_line(argc, argv));

@@ -5,7 +5,7 @@
 
 #include "cuevane/colours.hpp"
 #include "cuevane/constants.hpp"
-#include "cuevane/user_path.hpp"
+#include "vx/user_path.hpp"
 #include "vx/app_paths.hpp"
 #include "vx/text.hpp"
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "cuevane/constants.hpp"
+#include "vx/number_text.hpp"
 #include "vx/text.hpp"
 
 namespace vx {
@@ -89,9 +90,7 @@ std::optional<long long> parse_int(const std::string& text) {
 
 bool looks_like_negative_number(const std::string& s) {
     if (s.size() < 2 || s[0] != '-') return false;
-    char* end = nullptr;
-    std::strtod(s.c_str(), &end);
-    return end == s.c_str() + s.size();
+    return read_decimal(s, DecimalForms::Special).has_value();
 }
 
 int port_or_default(long long v) { return (v >= 1 && v <= 65535) ? static_cast<int>(v) : LUMORA_PORT; }
@@ -186,6 +185,8 @@ ParseOutcome parse_options(const std::string& prog, const std::vector<std::strin
         case Dest::Port: {
             const auto v = parse_int(value);
             if (!v) return fail("argument --port: invalid int value: '" + value + "'");
+            // Talking to the default port instead would hide the mistake.
+            if (*v < 1 || *v > 65535) return fail("argument --port: port out of range 1-65535: '" + value + "'");
             port = *v;
             break;
         }

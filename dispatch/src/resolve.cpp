@@ -11,6 +11,7 @@
 #include "cuevane/constants.hpp"
 #include "cuevane/send.hpp"
 #include "cuevane/vendor_palette.hpp"
+#include "vx/number_text.hpp"
 #include "vx/game_db.hpp"
 #include "vx/keymap.hpp"
 #include "vx/text.hpp"
@@ -45,11 +46,8 @@ bool object_or_empty(const json& v) { return v.is_object() || !json_truthy(v); }
 std::optional<double> number_of(const json& v) {
     if (v.is_number()) return v.get<double>();
     if (!v.is_string()) return std::nullopt;
-    const std::string t = trim(v.get_ref<const std::string&>());
-    if (t.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double d = std::strtod(t.c_str(), &end);
-    if (end != t.c_str() + t.size() || std::isnan(d)) return std::nullopt;
+    const auto d = read_decimal(v.get_ref<const std::string&>(), DecimalForms::Special);
+    if (!d || std::isnan(*d)) return std::nullopt;
     return d;
 }
 

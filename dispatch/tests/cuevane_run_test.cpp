@@ -278,7 +278,8 @@ TEST_F(Dispatch, BadInputStillServesTheEvent) {
     // Arguments the parser refuses: usage on the standard error, exit 2, nothing sent.
     RecordingListener service;
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"a", "b"}, {"--port", "six"}, {"--event"}, {"--nope"}, {"--ping=1"}}) {
+             {"a", "b"}, {"--port", "six"}, {"--port", "99999"}, {"--port", "-1"}, {"--event"}, {"--nope"},
+             {"--ping=1"}}) {
         std::vector<std::string> full = args;
         full.insert(full.end(), {"--host", "127.0.0.1"});
         const RunResult r = root.run(full, {{"LUMORA_PORT", std::to_string(service.port())}});

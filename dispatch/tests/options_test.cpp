@@ -46,8 +46,8 @@ TEST(Options, ValuesAndDefaults) {
         int port;
         std::string host;
     } ports[] = {
-        {{"--port", "0"}, nullptr, 6006, "127.0.0.1"},     {{"--port", "70000"}, nullptr, 6006, "127.0.0.1"},
-        {{"--port", "-5"}, nullptr, 6006, "127.0.0.1"},    {{}, "7001", 7001, "127.0.0.1"},
+        {{}, "0", 6006, "127.0.0.1"},                      {{}, "70000", 6006, "127.0.0.1"},
+        {{"--port", "65535"}, nullptr, 65535, "127.0.0.1"}, {{}, "7001", 7001, "127.0.0.1"},
         {{}, "many", 6006, "127.0.0.1"},                   {{"--port", " 7002 "}, "7001", 7002, "127.0.0.1"},
         {{"--host", "  "}, nullptr, 6006, "127.0.0.1"},    {{"--host", " ::1 "}, nullptr, 6006, "::1"},
     };
@@ -85,6 +85,10 @@ TEST(Options, HelpAndRefusals) {
     } bad[] = {
         {{"a", "b"}, "unrecognized arguments: b"},
         {{"--port", "6k"}, "argument --port: invalid int value: '6k'"},
+        // A port outside 1..65535 given on the command line is a mistake, not the default.
+        {{"--port", "99999"}, "argument --port: port out of range 1-65535: '99999'"},
+        {{"--port", "-1"}, "argument --port: port out of range 1-65535: '-1'"},
+        {{"--port=0"}, "argument --port: port out of range 1-65535: '0'"},
         {{"--event"}, "argument --event: expected one argument"},
         {{"--event", "--ping"}, "argument --event: expected one argument"},
         {{"--e", "X"}, "ambiguous option: --e could match --event, --emu"},

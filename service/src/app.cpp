@@ -46,7 +46,7 @@ int run_self_test(const StartupValues& v, double seconds) {
 }  // namespace
 
 bool tray_should_run(bool available, const json& settings, bool no_tray) {
-    return available && tray_enabled_setting(settings) && !no_tray && !_is_wsl() && _has_display();
+    return available && tray_enabled_setting(settings) && !no_tray && !is_wsl() && has_display();
 }
 
 int lumora_main(const std::vector<std::string>& args, const TrayHooks& tray) {

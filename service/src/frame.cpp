@@ -1,6 +1,7 @@
 #include "lumora/frame.hpp"
 
 #include "vx/colour_wheel.hpp"
+#include "vx/number_text.hpp"
 #include "vx/text.hpp"
 
 #include <algorithm>
@@ -83,12 +84,9 @@ Rgb _wheel(int p) { return wheel(p); }
 double led_test_step_seconds() {
     const char* raw = std::getenv("LUMORA_LED_TEST_STEP_SECONDS");
     if (!raw) return 0.9;
-    const std::string t = trim(raw);
-    if (t.empty()) return 0.9;
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    if (end != t.c_str() + t.size() || !std::isfinite(v)) return 0.9;
-    return v < 0.25 ? 0.25 : v;
+    const auto v = read_decimal(raw);
+    if (!v) return 0.9;
+    return *v < 0.25 ? 0.25 : *v;
 }
 
 void draw_frame(LedDriver& d, const FrameInput& f) {

@@ -3,6 +3,8 @@
 #include "lumora/platform.hpp"
 #include "vx/app_paths.hpp"
 #include "vx/text.hpp"
+#include "vx/user_path.hpp"
+#include "vx/utf8.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -61,68 +63,6 @@ private:
     LogFile* file_;
 };
 
-bool is_name_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-std::string expand_user(const std::string& p) {
-    if (p.empty() || p[0] != '~') return p;
-    if (p.size() > 1 && p[1] != '/' && p[1] != '\\') return p;  // ~user is left as written
-#ifdef _WIN32
-    std::string home = env_or("USERPROFILE");
-#else
-    std::string home = env_or("HOME");
-#endif
-    if (home.empty()) return p;
-    return home + p.substr(1);
-}
-
-// $NAME and ${NAME} (and %NAME% on Windows); unknown variables stay as written.
-std::string expand_vars(const std::string& p) {
-    std::string out;
-    for (std::size_t i = 0; i < p.size();) {
-        if (p[i] == '$' && i + 1 < p.size()) {
-            std::size_t start = i + 1, end;
-            bool braced = p[start] == '{';
-            if (braced) {
-                end = p.find('}', start + 1);
-                if (end != std::string::npos) {
-                    const std::string name = p.substr(start + 1, end - start - 1);
-                    if (env_is_set(name.c_str())) {
-                        out += env_or(name.c_str());
-                        i = end + 1;
-                        continue;
-                    }
-                }
-            } else {
-                end = start;
-                while (end < p.size() && is_name_char(p[end])) ++end;
-                const std::string name = p.substr(start, end - start);
-                if (!name.empty() && env_is_set(name.c_str())) {
-                    out += env_or(name.c_str());
-                    i = end;
-                    continue;
-                }
-            }
-        }
-#ifdef _WIN32
-        if (p[i] == '%') {
-            const auto end = p.find('%', i + 1);
-            if (end != std::string::npos) {
-                const std::string name = p.substr(i + 1, end - i - 1);
-                if (!name.empty() && env_is_set(name.c_str())) {
-                    out += env_or(name.c_str());
-                    i = end + 1;
-                    continue;
-                }
-            }
-        }
-#endif
-        out += p[i++];
-    }
-    return out;
-}
-
 }  // namespace
 
 std::unique_ptr<LogFile> LogFile::open(const fs::path& path, std::optional<std::uintmax_t> rotate_at,
@@ -175,7 +115,8 @@ void LogFile::rotate() {
 }
 
 void say(const std::string& line) {
-    std::string text = line;
+    // A request's broken bytes reach lines through parse errors and traces.
+    std::string text = utf8_repaired(line);
     text += '\n';
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cout.flush();
@@ -191,14 +132,13 @@ std::string expand_log_path(const std::string& raw) {
     if (b == std::string::npos) return "";
     p = p.substr(b, p.find_last_not_of('"') - b + 1);
     if (p.empty()) return "";
-    p = expand_vars(expand_user(p));
-    std::string normal = fs::path(p).lexically_normal().string();
+    std::string normal = fs::path(expand_vars(expand_user(p))).lexically_normal().string();
     while (normal.size() > 1 && (normal.back() == '/' || normal.back() == '\\')) normal.pop_back();
     return normal;
 }
 
 bool _maybe_enable_logging(bool console, const std::string& path, bool rotate) {
-    if (console) _ensure_windows_console();
+    if (console) attach_windows_console();
     const std::string target = expand_log_path(path);
     if (target.empty()) return false;
     std::string failure;

@@ -2,6 +2,7 @@
 
 #include "lumora/values.hpp"
 #include "vx/text.hpp"
+#include "vx/number_text.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -57,16 +58,7 @@ struct Refused : std::runtime_error {
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 // A float as a conventional parser reads one: decimal or exponent form, inf, nan.
-std::optional<double> parse_float(const std::string& raw) {
-    const std::string t = trim(raw);
-    if (t.empty()) return std::nullopt;
-    for (const char c : t)
-        if (c == 'x' || c == 'X') return std::nullopt;  // no hexadecimal floats
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    if (end != t.c_str() + t.size()) return std::nullopt;
-    return v;
-}
+std::optional<double> parse_float(const std::string& raw) { return read_decimal(raw, DecimalForms::Special); }
 
 bool looks_negative_number(const std::string& s) {
     return s.size() > 1 && s[0] == '-' && parse_float(s).has_value();

@@ -21,44 +21,7 @@
 
 namespace vx {
 
-#ifndef VX_HAVE_SERIAL_DRIVER
-bool _is_windows() {
 #ifdef _WIN32
-    return true;
-#else
-    return false;
-#endif
-}
-
-bool _is_wsl() {
-    if (!trim(env_or("WSL_INTEROP")).empty() || !trim(env_or("WSL_DISTRO_NAME")).empty()) return true;
-    std::ifstream in("/proc/sys/kernel/osrelease");
-    std::string release;
-    if (!in || !std::getline(in, release)) return false;
-    return to_lower(release).find("microsoft") != std::string::npos;
-}
-#endif
-
-bool _has_display() {
-#ifdef _WIN32
-    return true;
-#else
-    return !env_or("DISPLAY").empty() || !env_or("WAYLAND_DISPLAY").empty();
-#endif
-}
-
-#ifdef _WIN32
-
-void _ensure_windows_console() {
-    if (GetConsoleWindow() != nullptr) return;
-    if (!AttachConsole(ATTACH_PARENT_PROCESS) && !AllocConsole()) return;
-    FILE* f = nullptr;
-    freopen_s(&f, "CONOUT$", "w", stdout);
-    freopen_s(&f, "CONOUT$", "w", stderr);
-    freopen_s(&f, "CONIN$", "r", stdin);
-    SetConsoleOutputCP(CP_UTF8);
-    setvbuf(stdout, nullptr, _IOLBF, 1024);
-}
 
 void raise_open_file_limit() {}
 
@@ -80,8 +43,6 @@ bool wait_for_stop_signal(std::chrono::milliseconds timeout) {
 }
 
 #else
-
-void _ensure_windows_console() {}
 
 void raise_open_file_limit() {
     rlimit limit{};

@@ -4,6 +4,7 @@
 #include "lumora/state_manager.hpp"
 #include "lumora/values.hpp"
 #include "vx/text.hpp"
+#include "vx/utf8.hpp"
 
 #include <stdexcept>
 
@@ -89,7 +90,7 @@ void report_handler_error(const std::string& description) {
 
 std::optional<ParsedRequest> parse_request(StateManager& mgr, const std::string& raw, const std::string& peer) {
     try {
-        const std::string text = trim(utf8_replace_invalid(raw));
+        const std::string text = trim(utf8_repaired(raw));
         if (text.empty()) return std::nullopt;
         if (mgr.trace_net()) net_trace("[IN ] " + peer + " " + shorten_text(text, TRACE_REQUEST_LIMIT));
         if (nesting_depth(text) > MAX_REQUEST_DEPTH)

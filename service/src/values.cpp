@@ -1,6 +1,7 @@
 #include "lumora/values.hpp"
 
 #include "vx/text.hpp"
+#include "vx/utf8.hpp"
 
 #include <climits>
 #include <cmath>
@@ -69,25 +70,6 @@ nlohmann::json sorted_copy(const json& v) {
     default:
         return nlohmann::json::parse(v.dump());
     }
-}
-
-std::size_t code_points(const std::string& s) {
-    std::size_t n = 0;
-    for (const char ch : s)
-        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++n;
-    return n;
-}
-
-// Byte offset of the code point number `count`.
-std::size_t offset_of_code_point(const std::string& s, std::size_t count) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (n == count) return i;
-            ++n;
-        }
-    }
-    return s.size();
 }
 
 std::optional<int> component(const json& v) {
@@ -263,9 +245,9 @@ std::optional<Rgb> normalize_color(const json& value) {
 std::string _ts() { return local_time_text(); }
 
 std::string shorten_text(const std::string& text, std::size_t limit) {
-    const std::size_t n = code_points(text);
+    const std::size_t n = utf8_length(text);
     if (n <= limit) return text;
-    return text.substr(0, offset_of_code_point(text, limit)) + "...(" + std::to_string(n) + " chars)";
+    return utf8_prefix(text, limit) + "...(" + std::to_string(n) + " chars)";
 }
 
 std::string _short_json(const json& value, std::size_t limit) {
@@ -324,56 +306,6 @@ const char* bool_word(bool b) { return b ? "True" : "False"; }
 
 std::string colour_text(const Rgb& c) {
     return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
-}
-
-std::string utf8_replace_invalid(std::string_view in) {
-    static const char* REPLACEMENT = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(in.size());
-    std::size_t i = 0;
-    const std::size_t n = in.size();
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(in[k]); };
-    while (i < n) {
-        const unsigned char c = byte(i);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        int len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        }
-        if (len == 0) {
-            out += REPLACEMENT;
-            ++i;
-            continue;
-        }
-        // Take the longest valid prefix; a broken sequence is replaced once
-        // and decoding resumes at the byte that broke it.
-        std::size_t k = 1;
-        for (; k < static_cast<std::size_t>(len) && i + k < n; ++k) {
-            const unsigned char b = byte(i + k);
-            const unsigned char l = (k == 1) ? lo : 0x80, h = (k == 1) ? hi : 0xBF;
-            if (b < l || b > h) break;
-        }
-        if (k == static_cast<std::size_t>(len)) {
-            out.append(in.substr(i, k));
-        } else {
-            out += REPLACEMENT;
-        }
-        i += k;
-    }
-    return out;
 }
 
 }  // namespace vx

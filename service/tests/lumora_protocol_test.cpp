@@ -1,6 +1,7 @@
 // The request protocol and the viewer frames of the real program.
 
 #include "lumora_service.hpp"
+#include "vx/utf8.hpp"
 
 #include <csignal>
 #include <thread>
@@ -304,6 +305,13 @@ TEST(LumoraProtocol, BadRequestsNeverStopTheService) {
     svc.send("{\"command\": \"STATE_UPDATE\", \"mode\": \"GAME\", \"data\": {\"P1\xC3\x28\": \"1,2,3\"}}");
     const std::string raw = svc.send(R"({"command": "PING"})", true);
     EXPECT_NE(raw.find(R"("leds": {"P1\ufffd(": [1, 2, 3]})"), std::string::npos) << raw;
+
+    // A parse error quoting the bytes it stopped at, cut inside a character,
+    // still makes a valid UTF-8 line.
+    svc.send("{\"command\": \xE2\x82");
+    ASSERT_TRUE(svc.process().wait_for_output("syntax error", 1s));
+    const std::string out = svc.process().out();
+    EXPECT_EQ(out, utf8_repaired(out));
 }
 
 TEST(LumoraProtocol, IdleConnectionsDoNotBlockOthers) {

@@ -96,20 +96,3 @@ TEST(Values, TraceFormsOfValues) {
     EXPECT_EQ(shorten_text("\xC3\xA9\xC3\xA9\xC3\xA9", 2), "\xC3\xA9\xC3\xA9...(3 chars)");
     EXPECT_EQ(shorten_text("abc", 3), "abc");
 }
-
-TEST(Values, InvalidUtf8IsReplacedNotDropped) {
-    const std::string rep = "\xEF\xBF\xBD";
-    const struct {
-        std::string in, out;
-    } cases[] = {
-        {"plain", "plain"},
-        {"\xC3\xA9", "\xC3\xA9"},
-        {"a\xFF" "b", "a" + rep + "b"},
-        {"\xE2\x82", rep},                        // cut short at the end
-        {"\xE2\x82" "A", rep + "A"},              // broken by an ASCII byte, which survives
-        {"\xED\xA0\x80", rep + rep + rep},        // surrogate half
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // four-byte form
-        {"\xC0\xAF", rep + rep},                  // over-long form
-    };
-    for (const auto& c : cases) EXPECT_EQ(utf8_replace_invalid(c.in), c.out);
-}

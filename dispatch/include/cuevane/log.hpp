@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "vx/json_io.hpp"
+#include "vx/utf8.hpp"
 
 namespace vx {
 
@@ -18,12 +19,6 @@ std::string stamp();
 // longer text is cut to `limit` characters followed by "...(<length> chars)".
 std::string _short_json(const json& value, std::size_t limit = 1200);
 
-// The first `limit` characters (code points) of a UTF-8 text.
-std::string utf8_prefix(std::string_view text, std::size_t limit);
-std::size_t utf8_length(std::string_view text);
-
-// Invalid UTF-8 sequences replaced by U+FFFD.
-std::string utf8_repaired(std::string_view bytes);
 
 class Log {
 public:

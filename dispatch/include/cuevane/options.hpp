@@ -13,7 +13,7 @@ struct Options {
     std::optional<std::string> event;   // --event
     std::optional<std::string> system;  // --system, --emu
     std::string host;                   // trimmed; "127.0.0.1" when empty
-    int port = 6006;                    // 6006 for 0 or a value outside 1..65535
+    int port = 6006;                    // --port must be 1..65535; LUMORA_PORT outside it gives 6006
     bool trace_io = false;
     bool console = false;
     std::string log_file;               // as given (trimmed later)

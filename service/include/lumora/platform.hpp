@@ -4,25 +4,9 @@
 
 #include <chrono>
 
-#ifdef VX_HAVE_SERIAL_DRIVER
-#include "lumora/arcade_driver.hpp"  // _is_windows, _is_wsl
-#else
-namespace vx {
-bool _is_windows();
-// WSL_INTEROP or WSL_DISTRO_NAME set and not empty, else a kernel release
-// that mentions "microsoft" (any case).
-bool _is_wsl();
-}  // namespace vx
-#endif
+#include "vx/platform_info.hpp"  // is_windows, is_wsl, has_display, attach_windows_console
 
 namespace vx {
-
-// Always on Windows; elsewhere DISPLAY or WAYLAND_DISPLAY set and not empty.
-bool _has_display();
-
-// On Windows: attach to the parent's console or open one, and point the
-// standard streams at it. Elsewhere nothing. Failures are silent.
-void _ensure_windows_console();
 
 // Raises the soft limit of open files to the hard limit, so that many
 // connections at once do not run the listener out of descriptors. Elsewhere

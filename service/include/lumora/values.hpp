@@ -83,7 +83,4 @@ const char* bool_word(bool b);
 // "(255, 0, 0)".
 std::string colour_text(const Rgb& c);
 
-// Decodes bytes as UTF-8, replacing every invalid sequence by U+FFFD.
-std::string utf8_replace_invalid(std::string_view bytes);
-
 }  // namespace vx

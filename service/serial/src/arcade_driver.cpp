@@ -5,6 +5,7 @@
 #include "lumora/serial_ports.hpp"
 #include "serial_line.hpp"
 #include "vx/text.hpp"
+#include "vx/utf8.hpp"
 
 #include <asio/io_context.hpp>
 #include <asio/serial_port.hpp>
@@ -89,7 +90,7 @@ ArcadeHooks ArcadeHooks::system() {
     };
     h.sleep = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
     h.list_ports = [] { return available_ports(); };
-    h.print = [](const std::string& line) { std::cout << line << std::endl; };
+    h.print = [](const std::string& line) { std::cout << utf8_repaired(line) << std::endl; };
     return h;
 }
 
@@ -161,7 +162,7 @@ bool Arcade::_connect_serial(const std::optional<std::string>& port, int baud, b
         }
         if (!listed.empty()) {
             name = listed.front();
-        } else if (_is_windows() || _is_wsl()) {
+        } else if (is_windows() || is_wsl()) {
             name = DEFAULT_PORT;
         } else {
             port_.reset();
@@ -257,7 +258,7 @@ void Arcade::note_open_failure(const std::string& port, const std::string& kind,
         last_fail_log_key_ = key;
         last_fail_log_at_ = now;
     }
-    if (!_is_windows() && to_lower(text).find("permission denied") != std::string::npos &&
+    if (!is_windows() && to_lower(text).find("permission denied") != std::string::npos &&
         port.rfind("/dev/tty", 0) == 0) {
         last_hint_ = DIALOUT_HINT;
         if (!hint_printed_) {

@@ -3,6 +3,7 @@
 #include "lumora/arcade_driver.hpp"
 
 #include "vx/text.hpp"
+#include "vx/number_text.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -20,31 +21,6 @@ bool env_non_empty(const char* name) {
 }
 
 }  // namespace
-
-bool _is_windows() {
-#ifdef _WIN32
-    return true;
-#else
-    return false;
-#endif
-}
-
-bool _is_wsl(const std::filesystem::path& kernel_release_file) {
-    if (env_non_empty("WSL_INTEROP") || env_non_empty("WSL_DISTRO_NAME")) {
-        return true;
-    }
-    try {
-        std::ifstream in(kernel_release_file);
-        if (!in) {
-            return false;
-        }
-        std::ostringstream text;
-        text << in.rdbuf();
-        return to_lower(text.str()).find("microsoft") != std::string::npos;
-    } catch (...) {
-        return false;
-    }
-}
 
 std::string _normalize_port(std::string_view port, bool windows, bool wsl) {
     if (port.empty()) {
@@ -73,8 +49,8 @@ std::string _normalize_port(std::string_view port) {
     if (port.empty()) {
         return std::string(port);
     }
-    const bool windows = _is_windows();
-    return _normalize_port(port, windows, !windows && _is_wsl());
+    const bool windows = is_windows();
+    return _normalize_port(port, windows, !windows && is_wsl());
 }
 
 bool _driver_disabled() {
@@ -95,12 +71,11 @@ double _connect_delay_seconds() {
     if (text.empty()) {
         return 0.0;
     }
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || std::isnan(v) || !(v > 0.0)) {
+    const auto v = read_decimal(text, DecimalForms::Special);
+    if (!v || std::isnan(*v) || !(*v > 0.0)) {
         return 0.0;
     }
-    return std::min(v, 2.0);
+    return std::min(*v, 2.0);
 }
 
 }  // namespace vx

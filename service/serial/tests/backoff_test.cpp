@@ -86,7 +86,7 @@ TEST_F(Backoff, AnotherPortStartsTheCountAfresh) {
 }
 
 TEST_F(Backoff, NoListedPortWaitsTenSeconds) {
-    if (_is_wsl()) {
+    if (is_wsl()) {
         GTEST_SKIP() << "under WSL the driver falls back to COM3";
     }
     Arcade driver(std::nullopt, std::nullopt, 17, world.hooks());

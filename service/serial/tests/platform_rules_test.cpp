@@ -53,20 +53,20 @@ TEST(PortNames, WslComesFromTheEnvironmentOrTheKernelRelease) {
     ScopedEnv interop{"WSL_INTEROP", std::nullopt};
     ScopedEnv distro{"WSL_DISTRO_NAME", std::nullopt};
 
-    EXPECT_FALSE(_is_wsl(plain));
-    EXPECT_TRUE(_is_wsl(wsl_kernel));
-    EXPECT_FALSE(_is_wsl(dir / "missing"));
+    EXPECT_FALSE(is_wsl(plain));
+    EXPECT_TRUE(is_wsl(wsl_kernel));
+    EXPECT_FALSE(is_wsl(dir / "missing"));
     {
         ScopedEnv empty{"WSL_DISTRO_NAME", ""};
-        EXPECT_FALSE(_is_wsl(plain)) << "an empty value does not count";
+        EXPECT_FALSE(is_wsl(plain)) << "an empty value does not count";
     }
     {
         ScopedEnv set{"WSL_DISTRO_NAME", "Debian"};
-        EXPECT_TRUE(_is_wsl(plain));
+        EXPECT_TRUE(is_wsl(plain));
     }
     {
         ScopedEnv set{"WSL_INTEROP", "/run/WSL/1_interop"};
-        EXPECT_TRUE(_is_wsl(plain));
+        EXPECT_TRUE(is_wsl(plain));
     }
 }
 

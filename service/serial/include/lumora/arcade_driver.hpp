@@ -5,6 +5,7 @@
 
 #include "lumora/led_driver.hpp"
 #include "vx/pinmap.hpp"
+#include "vx/platform_info.hpp"
 
 #include <array>
 #include <cstdint>
@@ -29,13 +30,6 @@ inline constexpr int TRACKBALL_INDEX = 16;
 // The board table of the standard 17-LED deck (the service's STANDARD17 profile).
 extern const PinMap PIN_MAP;
 
-// Where the kernel release is read from when the environment does not say WSL.
-inline constexpr const char* KERNEL_RELEASE_FILE = "/proc/sys/kernel/osrelease";
-
-bool _is_windows();
-// True under WSL: WSL_INTEROP or WSL_DISTRO_NAME set and not empty, else the
-// kernel release mentions "microsoft" (any case). Any failure gives false.
-bool _is_wsl(const std::filesystem::path& kernel_release_file = KERNEL_RELEASE_FILE);
 // Trimmed port name; under WSL (never on Windows) COMn with n >= 1 becomes
 // /dev/ttyS(n-1). An empty port comes back unchanged.
 std::string _normalize_port(std::string_view port);

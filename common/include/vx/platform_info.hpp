@@ -1,0 +1,24 @@
+#pragma once
+// What the programs ask of the platform they run on. Windows pieces live
+// behind _WIN32 and do nothing elsewhere.
+
+#include <filesystem>
+
+namespace vx {
+
+// Where the kernel release is read from when the environment does not say WSL.
+inline constexpr const char* KERNEL_RELEASE_FILE = "/proc/sys/kernel/osrelease";
+
+bool is_windows();
+// True under WSL: WSL_INTEROP or WSL_DISTRO_NAME set and not empty, else the
+// kernel release mentions "microsoft" (any case). Any failure gives false.
+bool is_wsl(const std::filesystem::path& kernel_release_file = KERNEL_RELEASE_FILE);
+// Always on Windows; elsewhere DISPLAY or WAYLAND_DISPLAY set and not empty.
+bool has_display();
+
+// On Windows: attach to the parent's console or open one, and point the
+// standard streams at it (UTF-8, line-buffered). Elsewhere nothing, as the
+// output already goes wherever the caller pointed it. Failures are silent.
+void attach_windows_console();
+
+}  // namespace vx

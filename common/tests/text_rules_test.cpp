@@ -1,0 +1,107 @@
+// The shared rules for reading text: numbers in any locale, UTF-8 repair,
+// user-folder expansion.
+
+#include <gtest/gtest.h>
+
+#include "vx/number_text.hpp"
+#include "vx/user_path.hpp"
+#include "vx/utf8.hpp"
+#include "vx_testing.hpp"
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+using namespace vx;
+using vx::testing::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Builds a German locale (comma as the decimal point) into a folder of its
+// own, so the test needs no locale installed on the machine.
+bool use_comma_locale(const TempDir& dir) {
+    const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0 && !fs::exists(dir / "de_DE.UTF-8")) return false;
+    ::setenv("LOCPATH", dir.path().c_str(), 1);
+    return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+}
+
+}  // namespace
+
+TEST(NumberText, DecimalsAndWholeNumbers) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* text;
+        std::optional<double> finite;   // DecimalForms::Finite
+        std::optional<double> special;  // DecimalForms::Special
+    } decimals[] = {
+        {" 0.5 ", 0.5, 0.5},    {"-2", -2.0, -2.0},         {"+1e2", 100.0, 100.0}, {".25", 0.25, 0.25},
+        {"3.", 3.0, 3.0},       {"0,5", {}, {}},            {"0x10", {}, {}},       {"1.2.3", {}, {}},
+        {"", {}, {}},           {"e5", {}, {}},             {"1e", {}, {}},         {"+-1", {}, {}},
+        {"inf", {}, inf},       {"-Infinity", {}, -inf},    {"1e999", {}, inf},     {"1e-999", {}, 0.0},
+    };
+    for (const auto& c : decimals) {
+        EXPECT_EQ(read_decimal(c.text), c.finite) << c.text;
+        EXPECT_EQ(read_decimal(c.text, DecimalForms::Special), c.special) << c.text;
+    }
+    const auto nan = read_decimal("nan", DecimalForms::Special);
+    ASSERT_TRUE(nan);
+    EXPECT_TRUE(std::isnan(*nan));
+
+    const struct {
+        const char* text;
+        std::optional<long long> value;
+    } wholes[] = {
+        {" 42 ", 42},  {"-7", -7},  {"+7", 7},   {"9223372036854775807", std::numeric_limits<long long>::max()},
+        {"-9223372036854775808", std::numeric_limits<long long>::min()},
+        {"9223372036854775808", {}}, {"7.0", {}}, {"1e3", {}}, {"", {}}, {"- 1", {}}, {"0x1", {}},
+    };
+    for (const auto& c : wholes) EXPECT_EQ(read_whole(c.text), c.value) << c.text;
+}
+
+// A GUI toolkit makes the C library follow the operator's locale; "0.5" must
+// still read as a half there, and "0,5" not at all.
+TEST(NumberText, DecimalPointIsAPointInACommaLocale) {
+    TempDir dir;
+    if (!use_comma_locale(dir)) GTEST_SKIP() << "no German locale could be built here";
+    ASSERT_EQ(std::strtod("0,5", nullptr), 0.5);  // the locale is in effect
+    EXPECT_EQ(read_decimal("0.5"), 0.5);
+    EXPECT_EQ(read_decimal("0,5"), std::nullopt);
+    EXPECT_EQ(read_decimal("1.5e1", DecimalForms::Special), 15.0);
+    std::setlocale(LC_ALL, "C");
+}
+
+TEST(Utf8, InvalidSequencesAreReplacedNotDropped) {
+    const std::string rep = "\xEF\xBF\xBD";
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"\xC3\xA9", "\xC3\xA9"},
+        {"a\xFF" "b", "a" + rep + "b"},
+        {"\xE2\x82", rep},                        // cut short at the end
+        {"\xE2\x82" "A", rep + "A"},              // broken by an ASCII byte, which survives
+        {"\xED\xA0\x80", rep + rep + rep},        // surrogate half
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // four-byte form
+        {"\xC0\xAF", rep + rep},                  // over-long form
+    };
+    for (const auto& c : cases) EXPECT_EQ(utf8_repaired(c.in), c.out);
+}
+
+TEST(UserPath, HomeAndVariablesExpand) {
+    ::setenv("HOME", "/home/op", 1);
+    ::setenv("VX_TEXT_RULES_DIR", "/var/x", 1);
+    ::unsetenv("VX_TEXT_RULES_UNSET");
+    const std::pair<const char*, const char*> cases[] = {
+        {"~", "/home/op"},
+        {"~/a", "/home/op/a"},
+        {"~other/a", "~other/a"},
+        {"${VX_TEXT_RULES_DIR}/b", "/var/x/b"},
+        {"$VX_TEXT_RULES_DIR/c", "/var/x/c"},
+        {"$VX_TEXT_RULES_UNSET/d", "$VX_TEXT_RULES_UNSET/d"},
+    };
+    for (const auto& [raw, expected] : cases) EXPECT_EQ(expand_vars(expand_user(raw)), expected) << raw;
+    EXPECT_EQ(expand_user_path("~/logs//x/../y/"), fs::path("/home/op/logs/y"));
+}
