@@ -196,7 +196,6 @@ void EmulatorApp::setup_ui() {
     canvas_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     canvas_->setRenderHint(QPainter::Antialiasing);
     canvas_->setTransformationAnchor(QGraphicsView::NoAnchor);
-    canvas_->setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
     canvas_->setResizeAnchor(QGraphicsView::NoAnchor);
     canvas_->viewport()->installEventFilter(this);
     row->addWidget(canvas_, 1);
