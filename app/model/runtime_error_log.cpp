@@ -49,6 +49,9 @@ std::filesystem::path append_runtime_error(const std::filesystem::path& primary,
         const auto fallback = tmp / (primary.empty() ? std::filesystem::path("vx_runtime_errors.log") : primary.filename());
         if (append_to(fallback, entry)) return fallback;
     } catch (...) {
+        // This is the last place a failure is written to; the empty path tells
+        // the caller that nothing could be written.
+        return {};
     }
     return {};
 }
