@@ -7,6 +7,8 @@
 
 #include "vx_testing.hpp"
 
+#include <thread>
+
 namespace vx::app::adapter {
 namespace {
 
@@ -47,6 +49,20 @@ protected:
         return false;
     }
 
+    // The client's STATE_UPDATE gets no answer, so the service may serve the
+    // next PING, on a connection of its own, first: ask until the status
+    // shows `leds`, for a second at most, and give the last answer.
+    std::optional<json> status_showing(Arcade& client, const json& leds) {
+        std::optional<json> status;
+        const auto deadline = std::chrono::steady_clock::now() + 1s;
+        do {
+            status = client.get_status();
+            if (status && (*status)["leds"] == leds) break;
+            std::this_thread::sleep_for(10ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return status;
+    }
+
     vt::TempDir root_;
     int tcp_port_ = 0;
     std::unique_ptr<vt::UdpListener> viewer_;
@@ -64,12 +80,13 @@ TEST_F(LiveService, ColoursSentWithShowComeBackInTheNextPing) {
     client.set("p1_a", {0, 0, 255});
     client.show();
 
-    const auto status = client.get_status();
+    const json leds = json::parse(R"({"P1_C": [255, 0, 0], "p1_a": [0, 0, 255]})");
+    const auto status = status_showing(client, leds);
     ASSERT_TRUE(status);
     EXPECT_EQ((*status)["service"], "Lumora");
     EXPECT_EQ((*status)["mode"], "GAME");
     EXPECT_EQ((*status)["state_updates"], 1);
-    EXPECT_EQ((*status)["leds"], json::parse(R"({"P1_C": [255, 0, 0], "p1_a": [0, 0, 255]})"));
+    EXPECT_EQ((*status)["leds"], leds);
     // The service resolves the lower-case name to the same LED.
     EXPECT_TRUE(frame_shows(0, json::array({0, 0, 255})));
     EXPECT_TRUE(frame_shows(2, json::array({255, 0, 0})));
@@ -89,9 +106,10 @@ TEST_F(LiveService, DriverChangeToAnotherProfileSwitchesTheClientsTable) {
     // Index 2 is P1_R1 in the client's copy; the service lights that name at 6.
     client.set(2, {0, 255, 0});
     client.show();
-    const auto status = client.get_status();
+    const json leds = json::parse(R"({"TRACKBALL": [1, 2, 3], "P1_R1": [0, 255, 0]})");
+    const auto status = status_showing(client, leds);
     ASSERT_TRUE(status);
-    EXPECT_EQ((*status)["leds"], json::parse(R"({"TRACKBALL": [1, 2, 3], "P1_R1": [0, 255, 0]})"));
+    EXPECT_EQ((*status)["leds"], leds);
     EXPECT_TRUE(frame_shows(6, json::array({0, 255, 0})));
 }
 
