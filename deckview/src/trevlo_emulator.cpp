@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -28,6 +29,7 @@ const QColor FRAME_PINK("#ff4f9a");
 const QColor FRAME_CYAN("#00d7ff");
 const QColor FRAME_GREEN("#13ffc6");
 constexpr auto STATUS_INTERVAL = std::chrono::milliseconds(300);
+constexpr int MAX_DIRTY_BOXES = 4;
 
 QString path_text(const std::optional<fs::path>& p) { return p ? QString::fromStdString(p->string()) : "None"; }
 
@@ -176,14 +178,38 @@ void TrevloStandaloneEmulator::_load_background() {
 
 void TrevloStandaloneEmulator::_tick_status() {
     std::optional<double> age;
-    if (last_frame_) age = std::chrono::duration<double>(std::chrono::steady_clock::now() - *last_frame_).count();
-    const StatusTexts t = status_texts(udp_host_, udp_port_, applied_, age);
-    status_label_->setText(QString::fromStdString(t.status));
-    detail_label_->setText(QString::fromStdString(t.detail));
+    if (const auto last = _last_frame_time())
+        age = std::chrono::duration<double>(std::chrono::steady_clock::now() - *last).count();
+    const StatusTexts t = status_texts(udp_host_, udp_port_, applied_frames(), age);
+    // Only a label whose text changed repaints, and only its own area.
+    for (auto [label, text] : {std::pair{status_label_, &t.status}, std::pair{detail_label_, &t.detail}}) {
+        const QString shown = QString::fromStdString(*text);
+        if (label->text() != shown) label->setText(shown);
+    }
+}
+
+long long TrevloStandaloneEmulator::applied_frames() const { return applied_ + repeated_.load(); }
+
+std::optional<std::chrono::steady_clock::time_point> TrevloStandaloneEmulator::_last_frame_time() const {
+    using Clock = std::chrono::steady_clock;
+    const Clock::rep repeat = last_repeat_.load();
+    if (repeat == NO_REPEAT) return last_frame_;
+    const Clock::time_point at{Clock::duration(repeat)};
+    return last_frame_ && *last_frame_ > at ? *last_frame_ : at;
 }
 
 void TrevloStandaloneEmulator::_start_udp_listener() {
     receiver_ = std::make_unique<UdpReceiver>(udp_host_, udp_port_, log_, [this](const ViewerFrame& frame) {
+        // The service repeats its last frame as a keep-alive, 60 times a
+        // second. A frame equal to the last one handed on is counted here
+        // without waking the window thread: the screen shows it already, or
+        // will once the queued one is applied.
+        if (posted_ && frame == *posted_) {
+            last_repeat_.store(std::chrono::steady_clock::now().time_since_epoch().count());
+            repeated_.fetch_add(1);
+            return;
+        }
+        posted_ = frame;
         // Queued onto the window thread: frames keep their arrival order.
         QMetaObject::invokeMethod(
             this, [this, frame] { _apply_frame(frame); }, Qt::QueuedConnection);
@@ -194,10 +220,13 @@ void TrevloStandaloneEmulator::_start_udp_listener() {
 void TrevloStandaloneEmulator::_apply_frame(const ViewerFrame& frame) {
     if (closing_) return;
     try {
+        // A frame that equals the screen (the first all-black one) counts but
+        // leaves the canvas alone.
+        const bool changed = frame != colors_;
         colors_ = frame;
         last_frame_ = std::chrono::steady_clock::now();
         ++applied_;
-        _render_led_colors();
+        if (changed) _render_led_colors();
     } catch (const std::exception& e) {
         _log("apply_frame failed", e);
         status_label_->setText("Render error (see log)");
@@ -258,17 +287,34 @@ void TrevloStandaloneEmulator::_render() {
         led.glow = false;
     }
     _render_led_colors();
+    canvas_->update();
 }
 
 void TrevloStandaloneEmulator::_render_led_colors() {
+    std::array<QRect, LED_COUNT> dirty;
+    int changed = 0;
+    QRect around;
     for (int n = 1; n <= LED_COUNT; ++n) {
         const LedLook look = led_look(colors_[n - 1]);
+        BoardCanvas::LedPaint next = canvas_->leds[n - 1];
+        next.fill = QColor(QString::fromStdString(look.fill));
+        next.outline = QColor(QString::fromStdString(look.outline));
+        next.glow = look.lit;
         auto& led = canvas_->leds[n - 1];
-        led.fill = QColor(QString::fromStdString(look.fill));
-        led.outline = QColor(QString::fromStdString(look.outline));
-        led.glow = look.lit;
+        if (next.fill == led.fill && next.outline == led.outline && next.glow == led.glow) continue;
+        led = next;
+        // The LED's box over the cached board layer; paintEvent redraws the
+        // layer and every LED that reaches into it, so neighbours stay whole.
+        dirty[changed] = BoardCanvas::led_box(led.circle);
+        around |= dirty[changed++];
     }
-    canvas_->update();
+    // A few boxes are painted as they are; many become their bounding
+    // rectangle, which costs less than clipping to each of them.
+    if (changed > MAX_DIRTY_BOXES) {
+        canvas_->update(around);
+        return;
+    }
+    for (int k = 0; k < changed; ++k) canvas_->update(dirty[k]);
 }
 
 void TrevloStandaloneEmulator::closeEvent(QCloseEvent* event) {
@@ -290,15 +336,28 @@ BoardCanvas::BoardCanvas(TrevloStandaloneEmulator& owner) : QWidget(&owner), own
 
 void BoardCanvas::resizeEvent(QResizeEvent*) { owner_._on_resize(); }
 
-void BoardCanvas::paintEvent(QPaintEvent*) {
+QRect BoardCanvas::led_box(const LedCircle& c) {
+    // The glow ring's radius, plus the lens outline's pen and the edge pixels
+    // that antialiasing touches.
+    const int reach = c.r + GLOW_EXTRA + 2;
+    return QRect(c.cx - reach, c.cy - reach, 2 * reach + 1, 2 * reach + 1);
+}
+
+void BoardCanvas::paintEvent(QPaintEvent* event) {
+    ++paints_;
+    last_painted_ = event->rect();
     QPainter p(this);
     if (static_layer.isNull()) {
         p.fillRect(rect(), PANEL);
         return;
     }
+    // The painter is clipped to the region that needs it, so the layer is
+    // copied for that part only; LEDs outside it are skipped.
+    const QRect dirty = event->rect();
     p.drawPixmap(0, 0, static_layer);
     p.setRenderHint(QPainter::Antialiasing);
     for (const LedPaint& led : leds) {
+        if (!dirty.intersects(led_box(led.circle))) continue;
         const QPointF c(led.circle.cx, led.circle.cy);
         const double r = led.circle.r;
         if (led.glow) {

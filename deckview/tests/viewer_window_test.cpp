@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QScreen>
 #include <regex>
 
 #include "deckview/trevlo_emulator.hpp"
@@ -137,6 +138,54 @@ TEST_F(ViewerWindow, WaitingThenLiveThenStaleThenLiveAgain) {
     ASSERT_TRUE(send_and_wait(*w, frame_with({{3, {9, 9, 9}}}), 2));
     ASSERT_TRUE(wait_until([&] { return w->status_text() == "LIVE FEED FROM LUMORA"; }, 1s));
     EXPECT_NE(w->detail_text().indexOf("frames=2"), -1);
+}
+
+// What the window system holds for the window, read without painting anew
+// (a grab of the widget would run its paint event).
+QImage on_screen(TrevloStandaloneEmulator& w) {
+    const QWidget* c = w.canvas();
+    const QPoint at = c->mapTo(&w, QPoint(0, 0));
+    return w.screen()->grabWindow(w.winId(), at.x(), at.y(), c->width(), c->height()).toImage();
+}
+
+TEST_F(ViewerWindow, IdenticalFramesCountButDrawNothing) {
+    QImage solid(64, 40, QImage::Format_RGB32);
+    solid.fill(QColor("#204060"));
+    const fs::path picture = dir / "board.png";
+    ASSERT_TRUE(solid.save(QString::fromStdString(picture.string())));
+    auto w = open(picture);
+    const std::string lit = frame_with({{1, {255, 0, 0}}, {5, {0, 255, 0}}, {12, {0, 0, 255}}});
+    ASSERT_TRUE(send_and_wait(*w, lit, 1));
+    testing::pump_events(50ms);
+    const long long paints = w->board_canvas().paint_count();
+    const QImage before = on_screen(*w);
+    ASSERT_FALSE(before.isNull());
+    EXPECT_EQ(centre(before, *w, 5), QColor(0, 255, 0));
+
+    // Repeats over more than one status refresh: counted, not drawn.
+    UdpSender sender(port);
+    for (int i = 0; i < 5; ++i) sender.send(lit);
+    ASSERT_TRUE(wait_until([&] { return w->applied_frames() >= 6; }, 2s));
+    testing::pump_events(700ms);
+    EXPECT_EQ(w->applied_frames(), 6);
+    EXPECT_EQ(w->receiver().frames_received(), 6);
+    EXPECT_NE(w->detail_text().indexOf("frames=6"), -1) << w->detail_text().toStdString();
+    EXPECT_EQ(w->board_canvas().paint_count(), paints);
+    EXPECT_EQ(on_screen(*w), before);
+
+    // One changed LED repaints its own box, and the result is what a full
+    // repaint of the canvas shows.
+    const LedCircle five = w->led_circle(5);
+    ASSERT_TRUE(send_and_wait(*w, frame_with({{1, {255, 0, 0}}, {5, {255, 255, 0}}, {12, {0, 0, 255}}}), 7));
+    testing::pump_events(50ms);
+    EXPECT_EQ(w->board_canvas().paint_count(), paints + 1);
+    EXPECT_TRUE(BoardCanvas::led_box(five).contains(w->board_canvas().last_painted()))
+        << w->board_canvas().last_painted().x() << "," << w->board_canvas().last_painted().y();
+    const QImage partial = on_screen(*w);
+    EXPECT_EQ(centre(partial, *w, 5), QColor(255, 255, 0));
+    EXPECT_EQ(centre(partial, *w, 1), QColor(255, 0, 0));
+    w->canvas()->repaint();
+    EXPECT_EQ(partial, on_screen(*w));
 }
 
 TEST_F(ViewerWindow, PictureOrPlainBoard) {

@@ -10,8 +10,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,9 +45,11 @@ public:
 
     // What the window shows, for callers that check it.
     QWidget* canvas() const;
+    const BoardCanvas& board_canvas() const { return *canvas_; }
     QString status_text() const;
     QString detail_text() const;
-    long long applied_frames() const { return applied_; }
+    // Frames received and shown, repeats of the frame on screen included.
+    long long applied_frames() const;
     const ViewerFrame& led_colors() const { return colors_; }
     const BoardPlacement& placement() const { return placement_; }
     LedCircle led_circle(int led) const;
@@ -74,6 +78,7 @@ private:
     void _render();
     void _render_led_colors();
     void _on_close();
+    std::optional<std::chrono::steady_clock::time_point> _last_frame_time() const;
 
     fs::path image_path_;
     std::string udp_host_;
@@ -99,6 +104,13 @@ private:
     ViewerFrame colors_{};
     long long applied_ = 0;
     std::optional<std::chrono::steady_clock::time_point> last_frame_;
+    // Receive thread only: the last frame handed to the window thread.
+    std::optional<ViewerFrame> posted_;
+    // Repeats of that frame, counted on the receive thread and read by the
+    // window thread; the time is a steady-clock count.
+    static constexpr std::chrono::steady_clock::rep NO_REPEAT = std::numeric_limits<std::chrono::steady_clock::rep>::min();
+    std::atomic<long long> repeated_{0};
+    std::atomic<std::chrono::steady_clock::rep> last_repeat_{NO_REPEAT};
     bool closing_ = false;
 
     std::unique_ptr<UdpReceiver> receiver_;
@@ -106,6 +118,7 @@ private:
 
 // The canvas: a cached static layer (panel, picture or plain board, mask,
 // frames) redrawn only when its size changes, with the LEDs painted over it.
+// A changed LED repaints its own box only.
 class BoardCanvas : public QWidget {
     Q_OBJECT
 public:
@@ -119,12 +132,21 @@ public:
     QPixmap static_layer;
     std::array<LedPaint, LED_COUNT> leds{};
 
+    // Everything one LED may paint: glow ring, lens, outline, antialiased edge.
+    static QRect led_box(const LedCircle& c);
+
+    // Paint events so far and the bounding rectangle of the last one.
+    long long paint_count() const { return paints_; }
+    QRect last_painted() const { return last_painted_; }
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
 
 private:
     TrevloStandaloneEmulator& owner_;
+    long long paints_ = 0;
+    QRect last_painted_;
 };
 
 }  // namespace vx
