@@ -1,12 +1,264 @@
 #include "reference_libraries.hpp"
 
+#include <algorithm>
+#include <system_error>
+
+#include "animation_records.hpp"
+#include "guarded.hpp"
+#include "vx/keymap.hpp"
+#include "vx/text.hpp"
+
 namespace vx::app {
 
-// The library readers come with the reference-data work; until then the
-// libraries stay empty and the lists that show them are empty too.
-void ReferenceLibraries::_load_animation_library() {}
-void ReferenceLibraries::_load_workstation_library() {}
-void ReferenceLibraries::_load_keymap_library() {}
-void ReferenceLibraries::_sync_workstation_library() {}
+namespace {
+
+// Deep equality of two JSON values, map keys in any order.
+bool same_content(const json& a, const json& b) {
+    if (a.is_object() && b.is_object()) {
+        if (a.size() != b.size()) return false;
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            const auto other = b.find(it.key());
+            if (other == b.end() || !same_content(it.value(), *other)) return false;
+        }
+        return true;
+    }
+    if (a.is_array() && b.is_array()) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!same_content(a[i], b[i])) return false;
+        return true;
+    }
+    return a == b;
+}
+
+const json& section(const json& library, const char* key) {
+    static const json empty = json::object();
+    if (!library.is_object()) return empty;
+    const auto it = library.find(key);
+    return it != library.end() && it->is_object() ? *it : empty;
+}
+
+std::string text_of(const json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_number()) return v.dump();
+    return {};
+}
+
+// The entry of `name` in a name-keyed map: exactly, else the first whose
+// trimmed, lower-cased key equals the lower-cased name.
+const json* find_named(const json& map, const std::string& name) {
+    if (!map.is_object()) return nullptr;
+    if (const auto it = map.find(name); it != map.end()) return &*it;
+    const std::string wanted = to_lower(name);
+    for (auto it = map.begin(); it != map.end(); ++it)
+        if (to_lower(trim(it.key())) == wanted) return &it.value();
+    return nullptr;
+}
+
+bool file_exists(const fs::path& p) {
+    std::error_code ec;
+    return !p.empty() && fs::exists(p, ec);
+}
+
+// Reads a JSON object file; `unusable` tells whether a file was there whose
+// content is not an object (it must not be lost at the next write).
+json read_object_file(const fs::path& path, bool& unusable) {
+    unusable = false;
+    if (!file_exists(path)) return json();
+    JsonLoad loaded = _safe_load_json(path);
+    if (!loaded.ok || !loaded.value.is_object()) {
+        unusable = true;
+        return json();
+    }
+    return std::move(loaded.value);
+}
+
+void keep_unusable(const fs::path& path, bool& unusable) {
+    if (!unusable) return;
+    if (file_exists(path)) backup_file(path);
+    unusable = false;
+}
+
+}  // namespace
+
+ReferenceLibraries::ReferenceLibraries(AppState& state, Clock clock) : state_(state), clock_(std::move(clock)) {}
+
+void ReferenceLibraries::load_at_startup() {
+    animation_library = _load_animation_library();
+    workstation_library = _load_workstation_library();
+    keymap_library = _load_keymap_library();
+    _sync_workstation_library();
+}
+
+json ReferenceLibraries::_workstation_default_library() {
+    return json{{"schema", 1},
+                {"updated_at", 0.0},
+                {"button_maps", json::object()},
+                {"effects", json::object()},
+                {"animations", json::object()}};
+}
+
+json ReferenceLibraries::_load_workstation_library() {
+    json lib = _workstation_default_library();
+    const json doc = read_object_file(state_.paths.workstation_library_file, workstation_file_unusable_);
+    if (!doc.is_object()) return lib;
+    for (const char* key : {"button_maps", "effects", "animations"}) lib[key] = section(doc, key);
+    if (const auto it = doc.find("updated_at"); it != doc.end() && it->is_number()) lib["updated_at"] = it->get<double>();
+    return lib;
+}
+
+void ReferenceLibraries::_save_workstation_library() {
+    if (!workstation_library.is_object()) workstation_library = _workstation_default_library();
+    workstation_library["updated_at"] = clock_();
+    const fs::path& path = state_.paths.workstation_library_file;
+    if (path.empty()) return;
+    // An index rebuilt from the other files: a failed write costs nothing that
+    // the next change does not write again.
+    guarded("workstation library write", [&] {
+        keep_unusable(path, workstation_file_unusable_);
+        write_json_file(path, workstation_library, 2);
+    });
+}
+
+json ReferenceLibraries::_controls_from_led_profile(const json& leds) { return controls_from_led_profile(leds); }
+
+json ReferenceLibraries::_normalize_controls_payload(const json& payload) { return normalize_controls_payload(payload); }
+
+json ReferenceLibraries::_load_keymap_library() {
+    const fs::path keymaps = state_.paths.keymap_dir;
+    const fs::path workstation = state_.paths.workstation_buttonmap_dir;
+    if (!keymaps.empty()) fs::create_directories(keymaps);
+    if (!workstation.empty()) fs::create_directories(workstation);
+    std::vector<fs::path> folders;
+    if (!workstation.empty() && workstation != keymaps) folders.push_back(workstation);
+    if (!keymaps.empty()) folders.push_back(keymaps);
+    json lib = json::object();
+    for (Keymap& map : read_keymap_folders(folders))
+        lib[map.name] = json{{"path", map.path.string()}, {"controls", std::move(map.controls)}};
+    return lib;
+}
+
+void ReferenceLibraries::_refresh_keymap_library() {
+    keymap_library = _load_keymap_library();
+    _sync_workstation_library();
+}
+
+void ReferenceLibraries::_sync_workstation_library() {
+    if (!workstation_library.is_object()) workstation_library = _workstation_default_library();
+
+    json maps = json::object();
+    if (keymap_library.is_object())
+        for (auto it = keymap_library.begin(); it != keymap_library.end(); ++it) {
+            const json& entry = it.value();
+            if (!entry.is_object()) continue;
+            const auto controls = entry.find("controls");
+            if (controls == entry.end() || !controls->is_object() || controls->empty()) continue;
+            maps[it.key()] = json{{"name", it.key()},
+                                  {"controls", *controls},
+                                  {"source", "keymap"},
+                                  {"path", text_of(entry.value("path", json()))}};
+        }
+    const fs::path profiles = state_.paths.default_profile_path.parent_path();
+    if (!state_.paths.default_profile_path.empty() && file_exists(profiles))
+        for (Keymap& profile : read_keymap_folders({profiles})) {
+            if (maps.contains(profile.name)) continue;
+            maps[profile.name] = json{{"name", profile.name},
+                                      {"controls", std::move(profile.controls)},
+                                      {"source", "profile"},
+                                      {"path", profile.path.string()}};
+        }
+
+    json effects = json::object();
+    if (state_.effects.fx_library) {
+        const json& db = state_.effects.fx_library->_db;
+        const json& records = section(db, "fx");
+        for (const json& rec : records) {
+            if (!rec.is_object()) continue;
+            const std::string name = trim(text_of(rec.value("name", json())));
+            if (name.empty()) continue;
+            std::string source;
+            if (const auto meta = rec.find("meta"); meta != rec.end() && meta->is_object())
+                source = text_of(meta->value("source", json()));
+            effects[name] = json{{"name", name},
+                                 {"fx_id", text_of(rec.value("fx_id", json()))},
+                                 {"audio_path", text_of(rec.value("audio_path", json()))},
+                                 {"source", source}};
+        }
+    }
+
+    json animations = json::object();
+    if (animation_library.is_object())
+        for (auto it = animation_library.begin(); it != animation_library.end(); ++it) {
+            const json& rec = it.value();
+            json events = json::object();
+            if (rec.is_object())
+                if (const auto e = rec.find("events"); e != rec.end() && e->is_object()) events = *e;
+            animations[it.key()] = json{{"name", it.key()},
+                                        {"events", std::move(events)},
+                                        {"has_audio_sequence", AnimationRecord::has_audio_sequence(rec)}};
+        }
+
+    const bool changed = !same_content(maps, section(workstation_library, "button_maps")) ||
+                         !same_content(effects, section(workstation_library, "effects")) ||
+                         !same_content(animations, section(workstation_library, "animations"));
+    json next = json::object();
+    next["schema"] = 1;
+    next["updated_at"] = workstation_library.value("updated_at", json(0.0));
+    next["button_maps"] = std::move(maps);
+    next["effects"] = std::move(effects);
+    next["animations"] = std::move(animations);
+    workstation_library = std::move(next);
+    if (changed) _save_workstation_library();
+}
+
+std::vector<std::string> ReferenceLibraries::_workstation_button_map_choices() const {
+    std::vector<std::string> names;
+    const auto add = [&](const json& map) {
+        if (!map.is_object()) return;
+        for (auto it = map.begin(); it != map.end(); ++it)
+            if (!it.key().empty() && std::find(names.begin(), names.end(), it.key()) == names.end())
+                names.push_back(it.key());
+    };
+    add(keymap_library);
+    add(section(workstation_library, "button_maps"));
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return to_lower(a) < to_lower(b); });
+    return names;
+}
+
+json ReferenceLibraries::_workstation_button_map_controls(const std::string& raw) const {
+    const std::string name = trim(raw);
+    if (name.empty()) return json::object();
+    if (const json* entry = find_named(keymap_library, name); entry && entry->is_object()) {
+        const auto c = entry->find("controls");
+        if (c != entry->end() && c->is_object() && !c->empty()) return *c;
+    }
+    if (const json* entry = find_named(section(workstation_library, "button_maps"), name); entry && entry->is_object()) {
+        const auto c = entry->find("controls");
+        if (c != entry->end() && c->is_object()) return *c;
+    }
+    return json::object();
+}
+
+json ReferenceLibraries::_load_animation_library() {
+    json doc = read_object_file(state_.paths.animation_library_path, animation_file_unusable_);
+    return doc.is_object() ? doc : json::object();
+}
+
+SaveResult ReferenceLibraries::_save_animation_library() {
+    SaveResult result;
+    const fs::path& path = state_.paths.animation_library_path;
+    try {
+        if (path.empty()) throw std::runtime_error("no animation library file");
+        keep_unusable(path, animation_file_unusable_);
+        write_json_file(path, animation_library.is_object() ? animation_library : json::object(), 2);
+        result.ok = true;
+    } catch (const std::exception& e) {
+        result.error = e.what();
+    }
+    guarded("workstation library sync", [this] { _sync_workstation_library(); });
+    if (refresh_views) guarded("reference refresh", [this] { refresh_views("animation_save"); });
+    return result;
+}
 
 }  // namespace vx::app

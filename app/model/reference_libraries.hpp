@@ -1,25 +1,78 @@
 #pragma once
-// The reference data every tab chooses from: the animation library, the
-// workstation library of button maps, and the keymap library. Loaded at
-// start-up into the shared model; a change is announced as
-// AppEvents::libraries_changed by whoever made it.
+// The reference data every tab chooses from, kept once for the application:
+// - the keymap library: the button maps found in the workstation button-map
+//   folder and the keymaps folder (name -> {"path", "controls"});
+// - the animation library: the operator's animations, VX_AnimationLibrary.json;
+// - the workstation library: an index of button maps (with the LED profiles),
+//   effects and animations, VX_WorkstationLibrary.json, written only when its
+//   content changed:
+//     {"schema": 1, "updated_at": 1718000000.5,
+//      "button_maps": {"Neo": {"name": "Neo", "controls": {...}, "source": "keymap", "path": "..."}},
+//      "effects": {"RAINBOW": {"name": "RAINBOW", "fx_id": "...", "audio_path": "", "source": ""}},
+//      "animations": {"Intro": {"name": "Intro", "events": {...}, "has_audio_sequence": false}}}
+// Widget-free; GUI thread only. The folders and files come from the model's
+// paths; the FX library is the model's.
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "AppState.hpp"
+#include "Ticker.hpp"
+#include "vx/json_io.hpp"
 
 namespace vx::app {
 
+// The outcome of a write the operator asked for.
+struct SaveResult {
+    bool ok = false;
+    std::string error;  // empty when ok
+};
+
 class ReferenceLibraries {
 public:
-    explicit ReferenceLibraries(AppState& state) : state_(state) {}
+    explicit ReferenceLibraries(AppState& state, Clock clock = system_seconds);
 
-    void _load_animation_library();
-    void _load_workstation_library();
-    void _load_keymap_library();
-    // Brings the workstation library and the keymap folder into agreement.
+    json keymap_library = json::object();
+    json animation_library = json::object();
+    json workstation_library = _workstation_default_library();
+
+    // Runs after every animation-library save with the reason
+    // "animation_save" (the window's reference refresh).
+    std::function<void(const std::string& reason)> refresh_views;
+
+    // The start-up order: animations, workstation library, keymaps, then one
+    // synchronisation.
+    void load_at_startup();
+
+    static json _workstation_default_library();
+    json _load_workstation_library();
+    void _save_workstation_library();
+
+    static json _controls_from_led_profile(const json& leds);
+    static json _normalize_controls_payload(const json& payload);
+
+    // Creates the keymaps folder (and the workstation one); a failure to
+    // create either throws.
+    json _load_keymap_library();
+    void _refresh_keymap_library();
     void _sync_workstation_library();
+
+    std::vector<std::string> _workstation_button_map_choices() const;
+    json _workstation_button_map_controls(const std::string& name) const;
+
+    json _load_animation_library();
+    // Writes `animation_library`; the synchronisation and the refresh run
+    // whether or not the write succeeded.
+    SaveResult _save_animation_library();
 
 private:
     AppState& state_;
+    Clock clock_;
+    // A file that existed but did not hold a usable object: kept aside
+    // before the first write replaces it.
+    bool animation_file_unusable_ = false;
+    bool workstation_file_unusable_ = false;
 };
 
 }  // namespace vx::app

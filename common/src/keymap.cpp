@@ -154,25 +154,35 @@ json controls_from_leds(const json& leds) {
 
 }  // namespace
 
+json normalize_controls_payload(const json& doc) {
+    if (!doc.is_object()) return json::object();
+    auto c = doc.find("controls");
+    if (c != doc.end() && c->is_object() && !c->empty()) return controls_as_texts(*c);
+    auto leds = doc.find("leds");
+    if (leds != doc.end() && leds->is_object()) return controls_from_leds(*leds);
+    return json::object();
+}
+
+json controls_from_led_profile(const json& leds) {
+    return leds.is_object() ? controls_from_leds(leds) : json::object();
+}
+
 std::optional<Keymap> read_keymap_file(const fs::path& path) {
     const JsonLoad loaded = _safe_load_json(path);
     if (!loaded.ok || !loaded.value.is_object()) return std::nullopt;
     const json& doc = loaded.value;
 
-    json controls;
-    auto c = doc.find("controls");
-    if (c != doc.end() && c->is_object() && !c->empty()) {
-        controls = controls_as_texts(*c);
-    } else {
-        auto leds = doc.find("leds");
-        if (leds != doc.end() && leds->is_object()) controls = controls_from_leds(*leds);
-    }
+    json controls = normalize_controls_payload(doc);
     if (!controls.is_object() || controls.empty()) return std::nullopt;
 
+    // A name given but blank names nothing: such a file is skipped rather
+    // than listed under its file name.
     std::string name;
     auto n = doc.find("name");
-    if (n != doc.end() && n->is_string()) name = trim(n->get_ref<const std::string&>());
-    if (name.empty()) {
+    const bool named = n != doc.end() && n->is_string() && !n->get_ref<const std::string&>().empty();
+    if (named) {
+        name = trim(n->get_ref<const std::string&>());
+    } else {
         const std::string file = path.filename().string();
         name = trim(file.size() >= 5 ? file.substr(0, file.size() - 5) : file);
     }

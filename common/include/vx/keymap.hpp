@@ -38,6 +38,13 @@ std::optional<fs::path> keymap_path_in(const fs::path& folder, std::string_view 
 // (fraction cut off, clamped to 0..255) or a list of at least three numbers.
 std::optional<std::array<int, 3>> coerce_rgb_slot(const json& value);
 
+// The colour map of a parsed map or profile object as read_keymap_file takes
+// it ("controls" first, else "leds"); an empty object for anything else.
+json normalize_controls_payload(const json& document);
+// A profile's "leds" map in map form: up to four slot texts per LED joined by
+// "|", padded with "0,0,0"; records that are not objects are skipped.
+json controls_from_led_profile(const json& leds);
+
 // A map as the desktop libraries list it.
 struct Keymap {
     std::string name;   // the "name" field trimmed, else the file name without ".json"

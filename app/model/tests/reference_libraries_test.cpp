@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "FXLibrary.hpp"
+#include "reference_libraries.hpp"
+#include "vx_testing.hpp"
+
+namespace vx::app {
+namespace {
+
+using testing::read_text;
+using testing::TempDir;
+using testing::write_text;
+
+class Libraries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const fs::path data = dir_.path() / "data";
+        state_.paths.keymap_dir = data / "keymaps";
+        state_.paths.workstation_buttonmap_dir = data / "workstation" / "button_maps";
+        state_.paths.default_profile_path = data / "profiles" / "default.json";
+        state_.paths.workstation_library_file = data / "library" / "VX_WorkstationLibrary.json";
+        state_.paths.animation_library_path = data / "library" / "VX_AnimationLibrary.json";
+        fs::create_directories(data / "profiles");
+        fs::create_directories(data / "library");
+    }
+    std::unique_ptr<ReferenceLibraries> make() {
+        auto lib = std::make_unique<ReferenceLibraries>(state_, [this] { return now_ += 1.0; });
+        lib->refresh_views = [this](const std::string& reason) { refreshes.push_back(reason); };
+        return lib;
+    }
+    const AppPaths& paths() const { return state_.paths; }
+
+    TempDir dir_;
+    AppState state_;
+    double now_ = 1000.0;
+    std::vector<std::string> refreshes;
+};
+
+TEST_F(Libraries, KeymapScanOrderNamesAndProfileForm) {
+    write_text(paths().workstation_buttonmap_dir / "neo.json", R"({"name": "Neo", "controls": {"P1_A": "1,2,3"}})");
+    fs::create_directories(paths().keymap_dir);
+    write_text(paths().keymap_dir / "other.json", R"({"name": "Neo", "controls": {"P1_A": "9,9,9"}})");
+    write_text(paths().keymap_dir / "Plain Map.JSON", R"({"controls": {"P1_B": [4, 5, 6], "P1_C": "bad", "P1_D": {}}})");
+    write_text(paths().keymap_dir / "blank.json", R"({"name": "   ", "controls": {"P1_A": "1,1,1"}})");
+    write_text(paths().keymap_dir / "broken.json", "{nope");
+    write_text(paths().keymap_dir / "prof.json",
+               R"({"name": "From Profile", "leds": {"P1_A": {"colors": ["#ff0000", "junk", [0, 0, 255]]},
+                   "P1_B": {"primary": "#00ff00"}, "P1_C": 7}})");
+
+    auto lib = make();
+    const json km = lib->_load_keymap_library();
+    EXPECT_EQ(km["Neo"]["path"], (paths().workstation_buttonmap_dir / "neo.json").string());
+    EXPECT_EQ(km["Neo"]["controls"], json::parse(R"({"P1_A": "1,2,3"})"));
+    EXPECT_EQ(km["Plain Map"]["controls"], json::parse(R"({"P1_B": "4,5,6", "P1_C": "bad", "P1_D": "0,0,0"})"));
+    EXPECT_EQ(km["From Profile"]["controls"],
+              json::parse(R"({"P1_A": "255,0,0|0,0,255|0,0,0|0,0,0", "P1_B": "0,255,0|0,0,0|0,0,0|0,0,0"})"));
+    EXPECT_FALSE(km.contains("blank"));
+    EXPECT_FALSE(km.contains("   "));
+    EXPECT_EQ(km.size(), 3u);
+}
+
+TEST_F(Libraries, SyncIndexesEveryKindAndWritesOnlyOnChange) {
+    write_text(paths().workstation_buttonmap_dir / "neo.json", R"({"name": "Neo", "controls": {"P1_A": "1,2,3"}})");
+    write_text(paths().default_profile_path.parent_path() / "default.json",
+               R"({"leds": {"P1_A": {"colors": ["#010203"]}}})");
+    write_text(paths().default_profile_path.parent_path() / "neo.json",
+               R"({"name": "Neo", "leds": {"P1_A": {"colors": ["#ffffff"]}}})");
+    write_text(paths().animation_library_path,
+               R"({"Intro": {"events": {"GAME_START": [{"anim": "RAINBOW", "duration": 1}]}, "audio_sequence": {"meta": {}}}})");
+    state_.effects.fx_library = std::make_unique<FXLibrary>(dir_.path() / "data" / "library" / "VX_FXLibrary.json");
+    state_.effects.fx_library->_db = json::parse(R"({"fx": {
+        "id1": {"fx_id": "id1", "name": "  Glow ", "audio_path": "a.wav", "meta": {"source": "import"}},
+        "id2": {"fx_id": "id2", "name": " "}, "id3": 5}})");
+
+    auto lib = make();
+    lib->load_at_startup();
+    const json& ws = lib->workstation_library;
+    EXPECT_EQ(ws["button_maps"]["Neo"]["source"], "keymap");
+    EXPECT_EQ(ws["button_maps"]["default"]["source"], "profile");
+    EXPECT_EQ(ws["button_maps"]["default"]["controls"]["P1_A"], "1,2,3|0,0,0|0,0,0|0,0,0");
+    EXPECT_EQ(ws["button_maps"].size(), 2u);
+    EXPECT_EQ(ws["effects"], json::parse(R"({"Glow": {"name": "Glow", "fx_id": "id1", "audio_path": "a.wav", "source": "import"}})"));
+    EXPECT_EQ(ws["animations"]["Intro"]["has_audio_sequence"], true);
+    const std::string first = read_text(paths().workstation_library_file);
+    EXPECT_NE(first.find("\"schema\": 1"), std::string::npos);
+
+    // A second start with the same inputs leaves the file byte-identical.
+    auto again = make();
+    again->load_at_startup();
+    EXPECT_EQ(read_text(paths().workstation_library_file), first);
+
+    // Adding an animation rewrites both files and refreshes the views.
+    again->animation_library["Outro"] = json{{"events", {{"GAME_QUIT", json::array()}}}};
+    const SaveResult saved = again->_save_animation_library();
+    EXPECT_TRUE(saved.ok) << saved.error;
+    EXPECT_NE(read_text(paths().animation_library_path).find("\"Outro\""), std::string::npos);
+    EXPECT_NE(read_text(paths().workstation_library_file), first);
+    EXPECT_EQ(refreshes, std::vector<std::string>{"animation_save"});
+}
+
+TEST_F(Libraries, ForeignWorkstationFileIsReadAsSchemaOne) {
+    write_text(paths().workstation_library_file,
+               R"({"schema": 2, "extra": true, "updated_at": "soon", "button_maps": [], "effects": {}, "animations": {}})");
+    write_text(paths().keymap_dir / "m.json", R"({"controls": {"P1_A": "1,1,1"}})");
+    auto lib = make();
+    const json loaded = lib->_load_workstation_library();
+    EXPECT_EQ(loaded, json::parse(R"({"schema": 1, "updated_at": 0.0, "button_maps": {}, "effects": {}, "animations": {}})"));
+    lib->workstation_library = loaded;
+    lib->_refresh_keymap_library();
+    const json written = json::parse(read_text(paths().workstation_library_file));
+    EXPECT_EQ(written["schema"], 1);
+    EXPECT_FALSE(written.contains("extra"));
+    EXPECT_TRUE(written["button_maps"].contains("m"));
+}
+
+TEST_F(Libraries, UnreadableAnimationFileIsKeptAndFailedWritesAreReported) {
+    write_text(paths().animation_library_path, "[1, 2");
+    auto lib = make();
+    EXPECT_EQ(lib->_load_animation_library(), json::object());
+    lib->animation_library = json{{"A", json{{"events", json::object()}}}};
+    ASSERT_TRUE(lib->_save_animation_library().ok);
+    int backups = 0;
+    for (const auto& e : fs::directory_iterator(paths().animation_library_path.parent_path()))
+        if (e.path().filename().string().rfind("VX_AnimationLibrary.json.bak-", 0) == 0) {
+            ++backups;
+            EXPECT_EQ(read_text(e.path()), "[1, 2");
+        }
+    EXPECT_EQ(backups, 1);
+
+    // A write that cannot happen says so; the sync and the refresh still run.
+    state_.paths.animation_library_path = paths().animation_library_path.parent_path() / "is_a_dir";
+    fs::create_directories(state_.paths.animation_library_path / "x");
+    refreshes.clear();
+    const SaveResult failed = lib->_save_animation_library();
+    EXPECT_FALSE(failed.ok);
+    EXPECT_FALSE(failed.error.empty());
+    EXPECT_EQ(refreshes, std::vector<std::string>{"animation_save"});
+}
+
+TEST_F(Libraries, ButtonMapChoicesAndLookups) {
+    auto lib = make();
+    lib->keymap_library = json::parse(R"({"neo": {"path": "a", "controls": {"P1_A": "1,1,1"}},
+                                          "Neo": {"path": "b", "controls": {"P1_A": "2,2,2"}},
+                                          "Empty": {"path": "c", "controls": {}}})");
+    lib->workstation_library["button_maps"] = json::parse(R"({"Alpha": {"controls": {"P1_A": "3,3,3"}},
+                                                              "Empty": {"controls": {"P1_A": "4,4,4"}}, "": {}})");
+    EXPECT_EQ(lib->_workstation_button_map_choices(), (std::vector<std::string>{"Alpha", "Empty", "neo", "Neo"}));
+    EXPECT_EQ(lib->_workstation_button_map_controls(" Neo ")["P1_A"], "2,2,2");
+    EXPECT_EQ(lib->_workstation_button_map_controls("NEO")["P1_A"], "1,1,1");
+    EXPECT_EQ(lib->_workstation_button_map_controls("empty")["P1_A"], "4,4,4");
+    EXPECT_EQ(lib->_workstation_button_map_controls("alpha")["P1_A"], "3,3,3");
+    EXPECT_EQ(lib->_workstation_button_map_controls(""), json::object());
+}
+
+}  // namespace
+}  // namespace vx::app
