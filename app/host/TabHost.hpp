@@ -18,6 +18,7 @@ class GameManagerServices;
 class FxEditorServices;
 class EmulatorServices;
 class ConfigServices;
+class Dialogs;
 
 // Windows a tab may ask for.
 enum class HostWindow { help, game_manager, emulator, fx_editor, controller_config };
@@ -36,6 +37,9 @@ public:
     virtual FxEditorServices& fx_editor() = 0;
     virtual EmulatorServices& vyra() = 0;
     virtual ConfigServices& controller() = 0;
+
+    // Message boxes, questions and file pickers.
+    virtual Dialogs& dialogs() = 0;
 
     // Appends a failure to the runtime error log; the path written, or empty.
     virtual std::string _log_runtime_error(const std::string& context, const std::string& trace) = 0;

@@ -70,6 +70,8 @@ ArcadeGUI_V2::ArcadeGUI_V2(QWidget* root, const std::string& subapp_tab_id, AppM
       opener_(opener) {
     root_->hide();
     force_exit = false;
+    own_dialogs_ = std::make_unique<QtDialogs>(root_);
+    dialogs_ = own_dialogs_.get();
 
     if (opener_) {
         state_ = &opener_->model();
@@ -510,6 +512,8 @@ EmulatorServices& ArcadeGUI_V2::vyra() { return services_of<EmulatorServices>("v
 ConfigServices& ArcadeGUI_V2::controller() {
     return services_of<ConfigServices>("controller", null_controller_, &ArcadeGUI_V2::controller);
 }
+
+void ArcadeGUI_V2::set_dialogs(Dialogs* d) { dialogs_ = d ? d : own_dialogs_.get(); }
 
 void ArcadeGUI_V2::open_window(HostWindow which) {
     switch (which) {

@@ -25,6 +25,7 @@
 
 #include "AppEvents.hpp"
 #include "AppState.hpp"
+#include "Dialogs.hpp"
 #include "TabHost.hpp"
 #include "Theme.hpp"
 #include "app_modules.hpp"
@@ -68,6 +69,9 @@ public:
     FxEditorServices& fx_editor() override;
     EmulatorServices& vyra() override;
     ConfigServices& controller() override;
+    Dialogs& dialogs() override { return *dialogs_; }
+    // Tests answer the dialogs of this window (not owned); nullptr restores the toolkit's.
+    void set_dialogs(Dialogs* d);
     std::string _log_runtime_error(const std::string& context, const std::string& trace) override;
     QWidget* window() const override { return root_; }
     void open_window(HostWindow which) override;
@@ -186,6 +190,8 @@ private:
     std::unique_ptr<Theme> own_theme_;
     AppState* state_ = nullptr;
     AppEvents* events_ = nullptr;
+    std::unique_ptr<Dialogs> own_dialogs_;
+    Dialogs* dialogs_ = nullptr;
     Theme* theme_ = nullptr;
 
     std::string _last_title;

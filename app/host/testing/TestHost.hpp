@@ -11,6 +11,7 @@
 
 #include "AppEvents.hpp"
 #include "AppState.hpp"
+#include "ScriptedDialogs.hpp"
 #include "TabHost.hpp"
 #include "Theme.hpp"
 #include "seams.hpp"
@@ -32,6 +33,7 @@ public:
     EmulatorServices& vyra() override { return vyra_ ? *vyra_ : null_vyra_; }
     ConfigServices& controller() override { return controller_ ? *controller_ : null_controller_; }
 
+    Dialogs& dialogs() override { return prompts; }
     std::string _log_runtime_error(const std::string& context, const std::string& trace) override;
     QWidget* window() const override { return window_.get(); }
     void open_window(HostWindow which) override { opened.push_back(which); }
@@ -52,6 +54,8 @@ public:
     };
     std::vector<LoggedError> errors;
     std::vector<HostWindow> opened;
+    // Answers the tab's dialogs and records every box it showed.
+    ScriptedDialogs prompts;
     int quits = 0;
 
 private:

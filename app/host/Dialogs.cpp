@@ -1,0 +1,63 @@
+#include "Dialogs.hpp"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStringList>
+
+namespace vx::app {
+
+struct QtDialogs::Parent {
+    QPointer<QWidget> widget;
+};
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QString filter_text(const std::vector<FileFilter>& filters) {
+    QStringList parts;
+    for (const auto& f : filters) parts << QString("%1 (%2)").arg(q(f.name), q(f.patterns));
+    return parts.join(";;");
+}
+
+}  // namespace
+
+QtDialogs::QtDialogs(QWidget* parent) : parent_(new Parent{parent}) {}
+QtDialogs::~QtDialogs() { delete parent_; }
+
+void QtDialogs::information(const std::string& title, const std::string& text) {
+    QMessageBox::information(parent_->widget, q(title), q(text));
+}
+void QtDialogs::warning(const std::string& title, const std::string& text) {
+    QMessageBox::warning(parent_->widget, q(title), q(text));
+}
+void QtDialogs::error(const std::string& title, const std::string& text) {
+    QMessageBox::critical(parent_->widget, q(title), q(text));
+}
+bool QtDialogs::ask_yes_no(const std::string& title, const std::string& question) {
+    return QMessageBox::question(parent_->widget, q(title), q(question), QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+std::optional<std::string> QtDialogs::ask_text(const std::string& title, const std::string& prompt,
+                                               const std::string& initial) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent_->widget, q(title), q(prompt), QLineEdit::Normal, q(initial), &ok);
+    if (!ok) return std::nullopt;
+    return text.toStdString();
+}
+std::optional<std::string> QtDialogs::open_file(const std::string& title, const std::vector<FileFilter>& filters) {
+    const QString path = QFileDialog::getOpenFileName(parent_->widget, q(title), QString(), filter_text(filters));
+    if (path.isEmpty()) return std::nullopt;
+    return path.toStdString();
+}
+std::optional<std::string> QtDialogs::save_file(const std::string& title, const std::vector<FileFilter>& filters,
+                                                const std::string& initial_name) {
+    const QString path =
+        QFileDialog::getSaveFileName(parent_->widget, q(title), q(initial_name), filter_text(filters));
+    if (path.isEmpty()) return std::nullopt;
+    return path.toStdString();
+}
+
+}  // namespace vx::app
