@@ -11,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -26,6 +28,8 @@ namespace {
 constexpr int IO_THREADS = 2;
 constexpr auto READ_TIMEOUT = std::chrono::milliseconds(750);
 constexpr auto ACCEPT_RETRY = std::chrono::milliseconds(50);
+// Driver requests waiting for the worker; a flood beyond this is refused.
+constexpr std::size_t MAX_WAITING_JOBS = 32;
 }  // namespace
 
 struct RequestListener::Impl {
@@ -36,11 +40,18 @@ struct RequestListener::Impl {
     tcp::acceptor acceptor;
     asio::steady_timer retry_timer;
 
-    // Request threads still running; stop() waits for them, as they use the
-    // manager and their sockets belong to `io`.
-    std::mutex workers_mutex;
-    std::condition_variable workers_cv;
-    int workers = 0;
+    // Requests that may wait for the driver run one after the other on the
+    // listener's own worker thread, which stop() ends and joins; the event
+    // loop threads never wait for the board.
+    std::mutex jobs_mutex;
+    std::condition_variable jobs_cv;
+    std::deque<std::function<void()>> jobs;
+    bool stopping = false;
+    std::thread worker;
+
+    void work();
+    // False when too many are waiting already.
+    bool queue_job(std::function<void()> job);
 
     // Connections still reading their request, oldest first: when the
     // descriptors run out the oldest one gives its descriptor up, so that slow
@@ -113,30 +124,31 @@ private:
         auto request = parse_request(owner_.mgr, data_, peer_);
         if (!request) return close();
         if (!request_needs_driver(*request)) {
-            execute_request(owner_.mgr, *request, [](const std::string&) { return true; });
-            return close();
+            // Answered here: a status reply reads the snapshot only. The reply
+            // goes out without blocking the event loop, then the connection closes.
+            execute_request(owner_.mgr, *request, [this](const std::string& text) {
+                reply_ = text;
+                return true;
+            });
+            if (reply_.empty()) return close();
+            auto self = shared_from_this();
+            asio::async_write(socket_, asio::buffer(reply_), [self](const asio::error_code&, std::size_t) { self->close(); });
+            return;
         }
-        {
-            std::scoped_lock lock(owner_.workers_mutex);
-            ++owner_.workers;
-        }
+        // From here on only the worker touches the socket.
         auto self = shared_from_this();
-        std::thread([self, req = std::move(*request)]() mutable {
-            try {
-                execute_request(self->owner_.mgr, req, [&](const std::string& text) {
-                    asio::error_code ec;
-                    asio::write(self->socket_, asio::buffer(text), ec);
-                    return !ec;
-                });
-                self->close();
-            } catch (...) {
-            }
-            auto& owner = self->owner_;
-            self.reset();
-            std::scoped_lock lock(owner.workers_mutex);
-            --owner.workers;
-            owner.workers_cv.notify_all();
-        }).detach();
+        const bool queued = owner_.queue_job([self, req = std::move(*request)] {
+            execute_request(self->owner_.mgr, req, [&](const std::string& text) {
+                asio::error_code ec;
+                asio::write(self->socket_, asio::buffer(text), ec);
+                return !ec;
+            });
+            self->close();
+        });
+        if (!queued) {
+            report_handler_error("too many driver requests waiting");
+            close();
+        }
     }
 
     void close() {
@@ -151,6 +163,7 @@ private:
     std::string peer_;
     std::array<char, READ_CHUNK_BYTES> chunk_{};
     std::string data_;
+    std::string reply_;
     // Touched on the connection's strand only.
     bool reading_ = true;
     bool dropped_ = false;
@@ -236,24 +249,58 @@ bool RequestListener::bind(std::string& error) {
     return true;
 }
 
-void RequestListener::serve() {
-    impl_->accept_next();
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < IO_THREADS; ++i)
-        helpers.emplace_back([this] {
-            try {
-                impl_->io.run();
-            } catch (...) {
-            }
-        });
+bool RequestListener::Impl::queue_job(std::function<void()> job) {
+    {
+        std::scoped_lock lock(jobs_mutex);
+        if (stopping || jobs.size() >= MAX_WAITING_JOBS) return false;
+        jobs.push_back(std::move(job));
+    }
+    jobs_cv.notify_one();
+    return true;
+}
+
+void RequestListener::Impl::work() {
     for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(jobs_mutex);
+            jobs_cv.wait(lock, [this] { return stopping || !jobs.empty(); });
+            if (stopping) return;
+            job = std::move(jobs.front());
+            jobs.pop_front();
+        }
+        // execute_request reports its own failures; anything else is a fault
+        // worth a line, never a reason to end the worker.
         try {
-            impl_->io.run();
-            break;
+            job();
+        } catch (const std::exception& e) {
+            report_handler_error(e.what());
         } catch (...) {
-            // A handler never throws on purpose; keep serving if one does.
+            report_handler_error("unknown failure");
         }
     }
+}
+
+namespace {
+// An event loop thread ends only when the listener stops; a handler that
+// threw is reported instead of being hidden by running the loop again.
+void run_event_loop(asio::io_context& io) {
+    try {
+        io.run();
+    } catch (const std::exception& e) {
+        say(std::string("[Lumora] Listener event loop failed: ") + e.what());
+    } catch (...) {
+        say("[Lumora] Listener event loop failed: unknown failure");
+    }
+}
+}  // namespace
+
+void RequestListener::serve() {
+    impl_->worker = std::thread([this] { impl_->work(); });
+    impl_->accept_next();
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < IO_THREADS; ++i) helpers.emplace_back([this] { run_event_loop(impl_->io); });
+    run_event_loop(impl_->io);
     for (auto& t : helpers) t.join();
     asio::error_code ignored;
     impl_->acceptor.close(ignored);
@@ -263,8 +310,13 @@ void RequestListener::interrupt() { impl_->io.stop(); }
 
 void RequestListener::stop() {
     impl_->io.stop();
-    std::unique_lock lock(impl_->workers_mutex);
-    impl_->workers_cv.wait_for(lock, std::chrono::seconds(5), [this] { return impl_->workers == 0; });
+    {
+        std::scoped_lock lock(impl_->jobs_mutex);
+        impl_->stopping = true;
+        impl_->jobs.clear();
+    }
+    impl_->jobs_cv.notify_all();
+    if (impl_->worker.joinable() && impl_->worker.get_id() != std::this_thread::get_id()) impl_->worker.join();
 }
 
 }  // namespace vx

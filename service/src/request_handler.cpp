@@ -46,39 +46,57 @@ json member_or(const json& body, const char* key, json fallback) {
     return it == body.end() ? std::move(fallback) : *it;
 }
 
-void send_reply(StateManager& mgr, const json& reply, const std::function<bool(const std::string&)>& send) {
+void send_reply(StateManager& mgr, const json& reply, const SendReply& send) {
     if (!send(dump_wire(reply))) return;  // the peer went away
     if (mgr.trace_net()) net_trace("[OUT] " + _short_json(reply, TRACE_REPLY_LIMIT));
 }
 
-void handle(StateManager& mgr, const ParsedRequest& r, const std::function<bool(const std::string&)>& send) {
-    const json& body = r.body;
-    const bool trace = mgr.trace_net();
-    if (r.command == "PING") {
-        if (trace) net_trace(" cmd=PING");
-        send_reply(mgr, mgr.status_reply(true, true), send);
-    } else if (r.command == "RECONNECT_DRIVER") {
-        if (trace) net_trace(" cmd=RECONNECT_DRIVER driver_port=" + literal_form(member_or(body, "driver_port", nullptr)));
-        const bool ok = mgr.reconnect_driver(body);
-        send_reply(mgr, mgr.status_reply(ok, false), send);
-    } else if (r.command == "STATE_UPDATE") {
-        json mode = member_or(body, "mode", "IDLE");
-        const auto data_it = body.find("data");
-        const bool data_present = data_it != body.end();
-        const json data = data_present ? *data_it : json::object();
-        if (trace)
-            net_trace(" cmd=STATE_UPDATE mode=" + literal_form(mode) +
-                      " leds=" + std::to_string(data.is_object() ? data.size() : 0));
-        if (!mgr.state_update(std::move(mode), data, data_present))
-            throw std::runtime_error("STATE_UPDATE 'data' is not an object");
-    } else if (r.command == "ANIMATION") {
-        const json type = member_or(body, "type", "RAINBOW");
-        if (trace) net_trace(" cmd=ANIMATION type=" + literal_form(type));
-        if (!type.is_null()) mgr.start_animation(type);
-    }
+void handle_ping(StateManager& mgr, const json&, const SendReply& send) {
+    if (mgr.trace_net()) net_trace(" cmd=PING");
+    send_reply(mgr, mgr.status_reply(true, true), send);
 }
 
+void handle_reconnect_driver(StateManager& mgr, const json& body, const SendReply& send) {
+    if (mgr.trace_net())
+        net_trace(" cmd=RECONNECT_DRIVER driver_port=" + literal_form(member_or(body, "driver_port", nullptr)));
+    const bool ok = mgr.reconnect_driver(body);
+    send_reply(mgr, mgr.status_reply(ok, false), send);
+}
+
+void handle_state_update(StateManager& mgr, const json& body, const SendReply&) {
+    json mode = member_or(body, "mode", "IDLE");
+    const auto data_it = body.find("data");
+    const bool data_present = data_it != body.end();
+    const json data = data_present ? *data_it : json::object();
+    if (mgr.trace_net())
+        net_trace(" cmd=STATE_UPDATE mode=" + literal_form(mode) +
+                  " leds=" + std::to_string(data.is_object() ? data.size() : 0));
+    if (!mgr.state_update(std::move(mode), data, data_present))
+        throw std::runtime_error("STATE_UPDATE 'data' is not an object");
+}
+
+void handle_animation(StateManager& mgr, const json& body, const SendReply&) {
+    const json type = member_or(body, "type", "RAINBOW");
+    if (mgr.trace_net()) net_trace(" cmd=ANIMATION type=" + literal_form(type));
+    if (!type.is_null()) mgr.start_animation(type);
+}
+
+// Only RECONNECT_DRIVER waits for the driver: status replies read the
+// snapshot the driver thread publishes.
+constexpr CommandInfo COMMANDS[] = {
+    {Command::Ping, "PING", false, handle_ping},
+    {Command::ReconnectDriver, "RECONNECT_DRIVER", true, handle_reconnect_driver},
+    {Command::StateUpdate, "STATE_UPDATE", false, handle_state_update},
+    {Command::Animation, "ANIMATION", false, handle_animation},
+};
+
 }  // namespace
+
+const CommandInfo* find_command(std::string_view name) {
+    for (const auto& c : COMMANDS)
+        if (name == c.name) return &c;
+    return nullptr;
+}
 
 std::string peer_text(const std::string& address, int port) {
     return "('" + address + "', " + std::to_string(port) + ")";
@@ -101,7 +119,7 @@ std::optional<ParsedRequest> parse_request(StateManager& mgr, const std::string&
         r.body = std::move(parsed.value);
         if (r.body.is_object()) {
             const auto it = r.body.find("command");
-            if (it != r.body.end() && it->is_string()) r.command = it->get<std::string>();
+            if (it != r.body.end() && it->is_string()) r.command = find_command(it->get_ref<const std::string&>());
         }
         return r;
     } catch (const std::exception& e) {
@@ -110,11 +128,11 @@ std::optional<ParsedRequest> parse_request(StateManager& mgr, const std::string&
     return std::nullopt;
 }
 
-bool request_needs_driver(const ParsedRequest& r) { return r.command == "PING" || r.command == "RECONNECT_DRIVER"; }
+bool request_needs_driver(const ParsedRequest& r) { return r.command && r.command->waits_for_driver; }
 
-void execute_request(StateManager& mgr, const ParsedRequest& r, const std::function<bool(const std::string&)>& send) {
+void execute_request(StateManager& mgr, const ParsedRequest& r, const SendReply& send) {
     try {
-        handle(mgr, r, send);
+        if (r.command) r.command->handle(mgr, r.body, send);
     } catch (const std::exception& e) {
         report_handler_error(e.what());
     } catch (...) {

@@ -32,7 +32,11 @@ namespace vx {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr auto FRAME_SLEEP = std::chrono::milliseconds(16);
+// The shortest gap between two frames, however many changes arrive.
+constexpr auto MIN_FRAME_GAP = std::chrono::milliseconds(4);
 constexpr auto RECONNECT_PAUSE = std::chrono::seconds(2);
 
 #ifndef VX_HAVE_SERIAL_DRIVER
@@ -110,6 +114,7 @@ StateManager::StateManager(StateManagerConfig c)
     _check_connection();
     listener_ = std::make_unique<RequestListener>(*this);
     net_thread_ = std::thread(&StateManager::_listener_loop, this);
+    driver_thread_ = std::thread(&StateManager::_driver_loop, this);
     brain_thread_ = std::thread(&StateManager::_brain_loop, this);
 }
 
@@ -118,6 +123,7 @@ StateManager::~StateManager() {
     listener_->stop();
     if (net_thread_.joinable()) net_thread_.join();
     if (brain_thread_.joinable()) brain_thread_.join();
+    if (driver_thread_.joinable()) driver_thread_.join();
 }
 
 std::unique_ptr<LedDriver> StateManager::_make_driver(const std::optional<std::string>& port, int led_count,
@@ -158,19 +164,22 @@ bool StateManager::rebuild_driver(const json& settings_patch) {
             driver_ = std::move(fresh);
             try {
                 if (old) old->close();
-            } catch (...) {
+            } catch (const std::exception& e) {
+                say(std::string("[Lumora] Closing the previous driver failed: ") + e.what());
             }
             ok = driver_->reconnect(port);
-        } catch (...) {
+        } catch (const std::exception& e) {
+            say(std::string("[Lumora] Driver rebuild failed: ") + e.what());
             ok = false;
         }
+        next_reconnect_ = Clock::now() + RECONNECT_PAUSE;
     }
+    _check_connection();
     {
-        std::scoped_lock sl(sleep_mutex_);
+        std::scoped_lock l(lock);
         driver_replaced_ = true;
     }
-    sleep_cv_.notify_all();
-    _check_connection();
+    render_cv_.notify_all();
     if (!settings_patch.empty()) _save_shared_settings(settings_patch);
     return ok;
 }
@@ -187,19 +196,19 @@ bool StateManager::set_driver_port(const std::string& port, bool persist) {
 }
 
 void StateManager::set_idle() {
+    FrameInput off;
     {
         std::scoped_lock l(lock);
         mode_ = "IDLE";
         anim_type_.reset();
         leds_ = std::make_shared<LedMap>();
         phase_ = 0.0;
+        off.led_count = led_count_;
+        off.pin_map = pin_map_;
+        off.leds = leds_;
     }
-    std::scoped_lock dl(driver_lock);
-    try {
-        driver_->set_all({0, 0, 0});
-        driver_->show();
-    } catch (...) {
-    }
+    // Shown by the driver thread at once, without waiting for the board here.
+    hand_to_driver(std::move(off));
 }
 
 void StateManager::start_animation(const json& name) {
@@ -213,102 +222,133 @@ void StateManager::start_animation(const json& name) {
         phase_ = 0.0;
         anim_start_ts_ = wall_seconds();
         ++animation_update_count_;
+        changed_ = true;
     }
+    render_cv_.notify_one();
     say("[Lumora] Started animation: " + stored);
 }
 
+StateManager::DriverStatus StateManager::read_driver_status() {
+    DriverStatus st;
+    st.generation = ++status_generation_;
+    try {
+        st.connected = driver_->is_connected();
+        st.mode = to_upper(driver_->mode());
+        st.port_label = driver_->ser().value_or("");
+        st.error = trim(driver_->last_error().value_or(""));
+        st.hint = trim(driver_->last_hint().value_or(""));
+        st.last_port = driver_->last_port().value_or("");
+        st.baud = driver_->baud();
+    } catch (const std::exception& e) {
+        st.connected = false;
+        st.error = e.what();
+    }
+    if (!st.connected)
+        st.port_label = "No Hardware";
+    else if (st.mode == "EMULATOR")
+        st.port_label = emulator_port_label();
+    else if (st.port_label.empty())
+        st.port_label = "Connected";
+    return st;
+}
+
+void StateManager::publish_status(const DriverStatus& st) {
+    std::scoped_lock l(lock);
+    // Two threads may publish one after the other: the later reading wins.
+    if (st.generation < driver_status_.generation) return;
+    driver_status_ = st;
+    connected_ = st.connected;
+    port_name_ = st.port_label;
+    driver_error_ = st.error;
+    driver_hint_ = st.hint;
+}
+
 void StateManager::_check_connection() {
-    bool connected = false;
-    std::string mode, port_label, error, hint;
+    DriverStatus st;
     {
         std::scoped_lock dl(driver_lock);
-        try {
-            connected = driver_->is_connected();
-            mode = to_upper(driver_->mode());
-            port_label = driver_->ser().value_or("");
-            error = driver_->last_error().value_or("");
-            hint = driver_->last_hint().value_or("");
-        } catch (...) {
-            connected = false;
-        }
+        st = read_driver_status();
     }
-    if (!connected)
-        port_label = "No Hardware";
-    else if (mode == "EMULATOR")
-        port_label = emulator_port_label();
-    else if (port_label.empty())
-        port_label = "Connected";
-    std::scoped_lock l(lock);
-    connected_ = connected;
-    port_name_ = port_label;
-    driver_error_ = trim(error);
-    driver_hint_ = trim(hint);
+    publish_status(st);
 }
 
 void StateManager::stop() {
     {
-        std::scoped_lock sl(sleep_mutex_);
+        std::scoped_lock l(lock);
         running_ = false;
     }
-    sleep_cv_.notify_all();
+    render_cv_.notify_all();
+    {
+        std::scoped_lock fl(frame_mutex_);
+        pending_frame_.reset();
+    }
+    frame_cv_.notify_all();
     if (listener_) listener_->interrupt();
     std::scoped_lock dl(driver_lock);
     try {
         if (driver_) driver_->close();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        say(std::string("[Lumora] Driver close failed: ") + e.what());
     }
 }
 
 void StateManager::clear_running() {
     {
-        std::scoped_lock sl(sleep_mutex_);
+        std::scoped_lock l(lock);
         running_ = false;
     }
-    sleep_cv_.notify_all();
+    render_cv_.notify_all();
+    frame_cv_.notify_all();
 }
 
-bool StateManager::sleep_while_running(std::chrono::milliseconds d, bool until_new_driver) {
-    std::unique_lock l(sleep_mutex_);
-    sleep_cv_.wait_for(l, d, [&] { return !running_.load() || (until_new_driver && driver_replaced_.load()); });
-    return running_.load();
+void StateManager::hand_to_driver(FrameInput frame) {
+    {
+        std::scoped_lock fl(frame_mutex_);
+        pending_frame_ = std::move(frame);
+    }
+    frame_cv_.notify_one();
+}
+
+bool StateManager::wait_for_next_frame(Clock::time_point last_frame) {
+    std::unique_lock l(lock);
+    for (;;) {
+        if (!running_) return false;
+        const auto now = Clock::now();
+        if (changed_ || driver_replaced_) {
+            if (now >= last_frame + MIN_FRAME_GAP) return true;
+            render_cv_.wait_until(l, last_frame + MIN_FRAME_GAP);
+        } else {
+            if (now >= last_frame + FRAME_SLEEP) return true;
+            render_cv_.wait_until(l, last_frame + FRAME_SLEEP);
+        }
+    }
 }
 
 void StateManager::_brain_loop() {
+    auto last_frame = Clock::now() - FRAME_SLEEP;
     while (running_) {
+        if (!wait_for_next_frame(last_frame)) break;
+        last_frame = Clock::now();
         try {
-            bool connected = false;
-            {
-                std::scoped_lock dl(driver_lock);
-                try {
-                    connected = driver_->is_connected();
-                } catch (...) {
-                }
-            }
-            if (!connected) {
-                driver_replaced_ = false;
-                std::optional<std::string> port;
-                {
-                    std::scoped_lock l(lock);
-                    port = driver_port_;
-                }
-                {
-                    std::scoped_lock dl(driver_lock);
-                    try {
-                        driver_->reconnect(port);
-                    } catch (...) {
-                        try {
-                            driver_->reconnect(std::nullopt);
-                        } catch (...) {
-                        }
-                    }
-                }
-                _check_connection();
-                sleep_while_running(RECONNECT_PAUSE, true);
-                continue;
-            }
-            _check_connection();
             FrameInput f;
             double started;
+            bool connected;
+            {
+                std::scoped_lock l(lock);
+                driver_replaced_ = false;
+                changed_ = false;
+                connected = connected_;
+            }
+            if (!connected) {
+                // Nothing is drawn without a driver; the driver thread tries
+                // it again, two seconds after the last attempt.
+                {
+                    std::scoped_lock fl(frame_mutex_);
+                    reconnect_wanted_ = true;
+                }
+                frame_cv_.notify_one();
+                continue;
+            }
             {
                 std::scoped_lock l(lock);
                 if (mode_.is_string() && mode_.get_ref<const std::string&>() == "ANIMATION") phase_ += 0.2;
@@ -322,15 +362,58 @@ void StateManager::_brain_loop() {
             }
             f.now = wall_seconds();
             f.elapsed = f.now - started;
-            {
-                std::scoped_lock dl(driver_lock);
-                draw_frame(*driver_, f);
-            }
-        } catch (...) {
+            hand_to_driver(std::move(f));
+        } catch (const std::exception& e) {
             // The content of the state never stops the loop.
+            say(std::string("[Lumora] Frame failed: ") + e.what());
         }
-        // A plain sleep is the cheapest wait; stop() is seen after at most one frame.
-        std::this_thread::sleep_for(FRAME_SLEEP);
+    }
+}
+
+void StateManager::_driver_loop() {
+    for (;;) {
+        std::optional<FrameInput> frame;
+        bool reconnect = false;
+        {
+            std::unique_lock fl(frame_mutex_);
+            frame_cv_.wait_for(fl, RECONNECT_PAUSE, [&] { return !running_ || pending_frame_ || reconnect_wanted_; });
+            if (!running_) return;
+            frame = std::move(pending_frame_);
+            pending_frame_.reset();
+            reconnect = reconnect_wanted_;
+            reconnect_wanted_ = false;
+        }
+        std::optional<std::string> port;
+        {
+            std::scoped_lock l(lock);
+            port = driver_port_;
+        }
+        DriverStatus st;
+        {
+            std::scoped_lock dl(driver_lock);
+            try {
+                if (!driver_->is_connected()) {
+                    // One attempt every two seconds at most; the serial
+                    // driver's own back-off decides whether it opens the port.
+                    if ((reconnect || !frame) && Clock::now() >= next_reconnect_) {
+                        next_reconnect_ = Clock::now() + RECONNECT_PAUSE;
+                        try {
+                            driver_->reconnect(port);
+                        } catch (const std::exception&) {
+                            driver_->reconnect(std::nullopt);
+                        }
+                    }
+                } else if (frame) {
+                    // A failing write closes the driver, which the next
+                    // pass finds not connected.
+                    draw_frame(*driver_, *frame);
+                }
+            } catch (const std::exception& e) {
+                say(std::string("[Lumora] Driver failed: ") + e.what());
+            }
+            st = read_driver_status();
+        }
+        publish_status(st);
     }
 }
 
@@ -376,6 +459,8 @@ bool StateManager::state_update(json mode, const json& data, bool data_present) 
     }
     std::scoped_lock l(lock);
     mode_ = std::move(mode);
+    changed_ = true;
+    render_cv_.notify_one();
     if (!usable) return false;
     leds_ = std::move(map);
     ++state_update_count_;
@@ -461,19 +546,11 @@ json StateManager::status_reply(bool ok, bool with_listener) {
         json leds = json::object();
         for (const auto& [key, c] : *leds_) leds[key] = {c[0], c[1], c[2]};
         r["leds"] = std::move(leds);
-    }
-    std::scoped_lock dl(driver_lock);
-    try {
-        r["driver_connected"] = driver_->is_connected();
-    } catch (...) {
-    }
-    try {
-        r["driver_baud"] = driver_->baud();
-    } catch (...) {
-    }
-    try {
-        r["driver_last_port"] = driver_->last_port().value_or("");
-    } catch (...) {
+        // From the snapshot the driver thread publishes after every frame:
+        // a board stalled in a write time-out never holds a reply up.
+        r["driver_connected"] = driver_status_.connected;
+        r["driver_baud"] = driver_status_.baud;
+        r["driver_last_port"] = driver_status_.last_port;
     }
     return r;
 }

@@ -144,6 +144,8 @@ TEST(LumoraStartup, TracedRunAppendsToDefaultLog) {
         ASSERT_TRUE(svc.ready());
         svc.ping();
         ASSERT_TRUE(svc.process().wait_for_output("[Lumora][NET][OUT] ", 2s));
+        // Frames are drawn on the driver's own thread, not before the listener starts.
+        ASSERT_TRUE(svc.process().wait_for_output("[Lumora][DRV] show(set_all=(0, 0, 0))", 2s));
         EXPECT_EQ(svc.stop(SIGINT), 0);
     }
     const auto lines = lines_of(read_text(log));

@@ -1,9 +1,11 @@
 #pragma once
 // The TCP listener of the service. Connections are served concurrently by a
 // small pool of event-loop threads: an idle connection costs a buffer and a
-// timer, not a thread. Requests that work on the driver ("PING",
-// "RECONNECT_DRIVER") may wait for the driver lock, which a port change holds
-// for seconds, so each of them runs on a thread of its own.
+// timer, not a thread. Status replies read the driver's snapshot and are
+// answered on those threads; "RECONNECT_DRIVER", which waits for the new
+// driver to open its port, runs on the listener's one worker thread. The
+// listener owns all of them: stop() ends and joins the worker, serve() joins
+// the event-loop threads before it returns.
 
 #include <memory>
 #include <string>
@@ -25,7 +27,7 @@ public:
     void serve();
     // Ends serve() without waiting for anything.
     void interrupt();
-    // Ends serve() and waits (a few seconds at most) for running request threads.
+    // Ends serve() and the worker, waiting for a driver request under way.
     void stop();
 
     struct Impl;

@@ -29,6 +29,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vx {
 
@@ -40,9 +41,25 @@ inline constexpr double READ_TIMEOUT_SECONDS = 0.75;
 // Deeper requests are refused before parsing; no sender nests this deep.
 inline constexpr int MAX_REQUEST_DEPTH = 500;
 
+using SendReply = std::function<bool(const std::string&)>;
+
+enum class Command { Ping, ReconnectDriver, StateUpdate, Animation };
+
+// One row per command: its name on the wire, whether handling it may wait for
+// the driver (a port opening and its settle time), and its handler.
+struct CommandInfo {
+    Command command;
+    const char* name;
+    bool waits_for_driver;
+    void (*handle)(StateManager& mgr, const json& body, const SendReply& send);
+};
+
+// The row for a command name (exact, case included); nothing for any other.
+const CommandInfo* find_command(std::string_view name);
+
 struct ParsedRequest {
     json body;
-    std::string command;  // empty when missing or not text
+    const CommandInfo* command = nullptr;  // nothing: missing, not text or unknown
 };
 
 // "('127.0.0.1', 50000)", the peer as the trace lines write it.
@@ -53,13 +70,12 @@ std::string peer_text(const std::string& address, int port);
 // failure already reported with the handler error line).
 std::optional<ParsedRequest> parse_request(StateManager& mgr, const std::string& raw, const std::string& peer);
 
-// Whether the command works on the driver and may therefore wait for it.
+// Whether handling the request may wait for the driver.
 bool request_needs_driver(const ParsedRequest& request);
 
 // Acts on the request; an answer goes out through `send`, then its trace line.
 // Failures print the handler error line and never escape.
-void execute_request(StateManager& mgr, const ParsedRequest& request,
-                     const std::function<bool(const std::string&)>& send);
+void execute_request(StateManager& mgr, const ParsedRequest& request, const SendReply& send);
 
 // The handler error line, printed only for a non-empty description.
 void report_handler_error(const std::string& description);

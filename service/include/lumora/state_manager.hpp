@@ -1,13 +1,20 @@
 #pragma once
 // The core of the service: the lighting state, the LED driver, the render
-// thread and the request listener.
+// thread, the driver thread and the request listener.
 //
 // Two locks: `lock` guards the lighting state and every field marked so
-// below; `driver_lock` guards the driver reference and every call on it. They
-// are never held together: each operation takes one, releases it, and then
-// takes the other. The render thread copies the state under `lock` and draws
-// from the copy under `driver_lock`, so a request that arrives during a frame
-// takes effect in the next one.
+// below, the driver's status snapshot included; `driver_lock` guards the
+// driver reference and every call on it. They are never held together: each
+// operation takes one, releases it, and then takes the other.
+//
+// Producers never wait on the board. The render thread copies the state under
+// `lock` into a frame and hands it to the driver thread (one pending frame:
+// a newer one replaces a frame not yet drawn), which draws and shows it under
+// `driver_lock` and then publishes the driver's status. Status replies read
+// that snapshot, so they are answered while the board is stalled in a write.
+// A request that changes what is drawn wakes the render thread: its frame
+// goes out at once when the last one is at least 4 ms old, else 4 ms after it;
+// without changes a frame follows the previous one after 16 ms.
 
 #include "lumora/frame.hpp"
 #include "lumora/led_driver.hpp"
@@ -15,6 +22,7 @@
 #include "vx/pinmap.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -101,8 +109,23 @@ public:
 
 private:
     void _brain_loop();
+    void _driver_loop();
     void _listener_loop();
-    bool sleep_while_running(std::chrono::milliseconds d, bool until_new_driver = false);
+    // Waits until the next frame is due (see the top of this file); false
+    // once stopped.
+    bool wait_for_next_frame(std::chrono::steady_clock::time_point last_frame);
+    // Hands a frame to the driver thread, replacing one it has not drawn yet.
+    void hand_to_driver(FrameInput frame);
+    // Asks the driver for its status under `driver_lock` (held by the
+    // caller); `publish_status` stores it under `lock` afterwards.
+    struct DriverStatus {
+        long long generation = 0;
+        bool connected = false;
+        std::string mode, port_label, error, hint, last_port;
+        int baud = 0;
+    };
+    DriverStatus read_driver_status();
+    void publish_status(const DriverStatus& status);
     // Replaces the driver by a new one for the current port, count and baud
     // and reconnects it; then the connection check and the settings write of
     // `settings_patch` (nothing when empty). Returns the reconnect result.
@@ -136,21 +159,32 @@ private:
     std::string driver_hint_;
     bool listener_bound_ = false;
     std::string listener_error_;
+    // The driver's status as last published (see read_driver_status).
+    DriverStatus driver_status_;
+    // A request changed what is drawn since the last frame.
+    bool changed_ = false;
 
     // Guarded by `driver_lock`.
     std::mutex driver_lock;
     std::unique_ptr<LedDriver> driver_;
+    long long status_generation_ = 0;
+    std::chrono::steady_clock::time_point next_reconnect_{};
 
     std::atomic<bool> running_{true};
-    // Set when a new driver was installed, so that the render loop's
-    // reconnect pause does not delay the first frame of a working driver.
-    std::atomic<bool> driver_replaced_{false};
-    std::mutex sleep_mutex_;
-    std::condition_variable sleep_cv_;
+    // Wakes the render thread: a change, a stop, a new driver.
+    std::condition_variable render_cv_;
+    bool driver_replaced_ = false;  // guarded by `lock`
+
+    // The driver thread's hand-off: the newest frame not drawn yet.
+    std::mutex frame_mutex_;
+    std::condition_variable frame_cv_;
+    std::optional<FrameInput> pending_frame_;
+    bool reconnect_wanted_ = false;
 
     std::unique_ptr<RequestListener> listener_;
     std::thread net_thread_;
     std::thread brain_thread_;
+    std::thread driver_thread_;
 };
 
 // Wall-clock seconds, the clock of animation starts, the LED test and the strobe.
