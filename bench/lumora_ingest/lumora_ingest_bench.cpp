@@ -2,7 +2,9 @@
 //  1. "STATE_UPDATE" ingest, one connection per request from 8 concurrent
 //     senders, until the service has counted every one of them;
 //  2. latency from sending a "STATE_UPDATE" to the first viewer frame that shows it;
-//  3. CPU share and resident memory of a freshly started, idle service.
+//  3. CPU share and resident memory of a freshly started, idle service;
+//  4. PING round trip while the board (a pseudo-terminal nobody reads) is
+//     stalled in write time-outs.
 // Usage: lumora_ingest_bench <path of the Lumora program>
 
 #include "vx/json_io.hpp"
@@ -78,7 +80,8 @@ int free_tcp_port() {
 // One running service in a temporary application root of its own.
 class Service {
 public:
-    Service(const fs::path& program, int tcp_port, int viewer_port) : port(tcp_port) {
+    Service(const fs::path& program, int tcp_port, int viewer_port, std::vector<std::string> driver = {"emulator"})
+        : port(tcp_port) {
         char tmpl[] = "/tmp/lumora-bench-XXXXXX";
         root_ = mkdtemp(tmpl);
         const fs::path exe = root_ / "Lumora";
@@ -93,16 +96,20 @@ public:
         }
         env_text.push_back("LUMORA_PORT=" + std::to_string(tcp_port));
         env_text.push_back("LUMORA_EMULATOR_PORT=" + std::to_string(viewer_port));
+        env_text.push_back("ARCADE_DRIVER_CONNECT_DELAY=0");
         std::vector<char*> envp;
         for (auto& s : env_text) envp.push_back(s.data());
         envp.push_back(nullptr);
-        std::string a0 = exe.string(), a1 = "--no-tray", a2 = "--driver-port", a3 = "emulator";
-        char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+        std::vector<std::string> args = {exe.string(), "--no-tray", "--driver-port"};
+        args.insert(args.end(), driver.begin(), driver.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 1, (root_ / "out.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&fa, 2, (root_ / "err.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, envp.data()) != 0) {
+        if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) {
             std::perror("posix_spawn");
             std::exit(1);
         }
@@ -125,6 +132,8 @@ public:
         const auto parsed = vx::parse_json_text(r.reply);
         return parsed.ok ? parsed.value : vx::json::object();
     }
+
+    const fs::path& root() const { return root_; }
 
     pid_t pid = -1;
     int port;
@@ -233,8 +242,8 @@ void measure_latency(const Service& svc, int viewer_fd) {
     }
     std::sort(ms.begin(), ms.end());
     auto pct = [&](double q) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, std::size_t(q * ms.size()))]; };
-    std::printf("latency: send to first frame over %zu samples: median %.2f ms (target <= 10), "
-                "p99 %.2f ms (target <= 20), max %.2f ms, missed %d\n",
+    std::printf("latency: send to first frame over %zu samples: median %.2f ms (target < 3), "
+                "p99 %.2f ms (target < 8), max %.2f ms, missed %d\n",
                 ms.size(), pct(0.5), pct(0.99), ms.empty() ? 0.0 : ms.back(), missed);
 }
 
@@ -263,6 +272,47 @@ void measure_idle(const fs::path& program) {
     close(viewer_fd);
 }
 
+// A board that takes the port and then stops reading: the terminal's buffer
+// fills and every frame write waits out the driver's write time-out.
+void measure_stalled_board(const fs::path& program) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        std::perror("pseudo-terminal");
+        return;
+    }
+    const std::string slave = ptsname(master);
+    const int viewer_fd = loopback_socket(SOCK_DGRAM);
+    // Large frames fill the buffer within a fraction of a second.
+    Service svc(program, free_tcp_port(), bound_port(viewer_fd), {slave, "--led-count", "1024"});
+    send_once(svc.port, R"({"command": "ANIMATION", "type": "RAINBOW"})");
+    std::this_thread::sleep_for(1500ms);
+    std::vector<double> ms;
+    int failed = 0;
+    for (int k = 0; k < 500; ++k) {
+        const auto t0 = Clock::now();
+        const auto r = vx::tcp_request("127.0.0.1", svc.port, R"({"command": "PING"})", vx::Seconds(1), true,
+                                       vx::Seconds(2));
+        if (r.ok && !r.reply.empty())
+            ms.push_back(seconds_since(t0) * 1000.0);
+        else
+            ++failed;
+        std::this_thread::sleep_for(4ms);
+    }
+    std::sort(ms.begin(), ms.end());
+    auto pct = [&](double q) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, std::size_t(q * ms.size()))]; };
+    std::ifstream out(svc.root() / "out.log");
+    std::stringstream text;
+    text << out.rdbuf();
+    std::size_t timeouts = 0;
+    for (auto at = text.str().find("Write timeout"); at != std::string::npos; at = text.str().find("Write timeout", at + 1))
+        ++timeouts;
+    std::printf("stalled: PING round trip over %zu requests while the board stalls (%zu write time-outs logged): "
+                "median %.2f ms, p99 %.2f ms (target < 5), max %.2f ms, failed %d\n",
+                ms.size(), timeouts, pct(0.5), pct(0.99), ms.empty() ? 0.0 : ms.back(), failed);
+    close(viewer_fd);
+    close(master);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -284,5 +334,6 @@ int main(int argc, char** argv) {
         close(viewer_fd);
     }
     measure_idle(program);
+    measure_stalled_board(program);
     return 0;
 }

@@ -2,7 +2,8 @@
 # Builds Lumora and the benchmark, then prints the three figures:
 #   ingest rate of "STATE_UPDATE" from 8 concurrent senders (none lost),
 #   latency from a send to the first viewer frame that shows it,
-#   CPU share and resident memory of the idle service.
+#   CPU share and resident memory of the idle service,
+#   PING round trip while the serial board is stalled in write time-outs.
 # Usage: bench/lumora_ingest/run.sh [build-dir]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
