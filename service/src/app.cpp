@@ -8,7 +8,7 @@
 #include "lumora/values.hpp"
 
 #ifdef VX_HAVE_SERIAL_DRIVER
-#include "lumora/rainbow_test.hpp"
+#include "lumora/rainbow_check.hpp"
 #endif
 
 #include <chrono>

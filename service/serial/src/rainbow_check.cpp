@@ -1,6 +1,6 @@
 // The direct serial self-test behind "Lumora --test-rainbow".
 
-#include "lumora/rainbow_test.hpp"
+#include "lumora/rainbow_check.hpp"
 
 #include "lumora/arcade_driver.hpp"
 #include "vx/colour_wheel.hpp"

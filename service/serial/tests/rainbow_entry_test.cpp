@@ -2,7 +2,7 @@
 
 #include "pty_board.hpp"
 
-#include "lumora/rainbow_test.hpp"
+#include "lumora/rainbow_check.hpp"
 
 #include <gtest/gtest.h>
 
