@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "effects_services.hpp"
+
 class QWidget;
 
 namespace vx::app {
@@ -18,6 +20,8 @@ class GameManagerServices;
 class FxEditorServices;
 class EmulatorServices;
 class ConfigServices;
+class ReferenceLibraries;
+class ModernButton;
 class Dialogs;
 
 // Windows a tab may ask for.
@@ -37,6 +41,22 @@ public:
     virtual FxEditorServices& fx_editor() = 0;
     virtual EmulatorServices& vyra() = 0;
     virtual ConfigServices& controller() = 0;
+    // The window's effects bridge and previews; a host without them answers
+    // with services that do nothing.
+    virtual EffectsServices& effects() {
+        static NullEffectsServices none;
+        return none;
+    }
+    // The window's reference libraries (button maps, animations, the
+    // workstation index); nullptr in a host that keeps none.
+    virtual ReferenceLibraries* libraries() { return nullptr; }
+    // Builds a tools row (APPLY ... QUIT) with the window's actions into
+    // `container`, compact or normal; returns its PORT button, which the
+    // status loop colours when `track_port` is set or none is tracked yet.
+    virtual ModernButton* _build_tools_buttons(QWidget* container, bool track_port = false, bool compact = false) {
+        (void)container, (void)track_port, (void)compact;
+        return nullptr;
+    }
 
     // Message boxes, questions and file pickers.
     virtual Dialogs& dialogs() = 0;

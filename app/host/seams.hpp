@@ -61,7 +61,9 @@ public:
     // The virtual deck (vyra_emulator): whether it exists, and its operations.
     virtual bool has_virtual_deck() const = 0;
     virtual void apply_snapshot(const json& snapshot) = 0;
-    virtual void trigger_event(const std::string& event) = 0;
+    // With `deck_only` the event plays on screen only and sends nothing to
+    // the service (a preview that sends its own frames runs beside it).
+    virtual void trigger_event(const std::string& event, bool deck_only = false) = 0;
     virtual void _stop_pulse_loop() = 0;
 };
 
@@ -114,7 +116,7 @@ public:
     void _vyra_preview_from_rom(const std::string&) override {}
     bool has_virtual_deck() const override { return false; }
     void apply_snapshot(const json&) override {}
-    void trigger_event(const std::string&) override {}
+    void trigger_event(const std::string&, bool = false) override {}
     void _stop_pulse_loop() override {}
 };
 

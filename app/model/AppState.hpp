@@ -14,6 +14,7 @@
 #include "AudioFXEngine.hpp"
 #include "FXLibrary.hpp"
 #include "ServiceAdapter.hpp"
+#include "engine/layout.hpp"
 #include "engine/presets.hpp"
 #include "game_list.hpp"
 #include "vx/json_io.hpp"
@@ -116,6 +117,11 @@ struct EffectsRuntime {
     std::set<std::string> pending_presses;
     bool in_game = false;
     bool has_credits = false;
+    // Built once at start-up by the effects bridge; none without deck buttons
+    // or after a failed set-up. The context is the engine's own.
+    std::optional<ButtonLayout> effects_layout;
+    std::unique_ptr<EffectEngine> effects_engine;
+    EffectContext* effects_context = nullptr;
 
     std::unique_ptr<AudioFXEngine> audio_engine;
     std::unique_ptr<FXLibrary> fx_library;
