@@ -5,6 +5,7 @@
 #include "EmulatorTab.hpp"
 #include "FxEditorTab.hpp"
 #include "GameManagerTab.hpp"
+#include "VXGameManager.hpp"
 
 namespace vx::app {
 
@@ -37,8 +38,9 @@ AppModules default_modules() {
         {"controller", "CONTROLLER CONFIG", "Controller Config tab", "VEXILON - CONTROLLER CONFIG",
          factory_of<ControllerConfigTab>()},
     };
-    // Not part of this build yet: the help window, the standalone game manager
-    // window, the virtual deck and the LED test routines.
+    m.game_manager_window = open_stable_quessel_manager;
+    // Not part of this build yet: the help window, the virtual deck and the
+    // LED test routines.
     return m;
 }
 

@@ -7,6 +7,7 @@
 
 #include "QuesselPreview.hpp"
 #include "vx/game_db.hpp"
+#include "vx/json_file_form.hpp"
 #include "vx/keymap.hpp"
 #include "vx/text.hpp"
 
@@ -122,6 +123,7 @@ QuesselData::QuesselData(QuesselPrompts& prompts, QuesselPreview* preview, Paths
     : prompts_(prompts), preview_(preview), paths_(std::move(paths)) {
     write_path_ = vxgm::db_write_path(paths_.db_path);
     db_ = load_db();
+    build_chunks();
     catalog_ = load_csv();
     reset_swatches();
 }
@@ -442,6 +444,47 @@ std::optional<std::string> QuesselData::_selected_fx_animation() const {
 
 void QuesselData::touch(const std::string& rom_key) {
     if (std::find(touched_.begin(), touched_.end(), rom_key) == touched_.end()) touched_.push_back(rom_key);
+    chunks_.erase(rom_key);
+}
+
+void QuesselData::build_chunks() {
+    chunks_.clear();
+    chunks_.reserve(db_.size());
+    for (auto it = db_.begin(); it != db_.end(); ++it) {
+        std::string text;
+        append_file_form(text, it.value(), 4, 1);
+        chunks_.emplace(it.key(), std::move(text));
+    }
+}
+
+const std::string& QuesselData::file_text() {
+    // The buffer stays allocated between writes: touching tens of megabytes
+    // of fresh memory on every save costs more than filling it.
+    std::string& out = file_buffer_;
+    out.clear();
+    if (db_.empty()) {
+        out = "{}";
+        return out;
+    }
+    out.reserve(static_cast<std::size_t>(known_.size) + 4096);
+    out += "{\n";
+    bool first = true;
+    for (auto it = db_.begin(); it != db_.end(); ++it) {
+        if (!first) out += ",\n";
+        first = false;
+        out.append(4, ' ');
+        append_file_form_key(out, it.key());
+        out += ": ";
+        auto chunk = chunks_.find(it.key());
+        if (chunk == chunks_.end()) {
+            std::string text;
+            append_file_form(text, it.value(), 4, 1);
+            chunk = chunks_.emplace(it.key(), std::move(text)).first;
+        }
+        out += chunk->second;
+    }
+    out += "\n}";
+    return out;
 }
 
 bool QuesselData::write_db() {
@@ -457,6 +500,7 @@ bool QuesselData::write_db() {
                     else fresh.value.erase(key);
                 }
                 db_ = std::move(fresh.value);
+                chunks_.clear();
                 keep_unreadable_ = false;
             } else {
                 keep_unreadable_ = true;
@@ -464,7 +508,7 @@ bool QuesselData::write_db() {
         }
         if (keep_unreadable_ && stamp_of(write_path_).exists && !backup_file(write_path_))
             throw std::runtime_error("cannot keep a copy of the unreadable " + write_path_.string());
-        write_json_file(write_path_, db_, 4);
+        write_file_atomic(write_path_, file_text());
         keep_unreadable_ = false;
         known_ = stamp_of(write_path_);
         touched_.clear();

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "quessel_csv.hpp"
@@ -169,6 +170,11 @@ private:
     json fx_map() const;
     json profile_choices(json profile) const;
     void touch(const std::string& rom_key);
+    // The database in its file form. Each record's text is kept from the last
+    // write (or the load) until the record changes, so that saving one game
+    // of a large database does not write every record out anew.
+    void build_chunks();
+    const std::string& file_text();
     // Writes the whole database (merging another writer's changes first);
     // shows the error box and gives false on failure.
     bool write_db();
@@ -181,6 +187,8 @@ private:
     json db_ = json::object();
     vxgm::Catalog catalog_;
     std::vector<std::string> touched_;  // keys changed in memory since the last write
+    std::unordered_map<std::string, std::string> chunks_;  // ROM key -> the record's file form
+    std::string file_buffer_;
     FileStamp known_;                   // the write path as the window last read or wrote it
     bool keep_unreadable_ = false;      // the file did not load: keep a copy before replacing it
 

@@ -183,6 +183,7 @@ TEST_F(QuesselData_, UpdateDbWritesTheEditorOverTheRecordAndKeepsOtherWritersRec
     EXPECT_EQ(text.find("\n    \"pacman\": {\n        \"controls\""), 1u);
     for (unsigned char c : text) ASSERT_LT(c, 0x80);
     const json saved = json::parse(text);
+    EXPECT_EQ(text, dump_file_form(saved, 4));
     EXPECT_EQ(saved["sf2"]["controls"], json::parse(R"({"P1_A": "#010203|#040506", "MENU": "#aabbcc|#161616"})"));
     EXPECT_EQ(saved["sf2"]["vendor"], "Capcom \xC3\xA9");
     EXPECT_EQ(saved["sf2"]["speed"], 1.5);
@@ -199,6 +200,7 @@ TEST_F(QuesselData_, UpdateDbWritesTheEditorOverTheRecordAndKeepsOtherWritersRec
     d->save_game();
     EXPECT_EQ(d->rows()[row_of(*d, "pacman")]._profile, "FULL");
     const json again = file_db();
+    EXPECT_EQ(vt::read_text(db_file_), dump_file_form(again, 4));
     EXPECT_EQ(again["pacman"]["profile"]["default_fx"], "");
     EXPECT_EQ(again["pacman"]["metadata"]["players"], "2");
     EXPECT_EQ(again["newgame"]["vendor"], "Tab");
@@ -353,6 +355,7 @@ TEST_F(QuesselData_, ContextMenuActionsChangeOnlyTheCopyUntilAWrite) {
     d->on_select(row_of(*d, "sf2"));
     d->save_game();
     const json saved = file_db();
+    EXPECT_EQ(vt::read_text(db_file_), dump_file_form(saved, 4));
     EXPECT_TRUE(saved.contains("my game"));
     EXPECT_TRUE(saved.contains("sayhitwice"));
     EXPECT_FALSE(saved.contains("pac_man"));

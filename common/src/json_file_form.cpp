@@ -1,0 +1,186 @@
+#include "vx/json_file_form.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+#include <string_view>
+
+#include <nlohmann/detail/conversions/to_chars.hpp>
+
+namespace vx {
+
+namespace {
+
+constexpr auto kReplace = json::error_handler_t::replace;
+constexpr char HEX[] = "0123456789abcdef";
+
+struct BinaryFound {};
+
+void put_u16(std::string& out, unsigned v) {
+    const char buf[6] = {'\\', 'u', HEX[(v >> 12) & 15], HEX[(v >> 8) & 15], HEX[(v >> 4) & 15], HEX[v & 15]};
+    out.append(buf, 6);
+}
+
+// Appends the quoted, escaped text; false (and nothing appended) when the
+// text is not valid UTF-8, which the library's own replacement rules handle.
+bool put_valid_string(std::string& out, std::string_view s) {
+    const std::size_t start = out.size();
+    out.push_back('"');
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    while (i < n) {
+        std::size_t j = i;
+        while (j < n) {
+            const auto c = static_cast<unsigned char>(s[j]);
+            if (c < 0x20 || c == '"' || c == '\\' || c >= 0x7F) break;
+            ++j;
+        }
+        out.append(s.data() + i, j - i);
+        i = j;
+        if (i >= n) break;
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            switch (c) {
+                case '\b': out += "\\b"; break;
+                case '\t': out += "\\t"; break;
+                case '\n': out += "\\n"; break;
+                case '\f': out += "\\f"; break;
+                case '\r': out += "\\r"; break;
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                default: put_u16(out, c);  // other control characters and DEL
+            }
+            ++i;
+            continue;
+        }
+        std::size_t len = 0;
+        unsigned cp = 0, min = 0;
+        if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F, min = 0x80;
+        else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F, min = 0x800;
+        else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07, min = 0x10000;
+        if (len == 0 || i + len > n) {
+            out.resize(start);
+            return false;
+        }
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) {
+                out.resize(start);
+                return false;
+            }
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if (cp < min || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+            out.resize(start);
+            return false;
+        }
+        if (cp <= 0xFFFF) {
+            put_u16(out, cp);
+        } else {
+            put_u16(out, 0xD7C0u + (cp >> 10));
+            put_u16(out, 0xDC00u + (cp & 0x3FF));
+        }
+        i += len;
+    }
+    out.push_back('"');
+    return true;
+}
+
+void put_string(std::string& out, const std::string& s) {
+    if (!put_valid_string(out, s)) out += json(s).dump(-1, ' ', true, kReplace);
+}
+
+template <class Int>
+void put_int(std::string& out, Int v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+void put(std::string& out, const json& v, int indent, int level) {
+    switch (v.type()) {
+        case json::value_t::object: {
+            if (v.empty()) {
+                out += "{}";
+                return;
+            }
+            out += "{\n";
+            bool first = true;
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                if (!first) out += ",\n";
+                first = false;
+                out.append(static_cast<std::size_t>((level + 1) * indent), ' ');
+                put_string(out, it.key());
+                out += ": ";
+                put(out, it.value(), indent, level + 1);
+            }
+            out.push_back('\n');
+            out.append(static_cast<std::size_t>(level * indent), ' ');
+            out.push_back('}');
+            return;
+        }
+        case json::value_t::array: {
+            if (v.empty()) {
+                out += "[]";
+                return;
+            }
+            out += "[\n";
+            bool first = true;
+            for (const auto& e : v) {
+                if (!first) out += ",\n";
+                first = false;
+                out.append(static_cast<std::size_t>((level + 1) * indent), ' ');
+                put(out, e, indent, level + 1);
+            }
+            out.push_back('\n');
+            out.append(static_cast<std::size_t>(level * indent), ' ');
+            out.push_back(']');
+            return;
+        }
+        case json::value_t::string: put_string(out, v.get_ref<const std::string&>()); return;
+        case json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; return;
+        case json::value_t::number_integer: put_int(out, v.get<std::int64_t>()); return;
+        case json::value_t::number_unsigned: put_int(out, v.get<std::uint64_t>()); return;
+        case json::value_t::number_float: {
+            const double x = v.get<double>();
+            if (!std::isfinite(x)) {
+                out += "null";
+                return;
+            }
+            char buf[64];
+            char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, x);
+            out.append(buf, end);
+            return;
+        }
+        case json::value_t::null: out += "null"; return;
+        case json::value_t::discarded: out += "<discarded>"; return;
+        case json::value_t::binary: throw BinaryFound{};
+    }
+}
+
+}  // namespace
+
+std::string dump_file_form_fast(const json& value, int indent, std::size_t size_hint) {
+    if (indent < 0) return value.dump(indent, ' ', true, kReplace);
+    std::string out;
+    out.reserve(size_hint + size_hint / 16 + 64);
+    try {
+        put(out, value, indent, 0);
+    } catch (const BinaryFound&) {
+        // Byte arrays never come from a parsed file; the library writes them.
+        return value.dump(indent, ' ', true, kReplace);
+    }
+    return out;
+}
+
+void append_file_form(std::string& out, const json& value, int indent, int level) {
+    try {
+        put(out, value, indent < 0 ? 0 : indent, level);
+    } catch (const BinaryFound&) {
+        throw std::runtime_error("a byte array has no file form");
+    }
+}
+
+void append_file_form_key(std::string& out, const std::string& key) { put_string(out, key); }
+
+}  // namespace vx
