@@ -56,7 +56,34 @@ void finish_with_info(FrontendOutcome& out, const char* title, const char* messa
     out.done = true;
 }
 
+bool same_folder(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+    return fs::absolute(a, ec).lexically_normal() == fs::absolute(b, ec).lexically_normal();
+}
+
 }  // namespace
+
+FrontendTarget frontend_target(const fs::path& chosen_cfg) {
+    FrontendTarget t;
+    const fs::path folder = chosen_cfg.parent_path();
+    if (chosen_cfg.filename() == "plugins.cfg") {
+        t.config = chosen_cfg;
+        t.plugins_cfg = true;
+        // config/plugins.cfg: the front-end's folder is the one above config/.
+        const fs::path root = folder.filename() == "config" ? folder.parent_path() : folder;
+        t.plugins_read = root / "plugins";
+        return t;
+    }
+    if (is_file(folder / "config" / "plugins.cfg")) {
+        t.config = folder / "config" / "plugins.cfg";
+        t.plugins_cfg = true;
+    } else {
+        t.config = chosen_cfg;
+    }
+    t.plugins_read = folder / "plugins";
+    return t;
+}
 
 FrontendInstaller::FrontendInstaller(fs::path settings_path, std::vector<fs::path> program_dirs)
     : settings_path_(std::move(settings_path)), program_dirs_(std::move(program_dirs)) {}
@@ -147,6 +174,10 @@ FrontendOutcome FrontendInstaller::_install_vexbridge_attract(const FrontendPath
     // would write settings of its own (another command, for one).
     if (exe_text.empty() || has_line_break(exe_text) || !is_file(path_from_utf8(exe_text)))
         return error_box(TITLE_INSTALL, MSG_SELECT_DISPATCHER);
+#ifndef _WIN32
+    // The front-end splits its command at blanks there and cannot quote it.
+    if (exe_text.find_first_of(" \t") != std::string::npos) return error_box(TITLE_INSTALL, MSG_DISPATCHER_BLANK);
+#endif
     if (log_text.empty()) log_text = _default_log_path();
 
     FrontendOutcome out;
@@ -154,23 +185,44 @@ FrontendOutcome FrontendInstaller::_install_vexbridge_attract(const FrontendPath
         out.error = "The dispatcher log path holds a line break: " + log_text;
         return out;
     }
+    const FrontendTarget target = frontend_target(cfg);
+    std::vector<std::string> notes;
+    fs::path plugin_root = plugins;
+    if (!same_folder(plugins, target.plugins_read)) {
+        if (target.plugins_cfg && is_folder(target.plugins_read)) {
+            plugin_root = target.plugins_read;
+            notes.push_back("The plug-in went into " + path_to_utf8(target.plugins_read) +
+                            ", the plug-in folder the front-end reads, not into " + plugins_text + ".");
+        } else {
+            notes.push_back("The front-end reads its plug-ins from " + path_to_utf8(target.plugins_read) + "; " +
+                            plugins_text + " is not that folder, so the plug-in there is not loaded.");
+        }
+    }
+    if (target.plugins_cfg)
+        notes.push_back("The blocks went into " + path_to_utf8(target.config) +
+                        ", where this front-end reads its plug-in settings.");
+    notes.push_back(NOTE_FRONTEND_RUNNING);
     try {
-        const fs::path plugin_dir = plugins / "VexBridge";
+        const fs::path plugin_dir = plugin_root / "VexBridge";
         fs::create_directories(plugin_dir);
 
         const fs::path script = plugin_dir / "plugin.nut";
         if (is_file(script)) out.script_backup = backup_file_unique(script);
         replace_file_bytes(script, vexbridge_plugin_script());
+        out.script_written = script;
 
-        const std::string edited = install_vexbridge_block(read_file_bytes(cfg), exe_text, log_text);
+        const fs::path& config = target.config;
+        const std::string edited = install_vexbridge_block(read_file_bytes(config), exe_text, log_text);
 
-        out.cfg_backup = backup_file_unique(cfg);
-        if (!out.cfg_backup) throw std::runtime_error("cannot back up " + cfg_text);
-        replace_file_bytes(cfg, edited);
+        out.cfg_backup = backup_file_unique(config);
+        if (!out.cfg_backup) throw std::runtime_error("cannot back up " + path_to_utf8(config));
+        replace_file_bytes(config, edited);
+        out.config_written = config;
 
         const std::string backup_text = path_to_utf8(*out.cfg_backup);
         out.saved_settings = _save_frontend_settings(in, json{{KEY_ATTRACT_CFG_BACKUP_PATH, backup_text}});
         finish_with_info(out, TITLE_INSTALL, MSG_INSTALLED, "Installed VexBridge (backup: " + backup_text + ")");
+        out.notes = std::move(notes);
     } catch (const std::exception& e) {
         out.error = e.what();
     }
@@ -191,12 +243,15 @@ FrontendOutcome FrontendInstaller::_restore_attract_cfg(const FrontendPaths& pat
     }
     const fs::path source = path_from_utf8(source_text);
 
+    // The file the install wrote: plugins.cfg where the front-end reads
+    // its plug-in blocks from there.
+    const fs::path dest = frontend_target(cfg).config;
     FrontendOutcome out;
     try {
         const std::string bytes = read_file_bytes(source);
-        const std::optional<fs::path> previous = backup_file_unique(cfg);
-        replace_file_bytes(cfg, bytes);
-        copy_file_times(source, cfg);
+        const std::optional<fs::path> previous = backup_file_unique(dest);
+        replace_file_bytes(dest, bytes);
+        copy_file_times(source, dest);
 
         std::string status = "Restored config from " + source_text;
         if (previous) status += " (prev saved: " + path_to_utf8(*previous) + ")";

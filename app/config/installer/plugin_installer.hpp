@@ -33,6 +33,12 @@ inline constexpr const char* MSG_SELECT_PLUGINS_DIR = "Select a valid Attract pl
 inline constexpr const char* MSG_SELECT_DISPATCHER = "Select a valid CuevaneV2.exe path.";
 inline constexpr const char* MSG_INSTALLED = "VexBridge installed and Attract config updated.";
 inline constexpr const char* MSG_RESTORED = "Attract config restored.";
+inline constexpr const char* MSG_DISPATCHER_BLANK =
+    "The front-end cannot run a dispatcher whose path holds a blank. Put the dispatcher in a folder without "
+    "blanks and select it again.";
+inline constexpr const char* NOTE_FRONTEND_RUNNING =
+    "If the front-end is running, close it before you install: when its configuration menu closes it writes its "
+    "own configuration back and can undo this install.";
 inline constexpr const char* DIALOG_PICK_ATTRACT_CFG = "Select attract.cfg";
 inline constexpr const char* DIALOG_PICK_PLUGINS_DIR = "Select Attract plugins folder";
 inline constexpr const char* DIALOG_PICK_DISPATCHER = "Select CuevaneV2.exe";
@@ -58,7 +64,23 @@ struct FrontendOutcome {
     json saved_settings = json::object();  // keys written to the settings file, for app_settings
     std::optional<fs::path> cfg_backup;     // the backup of attract.cfg made
     std::optional<fs::path> script_backup;  // the backup of an older plugin.nut
+    std::optional<fs::path> config_written;  // attract.cfg, or the plugins.cfg the front-end reads
+    fs::path script_written;                 // the plugin.nut written
+    // Further lines for the operator after a done install: where the front-end
+    // reads what was written, and that a running front-end can undo it.
+    std::vector<std::string> notes;
 };
+
+// Where the front-end reads its plug-in blocks and plug-ins for a chosen
+// attract.cfg: a current build of the successor front-end moves attract.cfg
+// into config/ on its first start and reads plug-in blocks from
+// config/plugins.cfg only, with the plug-ins in plugins/ of its folder.
+struct FrontendTarget {
+    fs::path config;           // the file that receives the blocks
+    fs::path plugins_read;     // the plug-in folder the front-end reads
+    bool plugins_cfg = false;  // config is a plugins.cfg
+};
+FrontendTarget frontend_target(const fs::path& chosen_cfg);
 
 // Returns the chosen backup file, or nothing when the operator cancels.
 using BackupChooser = std::function<std::optional<std::string>()>;

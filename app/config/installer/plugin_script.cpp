@@ -10,10 +10,11 @@ namespace {
 // must write exactly this text wherever the program runs, and an asset file
 // could be missing or edited by hand.
 //
-// Names handed to the dispatcher are quoted with the rules Windows programs
-// use to split their command line (a double quote inside becomes \", and
-// backslashes in front of a double quote are doubled), so a ROM or emulator
-// name holding a double quote stays one argument and cannot add options.
+// Names handed to the dispatcher stay one argument each and cannot add
+// options or run anything: on Windows they are quoted with the rules the C
+// runtime uses to split a command line; elsewhere the front-end splits the
+// arguments with shell word rules (expanding "$" and backticks), so every
+// argument is single-quoted.
 constexpr const char* SCRIPT_TEXT = R"nut(///////////////////////////////////////////////////////////////////////////////
 //
 // VexBridge - Vexilon Bridge for Attract-Mode
@@ -21,6 +22,11 @@ constexpr const char* SCRIPT_TEXT = R"nut(//////////////////////////////////////
 // Calls CuevaneV2.exe for Attract-Mode transitions: the front-end's start and
 // quit, list and selection changes, game starts and the screen saver. Each
 // call starts the dispatcher in the background and does not wait for it.
+//
+// The front-end builds a new script machine and creates this plug-in again
+// at every layout load (start-up, intro, screen saver start and stop, a
+// display with another layout), so nothing is sent from the constructor:
+// every event comes from the transition that stands for it.
 //
 ///////////////////////////////////////////////////////////////////////////////
 
@@ -39,21 +45,42 @@ class UserConfig </ help="VexBridge - Vexilon Bridge for Attract-Mode" />
 class VexBridge
 {
 	config = null;
-	plugin_log = "F:\\Arcade\\Vexilon\\data\\logs\\vexbridge-plugin.log";
+	windows = false;
+	plugin_log = "";
 
 	constructor()
 	{
 		try { config = fe.get_config(); } catch ( e ) { config = {}; }
+		windows = on_windows();
+		plugin_log = own_log_path();
 		fe.add_transition_callback( this, "on_transition" );
-
 		log( "INIT" );
-		dispatch( "--event FE_START" + system_part() );
-		if ( !in_displays_menu() )
-		{
-			local name = current_name();
-			if ( name != "" )
-				dispatch( quote( name ) + " --event LIST_CHANGE" + system_part() );
-		}
+	}
+
+	function on_windows()
+	{
+		try { return OS == "Windows"; } catch ( e ) {}
+		local exe = setting( "command" );
+		return exe != null && exe.find( "\\" ) != null;
+	}
+
+	// On Windows the fixed file of the installation. Elsewhere beside the
+	// configured log file, or nowhere: a Windows path there would create a
+	// file of that literal name in the front-end's working folder.
+	function own_log_path()
+	{
+		if ( windows )
+			return "F:\\Arcade\\Vexilon\\data\\logs\\vexbridge-plugin.log";
+		local log_file = setting( "log_file" );
+		if ( log_file == null )
+			return "";
+		local cut = -1;
+		for ( local i = 0; i < log_file.len(); i++ )
+			if ( log_file[ i ] == '/' )
+				cut = i;
+		if ( cut < 0 )
+			return "";
+		return log_file.slice( 0, cut + 1 ) + "vexbridge-plugin.log";
 	}
 
 	// One line per call; the file is opened and closed every time so that
@@ -61,6 +88,8 @@ class VexBridge
 	// folder) are ignored.
 	function log( text )
 	{
+		if ( plugin_log == "" )
+			return;
 		try
 		{
 			local f = file( plugin_log, "a" );
@@ -86,14 +115,17 @@ class VexBridge
 		return out;
 	}
 
-	// A double-quoted argument that the dispatcher reads back as one value.
-	function quote( value )
+	function as_text( value )
 	{
-		local text = null;
-		try { text = value.tostring(); } catch ( e ) { text = null; }
-		if ( text == null )
-			return "\"\"";
+		try { return value.tostring(); } catch ( e ) {}
+		return null;
+	}
 
+	// One argument as the dispatcher's C runtime splits its command line on
+	// Windows: in double quotes, a double quote inside as \", and the
+	// backslashes in front of a double quote (or of the closing one) doubled.
+	function quote_windows( text )
+	{
 		local out = "\"";
 		local slashes = 0;
 		foreach ( c in text )
@@ -110,6 +142,36 @@ class VexBridge
 			slashes = 0;
 		}
 		return out + repeat_text( "\\", slashes * 2 ) + "\"";
+	}
+
+	// One argument as the front-end splits it elsewhere (shell word rules):
+	// in single quotes, where nothing is expanded; a single quote inside
+	// closes the quotes, stands escaped and opens them again.
+	function quote_shell( text )
+	{
+		local out = "'";
+		foreach ( c in text )
+		{
+			if ( c == '\'' )
+				out += "'\\''";
+			else
+				out += c.tochar();
+		}
+		return out + "'";
+	}
+
+	function quote( value )
+	{
+		local text = as_text( value );
+		if ( text == null )
+			text = "";
+		return windows ? quote_windows( text ) : quote_shell( text );
+	}
+
+	// A word of the dispatcher's own (an option or an event name).
+	function word( text )
+	{
+		return windows ? text : quote_shell( text );
 	}
 
 	function in_displays_menu()
@@ -146,7 +208,12 @@ class VexBridge
 		catch ( e ) { value = ""; }
 		if ( value == "" )
 			return "";
-		return " --system " + quote( value );
+		return " " + word( "--system" ) + " " + quote( value );
+	}
+
+	function event_part( name )
+	{
+		return word( "--event" ) + " " + word( name );
 	}
 
 	function trace_part()
@@ -156,36 +223,49 @@ class VexBridge
 		if ( !on )
 			return "";
 
-		local out = " --trace-io";
+		local out = " " + word( "--trace-io" );
 		local log_file = setting( "log_file" );
 		if ( log_file != null && log_file != "" )
-			out += " --log-file " + quote( log_file );
+			out += " " + word( "--log-file" ) + " " + quote( log_file );
 		return out;
 	}
 
+	// The front-end's starts return false when the program cannot be run;
+	// they do not raise.
 	function dispatch( args )
 	{
 		local exe = setting( "command" );
-		if ( exe == null )
-			exe = "";
+		if ( exe == null || exe == "" )
+		{
+			log( "DISPATCH skipped: no command set" );
+			return;
+		}
+		local program = windows ? quote_windows( exe ) : exe;
 		local full = args + trace_part();
-		log( "DISPATCH exe=" + exe + " args=" + full );
-		try
-		{
-			fe.plugin_command_bg( exe, full );
-		}
-		catch ( e )
-		{
-			try { fe.plugin_command( exe, full ); } catch ( e2 ) {}
-		}
+		log( "DISPATCH exe=" + program + " args=" + full );
+		local started = false;
+		try { started = fe.plugin_command_bg( program, full ); } catch ( e ) { started = false; }
+		if ( started )
+			return;
+		log( "DISPATCH background start failed; running and waiting: " + program );
+		local ran = false;
+		try { ran = fe.plugin_command( program, full ); } catch ( e ) { ran = false; }
+		if ( !ran )
+			log( "DISPATCH failed: " + program );
 	}
 
+	function dispatch_event( name )
+	{
+		dispatch( event_part( name ) + system_part() );
+	}
+
+	// The current game's LIST_CHANGE (without a name in the displays menu).
 	function list_change()
 	{
 		if ( in_displays_menu() )
-			dispatch( "--event LIST_CHANGE" + system_part() );
+			dispatch_event( "LIST_CHANGE" );
 		else
-			dispatch( quote( current_name() ) + " --event LIST_CHANGE" + system_part() );
+			dispatch( quote( current_name() ) + " " + event_part( "LIST_CHANGE" ) + system_part() );
 	}
 
 	function screen_saver_active()
@@ -194,40 +274,76 @@ class VexBridge
 		return false;
 	}
 
-	// Game ends show as FromGame and only refresh the list's lights: the
-	// dispatcher is never sent GAME_QUIT.
+	function intro_active()
+	{
+		try { return IntroActive; } catch ( e ) {}
+		return false;
+	}
+
+	// Front-end start is sent once per run of the front-end: on the first
+	// layout start that is neither the intro nor the screen saver. The
+	// front-end's table that outlives the script machine remembers that it
+	// is still due while the intro plays.
+	function start_pending( value )
+	{
+		try { fe.nv[ "vexbridge_start_pending" ] <- value; } catch ( e ) {}
+	}
+
+	function is_start_pending()
+	{
+		try { return ( "vexbridge_start_pending" in fe.nv ) && fe.nv[ "vexbridge_start_pending" ] == true; }
+		catch ( e ) {}
+		return false;
+	}
+
+	// The front-end moves the selection after ToNewSelection, so only
+	// FromOldSelection sees the new game as the current one. Game ends show as
+	// FromGame and only refresh the list's lights: the dispatcher is never
+	// sent GAME_QUIT.
 	function on_transition( ttype, var, ttime )
 	{
+		// Quitting is sent whatever layout is shown, the screen saver's too.
+		if ( ttype == Transition.EndLayout && var == FromTo.Frontend )
+		{
+			start_pending( false );
+			dispatch_event( "FE_QUIT" );
+			return false;
+		}
+
+		if ( intro_active() )
+		{
+			if ( ttype == Transition.StartLayout && var == FromTo.Frontend )
+				start_pending( true );
+			return false;
+		}
 		if ( screen_saver_active() )
 			return false;
 
 		switch ( ttype )
 		{
-		case Transition.ToGame:
-			dispatch( quote( current_name() ) + " --event GAME_START" + system_part() );
-			break;
-
-		case Transition.FromGame:
-		case Transition.ToNewList:
-		case Transition.ToNewSelection:
-		case Transition.FromOldSelection:
-			list_change();
-			break;
-
 		case Transition.StartLayout:
-			if ( var == FromTo.ScreenSaver )
+			if ( var == FromTo.Frontend || is_start_pending() )
 			{
-				dispatch( "--event SCREENSAVER_STOP" + system_part() );
-				if ( !in_displays_menu() )
-					dispatch( quote( current_name() ) + " --event LIST_CHANGE" + system_part() );
+				start_pending( false );
+				dispatch_event( "FE_START" );
 			}
+			else if ( var == FromTo.ScreenSaver )
+				dispatch_event( "SCREENSAVER_STOP" );
 			break;
 
 		case Transition.EndLayout:
 			if ( var == FromTo.ScreenSaver )
-				dispatch( "--event SCREENSAVER_START" + system_part() );
-			else if ( var == FromTo.Frontend )
-				dispatch( "--event FE_QUIT" + system_part() );
+				dispatch_event( "SCREENSAVER_START" );
+			break;
+
+		case Transition.ToGame:
+			dispatch( quote( current_name() ) + " " + event_part( "GAME_START" ) + system_part() );
+			break;
+
+		case Transition.FromGame:
+		case Transition.ToNewList:
+		case Transition.FromOldSelection:
+			list_change();
 			break;
 		}
 		return false;

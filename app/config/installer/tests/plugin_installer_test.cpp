@@ -9,7 +9,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <iterator>
 
 namespace {
@@ -316,5 +318,144 @@ TEST(FrontendBrowse, ChosenCfgFillsAnEmptyPluginRowFromTheFolderBesideIt) {
     write_text(s.dir / "lone/attract.cfg", "");
     EXPECT_EQ(s.installer.with_attract_cfg_chosen(empty_row, (s.dir / "lone/attract.cfg").string()).plugins_dir, "");
 }
+
+}  // namespace
+
+namespace {
+
+// The front-end's reading of a plug-in block: per line, the first word is
+// the setting and the rest, trimmed, its value; a "param" value is a name,
+// then the rest trimmed. The line end (LF or CR LF) is not part of a value.
+std::map<std::string, std::string> read_block(const std::string& text, const std::string& name) {
+    std::map<std::string, std::string> out;
+    const auto lines = vx::app::split_lines_keep_ends(text);
+    const auto block = vx::app::_find_plugin_block(lines, name);
+    if (!block) return out;
+    auto trim = [](std::string s) {
+        while (!s.empty() && std::string(" \t\r\n").find(s.back()) != std::string::npos) s.pop_back();
+        size_t i = 0;
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        return s.substr(i);
+    };
+    auto split = [&](const std::string& s) {
+        const auto at = s.find_first_of(" \t");
+        return at == std::string::npos ? std::pair{s, std::string()} : std::pair{s.substr(0, at), trim(s.substr(at))};
+    };
+    for (size_t i = block->begin + 1; i < block->end; ++i) {
+        const std::string line = trim(lines[i]);
+        if (line.empty()) continue;
+        auto [key, value] = split(line);
+        if (key == "param") {
+            auto [pname, pvalue] = split(value);
+            out["param " + pname] = pvalue;
+        } else {
+            out[key] = value;
+        }
+    }
+    return out;
+}
+
+TEST(FrontendBlock, TheFrontEndReadsBackWhatWasWritten) {
+    const std::string exe = "C:\\Program Files\\Vexilon\\CuevaneV2.exe";
+    const std::string log = "D:\\My Logs\\cuevane-io.log";
+    for (const std::string eol : {"\n", "\r\n"}) {
+        SCOPED_TRACE(eol.size());
+        const std::string cfg = "general" + eol + "\tlanguage             en" + eol + "plugin\tLEDBlinky" + eol +
+                                "\tenabled              yes" + eol;
+        const std::string edited = vx::app::install_vexbridge_block(cfg, exe, log);
+        const auto ours = read_block(edited, "VexBridge");
+        EXPECT_EQ(ours, (std::map<std::string, std::string>{{"enabled", "yes"},
+                                                            {"param command", exe},
+                                                            {"param log_file", log},
+                                                            {"param trace_io", "yes"}}));
+        EXPECT_EQ(read_block(edited, "LEDBlinky").at("enabled"), "no");
+        // No line end of the other kind slipped in.
+        if (eol == "\n") EXPECT_EQ(edited.find('\r'), std::string::npos);
+        else EXPECT_EQ(std::count(edited.begin(), edited.end(), '\n'), std::count(edited.begin(), edited.end(), '\r'));
+    }
+}
+
+TEST(FrontendBlock, OtherBuildsLayoutIsFoundAndReplaced) {
+    const std::string original = fixture("attract-plus-layout.cfg");
+    const std::string edited = vx::app::install_vexbridge_block(original, "/opt/vexilon/Cuevane", "/var/log/c.log");
+    EXPECT_EQ(read_block(edited, "VexBridge"), (std::map<std::string, std::string>{{"enabled", "yes"},
+                                                                                   {"param command", "/opt/vexilon/Cuevane"},
+                                                                                   {"param log_file", "/var/log/c.log"},
+                                                                                   {"param trace_io", "yes"}}));
+    EXPECT_EQ(read_block(edited, "LEDBlinky").at("enabled"), "no");
+    EXPECT_EQ(read_block(edited, "LEDBlinky").at("param command"), "/opt/ledblinky/LEDBlinky.exe");
+    // One block of ours, in the old one's place; the rest as it was.
+    EXPECT_EQ(edited.find("VexBridge"), edited.rfind("VexBridge"));
+    EXPECT_EQ(edited.find("/old/place"), std::string::npos);
+    EXPECT_LT(edited.find("VexBridge"), edited.find("LEDBlinky"));
+    EXPECT_NE(edited.find("general\n    language                en\n"), std::string::npos);
+}
+
+TEST(FrontendInstall, SuccessorLayoutGetsTheBlocksInPluginsCfg) {
+    FrontEnd s;
+    const fs::path plugins_cfg = s.cfg.parent_path() / "config/plugins.cfg";
+    write_text(plugins_cfg, fixture("attract-plus-layout.cfg"));
+    const std::string cfg_before = read_text(s.cfg);
+    // The box names another plug-in folder than the one the front-end reads.
+    FrontendPaths p = s.paths();
+    p.plugins_dir = (s.dir / "elsewhere").string();
+    fs::create_directories(p.plugins_dir);
+
+    const FrontendOutcome out = s.installer._install_vexbridge_attract(p);
+    ASSERT_TRUE(out.done) << out.error;
+    EXPECT_EQ(read_text(s.cfg), cfg_before);
+    ASSERT_TRUE(out.config_written);
+    EXPECT_EQ(*out.config_written, plugins_cfg);
+    EXPECT_EQ(read_block(read_text(plugins_cfg), "VexBridge").at("param command"), s.exe.string());
+    EXPECT_EQ(read_block(read_text(plugins_cfg), "LEDBlinky").at("enabled"), "no");
+    ASSERT_TRUE(out.cfg_backup);
+    EXPECT_EQ(read_text(*out.cfg_backup), fixture("attract-plus-layout.cfg"));
+    EXPECT_EQ(out.script_written, s.plugins / "VexBridge/plugin.nut");
+    EXPECT_FALSE(fs::exists(s.dir / "elsewhere/VexBridge"));
+    ASSERT_EQ(out.notes.size(), 3u);
+    EXPECT_NE(out.notes[0].find("the plug-in folder the front-end reads"), std::string::npos);
+    EXPECT_NE(out.notes[1].find("plugins.cfg"), std::string::npos);
+    EXPECT_EQ(out.notes[2], vx::app::NOTE_FRONTEND_RUNNING);
+
+    // Restore puts plugins.cfg back, not attract.cfg.
+    const FrontendOutcome back = s.installer._restore_attract_cfg(p, out.cfg_backup->string(), {});
+    ASSERT_TRUE(back.done) << back.error;
+    EXPECT_EQ(read_text(plugins_cfg), fixture("attract-plus-layout.cfg"));
+    EXPECT_EQ(read_text(s.cfg), cfg_before);
+}
+
+TEST(FrontendInstall, PluginFolderTheFrontEndNeverReadsIsNamed) {
+    FrontEnd s;
+    FrontendPaths p = s.paths();
+    p.plugins_dir = (s.dir / "elsewhere").string();
+    fs::create_directories(p.plugins_dir);
+    const FrontendOutcome out = s.installer._install_vexbridge_attract(p);
+    ASSERT_TRUE(out.done) << out.error;
+    EXPECT_EQ(out.message, vx::app::MSG_INSTALLED);
+    EXPECT_EQ(out.script_written, s.dir / "elsewhere/VexBridge/plugin.nut");
+    ASSERT_EQ(out.notes.size(), 2u);
+    EXPECT_NE(out.notes[0].find("is not that folder"), std::string::npos);
+    EXPECT_NE(out.notes[0].find(s.plugins.string()), std::string::npos);
+    // The plugins folder beside attract.cfg draws only the running-front-end note.
+    FrontEnd t;
+    const FrontendOutcome ok = t.installer._install_vexbridge_attract(t.paths());
+    ASSERT_TRUE(ok.done) << ok.error;
+    EXPECT_EQ(ok.notes, std::vector<std::string>{vx::app::NOTE_FRONTEND_RUNNING});
+}
+
+#ifndef _WIN32
+TEST(FrontendInstall, DispatcherPathWithABlankIsRefusedOffWindows) {
+    FrontEnd s;
+    const fs::path exe = s.dir / "Vexilon Suite/Cuevane";
+    write_text(exe, "x");
+    FrontendPaths p = s.paths();
+    p.dispatch_exe = exe.string();
+    const FrontendOutcome out = s.installer._install_vexbridge_attract(p);
+    expect_box(out, FrontendOutcome::Box::ERROR, vx::app::TITLE_INSTALL, vx::app::MSG_DISPATCHER_BLANK);
+    EXPECT_FALSE(out.done);
+    EXPECT_EQ(read_text(s.cfg), s.original);
+    EXPECT_FALSE(fs::exists(s.script()));
+}
+#endif
 
 }  // namespace
