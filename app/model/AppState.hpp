@@ -5,6 +5,7 @@
 // of one file. Each part is GUI-thread only unless a field says otherwise;
 // state private to one tab lives in that tab.
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -60,6 +61,13 @@ struct ServiceLink {
     std::string _lumora_launch_last_error;
     std::string _lumora_launch_last_target;
     std::string status_text = "Initializing...";
+    // COLORS keys of the status strip's text and of the PORT button.
+    std::string status_colour = "TEXT_DIM";
+    std::string port_button_colour = "DANGER";
+    // The last status reply and when it was asked for (wall clock, failures
+    // too); shared by every caller so together they stay rate-limited.
+    double _lmr_status_ts = 0.0;
+    std::optional<json> _lmr_status_cache;
 };
 
 // What the deck shows and edits.
@@ -157,6 +165,10 @@ struct Modes {
     bool vyra_static_preview_lock = false;
     // The game-input library started (joysticks are opened by the input poll).
     bool sdl_on = false;
+    // The input test window is open (the LED loop and the watchdog pause).
+    bool test_window_open = false;
+    // The application is quitting; read by the hardware sender's thread.
+    std::atomic<bool> force_exit{false};
 };
 
 struct AppState {
