@@ -1,0 +1,670 @@
+#include "designer_model.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include <QImageReader>
+#include <QString>
+
+#include "vx/app_paths.hpp"
+#include "vx/text.hpp"
+
+namespace vx::app {
+
+namespace {
+
+constexpr int BLANK_W = 1511;
+constexpr int BLANK_H = 631;
+
+bool contains_trackball(const std::string& id) { return to_upper(id).find("TRACKBALL") != std::string::npos; }
+
+std::string utf8(const fs::path& p) {
+    const std::u8string s = p.u8string();
+    return {s.begin(), s.end()};
+}
+
+fs::path from_utf8(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
+
+QSize picture_size(const fs::path& path) {
+    QImageReader reader(QString::fromStdString(utf8(path)));
+    reader.setDecideFormatFromContent(true);
+    return reader.size();
+}
+
+// An opaque black picture; the error text when it could not be written.
+std::optional<std::string> write_blank(const fs::path& path, int w, int h) {
+    QImage img(w, h, QImage::Format_RGBA8888);
+    img.fill(QColor(0, 0, 0, 255));
+    if (!img.save(QString::fromStdString(utf8(path)), "PNG")) return "cannot write " + utf8(path);
+    return std::nullopt;
+}
+
+}  // namespace
+
+const std::vector<PropKind>& PROP_KINDS() {
+    static const std::vector<PropKind> kinds{
+        {"JOYSTICK", "+JOY", "JOY", {"Joystick.png", "joystick.png"}, 0.1, 0.1},
+        {"SPINNER", "+SPIN", "SPIN", {"Spinner.png", "spinner.png"}, 0.25, 0.08},
+        {"LED_SCREEN", "+LED", "LED", {"LED.png", "Led.png", "led.png"}, 0.38, 0.12},
+    };
+    return kinds;
+}
+
+const PropKind* prop_kind(std::string_view kind) {
+    const std::string k = to_upper(kind);
+    for (const auto& p : PROP_KINDS())
+        if (p.kind == k) return &p;
+    return nullptr;
+}
+
+const std::vector<FileFilter>& IMAGE_FILTERS() {
+    static const std::vector<FileFilter> filters{{"Images", "*.png *.jpg *.jpeg"}, {"All files", "*.*"}};
+    return filters;
+}
+
+std::vector<std::string> wizard_button_ids(const WizardValues& v) {
+    const int players = v.players == 0 ? 2 : std::clamp(v.players, 1, 2);
+    const int buttons = v.buttons == 0 ? 6 : std::clamp(v.buttons, 3, 6);
+    const int admin = std::clamp(v.admin, 0, 10);
+    static const char* letters[] = {"A", "B", "C", "X", "Y", "Z"};
+    std::vector<std::string> ids;
+    for (int p = 1; p <= players; ++p)
+        for (int b = 0; b < buttons; ++b) ids.push_back("P" + std::to_string(p) + "_" + letters[b]);
+    ids.push_back("MENU");
+    for (int p = 1; p <= players; ++p) ids.push_back("P" + std::to_string(p) + "_START");
+    if (v.trackball) ids.push_back("TRACKBALL");
+    if (v.flippers) {
+        ids.push_back("L_FLIPPER");
+        ids.push_back("R_FLIPPER");
+    }
+    if (v.nudgers) {
+        ids.push_back("L_NUDGE");
+        ids.push_back("R_NUDGE");
+    }
+    for (int a = 1; a <= admin; ++a) ids.push_back("ADMIN" + std::to_string(a));
+    return ids;
+}
+
+DesignerModel::DesignerModel(const DeckStore& store, Dialogs& dialogs) : store_(store), dialogs_(dialogs) {
+    vx::ensure_runtime_dirs();
+    select_deck(store_._load_layout_config());
+}
+
+void DesignerModel::select_deck(const std::string& name) {
+    selection_ = store_._select_deck(name);
+    design_ = DeckDesign{};
+    design_.deck = selection_.deck;
+    design_.button_ids = selection_.button_ids;
+}
+
+bool DesignerModel::load_image(int canvas_width, int canvas_height) {
+    std::error_code ec;
+    if (selection_.picture.empty() || !fs::exists(selection_.picture, ec)) {
+        dialogs_.error("Error", "Could not find image at " + utf8(selection_.picture));
+        return false;
+    }
+    QImage img = open_picture(selection_.picture);
+    if (img.isNull() || img.width() <= 0 || img.height() <= 0) return false;
+    const double cw = canvas_width > 100 ? canvas_width : 1000;
+    const double ch = canvas_height > 100 ? canvas_height : 800;
+    const double scale = std::min(cw / img.width(), ch / img.height());
+    place_.width = static_cast<int>(img.width() * scale);
+    place_.height = static_cast<int>(img.height() * scale);
+    place_.x_offset = static_cast<int>((cw - place_.width) / 2);
+    place_.y_offset = 0;
+    picture_ = std::move(img);
+    shown_valid_ = place_.width > 0 && place_.height > 0;
+    design_ = store_._load_existing_design(selection_);
+    layout_ = store_.load_existing_layout(selection_);
+    selected_prop_.reset();
+    dragged_prop_.reset();
+    dragged_.reset();
+    _ensure_all_buttons();
+    return true;
+}
+
+void DesignerModel::_ensure_all_buttons() {
+    if (!shown_valid_) return;
+    const double w = place_.width, h = place_.height;
+    int i = 0;
+    for (const auto& id : design_.button_ids) {
+        if (layout_.contains(id)) continue;
+        const double x = std::clamp(40.0 + 50.0 * (i % 6), 20.0, w - 20.0);
+        const double y = std::clamp((h - 40.0) - 50.0 * (i / 6), 20.0, h - 20.0);
+        ++i;
+        LayoutRecord r;
+        r.rel_x = x / w;
+        r.rel_y = y / h;
+        r.rel_r = 18.0 / w;
+        r.label_type = _default_label_type(id);
+        r.led_enabled = _default_led_enabled(id);
+        layout_.set_record(id, r);
+    }
+}
+
+void DesignerModel::_set_current_selection(const std::string& id) {
+    selected_ = id;
+    selected_prop_.reset();
+    dragged_prop_.reset();
+    if (const auto r = layout_.record(id)) {
+        led_check = r->led_enabled;
+        label_choice = r->label_type.value_or(_default_label_type(id));
+        name_text = r->label;
+    } else {
+        name_text.clear();
+    }
+}
+
+void DesignerModel::on_id_select(const std::string& id) {
+    _set_current_selection(id);
+    label_choice = _default_label_type(id);
+}
+
+void DesignerModel::set_label_choice(const std::string& label) {
+    label_choice = label;
+    _apply_label_change();
+}
+
+void DesignerModel::set_led_check(bool on) {
+    led_check = on;
+    _apply_led_flag();
+}
+
+void DesignerModel::_apply_led_flag() {
+    if (!selected_) return;
+    auto r = layout_.record(*selected_);
+    if (!r) return;
+    r->led_enabled = led_check;
+    layout_.set_record(*selected_, *r);
+}
+
+void DesignerModel::_apply_label_change() {
+    if (!selected_) return;
+    auto r = layout_.record(*selected_);
+    if (!r) return;
+    r->label_type = label_choice;
+    layout_.set_record(*selected_, *r);
+}
+
+void DesignerModel::_apply_name_change() {
+    if (!selected_) return;
+    auto r = layout_.record(*selected_);
+    if (!r) return;
+    r->label = trim(name_text);
+    layout_.set_record(*selected_, *r);
+}
+
+void DesignerModel::update_marker(double x, double y, std::optional<double> radius) {
+    if (!selected_ || !shown_valid_) return;
+    const std::string id = *selected_;
+    const double w = place_.width, h = place_.height;
+    const double px = std::clamp(x - place_.x_offset, 0.0, w);
+    const double py = std::clamp(y - place_.y_offset, 0.0, h);
+    const auto existing = layout_.record(id);
+    const double r = radius ? *radius : existing ? existing->rel_r * w : 20.0;
+    const std::string typed = trim(name_text);
+    LayoutRecord rec = existing.value_or(LayoutRecord{});
+    rec.rel_x = px / w;
+    rec.rel_y = py / h;
+    rec.rel_r = r / w;
+    rec.label_type = label_choice;
+    rec.led_enabled = led_check;
+    rec.label = typed.empty() ? (existing ? existing->label : std::string()) : typed;
+    // An entry that is not an object cannot keep keys; it becomes a record.
+    if (layout_.contains(id) && !existing) layout_.erase(id);
+    layout_.set_record(id, rec);
+}
+
+std::optional<DesignerModel::Circle> DesignerModel::marker_circle(const std::string& id) const {
+    const auto r = layout_.record(id);
+    if (!r || !shown_valid_) return std::nullopt;
+    return Circle{r->rel_x * place_.width + place_.x_offset, r->rel_y * place_.height + place_.y_offset,
+                  r->rel_r * place_.width};
+}
+
+std::string DesignerModel::marker_text(const std::string& id) const {
+    const auto r = layout_.record(id);
+    return r && !r->label.empty() ? r->label : id;
+}
+
+std::string DesignerModel::marker_outline(const std::string& id) const {
+    const auto r = layout_.record(id);
+    const bool led = !r || r->led_enabled;
+    const bool sel = selected_ && *selected_ == id;
+    if (led) return sel ? "#00FF00" : "#00FFFF";
+    return sel ? "#666666" : "#888888";
+}
+
+std::optional<std::string> DesignerModel::_hit_test(double x, double y) const {
+    std::optional<std::string> best;
+    double best_d = 0;
+    for (const auto& id : layout_.ids()) {
+        const auto c = marker_circle(id);
+        if (!c || c->r <= 0) continue;
+        const double d = std::hypot(x - c->x, y - c->y);
+        if (d > c->r) continue;
+        if (!best || d < best_d) {
+            best = id;
+            best_d = d;
+        }
+    }
+    return best;
+}
+
+void DesignerModel::on_click(double x, double y) {
+    if (!shown_valid_) return;
+    if (const auto hit = _hit_test(x, y)) {
+        _set_current_selection(*hit);
+        dragged_ = *hit;
+        return;
+    }
+    if (const auto prop = _hit_test_prop(x, y)) {
+        selected_prop_ = *prop;
+        dragged_prop_ = *prop;
+        selected_.reset();
+        dragged_.reset();
+        return;
+    }
+    end_drag();
+    update_marker(x, y);
+}
+
+void DesignerModel::on_drag(double x, double y) {
+    if (!shown_valid_) return;
+    if (dragged_prop_) {
+        _move_prop_to(*dragged_prop_, x, y);
+        return;
+    }
+    if (dragged_) selected_ = dragged_;
+    update_marker(x, y);
+}
+
+void DesignerModel::on_scroll(bool wheel_down) {
+    if (!shown_valid_) return;
+    if (selected_prop_) {
+        _scale_prop(*selected_prop_, wheel_down);
+        return;
+    }
+    if (!selected_) return;
+    const auto c = marker_circle(*selected_);
+    if (!c) return;
+    const double r = wheel_down ? std::max(5.0, c->r - 1.0) : c->r + 1.0;
+    update_marker(c->x, c->y, r);
+    if (contains_trackball(*selected_)) return;
+    const double rel_r = r / place_.width;
+    for (const auto& id : layout_.ids()) {
+        if (id == *selected_ || contains_trackball(id)) continue;
+        auto rec = layout_.record(id);
+        if (!rec) continue;
+        rec->rel_r = rel_r;
+        layout_.set_record(id, *rec);
+    }
+}
+
+void DesignerModel::on_right_click(double x, double y) {
+    if (!shown_valid_) return;
+    if (const auto prop = _hit_test_prop(x, y)) {
+        _delete_prop(*prop);
+        return;
+    }
+    for (const auto& id : layout_.ids()) {
+        const auto c = marker_circle(id);
+        if (!c) continue;
+        if (std::hypot(x - c->x, y - c->y) < c->r) {
+            layout_.erase(id);
+            return;
+        }
+    }
+}
+
+std::string DesignerModel::_next_prop_id(const std::string& kind) const {
+    const PropKind* k = prop_kind(kind);
+    if (!k) return {};
+    for (int n = 1;; ++n) {
+        const std::string id = k->id_base + std::to_string(n);
+        if (!find_prop(id)) return id;
+    }
+}
+
+const DeckProp* DesignerModel::find_prop(const std::string& id) const {
+    for (const auto& p : design_.props)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+bool DesignerModel::_add_prop(const std::string& kind) {
+    const PropKind* k = prop_kind(kind);
+    if (!k) return false;
+    DeckProp p;
+    p.id = _next_prop_id(k->kind);
+    p.kind = k->kind;
+    p.rel_x = 0.5;
+    p.rel_y = 0.5;
+    p.rel_w = 0.1;
+    design_.props.push_back(p);
+    selected_prop_ = p.id;
+    dragged_prop_ = p.id;
+    selected_.reset();
+    dragged_.reset();
+    return true;
+}
+
+fs::path DesignerModel::_prop_asset_path(const std::string& kind) const {
+    const PropKind* k = prop_kind(kind);
+    if (!k) return {};
+    const fs::path p = _resolve_asset_image(store_.assets_dir(), k->icons);
+    std::error_code ec;
+    return fs::is_regular_file(p, ec) ? p : fs::path{};
+}
+
+std::optional<PropBox> DesignerModel::prop_box(const DeckProp& prop) const {
+    if (prop.id.empty() || prop.kind.empty() || !shown_valid_) return std::nullopt;
+    const double cx = prop.rel_x * place_.width + place_.x_offset;
+    const double cy = prop.rel_y * place_.height + place_.y_offset;
+    PropBox box;
+    box.width = std::max(16, static_cast<int>(prop.rel_w * place_.width));
+    int height = box.width;
+    const std::string kind = to_upper(prop.kind);
+    auto it = icon_sizes_.find(kind);
+    if (it == icon_sizes_.end()) {
+        const fs::path icon = _prop_asset_path(kind);
+        it = icon_sizes_.emplace(kind, icon.empty() ? QSize() : picture_size(icon)).first;
+    }
+    if (it->second.width() > 0 && it->second.height() > 0) {
+        box.icon = true;
+        height = std::max(16, static_cast<int>(box.width * double(it->second.height()) / it->second.width()));
+    }
+    box.left = cx - box.width / 2.0;
+    box.right = box.left + box.width;
+    box.top = cy - height / 2.0;
+    box.bottom = box.top + height;
+    return box;
+}
+
+std::optional<std::string> DesignerModel::_hit_test_prop(double x, double y) const {
+    for (auto it = design_.props.rbegin(); it != design_.props.rend(); ++it) {
+        const auto b = prop_box(*it);
+        if (b && x >= b->left && x <= b->right && y >= b->top && y <= b->bottom) return it->id;
+    }
+    return std::nullopt;
+}
+
+void DesignerModel::_move_prop_to(const std::string& id, double x, double y) {
+    for (auto& p : design_.props) {
+        if (p.id != id) continue;
+        p.rel_x = std::clamp(x - place_.x_offset, 0.0, double(place_.width)) / place_.width;
+        p.rel_y = std::clamp(y - place_.y_offset, 0.0, double(place_.height)) / place_.height;
+    }
+}
+
+void DesignerModel::_scale_prop(const std::string& id, bool wheel_down) {
+    for (auto& p : design_.props) {
+        if (p.id != id) continue;
+        p.rel_w = wheel_down ? std::max(0.02, p.rel_w - 0.005) : std::min(0.5, p.rel_w + 0.005);
+    }
+}
+
+void DesignerModel::_delete_prop(const std::string& id) {
+    std::erase_if(design_.props, [&](const DeckProp& p) { return p.id == id; });
+    if (selected_prop_ == id) selected_prop_.reset();
+    if (dragged_prop_ == id) dragged_prop_.reset();
+}
+
+bool DesignerModel::save_layout() {
+    const std::string fail = "Failed to save layout:\n";
+    const DeckFolder folder = store_.checked_deck_dir(selection_.deck);
+    if (!folder || selection_.layout_write_path != folder.path / "layout.json") {
+        dialogs_.error("Error", fail + "Invalid deck name.");
+        return false;
+    }
+    if (const auto err = store_.write_layout(selection_.deck, layout_, LayoutIndent::save)) {
+        dialogs_.error("Error", fail + *err);
+        return false;
+    }
+    // The design keeps the deck viewer's "native_size"; a failed design or
+    // choice write is reported, so "Success" means every file is on disk.
+    DeckDesign d = design_;
+    d.deck = selection_.deck;
+    json out = d.to_json();
+    const json existing = DeckStore::_safe_read_json(folder.path / "design.json", json::object());
+    if (existing.is_object() && existing.contains("native_size")) out["native_size"] = existing["native_size"];
+    std::string error;
+    if (!DeckStore::_safe_write_json(folder.path / "design.json", out, 2, &error)) {
+        dialogs_.error("Error", fail + error);
+        return false;
+    }
+    if (!DeckStore::_safe_write_json(vx::deck_config_file(), json{{"deck", selection_.deck}}, 2, &error)) {
+        dialogs_.error("Error", fail + error);
+        return false;
+    }
+    // The older choice file lives in the assets folder, which may be read-only.
+    DeckStore::_safe_write_json(store_.assets_dir() / "layout_config.json", json{{"template", selection_.template_name}},
+                                2);
+    dialogs_.information("Success", "Layout saved:\n" + utf8(selection_.layout_write_path));
+    return true;
+}
+
+void DesignerModel::size_warning(const fs::path& picture) {
+    const QSize s = picture_size(picture);
+    if (!s.isValid() || s.width() <= 0 || s.height() <= 0) return;
+    if ((s.width() == 1511 && s.height() == 631) || (s.width() == 1320 && s.height() == 550)) return;
+    dialogs_.information("Size Warning", "Selected image is " + std::to_string(s.width()) + "x" +
+                                             std::to_string(s.height()) +
+                                             ".\n\nRecommended sizes:\n- Vyra: 1511x631\n- 4P: 1320x550\n\nIt will be "
+                                             "scaled to fit. Matching the aspect ratio works best.");
+}
+
+std::optional<std::string> DesignerModel::copy_background(const fs::path& from, const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return ec.message();
+    fs::copy_file(from, folder / "background.png", fs::copy_options::overwrite_existing, ec);
+    if (ec) return ec.message();
+    return std::nullopt;
+}
+
+bool DesignerModel::_set_background_for_current_deck() {
+    if (selection_.deck.empty()) return false;
+    const auto file = dialogs_.open_file("Select Backdrop for " + selection_.deck, IMAGE_FILTERS());
+    if (!file) return false;
+    size_warning(from_utf8(*file));
+    const DeckFolder folder = store_.checked_deck_dir(selection_.deck);
+    if (!folder) {
+        dialogs_.error("Error", folder.error);
+        return false;
+    }
+    if (const auto err = copy_background(from_utf8(*file), folder.path)) {
+        dialogs_.error("Error", "Failed to copy background:\n" + *err);
+        return false;
+    }
+    select_deck(selection_.deck);
+    return true;
+}
+
+bool DesignerModel::_upload_background_as_deck() {
+    const auto file = dialogs_.open_file("Select Control Deck Background", IMAGE_FILTERS());
+    if (!file) return false;
+    size_warning(from_utf8(*file));
+    const auto answer = dialogs_.ask_text("Deck Name", "Name this control deck (folder name):");
+    if (!answer || trim(*answer).empty()) return false;
+    const std::string name = _sanitize_deck_dir_name(*answer);
+    const DeckFolder folder = name.empty() ? DeckFolder{} : store_.checked_deck_dir(name);
+    if (!folder) {
+        dialogs_.error("Error", "Invalid deck name.");
+        return false;
+    }
+    if (const auto err = copy_background(from_utf8(*file), folder.path)) {
+        dialogs_.error("Error", "Failed to copy background:\n" + *err);
+        return false;
+    }
+    std::error_code ec;
+    if (!fs::exists(folder.path / "layout.json", ec)) store_.write_layout(name, LayoutMap{}, LayoutIndent::new_deck);
+    if (!fs::exists(folder.path / "design.json", ec)) {
+        DeckDesign d;
+        d.deck = name;
+        store_._save_design(folder.path / "design.json", d);
+    }
+    select_deck(name);
+    return true;
+}
+
+bool DesignerModel::_create_deck(const WizardValues& v) {
+    const std::string name = _sanitize_deck_dir_name(v.name);
+    if (name.empty()) {
+        dialogs_.error("Error", "Please enter a deck name.");
+        return false;
+    }
+    const DeckFolder folder = store_.checked_deck_dir(name);
+    if (!folder) {
+        dialogs_.error("Error", folder.error);
+        return false;
+    }
+    int bw = 0, bh = 0;
+    const bool upload = !(v.background.starts_with("Blank Vyra") || v.background.starts_with("Blank 4P"));
+    std::error_code ec;
+    if (upload) {
+        if (trim(v.upload_path).empty() || !fs::is_regular_file(from_utf8(v.upload_path), ec)) {
+            dialogs_.error("Error", "Choose an image to upload.");
+            return false;
+        }
+    } else if (v.background.starts_with("Blank Vyra")) {
+        bw = BLANK_W;
+        bh = BLANK_H;
+    } else {
+        bw = 1320;
+        bh = 550;
+    }
+    const bool exists = fs::exists(folder.path, ec) || builtin_deck(name);
+    if (exists && !dialogs_.ask_yes_no("Control Deck Wizard",
+                                       "Deck '" + name + "' already exists.\n\nReplace its background, layout and design?"))
+        return false;
+
+    const bool made = !fs::exists(folder.path, ec);
+    auto fail = [&](const std::string& text) {
+        if (made) fs::remove_all(folder.path, ec);
+        dialogs_.error("Error", text);
+        return false;
+    };
+    fs::create_directories(folder.path, ec);
+    if (ec) return fail("Failed to create deck:\n" + ec.message());
+    if (upload) {
+        if (const auto err = copy_background(from_utf8(v.upload_path), folder.path))
+            return fail("Failed to copy background:\n" + *err);
+        const QSize s = picture_size(folder.path / "background.png");
+        bw = s.width() > 0 ? s.width() : BLANK_W;
+        bh = s.height() > 0 ? s.height() : BLANK_H;
+    } else if (const auto err = write_blank(folder.path / "background.png", bw, bh)) {
+        return fail("Failed to create deck:\n" + *err);
+    }
+
+    const std::vector<std::string> ids = wizard_button_ids(v);
+    LayoutMap layout;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const double x = std::clamp(40.0 + 50.0 * (i % 6), 20.0, bw - 20.0);
+        const double y = std::clamp((bh - 40.0) - 50.0 * (i / 6), 20.0, bh - 20.0);
+        LayoutRecord r;
+        r.rel_x = x / bw;
+        r.rel_y = y / bh;
+        r.rel_r = 18.0 / bw;
+        r.label_type = _default_label_type(ids[i]);
+        r.led_enabled = true;
+        layout.set_record(ids[i], r);
+    }
+    if (const auto err = store_.write_layout(name, layout, LayoutIndent::new_deck))
+        return fail("Failed to create deck:\n" + *err);
+
+    DeckDesign d;
+    d.deck = name;
+    d.button_ids = ids;
+    auto add = [&](const char* kind, int count) {
+        const PropKind* k = prop_kind(kind);
+        for (int i = 1; i <= count; ++i) {
+            DeckProp p;
+            p.id = k->id_base + std::to_string(i);
+            p.kind = k->kind;
+            p.rel_x = 0.1 + 0.12 * (i - 1);
+            p.rel_y = k->wizard_row;
+            p.rel_w = k->wizard_width;
+            d.props.push_back(p);
+        }
+    };
+    add("JOYSTICK", v.players == 0 ? 2 : std::clamp(v.players, 1, 2));
+    add("SPINNER", std::clamp(v.spinners, 0, 4));
+    add("LED_SCREEN", std::clamp(v.led_screens, 0, 2));
+    std::string error;
+    if (!DeckStore::_safe_write_json(folder.path / "design.json", d.to_json(), 2, &error))
+        return fail("Failed to create deck:\n" + error);
+    select_deck(name);
+    return true;
+}
+
+bool DesignerModel::_delete_current_deck() {
+    const std::string deck = selection_.deck;
+    if (deck.empty()) return false;
+    if (builtin_deck(deck)) {
+        dialogs_.information("Delete Deck", "Built-in decks cannot be deleted.");
+        return false;
+    }
+    const DeckFolder folder = store_.checked_deck_dir(deck);
+    if (!folder) {
+        dialogs_.error("Error", folder.error);
+        return false;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(folder.path, ec)) {
+        dialogs_.information("Delete Deck", "Deck folder not found.");
+        return false;
+    }
+    if (!dialogs_.ask_yes_no("Delete Deck",
+                             "Delete deck '" + deck + "'?\n\nThis removes the deck folder and cannot be undone."))
+        return false;
+    fs::remove_all(folder.path, ec);
+    if (ec) {
+        dialogs_.error("Delete Deck", "Failed to delete deck:\n" + ec.message());
+        return false;
+    }
+    select_deck(std::string(VYRA_DECK));
+    return true;
+}
+
+bool DesignerModel::_delete_current_backdrop() {
+    const std::string deck = selection_.deck;
+    if (deck.empty()) return false;
+    const DeckFolder folder = store_.checked_deck_dir(deck);
+    if (!folder) {
+        dialogs_.error("Error", folder.error);
+        return false;
+    }
+    const fs::path found = store_._deck_background_path(deck);
+    if (found.empty()) {
+        dialogs_.information("Delete Backdrop", "No backdrop found for this deck.");
+        return false;
+    }
+    std::error_code ec;
+    if (builtin_deck(deck)) {
+        if (!dialogs_.ask_yes_no("Delete Backdrop", "Remove the custom backdrop override for '" + deck +
+                                                        "'?\n\nThis will revert to the built-in backdrop."))
+            return false;
+        fs::remove(found, ec);
+        if (ec) {
+            dialogs_.error("Delete Backdrop", "Failed to remove backdrop:\n" + ec.message());
+            return false;
+        }
+    } else {
+        if (!dialogs_.ask_yes_no("Delete Backdrop",
+                                 "Remove the backdrop for '" + deck + "'?\n\nA blank backdrop will be created in its place."))
+            return false;
+        const QSize s = picture_size(found);
+        const int w = s.width() > 0 ? s.width() : BLANK_W;
+        const int h = s.height() > 0 ? s.height() : BLANK_H;
+        if (const auto err = write_blank(folder.path / "background.png", w, h)) {
+            dialogs_.error("Delete Backdrop", "Failed to reset backdrop:\n" + *err);
+            return false;
+        }
+    }
+    select_deck(deck);
+    return true;
+}
+
+}  // namespace vx::app
