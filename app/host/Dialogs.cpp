@@ -1,5 +1,6 @@
 #include "Dialogs.hpp"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -39,6 +40,16 @@ void QtDialogs::error(const std::string& title, const std::string& text) {
 bool QtDialogs::ask_yes_no(const std::string& title, const std::string& question) {
     return QMessageBox::question(parent_->widget, q(title), q(question), QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
+}
+Dialogs::Answer QtDialogs::ask_yes_no_cancel(const std::string& title, const std::string& question) {
+    const auto r = QMessageBox::question(parent_->widget, q(title), q(question),
+                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    return r == QMessageBox::Yes ? Answer::yes : r == QMessageBox::No ? Answer::no : Answer::cancel;
+}
+std::optional<std::array<int, 3>> QtDialogs::choose_colour() {
+    const QColor c = QColorDialog::getColor(QColor(), parent_->widget);
+    if (!c.isValid()) return std::nullopt;
+    return std::array<int, 3>{c.red(), c.green(), c.blue()};
 }
 std::optional<std::string> QtDialogs::ask_text(const std::string& title, const std::string& prompt,
                                                const std::string& initial) {

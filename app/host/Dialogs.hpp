@@ -4,6 +4,7 @@
 // pickers. The program shows them with the toolkit's dialogs; tests answer
 // them from a script (ScriptedDialogs), so no test ever waits on a modal box.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@ public:
     virtual void warning(const std::string& title, const std::string& text) = 0;
     virtual void error(const std::string& title, const std::string& text) = 0;
     virtual bool ask_yes_no(const std::string& title, const std::string& question) = 0;
+    enum class Answer { yes, no, cancel };
+    virtual Answer ask_yes_no_cancel(const std::string& title, const std::string& question) = 0;
+    // The system colour chooser, no initial colour; nothing on cancel.
+    virtual std::optional<std::array<int, 3>> choose_colour() = 0;
     // Nothing on cancel.
     virtual std::optional<std::string> ask_text(const std::string& title, const std::string& prompt,
                                                 const std::string& initial = {}) = 0;
@@ -42,6 +47,8 @@ public:
     void warning(const std::string& title, const std::string& text) override;
     void error(const std::string& title, const std::string& text) override;
     bool ask_yes_no(const std::string& title, const std::string& question) override;
+    Answer ask_yes_no_cancel(const std::string& title, const std::string& question) override;
+    std::optional<std::array<int, 3>> choose_colour() override;
     std::optional<std::string> ask_text(const std::string& title, const std::string& prompt,
                                         const std::string& initial = {}) override;
     std::optional<std::string> open_file(const std::string& title, const std::vector<FileFilter>& filters) override;

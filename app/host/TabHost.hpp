@@ -8,6 +8,8 @@
 
 #include "effects_services.hpp"
 
+#include "vx/json_io.hpp"
+
 class QWidget;
 
 namespace vx::app {
@@ -69,6 +71,20 @@ public:
     virtual void open_window(HostWindow which) = 0;
     // Ends the application (QUIT).
     virtual void quit_now() = 0;
+    // Window-wide operations whose owners come with their own work; until
+    // then each does nothing (is_connected asks the service client).
+    virtual bool is_connected();
+    // All LEDs off, then every LED's first colour, in one request.
+    virtual void apply_settings_to_hardware() {}
+    // Mirrors the deck on the virtual deck; `frame_override`: LED name -> [r, g, b].
+    virtual void _sync_vyra_emulator(const json& frame_override) { (void)frame_override; }
+    virtual void _sync_workstation_library() {}
+
+    // The shared loader: the whole LED state from a `controls` map (and
+    // `modulation`), then the redraws of the deck and the other tabs' grids,
+    // and with apply_hardware the deck to the hardware.
+    void _load_controls_into_vexilon_preview(const json& controls, bool apply_hardware = false,
+                                             const json& modulation = nullptr);
 
     // Makes `rom` the application's selected game, picked in the list
     // `source`, and announces it once (AppEvents::game_selected) to the other

@@ -5,6 +5,7 @@
 // stands in for a tab that is not built or failed to build, and answers as a
 // tab without widgets would.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +18,19 @@ namespace vx::app {
 class DeckServices {
 public:
     virtual ~DeckServices() = default;
+    // Redraws the cards from the LED state.
+    virtual void refresh_gui_from_state() = 0;
+    // The one write of a colour slot (0..3); slot 1 may reach the service.
+    virtual void _set_slot_color(const std::string& name, int slot, const std::array<int, 3>& rgb) = 0;
+    // The LED context menu at a screen position.
+    virtual void show_context_menu(int screen_x, int screen_y, const std::string& name) = 0;
+    // The game library's title list and selection.
+    virtual void _refresh_game_list(bool autoselect) = 0;
+    virtual void _on_game_select() = 0;
+    virtual void _set_controller_mode(const std::string& mode) = 0;
+    // Start-up's LED profile steps.
+    virtual void create_default_profile() = 0;
+    virtual void autoload_last_profile() = 0;
 };
 
 // The GAME MANAGER tab.
@@ -33,6 +47,15 @@ public:
     virtual void apply_game_profile(const std::string& rom_key, const std::string& event) = 0;
     // Whether the tab's title list (gm_list) exists.
     virtual bool has_game_list() const = 0;
+    // The editor's fields (gm_fields): whether they exist, whether one key
+    // does, and setting a text field by key.
+    virtual bool has_editor_fields() const = 0;
+    virtual bool has_gm_field(const std::string& key) const = 0;
+    virtual void set_gm_field(const std::string& key, const std::string& value) = 0;
+    // The override check box (override_enabled_var).
+    virtual void set_override_enabled(bool on) = 0;
+    virtual void set_gm_selected_rom(const std::string& rom) = 0;
+    virtual void _gm_sync_button_assignment_colors() = 0;
 };
 
 // The FX EDITOR tab.
@@ -51,6 +74,7 @@ public:
     virtual json _fx_editor_trim_analysis(const json& analysis) const = 0;
     // Whether fx_editor_window exists.
     virtual bool has_editor_window() const = 0;
+    virtual void _fx_editor_sync_grid_button_colors() = 0;
 };
 
 // The EMULATOR tab with its virtual deck and layout designer.
@@ -65,6 +89,7 @@ public:
     // the service (a preview that sends its own frames runs beside it).
     virtual void trigger_event(const std::string& event, bool deck_only = false) = 0;
     virtual void _stop_pulse_loop() = 0;
+    virtual void _vyra_refresh_list() = 0;
 };
 
 // The CONTROLLER CONFIG tab, the service launcher and the self-test.
@@ -84,7 +109,17 @@ public:
     virtual void set_app_config_var(const std::string& key, const json& value) = 0;
 };
 
-class NullDeckServices : public DeckServices {};
+class NullDeckServices : public DeckServices {
+public:
+    void refresh_gui_from_state() override {}
+    void _set_slot_color(const std::string&, int, const std::array<int, 3>&) override {}
+    void show_context_menu(int, int, const std::string&) override {}
+    void _refresh_game_list(bool) override {}
+    void _on_game_select() override {}
+    void _set_controller_mode(const std::string&) override {}
+    void create_default_profile() override {}
+    void autoload_last_profile() override {}
+};
 
 class NullGameManagerServices : public GameManagerServices {
 public:
@@ -96,6 +131,12 @@ public:
     void save_keymap_from_vexilon() override {}
     void apply_game_profile(const std::string&, const std::string&) override {}
     bool has_game_list() const override { return false; }
+    bool has_editor_fields() const override { return false; }
+    bool has_gm_field(const std::string&) const override { return false; }
+    void set_gm_field(const std::string&, const std::string&) override {}
+    void set_override_enabled(bool) override {}
+    void set_gm_selected_rom(const std::string&) override {}
+    void _gm_sync_button_assignment_colors() override {}
 };
 
 class NullFxEditorServices : public FxEditorServices {
@@ -109,6 +150,7 @@ public:
     std::pair<double, double> _fx_editor_trim_bounds() const override { return {0.0, 1.0}; }
     json _fx_editor_trim_analysis(const json& analysis) const override { return analysis; }
     bool has_editor_window() const override { return false; }
+    void _fx_editor_sync_grid_button_colors() override {}
 };
 
 class NullEmulatorServices : public EmulatorServices {
@@ -118,6 +160,7 @@ public:
     void apply_snapshot(const json&) override {}
     void trigger_event(const std::string&, bool = false) override {}
     void _stop_pulse_loop() override {}
+    void _vyra_refresh_list() override {}
 };
 
 class NullConfigServices : public ConfigServices {

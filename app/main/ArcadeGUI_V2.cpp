@@ -525,6 +525,13 @@ void ArcadeGUI_V2::open_window(HostWindow which) {
     }
 }
 
+void ArcadeGUI_V2::create_default_profile() { deck().create_default_profile(); }
+void ArcadeGUI_V2::autoload_last_profile() { deck().autoload_last_profile(); }
+void ArcadeGUI_V2::_sync_workstation_library() {
+    if (libraries_) libraries_->_sync_workstation_library();
+    else if (opener_) opener_->_sync_workstation_library();
+}
+
 // ---------------------------------------------------------------- later parts
 // Steps whose work is not built yet: each keeps its place in the start-up
 // order and does nothing for now.
@@ -534,8 +541,6 @@ void ArcadeGUI_V2::_init_effects_runtime() {}
 void ArcadeGUI_V2::_load_game_db() {}
 void ArcadeGUI_V2::build_utilities() {}
 void ArcadeGUI_V2::build_status_strip() {}
-void ArcadeGUI_V2::create_default_profile() {}
-void ArcadeGUI_V2::autoload_last_profile() {}
 void ArcadeGUI_V2::_cleanup_trimmed_preview_audio() {}
 void ArcadeGUI_V2::toggle_connection_from_tray() {}
 void ArcadeGUI_V2::all_off() {

@@ -76,6 +76,16 @@ public:
     QWidget* window() const override { return root_; }
     void open_window(HostWindow which) override;
     void quit_now() override;
+    void _sync_workstation_library() override;
+
+    // The VEXILON tab's operations the other grids and ALL OFF use.
+    void refresh_gui_from_state() { deck().refresh_gui_from_state(); }
+    void _set_slot_color(const std::string& name, int slot, const std::array<int, 3>& rgb) {
+        deck()._set_slot_color(name, slot, rgb);
+    }
+    void show_context_menu(int screen_x, int screen_y, const std::string& name) {
+        deck().show_context_menu(screen_x, screen_y, name);
+    }
 
     // Frame.
     void _update_window_title();

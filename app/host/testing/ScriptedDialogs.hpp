@@ -24,6 +24,8 @@ public:
     std::deque<bool> yes_no;                        // empty: "no"
     std::deque<std::optional<std::string>> texts;   // empty: cancel
     std::deque<std::optional<std::string>> files;   // open and save pickers; empty: cancel
+    std::deque<Answer> yes_no_cancel;               // empty: cancel
+    std::deque<std::optional<std::array<int, 3>>> colours;  // empty: cancel
 
     void information(const std::string& title, const std::string& text) override { add("information", title, text); }
     void warning(const std::string& title, const std::string& text) override { add("warning", title, text); }
@@ -33,6 +35,20 @@ public:
         if (yes_no.empty()) return false;
         const bool answer = yes_no.front();
         yes_no.pop_front();
+        return answer;
+    }
+    Answer ask_yes_no_cancel(const std::string& title, const std::string& question) override {
+        add("question", title, question);
+        if (yes_no_cancel.empty()) return Answer::cancel;
+        const Answer answer = yes_no_cancel.front();
+        yes_no_cancel.pop_front();
+        return answer;
+    }
+    std::optional<std::array<int, 3>> choose_colour() override {
+        add("colour", "", "");
+        if (colours.empty()) return std::nullopt;
+        const auto answer = colours.front();
+        colours.pop_front();
         return answer;
     }
     std::optional<std::string> ask_text(const std::string& title, const std::string& prompt,

@@ -1,0 +1,29 @@
+#include "TabHost.hpp"
+
+#include "AppState.hpp"
+#include "guarded.hpp"
+#include "led_state.hpp"
+#include "seams.hpp"
+
+namespace vx::app {
+
+bool TabHost::is_connected() {
+    const auto& cab = model().service.cab;
+    return cab && cab->is_connected();
+}
+
+void TabHost::_load_controls_into_vexilon_preview(const json& controls, bool apply_hardware, const json& modulation) {
+    json& led_state = model().deck.led_state;
+    if (!led_state.is_object() || led_state.empty()) return;
+    led::load_controls_into_led_state(led_state, controls, modulation);
+    deck().refresh_gui_from_state();
+    // The other tabs' grids are a courtesy: their failure must not stop the load.
+    guarded("FX editor grid redraw", [this] {
+        fx_editor()._fx_editor_sync_grid_button_colors();
+        fx_editor()._fx_editor_draw_preview();
+    });
+    guarded("game manager grid redraw", [this] { gm()._gm_sync_button_assignment_colors(); });
+    if (apply_hardware) apply_settings_to_hardware();
+}
+
+}  // namespace vx::app
