@@ -1,0 +1,89 @@
+// The VEXILON tab inside the real main window, in a temporary root.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <QApplication>
+
+#include "ArcadeGUI_V2.hpp"
+#include "DeckTab.hpp"
+#include "ScriptedDialogs.hpp"
+#include "app_modules.hpp"
+#include "fake_listener.hpp"
+#include "vx/app_paths.hpp"
+#include "vx_testing.hpp"
+#include "vx_theme.hpp"
+
+namespace vx::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+class DeckWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        override_app_root_for_tests(root_.path());
+        setenv("LUMORA_PORT", std::to_string(listener_.port()).c_str(), 1);
+        std::filesystem::create_directories(root_ / "data" / "config");
+        testing::write_text(root_ / "data" / "config" / "vx_settings.json",
+                            R"({"skip_splash": true, "auto_launch_lumora": false})");
+    }
+    void start() {
+        window_ = new QWidget();
+        gui_ = std::make_unique<ArcadeGUI_V2>(window_, std::string(), default_modules(), Components{});
+        gui_->set_dialogs(&dialogs_);
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        gui_.reset();
+        delete window_.data();
+        QApplication::processEvents();
+        unsetenv("LUMORA_PORT");
+        COLORS = builtin_colors();
+    }
+    int state_updates() const {
+        int n = 0;
+        for (const auto& c : listener_.connections()) n += c.bytes.find("STATE_UPDATE") != std::string::npos;
+        return n;
+    }
+
+    testing::TempDir root_;
+    testing::FakeListener listener_;
+    ScriptedDialogs dialogs_;
+    QPointer<QWidget> window_;
+    std::unique_ptr<ArcadeGUI_V2> gui_;
+};
+
+TEST_F(DeckWindow, AFirstStartWritesAndLoadsTheDefaultProfile) {
+    start();
+    ASSERT_TRUE(gui_->initialized());
+    ASSERT_TRUE(gui_->build_errors().empty());
+    const auto profile = root_ / "data" / "profiles" / "default.json";
+    const std::string text = testing::read_text(profile);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.rfind("{\n    \"leds\": {\n        \"", 0), 0u);
+    const json leds = json::parse(text)["leds"];
+    EXPECT_EQ(leds.size(), 25u);
+    for (const auto& [name, record] : leds.items()) {
+        std::vector<std::string> keys;
+        for (const auto& [k, v] : record.items()) keys.push_back(k);
+        EXPECT_EQ(keys, (std::vector<std::string>{"primary", "secondary", "colors", "fx", "pulse", "speed"})) << name;
+    }
+    EXPECT_EQ(testing::read_text(root_ / "data" / "config" / "last_profile.cfg"), profile.string());
+
+    // The cards in order, and the forwarded slot write reaching the service once.
+    auto* tab = dynamic_cast<DeckTab*>(gui_->tab("main"));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->buttons.size(), 17u);  // 7 + 3 + 7
+    EXPECT_EQ(tab->player_mode_labels.at("P1")->text(), "MODE: UNKNOWN");
+    ASSERT_TRUE(gui_->state().service.cab->reconnect());
+    const int before = state_updates();
+    gui_->_set_slot_color("P2_A", 0, {10, 20, 30});
+    for (int i = 0; i < 50 && state_updates() == before; ++i) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(state_updates(), before + 1);
+}
+
+}  // namespace
+}  // namespace vx::app
