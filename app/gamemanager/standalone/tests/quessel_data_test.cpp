@@ -82,7 +82,7 @@ TEST_F(QuesselData_, CatalogAndDatabaseMergeIntoRows) {
 
 TEST_F(QuesselData_, WithoutAUsableCatalogOnlyDatabaseKeysAreListed) {
     // A byte-order mark stays part of the first header, so "Game Name" is not found.
-    for (const std::string catalog : {std::string("\xEF\xBB\xBFGame Name,Rank\nPac-Man,1\n"), std::string("Game Name\n"),
+    for (const std::string& catalog : {std::string("\xEF\xBB\xBFGame Name,Rank\nPac-Man,1\n"), std::string("Game Name\n"),
                                       std::string("Nom,Rank\nPac-Man,1\n")}) {
         write_fixtures(FIXTURE_DB, catalog);
         auto d = open();
