@@ -1,8 +1,8 @@
 #pragma once
-// Asks the service for its status once a second and keeps the status strip's
-// texts in the shared model; announces a change as
-// AppEvents::service_status_changed through the callback it is given.
-// Widget-free; it owns its timer.
+// The status strip's loop: every 500 ms it asks the service for its status
+// (rate-limited by the shared cache), works out the strip's text and colours
+// into the shared model, and announces them through `changed` (the window
+// emits AppEvents::service_status_changed). Widget-free; it owns its timer.
 
 #include <functional>
 #include <memory>
@@ -12,14 +12,27 @@
 
 namespace vx::app {
 
+struct StatusHooks {
+    // The launcher's one start-up offer (it may ask the operator and launch).
+    std::function<void()> offer;
+    std::function<void()> refresh_title;
+    // Mirrors the deck on the virtual deck, when one exists.
+    std::function<void()> sync_vyra;
+    std::function<void()> changed;
+};
+
 class StatusPoller {
 public:
-    StatusPoller(AppState& state, std::unique_ptr<Ticker> ticker, std::function<void()> changed = {})
-        : state_(state), ticker_(std::move(ticker)), changed_(std::move(changed)) {}
+    static constexpr int INTERVAL_MS = 500;
+
+    StatusPoller(AppState& state, std::unique_ptr<Ticker> ticker, StatusHooks hooks = {}, Clock clock = system_seconds)
+        : state_(state), ticker_(std::move(ticker)), hooks_(std::move(hooks)), clock_(std::move(clock)) {}
     ~StatusPoller() { stop(); }
 
-    // Starts polling (the start-up's status step).
+    // Runs the first pass at once, then one every 500 ms.
     void update_status_loop();
+    // One pass.
+    void pass();
     void stop() { ticker_->stop(); }
 
     Ticker& ticker() { return *ticker_; }
@@ -27,7 +40,8 @@ public:
 private:
     AppState& state_;
     std::unique_ptr<Ticker> ticker_;
-    std::function<void()> changed_;
+    StatusHooks hooks_;
+    Clock clock_;
 };
 
 }  // namespace vx::app

@@ -114,8 +114,11 @@ ArcadeGUI_V2::ArcadeGUI_V2(QWidget* root, const std::string& subapp_tab_id, AppM
         led_loop_ = std::make_unique<LedLoop>(*state_, make_qt_ticker());
         input_poller_ = std::make_unique<InputPoller>(*state_, make_qt_ticker());
         idle_watchdog_ = std::make_unique<IdleWatchdog>(*state_, make_qt_ticker());
-        status_poller_ = std::make_unique<StatusPoller>(*state_, make_qt_ticker(),
-                                                        [this] { Q_EMIT events_->service_status_changed(); });
+        StatusHooks status_hooks;
+        status_hooks.offer = [this] { controller()._offer_start_lumora_if_offline("status", false); };
+        status_hooks.refresh_title = [this] { _update_window_title(); };
+        status_hooks.changed = [this] { Q_EMIT events_->service_status_changed(); };
+        status_poller_ = std::make_unique<StatusPoller>(*state_, make_qt_ticker(), std::move(status_hooks));
     }
 
     root_->installEventFilter(this);
