@@ -1,17 +1,159 @@
 #pragma once
-// The FX EDITOR tab: modulation panel, button workbench, preview canvas,
-// animation composer, sound and the FX library list. Until those are built
-// the tab is an empty frame and its services do nothing.
+// The FX EDITOR tab: the MODULATION panel (timeline, sound, waveform and
+// trims, wave types, the EFFECTS and ANIMATION parameter columns), the
+// ASSIGNMENTS panel (animation workstation with its Asset Manager and
+// Composer pages, the button workbench and grid) and the FX QUICK TEST
+// preview canvas.
+//
+// The values live in a widget-free model (fx::FxEditorCore); every control
+// carries its state key as object name, shows the model's value as far as
+// it can, and writes back only what the operator changes, so a stored value
+// a control cannot show (a rate of 5, "Ease Out") survives a round trip.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <QPointer>
+#include <QTabWidget>
+#include <QTimer>
 
 #include "AppTab.hpp"
+#include "Ticker.hpp"
+#include "fx_editor_core.hpp"
 #include "seams.hpp"
+
+class QComboBox;
+class QLabel;
+class QSlider;
+
 
 namespace vx::app {
 
-class FxEditorTab : public AppTab, public NullFxEditorServices {
+class DrawCanvas;
+class MultiColorButton;
+class NumberVar;
+
+class FxEditorTab : public AppTab, public FxEditorServices {
 public:
-    using AppTab::AppTab;
+    explicit FxEditorTab(TabHost& host);
+    ~FxEditorTab() override;
+
+    // build_fx_editor_tab: a frame filling the tab, then the editor's
+    // interface. Nothing is caught here: the shell shows a failure.
     void build(QWidget* frame) override;
+    void build_fx_editor_tab(QWidget* frame);
+    void _build_fx_editor_ui(QWidget* parent);
+
+    // FxEditorServices.
+    void _ensure_quick_fx_library_entries() override {}
+    void _ensure_effects_preset_library_entries() override {}
+    void _fx_editor_load_selected_fx() override {}
+    void _fx_editor_draw_preview() override;
+    void _fx_editor_draw_waveform() override;
+    void _ensure_banner_image() override {}
+    std::pair<double, double> _fx_editor_trim_bounds() const override;
+    json _fx_editor_trim_analysis(const json& analysis) const override;
+    bool has_editor_window() const override { return !fx_editor_window.isNull(); }
+    void _fx_editor_sync_grid_button_colors() override;
+
+    // Timeline, trims and waveform.
+    void _fx_editor_draw_timeline();
+    void _fx_editor_scrub(int x);
+    void _fx_editor_set_trim_start(double value);
+    void _fx_editor_set_trim_end(double value);
+    void _schedule_waveform_redraw(int delay_ms = 90);
+
+    // Wave types.
+    void _fx_editor_draw_wave_type();
+    void _fx_editor_tick_wave_info_marquee();
+    void _fx_editor_apply_wave_defaults(const std::string& side = "fx", bool force = false);
+
+    // Workbench.
+    void _fx_editor_toggle_button(const std::string& key);
+    void _fx_editor_assign(bool notify = true);
+    void _fx_editor_assign_preview();
+    void _fx_editor_apply_preset();
+    json _fx_editor_collect_state() const;
+    void _fx_editor_apply_state(const json& record);
+
+    // FX preview; its colours come with the preview's own work.
+    void _fx_editor_preview_button();
+    void _fx_editor_preview_toggle();
+    void _fx_editor_stop_preview(bool update_status = true);
+    void _fx_editor_preview_tick();
+    // The preview's clock (seconds); tests set their own.
+    void set_clock(Clock clock) { clock_ = std::move(clock); }
+    struct DrawnLed {
+        std::string key;
+        int glow, lens;  // canvas items
+    };
+    const std::vector<DrawnLed>& preview_leds() const { return preview_leds_; }
+    QTimer* preview_timer() const { return preview_timer_; }
+
+    // Access for tests and the other parts of the editor.
+    fx::FxEditorCore& core() { return core_; }
+    fx::FxEditorModel& model() { return core_.model; }
+    QWidget* control(const std::string& key) const;
+    DrawCanvas* canvas(const std::string& key) const;
+    const std::map<std::string, QPointer<MultiColorButton>>& grid_buttons() const { return grid_buttons_; }
+    QTabWidget* workstation() const { return workstation_; }
+    QTimer* waveform_redraw_job() const { return _waveform_redraw_job; }
+    QTimer* wave_info_marquee_job() const { return wave_info_marquee_job_; }
+    // The tab frame (fx_editor_window).
+    QPointer<QWidget> fx_editor_window;
+
+private:
+    // Controls bound to the model.
+    QComboBox* combo(QWidget* parent, const std::string& key, const std::vector<std::string>& values, int width_chars,
+                     std::function<void(const std::string&)> on_pick = {});
+    QWidget* entry(QWidget* parent, const std::string& key, int width_chars, bool read_only = false,
+                   bool search = false);
+    QWidget* check(QWidget* parent, const std::string& key, const std::string& caption);
+    QSlider* slider(QWidget* parent, const std::string& key, double from, double to, double step,
+                    std::function<void(double)> on_move = {});
+    QWidget* dial(QWidget* parent, const std::string& key, const std::string& caption, double from, double to,
+                  double step, const std::string& accent);
+    QLabel* status_label(QWidget* parent, const std::string& key, const std::string& colour);
+    void sync(const std::string& key, std::function<void(const json&)> show);
+    void on_model_write(const std::string& key, const json& value);
+    void remember(const std::string& key, QWidget* w);
+
+    void build_asset_manager_page(QWidget* page);
+    void build_composer_page(QWidget* page);
+    void build_modulation_panel(QWidget* panel);
+    void build_parameter_column(QWidget* column, const std::string& side);
+    QWidget* build_map_loader(QWidget* parent, const std::string& value_key, bool narrow_source);
+    void build_button_grid(QWidget* parent);
+
+    std::string preview_mode() const;
+    void discard_trimmed_preview();
+    bool build_preview_sequence();
+    void arm_preview_tick();
+    double preview_clock() const { return clock_(); }
+    const json& animation_library() const;
+    const json& current_analysis() const;
+    bool& waveform_dirty();
+
+    fx::FxEditorCore core_;
+    int listener_ = 0;
+    std::map<std::string, QPointer<QWidget>> controls_;
+    std::map<std::string, std::vector<std::function<void(const json&)>>> shows_;
+    std::map<std::string, QPointer<MultiColorButton>> grid_buttons_;
+    std::map<std::string, NumberVar*> dial_vars_;
+    QPointer<QTabWidget> workstation_;
+    QPointer<QTimer> _waveform_redraw_job;
+    QPointer<QTimer> wave_info_marquee_job_;
+    std::string selected_animation_name;
+    std::map<std::string, int> marquee_offsets_;
+    Clock clock_ = system_seconds;
+    std::vector<DrawnLed> preview_leds_;
+    json preview_audio_sequence_;
+    bool sequence_failed_ = false;
+    QPointer<QTimer> preview_timer_;
+    int syncing_ = 0;     // a model value is being shown: controls do not write back
+    bool in_trim_ = false;
 };
 
 }  // namespace vx::app

@@ -152,6 +152,11 @@ struct EffectsRuntime {
     std::string audio_trim_preview_key;
     json audio_analysis;
     json audio_sequence;
+    // The waveform must be redrawn (a new analysis came); the FX editor's
+    // waveform drawing clears it.
+    bool _audio_waveform_dirty = false;
+    // LED name -> audio band ("Bass", "Mid", "Treble", "Sine", "Full Range").
+    json fx_assignments = json::object();
 };
 
 // Who drives the LEDs, and the operator's activity.

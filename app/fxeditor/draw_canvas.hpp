@@ -1,0 +1,68 @@
+#pragma once
+// A drawing surface that keeps what was drawn as a list of items (rectangles,
+// ovals, lines, texts), so that a drawing can be cleared and redrawn in
+// pieces and an item's colours changed later, as the previews do for each
+// LED. Tests read the items back instead of pixels.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QColor>
+#include <QFont>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+namespace vx::app {
+
+struct CanvasItem {
+    enum class Kind { rect, oval, line, text };
+    enum class Anchor { nw, center, ne };
+    Kind kind = Kind::rect;
+    QRectF rect;                  // rect, oval
+    std::vector<QPointF> points;  // line; text: its anchor point
+    std::string fill;             // empty: none
+    std::string outline;          // empty: none
+    double width = 1.0;
+    double fill_alpha = 1.0;      // stipple as opacity
+    double outline_alpha = 1.0;
+    bool smooth = false;
+    bool hidden = false;
+    QString text;
+    QFont font;
+    Anchor anchor = Anchor::nw;
+    std::string tag;
+};
+
+class DrawCanvas : public QWidget {
+public:
+    explicit DrawCanvas(QWidget* parent, const std::string& background);
+
+    void clear();
+    int add(CanvasItem item);
+    CanvasItem& item(int id) { return items_.at(static_cast<std::size_t>(id)); }
+    const std::vector<CanvasItem>& items() const { return items_; }
+    // The texts drawn, in drawing order.
+    std::vector<std::string> texts() const;
+    // The width and height as the drawings see them: 1 while not on screen,
+    // so that the drawings take their fixed fallback sizes.
+    int canvas_width() const { return isVisible() ? width() : 1; }
+    int canvas_height() const { return isVisible() ? height() : 1; }
+
+    std::function<void()> on_resize;
+    // A press (true) or drag (false) at x.
+    std::function<void(int x, bool press)> on_pointer;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+
+private:
+    std::vector<CanvasItem> items_;
+};
+
+}  // namespace vx::app

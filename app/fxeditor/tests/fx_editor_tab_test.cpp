@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QSlider>
+#include <QTabWidget>
+
+#include "AppState.hpp"
+#include "FxEditorTab.hpp"
+#include "MultiColorButton.hpp"
+#include "TestHost.hpp"
+#include "draw_canvas.hpp"
+#include "led_state.hpp"
+
+namespace vx::app {
+namespace {
+
+class FxEditorTabTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host.model().effects.fx_presets = json::array(
+            {{{"name", "Monochrome"}, {"colors", {"#FFFFFF", "#B0B0B0", "#808080", "#4D4D4D"}}, {"rate", 0.6},
+              {"intensity", 0.7}, {"stagger", 0.0}, {"curve", "Ease Out"}}});
+    }
+    void build_with(std::vector<std::string> names) {
+        host.model().deck.led_state = names.empty() ? json::object() : led::initial_led_state(names);
+        tab = std::make_unique<FxEditorTab>(host);
+        tab->build(host.new_frame());
+    }
+    bool has_text(const std::string& canvas, const std::string& text) {
+        for (const auto& t : tab->canvas(canvas)->texts())
+            if (t == text) return true;
+        return false;
+    }
+    TestHost host;
+    std::unique_ptr<FxEditorTab> tab;
+};
+
+TEST_F(FxEditorTabTest, BuildsWithTheInitialState) {
+    build_with({"P1_A", "P3_A"});
+    const json s = tab->_fx_editor_collect_state();
+    EXPECT_EQ(s["width"], 0.65);
+    EXPECT_EQ(s["anim_bias"], 0.2);
+    EXPECT_EQ(s["curve"], "Linear");
+    EXPECT_EQ(s["trim_end"], 100.0);
+    EXPECT_TRUE(s["anim_preview_mode"].is_null());
+    auto* mode = qobject_cast<QComboBox*>(tab->control("preview_color_mode"));
+    ASSERT_TRUE(mode);
+    EXPECT_EQ(mode->currentText(), "Assigned Cycle");
+    EXPECT_EQ(qobject_cast<QComboBox*>(tab->control("assign_var"))->currentText(), "Full Range");
+    EXPECT_EQ(qobject_cast<QComboBox*>(tab->control("assign_group_var"))->currentText(), "All");
+    EXPECT_EQ(tab->workstation()->tabText(tab->workstation()->currentIndex()), "Composer");
+    EXPECT_EQ(qobject_cast<QLabel*>(tab->control("wave_status"))->text(), "No WAV loaded.");
+    ASSERT_TRUE(tab->grid_buttons().count("P1_A"));
+    EXPECT_EQ(tab->grid_buttons().at("P1_A")->text(), "A");
+    EXPECT_EQ(tab->grid_buttons().at("P3_A")->text(), "P3_A");
+    EXPECT_TRUE(has_text("timeline_canvas", "Entrance"));
+    EXPECT_TRUE(has_text("timeline_canvas", "Exit"));
+    EXPECT_TRUE(has_text("wave_canvas", "Load a sound file to visualize waveform"));
+    EXPECT_TRUE(tab->has_editor_window());
+    // One marquee timer, on the tab frame.
+    ASSERT_TRUE(tab->wave_info_marquee_job());
+    EXPECT_EQ(tab->wave_info_marquee_job()->parent(), tab->fx_editor_window.data());
+}
+
+TEST_F(FxEditorTabTest, StoredValuesSurviveTheControls) {
+    build_with({"P1_A"});
+    const json rec = {{"curve", "Ease Out"}, {"wave_type", "noise"}, {"rate", 5.0}, {"trim_start", 100},
+                      {"trim_end", 100}};
+    tab->_fx_editor_apply_state(rec);
+    const json s = tab->_fx_editor_collect_state();
+    for (const char* k : {"curve", "wave_type", "rate", "trim_start", "trim_end"}) EXPECT_EQ(s[k], rec[k]) << k;
+    EXPECT_EQ(tab->_fx_editor_trim_bounds(), std::make_pair(1.0, 1.0));
+    // A field that does not convert is skipped, the rest applied, nothing escapes.
+    tab->_fx_editor_apply_state({{"rate", "fast"}, {"bias", 0.3}});
+    EXPECT_EQ(tab->_fx_editor_collect_state()["rate"], 5.0);
+    EXPECT_EQ(tab->_fx_editor_collect_state()["bias"], 0.3);
+    // The box shows the stored curve it does not offer without replacing it.
+    auto* curve = qobject_cast<QComboBox*>(tab->control("curve_var"));
+    EXPECT_EQ(curve->currentIndex(), -1);
+    EXPECT_EQ(curve->placeholderText(), "Ease Out");
+}
+
+TEST_F(FxEditorTabTest, TrimHandlersCorrectOnceAndDebounceTheWaveform) {
+    build_with({"P1_A"});
+    auto* start = qobject_cast<QSlider*>(tab->control("trim_start_var"));
+    auto* end = qobject_cast<QSlider*>(tab->control("trim_end_var"));
+    end->setValue(40);
+    start->setValue(45);
+    EXPECT_EQ(tab->model().get("trim_start_var"), 39.0);
+    EXPECT_EQ(start->value(), 39);
+    start->setValue(60);
+    end->setValue(60);  // end at 40 was corrected before: now the start is 39
+    EXPECT_EQ(tab->model().get("trim_end_var"), 60.0);
+    ASSERT_TRUE(tab->waveform_redraw_job());
+    EXPECT_EQ(tab->waveform_redraw_job()->parent(), host.window());
+    EXPECT_TRUE(tab->waveform_redraw_job()->isSingleShot());
+    tab->_schedule_waveform_redraw();
+    tab->_schedule_waveform_redraw();
+    // The pending one gives way: one redraw waits, whatever the number of moves.
+    EXPECT_EQ(host.window()->findChildren<QTimer*>("_waveform_redraw_job").size(), 1);
+}
+
+TEST_F(FxEditorTabTest, WaveformShowsTheTrimWindow) {
+    build_with({"P1_A"});
+    json& a = host.model().effects.audio_analysis;
+    a = {{"rms", json::array()}, {"bass", json::array()}};
+    for (int i = 0; i < 300; ++i) {
+        a["rms"].push_back(i / 300.0);
+        a["bass"].push_back(0.5);
+    }
+    host.model().effects._audio_waveform_dirty = true;
+    tab->_fx_editor_draw_waveform();
+    EXPECT_TRUE(has_text("wave_canvas", "Trim 0.0% - 100.0%"));
+    EXPECT_FALSE(host.model().effects._audio_waveform_dirty);
+    tab->_fx_editor_apply_state({{"trim_start", 25}, {"trim_end", 75}});
+    EXPECT_TRUE(has_text("wave_canvas", "Trim 25.0% - 75.0%"));
+}
+
+TEST_F(FxEditorTabTest, AssignAndPresets) {
+    build_with({"P1_A", "P1_START", "P2_A", "MENU", "REWIND", "TRACKBALL", "P3_A"});
+    tab->model().set("assign_group_var", "Admin");
+    tab->model().set("assign_var", "Bass");
+    tab->_fx_editor_assign();
+    const json& bands = host.model().effects.fx_assignments;
+    EXPECT_EQ(bands.size(), 4u);
+    EXPECT_FALSE(bands.contains("P1_START"));
+    ASSERT_FALSE(host.prompts.shown.empty());
+    EXPECT_EQ(host.prompts.shown.back().title, "Assigned");
+    EXPECT_EQ(host.prompts.shown.back().text, "Assigned 4 buttons to Bass.");
+
+    tab->model().set("assign_group_var", "Selected");
+    tab->_fx_editor_assign();
+    EXPECT_EQ(host.prompts.shown.back().title, "No Selection");
+    EXPECT_EQ(host.prompts.shown.back().text, "Select buttons to assign.");
+
+    tab->_fx_editor_apply_preset();
+    EXPECT_EQ(host.prompts.shown.back().title, "Preset");
+    tab->model().set("preset_var", "Monochrome");
+    tab->_fx_editor_apply_preset();
+    EXPECT_EQ(host.prompts.shown.back().text, "Select buttons to apply preset colors.");
+    tab->_fx_editor_toggle_button("P1_A");
+    EXPECT_TRUE(tab->grid_buttons().at("P1_A")->selected());
+    tab->_fx_editor_apply_preset();
+    EXPECT_EQ(tab->model().get("curve_var"), "Ease Out");
+    EXPECT_EQ(tab->model().get("rate_var"), 0.6);
+    EXPECT_EQ(tab->model().get("width_var"), 0.65);
+}
+
+TEST_F(FxEditorTabTest, PreviewOnTheFallbackDeckAndOneTickChain) {
+    build_with({});
+    const auto& leds = tab->preview_leds();
+    ASSERT_EQ(leds.size(), 17u);
+    DrawCanvas* c = tab->canvas("preview_canvas");
+    EXPECT_EQ(c->item(leds[0].lens).fill, color("SURFACE_LIGHT"));
+    EXPECT_TRUE(has_text("preview_canvas", "ADMIN"));
+    EXPECT_TRUE(has_text("preview_canvas", "TB"));
+
+    double now = 1000.0;
+    tab->set_clock([&] { return now; });
+    tab->_fx_editor_preview_button();
+    EXPECT_TRUE(tab->model().flag("preview_active"));
+    QTimer* timer = tab->preview_timer();
+    ASSERT_TRUE(timer);
+    tab->_fx_editor_preview_button();  // running: stops without a status
+    EXPECT_FALSE(tab->model().flag("preview_active"));
+    EXPECT_EQ(tab->model().get("composer_status_var"), "Build animation steps and save.");
+    tab->_fx_editor_preview_button();
+    tab->_fx_editor_preview_tick();  // a second start within a period reuses the one timer
+    EXPECT_EQ(tab->preview_timer(), timer);
+    EXPECT_TRUE(timer->isActive());
+
+    // Audio without a sound ends by itself after the preview length.
+    tab->_fx_editor_stop_preview();
+    EXPECT_EQ(tab->model().get("composer_status_var"), "Preview stopped.");
+    tab->model().set("preview_color_mode", "Audio");
+    tab->_fx_editor_preview_button();
+    now += 6.1;
+    tab->_fx_editor_preview_tick();
+    EXPECT_FALSE(tab->model().flag("preview_active"));
+}
+
+}  // namespace
+}  // namespace vx::app
