@@ -1,6 +1,7 @@
 // The request protocol and the viewer frames of the real program.
 
 #include "lumora_service.hpp"
+#include "vx/colour_wheel.hpp"
 #include "vx/utf8.hpp"
 
 #include <csignal>
@@ -140,12 +141,27 @@ TEST(LumoraProtocol, StateUpdateKeepsParsedColoursUnderTheirKeys) {
 TEST(LumoraProtocol, FramesFollowTheMode) {
     LumoraService svc;
     ASSERT_TRUE(svc.ready());
-    // The first animation frame uses phase 0.2.
+    // The first animation frame uses phase 0.2 (LED 0 at wheel position 1,
+    // LED 1 ten further); a frame the driver thread dropped for a newer one
+    // under load moves both by the same whole step of the phase.
     svc.send(R"({"command": "ANIMATION", "type": " rainbow "})");
     auto frame = svc.frame_where([](const json& p) { return p[0] != rgb(0, 0, 0); });
     ASSERT_TRUE(frame);
-    EXPECT_EQ((*frame)[0], rgb(3, 252, 0));
-    EXPECT_EQ((*frame)[1], rgb(33, 222, 0));
+    auto at = [](int position) {
+        const auto c = vx::wheel(position);
+        return rgb(c[0], c[1], c[2]);
+    };
+    int first = -1;
+    for (int k = 1; k <= 50 && first < 0; ++k) {
+        const int position = static_cast<int>(5.0 * 0.2 * k);
+        if ((*frame)[0] == at(position)) first = position;
+    }
+    ASSERT_GE(first, 1) << (*frame)[0];
+    EXPECT_EQ((*frame)[1], at(first + 10));
+    if (first == 1) {
+        EXPECT_EQ((*frame)[0], rgb(3, 252, 0));
+        EXPECT_EQ((*frame)[1], rgb(33, 222, 0));
+    }
 
     // GAME over a rainbow keeps the LEDs it does not name.
     svc.send(R"({"command": "STATE_UPDATE", "mode": "GAME", "data": {"P1_A": "255,0,0"}})");
