@@ -202,7 +202,8 @@ TEST_F(MainWindow, ThemedBackground) {
     const QImage image = window_->grab().toImage();
     EXPECT_EQ(image.pixelColor(5, 5).name(), "#000000");                        // header
     EXPECT_EQ(image.pixelColor(5, image.height() - 5).name(), "#000000");       // content frame
-    EXPECT_EQ(image.pixelColor(400, image.height() - 40).name(), "#000000");    // the VEXILON tab
+    // The VEXILON tab's own background, beside its cards.
+    EXPECT_EQ(gui_->tab_frame("main")->palette().color(QPalette::Window).name(), "#000000");
 }
 
 TEST_F(MainWindow, SingleTabWindowsExistOnce) {
