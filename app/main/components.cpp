@@ -5,40 +5,10 @@
 
 #include <QSystemTrayIcon>
 
-#include "asset_path.hpp"
+#include "ffmpeg_lookup.hpp"
 #include "vx/text.hpp"
 
 namespace vx::app {
-
-namespace {
-
-bool is_runnable(const std::filesystem::path& p) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(p, ec)) return false;
-    const auto perms = std::filesystem::status(p, ec).permissions();
-    return (perms & (std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
-                     std::filesystem::perms::others_exec)) != std::filesystem::perms::none;
-}
-
-}  // namespace
-
-std::optional<std::filesystem::path> find_ffmpeg() {
-#ifdef _WIN32
-    const char* exe = "ffmpeg.exe";
-    const char sep = ';';
-#else
-    const char* exe = "ffmpeg";
-    const char sep = ':';
-#endif
-    const auto bundled = asset_path(exe);
-    if (is_runnable(bundled)) return bundled;
-    for (const auto& dir : split(env_or("PATH"), sep)) {
-        if (dir.empty()) continue;
-        const auto candidate = std::filesystem::path(dir) / exe;
-        if (is_runnable(candidate)) return candidate;
-    }
-    return std::nullopt;
-}
 
 Components probe_components(const AppModules& modules, std::ostream& out, bool with_tray, bool with_late_parts) {
     Components c;

@@ -34,9 +34,6 @@ struct Components {
     bool theme = true;
 };
 
-// The ffmpeg program: the one in the assets folder, else one on the search path.
-std::optional<std::filesystem::path> find_ffmpeg();
-
 // Probes in the table's order and prints the lines of what is missing.
 // `with_tray`: the toolkit runs, so the tray can be asked for (not in the
 // smoke test, which starts no toolkit). `with_late_parts`: the LED test
