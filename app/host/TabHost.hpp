@@ -71,6 +71,17 @@ public:
     virtual void open_window(HostWindow which) = 0;
     // Ends the application (QUIT).
     virtual void quit_now() = 0;
+    // The deck-wide commands of the tools row; a host without a main window
+    // does nothing.
+    virtual void all_off() {}
+    virtual void swap_fight_buttons() {}
+    virtual void swap_start_buttons() {}
+    virtual void start_cycle_mode() {}
+    virtual void start_demo_mode() {}
+    // The LED TEST menu at a screen position (negative: at the pointer).
+    virtual void show_tester_menu(int screen_x = -1, int screen_y = -1) { (void)screen_x, (void)screen_y; }
+    // BTN TEST: the input test window.
+    virtual void open_button_test() {}
     // Window-wide operations whose owners come with their own work; until
     // then each does nothing (is_connected asks the service client).
     virtual bool is_connected();
@@ -79,6 +90,16 @@ public:
     // Mirrors the deck on the virtual deck; `frame_override`: LED name -> [r, g, b].
     virtual void _sync_vyra_emulator(const json& frame_override) { (void)frame_override; }
     virtual void _sync_workstation_library() {}
+
+    // The service connection's window operations (PORT, ABOUT, the driver
+    // settings); a host without a main window does nothing.
+    // Makes `port` the deck's driver port: normalised, saved, sent.
+    virtual void set_port(const std::string& port) { (void)port; }
+    // The port chooser; a choice goes to set_port.
+    virtual void prompt_for_port() {}
+    virtual void show_about() {}
+    // Opens the service maker's download page in the browser.
+    virtual void _open_vendor_url() {}
 
     // The shared loader: the whole LED state from a `controls` map (and
     // `modulation`), then the redraws of the deck and the other tabs' grids,
