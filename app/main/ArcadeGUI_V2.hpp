@@ -77,6 +77,7 @@ public:
     void open_window(HostWindow which) override;
     void quit_now() override;
     void _sync_workstation_library() override;
+    void all_off() override;
 
     // The VEXILON tab's operations the other grids and ALL OFF use.
     void refresh_gui_from_state() { deck().refresh_gui_from_state(); }
@@ -185,7 +186,6 @@ private:
     void autoload_last_profile();
     void _cleanup_trimmed_preview_audio();
     void toggle_connection_from_tray();
-    void all_off();
 
     QPointer<QWidget> root_;
     std::string subapp_tab_id_;
