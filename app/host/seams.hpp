@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "vx/json_io.hpp"
 
@@ -90,6 +91,31 @@ public:
     virtual void trigger_event(const std::string& event, bool deck_only = false) = 0;
     virtual void _stop_pulse_loop() = 0;
     virtual void _vyra_refresh_list() = 0;
+    // The deck's own pull of a picture from the hardware-snapshot callback.
+    virtual void _sync_from_hw_state() = 0;
+    // The ids of the LEDs the deck draws (empty without a deck).
+    virtual std::vector<std::string> vyra_led_ids() const = 0;
+    // Paints every drawn LED unlit (deck only).
+    virtual void _vyra_unlight_leds() = 0;
+    // The lower-case ROM key last previewed on the deck; empty for none.
+    virtual std::string vyra_last_rom() const = 0;
+    // The game's colours and modulation to the LED state and the hardware.
+    virtual void _vyra_apply_to_control_deck(const std::string& rom_key) = 0;
+    // Selects the game's row in the EMULATOR game list (the search is
+    // cleared and the list refilled when it is not listed), running the
+    // list's selection handler when asked; false without the list or the row.
+    virtual bool _sync_select_vyra_game(const std::string& rom_key, bool trigger_handler) = 0;
+    // The sequence runner: plays a step list ([{"anim", "duration"}, ...])
+    // through the animation previews; a start replaces a running sequence.
+    virtual void _vyra_start_animation_sequence(const json& steps, const std::string& event = "GAME_START") = 0;
+    // Forgets the runner's pending step (the running preview goes on).
+    virtual void _vyra_cancel_animation_sequence() = 0;
+    // The assets card's lists, each where it exists; an empty `rom_key`
+    // lists no game, nothing lists the selected or last previewed one.
+    virtual void _vyra_refresh_button_map_list() = 0;
+    virtual void _vyra_refresh_effect_list() = 0;
+    virtual void _vyra_refresh_animation_list() = 0;
+    virtual void _vyra_refresh_event_assignment_list(const std::optional<std::string>& rom_key = std::nullopt) = 0;
 };
 
 // The CONTROLLER CONFIG tab, the service launcher and the self-test.
@@ -161,7 +187,8 @@ public:
     void trigger_event(const std::string&, bool = false) override {}
     void _stop_pulse_loop() override {}
     void _vyra_refresh_list() override {}
-};
+    void _sync_from_hw_state() override {}
+    std::vector<std::string> vyra_led_ids() const override { return {};
 
 class NullConfigServices : public ConfigServices {
 public:
