@@ -117,6 +117,37 @@ CapturedRun run_captured(const std::vector<std::string>& argv, std::chrono::dura
     return r;
 }
 
+FinishedRun run_to_end(const std::vector<std::string>& argv) {
+    FinishedRun r;
+    if (argv.empty()) {
+        r.error = "no program";
+        return r;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    auto args = c_argv(argv);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        r.error = std::strerror(rc);
+        return r;
+    }
+    r.started = true;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            r.error = std::strerror(errno);
+            return r;
+        }
+    }
+    if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+    return r;
+}
+
 DetachedStart start_detached(const std::vector<std::string>& argv, const std::filesystem::path& cwd, bool console) {
     DetachedStart r;
     if (argv.empty()) {
@@ -285,6 +316,30 @@ CapturedRun run_captured(const std::vector<std::string>& argv, std::chrono::dura
             sink->append(buf, got);
         CloseHandle(h);
     }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return r;
+}
+
+FinishedRun run_to_end(const std::vector<std::string>& argv) {
+    FinishedRun r;
+    if (argv.empty()) return r;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::wstring cmd = command_line(argv);
+    const std::wstring exe = widen(argv[0]);
+    // No inherited handles: the child's streams go nowhere.
+    if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
+                        &pi)) {
+        r.error = last_error_text();
+        return r;
+    }
+    r.started = true;
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    r.exit_code = static_cast<int>(code);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return r;

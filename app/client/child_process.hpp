@@ -24,6 +24,16 @@ struct CapturedRun {
 // killed once `timeout` has passed.
 CapturedRun run_captured(const std::vector<std::string>& argv, std::chrono::duration<double> timeout);
 
+struct FinishedRun {
+    bool started = false;
+    int exit_code = -1;  // -1 when it ended by a signal
+    std::string error;   // why it could not be started
+};
+
+// Runs `argv` (argv[0] an absolute path) to its end, however long it takes,
+// with its input, output and error output going nowhere.
+FinishedRun run_to_end(const std::vector<std::string>& argv);
+
 struct DetachedStart {
     bool ok = false;
     int pid = -1;       // the started program (tests end it; the application never does)
