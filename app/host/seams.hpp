@@ -188,7 +188,18 @@ public:
     void _stop_pulse_loop() override {}
     void _vyra_refresh_list() override {}
     void _sync_from_hw_state() override {}
-    std::vector<std::string> vyra_led_ids() const override { return {};
+    std::vector<std::string> vyra_led_ids() const override { return {}; }
+    void _vyra_unlight_leds() override {}
+    std::string vyra_last_rom() const override { return {}; }
+    void _vyra_apply_to_control_deck(const std::string&) override {}
+    bool _sync_select_vyra_game(const std::string&, bool) override { return false; }
+    void _vyra_start_animation_sequence(const json&, const std::string& = "GAME_START") override {}
+    void _vyra_cancel_animation_sequence() override {}
+    void _vyra_refresh_button_map_list() override {}
+    void _vyra_refresh_effect_list() override {}
+    void _vyra_refresh_animation_list() override {}
+    void _vyra_refresh_event_assignment_list(const std::optional<std::string>& = std::nullopt) override {}
+};
 
 class NullConfigServices : public ConfigServices {
 public:
