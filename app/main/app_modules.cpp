@@ -5,6 +5,7 @@
 #include "EmulatorTab.hpp"
 #include "FxEditorTab.hpp"
 #include "GameManagerTab.hpp"
+#include "VexilonHelp.hpp"
 #include "VXGameManager.hpp"
 
 namespace vx::app {
@@ -39,8 +40,8 @@ AppModules default_modules() {
          factory_of<ControllerConfigTab>()},
     };
     m.game_manager_window = open_stable_quessel_manager;
-    // Not part of this build yet: the help window, the virtual deck and the
-    // LED test routines.
+    m.help_window = open_vexilon_help;
+    // Not part of this build yet: the virtual deck and the LED test routines.
     return m;
 }
 
