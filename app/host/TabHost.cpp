@@ -3,6 +3,7 @@
 #include "AppState.hpp"
 #include "guarded.hpp"
 #include "led_state.hpp"
+#include "lumora_launcher.hpp"
 #include "seams.hpp"
 
 namespace vx::app {
@@ -11,6 +12,8 @@ bool TabHost::is_connected() {
     const auto& cab = model().service.cab;
     return cab && cab->is_connected();
 }
+
+StartupEntry TabHost::_refresh_lumora_startup_status() { return {}; }
 
 void TabHost::_load_controls_into_vexilon_preview(const json& controls, bool apply_hardware, const json& modulation) {
     json& led_state = model().deck.led_state;

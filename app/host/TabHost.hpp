@@ -25,6 +25,8 @@ class ConfigServices;
 class ReferenceLibraries;
 class ModernButton;
 class Dialogs;
+struct LumoraStartupPanel;
+struct StartupEntry;
 
 // Windows a tab may ask for.
 enum class HostWindow { help, game_manager, emulator, fx_editor, controller_config };
@@ -98,8 +100,33 @@ public:
     // The port chooser; a choice goes to set_port.
     virtual void prompt_for_port() {}
     virtual void show_about() {}
-    // Opens the service maker's download page in the browser.
-    virtual void _open_vendor_url() {}
+    // Opens a web address in a browser (the vendor's download page, a
+    // controller's firmware page); whether a browser was started. False for
+    // an empty address and in a host without a main window.
+    virtual bool _open_vendor_url(const std::string& address) {
+        (void)address;
+        return false;
+    }
+
+    // The service launcher. The main window owns it, so start-up and the
+    // status strip have it even when the CONTROLLER CONFIG tab failed to
+    // build; a host without it does nothing and answers false.
+    // reason: "startup", "status" or "settings"; whether the service runs afterwards.
+    virtual bool _offer_start_lumora_if_offline(const std::string& reason = "startup", bool force = false) {
+        (void)reason, (void)force;
+        return false;
+    }
+    virtual bool _ensure_lumora_running_on_startup(double wait_seconds = 4.0) {
+        (void)wait_seconds;
+        return false;
+    }
+    // The LUMORA STARTUP SERVICE panel's state; the tab sets its `built` once
+    // it shows the panel, and reads it after each call below. nullptr in a
+    // host without the launcher.
+    virtual LumoraStartupPanel* lumora_startup_panel() { return nullptr; }
+    virtual StartupEntry _refresh_lumora_startup_status();
+    virtual void _install_lumora_startup() {}
+    virtual void _remove_lumora_startup() {}
 
     // The shared loader: the whole LED state from a `controls` map (and
     // `modulation`), then the redraws of the deck and the other tabs' grids,

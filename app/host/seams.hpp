@@ -122,9 +122,6 @@ public:
 class ConfigServices {
 public:
     virtual ~ConfigServices() = default;
-    // reason: "startup", "status" or "settings"; whether the service runs afterwards.
-    virtual bool _offer_start_lumora_if_offline(const std::string& reason, bool force) = 0;
-    virtual bool _ensure_lumora_running_on_startup(double wait_seconds) = 0;
     virtual void _init_dev_smoke_runner() = 0;
     virtual void _controller_reload() = 0;
     virtual void _save_app_settings() = 0;
@@ -203,8 +200,6 @@ public:
 
 class NullConfigServices : public ConfigServices {
 public:
-    bool _offer_start_lumora_if_offline(const std::string&, bool) override { return false; }
-    bool _ensure_lumora_running_on_startup(double) override { return false; }
     void _init_dev_smoke_runner() override {}
     void _controller_reload() override {}
     void _save_app_settings() override {}

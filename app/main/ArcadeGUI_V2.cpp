@@ -115,7 +115,7 @@ ArcadeGUI_V2::ArcadeGUI_V2(QWidget* root, const std::string& subapp_tab_id, AppM
         input_poller_ = std::make_unique<InputPoller>(*state_, make_qt_ticker());
         idle_watchdog_ = std::make_unique<IdleWatchdog>(*state_, make_qt_ticker());
         StatusHooks status_hooks;
-        status_hooks.offer = [this] { controller()._offer_start_lumora_if_offline("status", false); };
+        status_hooks.offer = [this] { _offer_start_lumora_if_offline("status", false); };
         status_hooks.refresh_title = [this] { _update_window_title(); };
         status_hooks.changed = [this] { Q_EMIT events_->service_status_changed(); };
         status_poller_ = std::make_unique<StatusPoller>(*state_, make_qt_ticker(), std::move(status_hooks));
@@ -259,7 +259,7 @@ void ArcadeGUI_V2::init_state_from_settings() {
     s.service._lumora_checked_on_startup = false;
     if (setting_is_on(settings, "auto_launch_lumora", true))
         QTimer::singleShot(250, this, [this] {
-            guarded("service check at start-up", [this] { controller()._offer_start_lumora_if_offline("startup", false); });
+            guarded("service check at start-up", [this] { _offer_start_lumora_if_offline("startup", false); });
         });
     _update_window_title();
 
