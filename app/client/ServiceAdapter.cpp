@@ -192,6 +192,7 @@ void Arcade::install_profile_locked(std::string_view name) {
     auto choice = desktop_pinmap::_pin_map_for_profile(name);
     pinmap_ = choice.name;
     name_to_index_ = std::move(choice.map);
+    sent_as_.clear();
     leds_.clear();
     for (const auto& e : name_to_index_) {
         const bool seen = std::any_of(leds_.begin(), leds_.end(), [&](const auto& l) { return l.second == e.index; });
@@ -285,6 +286,36 @@ void Arcade::set_all(const json& colour) {
     const std::string text = colour_text(colour);
     std::scoped_lock lock(mutex_);
     for (const auto& l : leds_) pixels_[l.first] = text;
+    for (auto& [name, value] : pixels_.items()) value = text;
+}
+
+bool Arcade::swap_names(const std::string& a, const std::string& b) {
+    std::scoped_lock lock(mutex_);
+    const auto in_table = [&](const std::string& n) {
+        return std::any_of(leds_.begin(), leds_.end(), [&](const auto& l) { return l.first == n; });
+    };
+    if (a == b || !in_table(a) || !in_table(b)) return false;
+    const auto target = [&](const std::string& n) {
+        const auto it = sent_as_.find(n);
+        return it == sent_as_.end() ? n : it->second;
+    };
+    const std::string ta = target(a), tb = target(b);
+    sent_as_[a] = tb;
+    sent_as_[b] = ta;
+    for (const std::string& n : {a, b})
+        if (sent_as_[n] == n) sent_as_.erase(n);
+    return true;
+}
+
+json Arcade::sent_pixels() const {
+    std::scoped_lock lock(mutex_);
+    if (sent_as_.empty()) return pixels_;
+    json out = json::object();
+    for (auto it = pixels_.begin(); it != pixels_.end(); ++it) {
+        const auto to = sent_as_.find(it.key());
+        out[to == sent_as_.end() ? it.key() : to->second] = it.value();
+    }
+    return out;
 }
 
 void Arcade::show() {
@@ -298,7 +329,7 @@ void Arcade::show() {
     json request = json::object();
     request["command"] = "STATE_UPDATE";
     request["mode"] = "GAME";
-    request["data"] = pixels();
+    request["data"] = sent_pixels();
     if (_send_packet(request)) return;
     if (reconnect(nullptr, SEND_TIMEOUT)) _send_packet(request);
 }

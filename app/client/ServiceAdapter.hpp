@@ -25,6 +25,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -103,8 +104,16 @@ public:
 
     void set(int index, const json& colour);
     void set(const std::string& name, const json& colour);
+    // Every name of the LED table and every other name the map already
+    // holds, so an LED that two names share goes dark through both.
     void set_all(const json& colour);
+    // Sends the map; exchanged names (swap_names) go out under each other's name.
     void show();
+    // Exchanges what two LEDs of the table show: from the next show on, a's
+    // colour is sent under b's name and b's under a's; the same pair again
+    // undoes it, and a new pin-map table ends every exchange. False (nothing
+    // changes) when the table lacks either name.
+    bool swap_names(const std::string& a, const std::string& b);
     bool _send_packet(const json& request);
 
     std::optional<json> get_status(Seconds timeout = Seconds(0.5));
@@ -118,6 +127,7 @@ public:
 
     // Snapshots of the guarded state.
     json pixels() const;                                     // ordered name -> "r,g,b"
+    json sent_pixels() const;                                // pixels() with the exchanged names swapped
     std::vector<std::pair<std::string, int>> LEDS() const;  // representative names, index order
     PinMap _name_to_index() const;
     std::string host() const;
@@ -140,6 +150,7 @@ private:
 
     mutable std::mutex mutex_;
     json pixels_ = json::object();
+    std::map<std::string, std::string> sent_as_;  // exchanged names: name -> the name it goes out under
     PinMap name_to_index_;
     std::vector<std::pair<std::string, int>> leds_;
     std::string pinmap_;

@@ -350,7 +350,41 @@ TEST_F(ClientTest, SetByIndexOrNameAndSetAll) {
     const json px = client.pixels();
     EXPECT_EQ(px.size(), 18u);
     for (const auto& [name, index] : client.LEDS()) EXPECT_EQ(px[name], "0,0,0") << name;
-    EXPECT_EQ(px["p1_a"], "4,5,6");
+    EXPECT_EQ(px["p1_a"], "0,0,0") << "a name outside the table, already in the map, takes the colour too";
+}
+
+TEST_F(ClientTest, SwappedNamesGoOutUnderEachOthersNameUntilUndoneOrTableRebuilt) {
+    FakeListener fake;
+    Arcade client(fake.port(), "127.0.0.1", options());
+    client.set("P1_A", {1, 0, 0});
+    client.set("P2_A", {2, 0, 0});
+    client.set("MENU", {3, 0, 0});
+    const auto sent = [&] {
+        const std::size_t before = fake.connections().size();
+        client.show();
+        EXPECT_TRUE(fake.wait_for_connections(before + 1, 2s));
+        return parse_json_text(fake.connections().back().bytes).value["data"];
+    };
+
+    EXPECT_TRUE(client.swap_names("P1_A", "P2_A"));
+    EXPECT_FALSE(client.swap_names("P1_A", "NOT_A_LED"));
+    json data = sent();
+    EXPECT_EQ(data["P2_A"], "1,0,0");
+    EXPECT_EQ(data["P1_A"], "2,0,0");
+    EXPECT_EQ(data["MENU"], "3,0,0");
+    EXPECT_EQ(client.pixels()["P1_A"], "1,0,0") << "the map itself keeps each name's own colour";
+
+    EXPECT_TRUE(client.swap_names("P2_A", "P1_A"));
+    data = sent();
+    EXPECT_EQ(data["P1_A"], "1,0,0");
+    EXPECT_EQ(data["P2_A"], "2,0,0");
+
+    EXPECT_TRUE(client.swap_names("P1_A", "P2_A"));
+    client._apply_pinmap_profile("DEV20");
+    data = sent();
+    EXPECT_EQ(data["P1_A"], "1,0,0") << "a new table ends the exchange";
+    // DEV20's table lacks P1_C: the pair is refused.
+    EXPECT_FALSE(client.swap_names("P1_C", "P2_C"));
 }
 
 TEST_F(ClientTest, StatusReplyPinmapSwitchesTheTableButKeepsEveryName) {
@@ -384,7 +418,7 @@ TEST_F(ClientTest, StatusReplyPinmapSwitchesTheTableButKeepsEveryName) {
     ASSERT_TRUE(client.get_status());
     EXPECT_EQ(client.pinmap(), "STANDARD17");
     client.set_all({0, 0, 0});
-    EXPECT_EQ(client.pixels()["P1_R1"], "7,7,7") << "the map only grows across profile changes";
+    EXPECT_EQ(client.pixels()["P1_R1"], "0,0,0") << "names of the old table are still dimmed with the rest";
     EXPECT_EQ(client.pixels().size(), 18u);
 }
 

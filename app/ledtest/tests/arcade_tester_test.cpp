@@ -1,0 +1,107 @@
+// The LED test routines against the real service: what the board would show
+// is read from the frames of Lumora's emulator driver.
+
+#include "arcade_tester.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+
+#include "live_lumora.hpp"
+
+namespace vx::app {
+namespace {
+
+using namespace std::chrono_literals;
+using vx::testing::LiveLumora;
+
+const json RED = json::array({255, 0, 0});
+const json GREEN = json::array({0, 255, 0});
+const json BLUE = json::array({0, 0, 255});
+const json OFF = json::array({0, 0, 0});
+
+// What a frame shows, in a word: "RB" (LED 0 red, LED 16 blue, the rest
+// dark), "OFF", "G<i>" (LED i green alone) or "other".
+std::string shape(const json& px) {
+    std::vector<std::size_t> lit;
+    for (std::size_t i = 0; i < px.size(); ++i)
+        if (px[i] != OFF) lit.push_back(i);
+    if (lit.empty()) return "OFF";
+    if (lit == std::vector<std::size_t>{0, 16} && px[0] == RED && px[16] == BLUE) return "RB";
+    if (lit.size() == 1 && px[lit[0]] == GREEN) return "G" + std::to_string(lit[0]);
+    return "other";
+}
+
+adapter::ArcadeOptions quiet() {
+    adapter::ArcadeOptions o;
+    o.log = [](const std::string&) {};
+    return o;
+}
+
+class TesterLive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!LiveLumora::built()) GTEST_SKIP() << "Lumora is not built";
+        service_ = std::make_unique<LiveLumora>();
+        ASSERT_TRUE(service_->ready()) << service_->output();
+        cab_ = std::make_unique<adapter::Arcade>(service_->port(), "127.0.0.1", quiet());
+        ASSERT_TRUE(cab_->is_connected());
+    }
+    std::unique_ptr<LiveLumora> service_;
+    std::unique_ptr<adapter::Arcade> cab_;
+};
+
+TEST_F(TesterLive, QuickSanityBlinksTheEndPinsThreeTimesThenChasesGreenAcrossEveryPin) {
+    std::ostringstream out;
+    const auto start = std::chrono::steady_clock::now();
+    ArcadeTester::quick_sanity_test(*cab_, std::stop_token{}, out);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(took, 4.5);
+    EXPECT_LE(took, 5.5);
+    EXPECT_EQ(out.str(), "[Tester] Running Quick Sanity Test...\n[Tester] Starting Green Chase across all pins...\n");
+
+    // The last "off" of the chase may arrive after the routine returned.
+    service_->wait_for_frame(0, [](const json&) { return false; }, 200ms);
+    std::vector<std::string> seen;
+    bool started = false;
+    for (const auto& f : service_->frames()) {
+        const std::string s = shape(f.pixels);
+        if (s == "RB") started = true;
+        if (!started || (!seen.empty() && seen.back() == s)) continue;
+        seen.push_back(s);
+    }
+    std::vector<std::string> expected = {"RB", "OFF", "RB", "OFF", "RB", "OFF"};
+    for (int i = 0; i <= 16; ++i) expected.push_back("G" + std::to_string(i));
+    // The chase's "off" and the next green go out back to back; the driver
+    // may show only the newer of the two.
+    std::vector<std::string> without_chase_offs;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        if (!(seen[i] == "OFF" && without_chase_offs.size() >= 6)) without_chase_offs.push_back(seen[i]);
+    EXPECT_EQ(without_chase_offs, expected);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), "OFF") << "the chase leaves the board dark";
+}
+
+TEST_F(TesterLive, AttractDemoRunsUntilStoppedThenSaysSoAndLeavesTheBoardDark) {
+    std::ostringstream out;
+    std::stop_source stop;
+    std::thread routine([&] { ArcadeTester::attract_demo(*cab_, stop.get_token(), out); });
+    // The rainbow reaches the board.
+    const json lit = service_->wait_for_frame(0, [](const json& px) { return px.size() > 16 && px[16] != OFF; });
+    EXPECT_FALSE(lit.is_null());
+    std::this_thread::sleep_for(300ms);
+    const auto asked = std::chrono::steady_clock::now();
+    stop.request_stop();
+    routine.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 200ms);
+    EXPECT_EQ(out.str(),
+              "[Tester] Running Attract Mode... (Ctrl+C in console to stop)\n[Tester] Attract Mode Stopped.\n");
+    std::this_thread::sleep_for(300ms);
+    const auto frames = service_->frames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(shape(frames.back().pixels), "OFF") << frames.back().pixels.dump();
+}
+
+}  // namespace
+}  // namespace vx::app
