@@ -1,7 +1,248 @@
 #include "ControllerConfigTab.hpp"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "AppState.hpp"
+#include "Dialogs.hpp"
+#include "ModernButton.hpp"
+#include "config_widgets.hpp"
+#include "controller_config.hpp"
+#include "fonts.hpp"
+#include "guarded.hpp"
+#include "vx/text.hpp"
+#include "vx_theme.hpp"
+
 namespace vx::app {
 
-void ControllerConfigTab::build(QWidget* frame) { AppTab::build(frame); }
+using namespace config_ui;
+
+ControllerConfigTab::ControllerConfigTab(TabHost& host) : AppTab(host) {}
+
+ControllerConfigTab::~ControllerConfigTab() = default;
+
+void ControllerConfigTab::build(QWidget* frame) {
+    AppTab::build(frame);
+    auto* outer = new QVBoxLayout(frame);
+    outer->setContentsMargins(16, 12, 16, 12);
+
+    auto* head = new QHBoxLayout();
+    head->addWidget(text_label(frame, "CONTROLLER CONFIG", 14, true, "SYS"));
+    head->addWidget(text_label(frame, "Tell us what hardware you have installed", 9, false, "TEXT_DIM"));
+    head->addStretch(1);
+    outer->addLayout(head);
+
+    auto* body = new QHBoxLayout();
+    QGroupBox* config = panel(frame, "CONFIGURATION", "P1");
+    QGroupBox* settings = panel(frame, "APP SETTINGS", "SYS");
+    body->addWidget(config, 3);
+    body->addWidget(settings, 2);
+    outer->addLayout(body, 1);
+
+    // The column's variables come first: the form's external-files box and
+    // the summary's first computation both read them.
+    auto* settings_col = new QVBoxLayout(settings);
+    settings_col->addWidget(build_app_settings(settings));
+    settings_col->addStretch(1);
+
+    form_ = std::make_unique<ControllerForm>(state_.deck.controller_config);
+    auto* grid = new QGridLayout(config);
+    build_form_rows(config, grid);
+
+    form_->changed = [this](const std::string& key) {
+        if (auto* box = chooser(key)) show_choice(box, form_->vars()[key].get<std::string>());
+        if (auto* c = check(key)) {
+            const QSignalBlocker block(c);
+            c->setChecked(form_->vars()[key].get<bool>());
+        }
+        _controller_update_summary();
+    };
+    _controller_update_summary();
+}
+
+void ControllerConfigTab::build_form_rows(QWidget* box, QGridLayout* grid) {
+    const auto row_caption = [&](int row, const char* text) {
+        grid->addWidget(text_label(box, text, 9, true, "TEXT"), row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    };
+    const auto bind_chooser = [&](QComboBox* c, const std::string& key) {
+        const ControllerFormField* f = controller_form_field(key);
+        for (const auto& v : f->choices) c->addItem(q(v));
+        c->setObjectName(q(key));
+        show_choice(c, form_->vars()[key].get<std::string>());
+        QObject::connect(c, &QComboBox::currentTextChanged, c, [this, key](const QString& text) {
+            guarded("controller field " + key, [&] { form_->set(key, text.toStdString()); });
+        });
+        choosers_[key] = c;
+        return c;
+    };
+    const auto bind_switch = [&](QCheckBox* c, const std::string& key) {
+        c->setChecked(form_->vars()[key].get<bool>());
+        QObject::connect(c, &QCheckBox::toggled, c, [this, key](bool on) {
+            guarded("controller switch " + key, [&] { form_->set(key, on); });
+        });
+        checks_[key] = c;
+        return c;
+    };
+    const auto simple_row = [&](int row, const char* caption_text, const std::string& key) {
+        row_caption(row, caption_text);
+        grid->addWidget(bind_chooser(read_only_chooser(box), key), row, 1, Qt::AlignLeft);
+    };
+
+    row_caption(0, "Controller");
+    auto* type_row = new QWidget(box);
+    auto* type_layout = new QHBoxLayout(type_row);
+    type_layout->setContentsMargins(0, 0, 0, 0);
+    type_layout->addWidget(bind_chooser(read_only_chooser(type_row), "controller_type"));
+    auto* firmware = action_button(type_row, "FIRMWARE...", "SURFACE_LIGHT", "white",
+                                   [this] { _open_controller_firmware(); });
+    buttons_["FIRMWARE..."] = firmware;
+    type_layout->addWidget(firmware);
+    grid->addWidget(type_row, 0, 1, Qt::AlignLeft);
+
+    simple_row(1, "Style", "controller_style");
+    simple_row(2, "Players", "players");
+    simple_row(3, "Max Players", "max_players");
+    simple_row(4, "Buttons/Player", "buttons_per_player");
+
+    row_caption(5, "Buttons by player");
+    auto* per_player = new QWidget(box);
+    auto* pp = new QHBoxLayout(per_player);
+    pp->setContentsMargins(0, 0, 0, 0);
+    for (int p = 1; p <= 4; ++p) {
+        pp->addWidget(text_label(per_player, "P" + std::to_string(p), 9, false, "TEXT"));
+        pp->addWidget(bind_chooser(read_only_chooser(per_player), "buttons_per_player_p" + std::to_string(p)));
+    }
+    grid->addWidget(per_player, 5, 1, Qt::AlignLeft);
+
+    simple_row(6, "Sticks/Player", "sticks_per_player");
+    simple_row(7, "Triggers/Player", "triggers_per_player");
+    simple_row(8, "D-Pad/Player", "dpad_per_player");
+    grid->addWidget(bind_switch(switch_box(box, "Include START buttons"), "include_start"), 9, 1);
+    grid->addWidget(bind_switch(switch_box(box, "Include COIN buttons"), "include_coin"), 10, 1);
+
+    QGroupBox* extras = panel(box, "EXTRAS", "TEXT_DIM");
+    auto* eg = new QGridLayout(extras);
+    const std::pair<const char*, const char*> extra_switches[] = {
+        {"Trackball", "trackball"},           {"Spinner", "spinner"},
+        {"L Flipper", "pinball_left_flipper"}, {"L Nudge", "pinball_left_nudge"},
+        {"R Flipper", "pinball_right_flipper"}, {"R Nudge", "pinball_right_nudge"},
+    };
+    for (int i = 0; i < 6; ++i)
+        eg->addWidget(bind_switch(switch_box(extras, extra_switches[i].first), extra_switches[i].second), i / 2, i % 2);
+    grid->addWidget(extras, 11, 0, 1, 2);
+    grid->addWidget(bind_switch(switch_box(box, "Buttons are LED enabled"), "led_enabled"), 12, 1);
+
+    auto* files = new QWidget(box);
+    auto* files_row = new QHBoxLayout(files);
+    files_row->setContentsMargins(0, 0, 0, 0);
+    files_row->addWidget(build_external_game_files(files, 380), 1);
+    files_row->addWidget(build_frontend_integration(files, 380), 1);
+    grid->addWidget(files, 13, 0, 1, 2);
+
+    QGroupBox* summary = panel(box, "SUMMARY", "SUCCESS");
+    auto* sc = new QVBoxLayout(summary);
+    auto* text = text_label(summary, "", 9, false, "TEXT");
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text->setObjectName("controller_summary");
+    labels_["controller_summary"] = text;
+    sc->addWidget(text, 1);
+    auto* foot = new QHBoxLayout();
+    auto* save = action_button(summary, "SAVE CONFIG", "SYS", "black", [this] { save_controller_config(); });
+    auto* reload = action_button(summary, "RELOAD", "SURFACE_LIGHT", "white", [this] { _controller_reload(); });
+    buttons_["SAVE CONFIG"] = save;
+    buttons_["RELOAD"] = reload;
+    auto* status = text_label(summary, "", 9, false, "TEXT_DIM");
+    status->setObjectName("controller_status");
+    labels_["controller_status"] = status;
+    foot->addWidget(save);
+    foot->addWidget(reload);
+    foot->addWidget(status, 1);
+    sc->addLayout(foot);
+    grid->addWidget(summary, 0, 2, 14, 1);
+    grid->setColumnStretch(2, 1);
+}
+
+// ---------------------------------------------------------------- form
+
+std::optional<json> ControllerConfigTab::controller_vars() const {
+    if (!form_) return std::nullopt;
+    return form_->vars();
+}
+
+void ControllerConfigTab::_controller_update_summary() {
+    if (!form_) return;
+    if (auto* l = label("controller_summary")) l->setText(q(form_->summary()));
+}
+
+std::string ControllerConfigTab::summary_text() const { return form_ ? form_->summary() : std::string(); }
+
+void ControllerConfigTab::save_controller_config() {
+    const json vars = form_ ? form_->vars() : json();
+    const ControllerSaveResult r = vx::app::save_controller_config(form_ ? &vars : nullptr, state_.deck.controller_config,
+                                                                  state_.paths.controller_config_file);
+    if (r.attempted) set_status(r.status);
+}
+
+void ControllerConfigTab::_controller_reload() {
+    state_.deck.controller_config = load_controller_config(state_.paths.controller_config_file);
+    if (form_) form_->reload(state_.deck.controller_config);
+    set_status("Reloaded.");
+    _refresh_lumora_startup_status();
+}
+
+void ControllerConfigTab::_open_controller_firmware() {
+    const std::string type = trim(form_ ? form_->vars()["controller_type"].get<std::string>() : std::string());
+    std::string label_text = type, page;
+    for (const auto& d : CONTROLLER_DEFS())
+        if (d.key == type) label_text = d.label, page = d.firmware_url;
+    if (page.empty()) {
+        host_.dialogs().information("Firmware", "No firmware site configured for: " + label_text);
+        return;
+    }
+    if (!host_._open_vendor_url(page)) host_.dialogs().error("Firmware", "Failed to open:\n" + page);
+}
+
+// ---------------------------------------------------------------- shared bits
+
+void ControllerConfigTab::set_status(const std::string& text) {
+    if (auto* l = label("controller_status")) l->setText(q(text));
+}
+
+std::string ControllerConfigTab::controller_status() const {
+    auto* l = label("controller_status");
+    return l ? l->text().toStdString() : std::string();
+}
+
+QComboBox* ControllerConfigTab::chooser(const std::string& key) const {
+    auto it = choosers_.find(key);
+    return it == choosers_.end() ? nullptr : it->second.data();
+}
+
+QCheckBox* ControllerConfigTab::check(const std::string& key) const {
+    auto it = checks_.find(key);
+    return it == checks_.end() ? nullptr : it->second.data();
+}
+
+QLineEdit* ControllerConfigTab::path_entry(const std::string& key) const {
+    auto it = entries_.find(key);
+    return it == entries_.end() ? nullptr : it->second.data();
+}
+
+QLabel* ControllerConfigTab::label(const std::string& name) const {
+    auto it = labels_.find(name);
+    return it == labels_.end() ? nullptr : it->second.data();
+}
+
+ModernButton* ControllerConfigTab::button(const std::string& name) const {
+    auto it = buttons_.find(name);
+    return it == buttons_.end() ? nullptr : it->second.data();
+}
 
 }  // namespace vx::app

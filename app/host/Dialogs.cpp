@@ -70,5 +70,10 @@ std::optional<std::string> QtDialogs::save_file(const std::string& title, const 
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
 }
+std::optional<std::string> QtDialogs::open_folder(const std::string& title) {
+    const QString path = QFileDialog::getExistingDirectory(parent_->widget, q(title));
+    if (path.isEmpty()) return std::nullopt;
+    return path.toStdString();
+}
 
 }  // namespace vx::app

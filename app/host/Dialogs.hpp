@@ -36,6 +36,8 @@ public:
     virtual std::optional<std::string> open_file(const std::string& title, const std::vector<FileFilter>& filters) = 0;
     virtual std::optional<std::string> save_file(const std::string& title, const std::vector<FileFilter>& filters,
                                                  const std::string& initial_name = {}) = 0;
+    // A folder picker; nothing on cancel.
+    virtual std::optional<std::string> open_folder(const std::string& title) = 0;
 };
 
 // The toolkit's modal dialogs, parented to a window that may go away.
@@ -54,6 +56,7 @@ public:
     std::optional<std::string> open_file(const std::string& title, const std::vector<FileFilter>& filters) override;
     std::optional<std::string> save_file(const std::string& title, const std::vector<FileFilter>& filters,
                                          const std::string& initial_name = {}) override;
+    std::optional<std::string> open_folder(const std::string& title) override;
 
 private:
     struct Parent;

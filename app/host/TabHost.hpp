@@ -92,6 +92,12 @@ public:
     // Mirrors the deck on the virtual deck; `frame_override`: LED name -> [r, g, b].
     virtual void _sync_vyra_emulator(const json& frame_override) { (void)frame_override; }
     virtual void _sync_workstation_library() {}
+    // The external game files (Colors.ini, controls.xml) read again, with
+    // `force` even when no path or file time changed; and the catalogue every
+    // game list shows rebuilt from the database and those files. A host
+    // without the game library does nothing.
+    virtual void _reload_external_game_files(bool force) { (void)force; }
+    virtual void _upsert_catalog_row() {}
 
     // The service connection's window operations (PORT, ABOUT, the driver
     // settings); a host without a main window does nothing.

@@ -130,6 +130,9 @@ public:
     virtual std::optional<json> controller_vars() const = 0;
     // Sets a switch of the tab's app-settings box (effects_enabled, ...) when it exists.
     virtual void set_app_config_var(const std::string& key, const json& value) = 0;
+    // Shows the main window's driver port (or "(auto)") in the tab's
+    // CONTROL DECK PORT box; set_port calls it after every port choice.
+    virtual void _refresh_driver_port_label() = 0;
 };
 
 class NullDeckServices : public DeckServices {
@@ -206,6 +209,7 @@ public:
     void _save_frontend_settings() override {}
     std::optional<json> controller_vars() const override { return std::nullopt; }
     void set_app_config_var(const std::string&, const json&) override {}
+    void _refresh_driver_port_label() override {}
 };
 
 }  // namespace vx::app

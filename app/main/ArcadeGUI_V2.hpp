@@ -177,7 +177,7 @@ private:
     S& services_of(const std::string& tab_id, Null& null_services, S& (ArcadeGUI_V2::*at_opener)());
 
     // Steps that later work fills.
-    void _reload_external_game_files(bool force);
+    void _reload_external_game_files(bool force) override;
     void _init_effects_runtime();
     void _load_game_db();
     void build_utilities();

@@ -59,15 +59,13 @@ json default_controller_config() {
 }
 
 const std::vector<ControllerDef>& CONTROLLER_DEFS() {
-    // The two boards with a firmware page get their address from whoever
-    // packages the suite; until then the tab says that none is configured.
     static const std::vector<ControllerDef> defs = {
-        {"Trevlo", "Trevlo", ""},
+        {"Trevlo", "Trevlo", TREVLO_FIRMWARE_URL},
         {"Quarnel", "Quarnel", ""},
         {"IPAC", "i-PAC", ""},
         {"iPac2", "i-PAC2", ""},
         {"iPac4", "i-PAC4", ""},
-        {"Vyra 2P", "Vyra 2P", ""},
+        {"Vyra 2P", "Vyra 2P", VYRA_FIRMWARE_URL},
         {"Keyboard Encoder", "Keyboard Encoder", ""},
         {"Other", "Other", ""},
     };

@@ -32,6 +32,10 @@ struct ControllerDef {
     std::string label;
     std::string firmware_url;  // empty: none configured
 };
+// The firmware pages of the two boards that have one (FIRMWARE... opens them).
+inline constexpr const char* TREVLO_FIRMWARE_URL = "https://trevlo.example/firmware";
+inline constexpr const char* VYRA_FIRMWARE_URL = "https://vyra.example/firmware";
+
 // The controller types the tab offers, in order.
 const std::vector<ControllerDef>& CONTROLLER_DEFS();
 

@@ -14,7 +14,7 @@ namespace vx::app {
 class ScriptedDialogs : public Dialogs {
 public:
     struct Shown {
-        std::string kind;  // "information", "warning", "error", "question", "text", "open", "save"
+        std::string kind;  // "information", "warning", "error", "question", "text", "open", "save", "folder"
         std::string title;
         std::string text;  // for file pickers: the filters, "name (patterns)" joined by ";;"
         bool operator==(const Shown&) const = default;
@@ -63,6 +63,11 @@ public:
     std::optional<std::string> save_file(const std::string& title, const std::vector<FileFilter>& filters,
                                          const std::string& = {}) override {
         add("save", title, joined(filters));
+        return next(files);
+    }
+    // Folder pickers take their answers from `files` too.
+    std::optional<std::string> open_folder(const std::string& title) override {
+        add("folder", title, "");
         return next(files);
     }
 

@@ -1,0 +1,171 @@
+// The FRONTENDS box of the CONTROLLER CONFIG tab: the three path rows, the
+// installer's INSTALL / ACTIVATE and RESTORE CONFIG, and the box that is not
+// offered yet.
+
+#include <iostream>
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "AppState.hpp"
+#include "app_settings.hpp"
+#include "ControllerConfigTab.hpp"
+#include "Dialogs.hpp"
+#include "ModernButton.hpp"
+#include "config_widgets.hpp"
+#include "guarded.hpp"
+
+namespace vx::app {
+
+using namespace config_ui;
+
+namespace {
+
+const char* ROW_CFG = "attract.cfg";
+const char* ROW_PLUGINS = "plugins dir";
+const char* ROW_DISPATCHER = "Cuevane";
+
+}  // namespace
+
+QWidget* ControllerConfigTab::build_frontend_integration(QWidget* parent, int wrap) {
+    installer_ = std::make_unique<FrontendInstaller>();
+    const FrontendPaths start = installer_->paths_from_settings(state_.settings.values);
+    frontend_log_path_ = start.dispatch_log;
+
+    QGroupBox* box = panel(parent, "FRONTENDS", "SYS");
+    auto* v = new QVBoxLayout(box);
+    QGroupBox* attract = panel(box, "ATTRACT-MODE PLUS", "P1");
+    auto* av = new QVBoxLayout(attract);
+    auto* grid = new QGridLayout();
+    const std::pair<const char*, std::string> rows[] = {
+        {ROW_CFG, start.attract_cfg}, {ROW_PLUGINS, start.plugins_dir}, {ROW_DISPATCHER, start.dispatch_exe}};
+    int r = 0;
+    for (const auto& [name, value] : rows) {
+        grid->addWidget(text_label(attract, name, 9, true), r, 0);
+        auto* entry = new QLineEdit(q(value), attract);
+        entry->setObjectName(name);
+        entries_[name] = entry;
+        grid->addWidget(entry, r, 1);
+        const std::string row = name;
+        auto* browse =
+            action_button(attract, "BROWSE", "SURFACE_LIGHT", "white", [this, row] { _browse_frontend(row); });
+        buttons_["BROWSE " + row] = browse;
+        grid->addWidget(browse, r, 2);
+        ++r;
+    }
+    av->addLayout(grid);
+    auto* actions = new QHBoxLayout();
+    buttons_["INSTALL / ACTIVATE"] =
+        action_button(attract, "INSTALL / ACTIVATE", "SUCCESS", "black", [this] { _install_vexbridge_attract(); });
+    buttons_["RESTORE CONFIG"] =
+        action_button(attract, "RESTORE CONFIG", "SURFACE_LIGHT", "white", [this] { _restore_attract_cfg(); });
+    actions->addWidget(buttons_["INSTALL / ACTIVATE"]);
+    actions->addWidget(buttons_["RESTORE CONFIG"]);
+    actions->addStretch(1);
+    av->addLayout(actions);
+    auto* status = text_label(attract, "—", 8, false, "TEXT", true);
+    status->setWordWrap(true);
+    status->setMaximumWidth(wrap);
+    status->setObjectName("frontend_status");
+    labels_["frontend_status"] = status;
+    av->addWidget(status);
+    // Where the front-end reads what was written, and what can undo it.
+    auto* notes = text_label(attract, "", 8, false, "TEXT_DIM");
+    notes->setWordWrap(true);
+    notes->setMaximumWidth(wrap);
+    notes->setObjectName("frontend_notes");
+    labels_["frontend_notes"] = notes;
+    av->addWidget(notes);
+    v->addWidget(attract);
+
+    QGroupBox* launchbox = panel(box, "LAUNCHBOX / BIGBOX", "P1");
+    auto* lv = new QVBoxLayout(launchbox);
+    auto* soon = text_label(launchbox, "Coming soon: LaunchBox/BigBox integration installer.", 9, false, "TEXT_DIM");
+    soon->setWordWrap(true);
+    soon->setMaximumWidth(wrap);
+    lv->addWidget(soon);
+    auto* later = action_button(launchbox, "INSTALL (COMING SOON)", "SURFACE_LIGHT", "white", nullptr);
+    later->configure({.state = "disabled"});
+    buttons_["INSTALL (COMING SOON)"] = later;
+    lv->addWidget(later, 0, Qt::AlignLeft);
+    v->addWidget(launchbox);
+    return box;
+}
+
+FrontendPaths ControllerConfigTab::frontend_paths() const {
+    const auto text = [this](const char* row) {
+        auto* e = path_entry(row);
+        return e ? e->text().toStdString() : std::string();
+    };
+    return {text(ROW_CFG), text(ROW_PLUGINS), text(ROW_DISPATCHER), frontend_log_path_};
+}
+
+void ControllerConfigTab::_save_frontend_settings() {
+    if (!installer_) return;
+    const json keys = installer_->_save_frontend_settings(frontend_paths());
+    for (auto it = keys.begin(); it != keys.end(); ++it) state_.settings.values[it.key()] = it.value();
+}
+
+void ControllerConfigTab::_browse_frontend(const std::string& row) {
+    const auto fill = [this](const char* name, const std::string& value) {
+        if (auto* e = path_entry(name)) e->setText(q(value));
+    };
+    Dialogs& d = host_.dialogs();
+    if (row == ROW_CFG) {
+        const auto chosen = d.open_file("Select attract.cfg", {{"Attract config", "*.cfg"}, {"All files", "*.*"}});
+        if (!chosen) return;
+        const FrontendPaths p = installer_->with_attract_cfg_chosen(frontend_paths(), *chosen);
+        fill(ROW_CFG, p.attract_cfg);
+        fill(ROW_PLUGINS, p.plugins_dir);
+    } else if (row == ROW_PLUGINS) {
+        const auto chosen = d.open_folder("Select Attract plugins folder");
+        if (!chosen) return;
+        fill(ROW_PLUGINS, *chosen);
+    } else {
+        const auto chosen = d.open_file("Select CuevaneV2.exe", {{"EXE", "*.exe"}, {"All files", "*.*"}});
+        if (!chosen) return;
+        fill(ROW_DISPATCHER, *chosen);
+    }
+    _save_frontend_settings();
+}
+
+void ControllerConfigTab::show_outcome(const FrontendOutcome& out) {
+    for (auto it = out.saved_settings.begin(); it != out.saved_settings.end(); ++it)
+        state_.settings.values[it.key()] = it.value();
+    if (out.status)
+        if (auto* l = label("frontend_status")) l->setText(q(*out.status));
+    if (auto* l = label("frontend_notes")) {
+        std::string text;
+        for (const auto& n : out.notes) text += (text.empty() ? "" : "\n") + n;
+        l->setText(q(text));
+    }
+    if (!out.error.empty()) {
+        // A failure past the checks has no box of its own: it goes to the
+        // error output and the runtime error log, and the steps done stay done.
+        std::cerr << "Frontend install error: " << out.error << std::endl;
+        host_._log_runtime_error(out.title.empty() ? "Frontend Install" : out.title, out.error);
+    }
+    if (out.box == FrontendOutcome::Box::INFO) host_.dialogs().information(out.title, out.message);
+    else if (out.box == FrontendOutcome::Box::ERROR) host_.dialogs().error(out.title, out.message);
+}
+
+void ControllerConfigTab::_install_vexbridge_attract() {
+    if (!installer_) return;
+    show_outcome(installer_->_install_vexbridge_attract(frontend_paths()));
+}
+
+void ControllerConfigTab::_restore_attract_cfg() {
+    if (!installer_) return;
+    const std::string stored = setting_text(state_.settings.values, KEY_ATTRACT_CFG_BACKUP_PATH);
+    const BackupChooser choose = [this] {
+        return host_.dialogs().open_file("Select attract.cfg backup to restore", {{"CFG", "*.cfg*"}, {"All files", "*.*"}});
+    };
+    show_outcome(installer_->_restore_attract_cfg(frontend_paths(), stored, choose));
+}
+
+}  // namespace vx::app
