@@ -92,6 +92,21 @@ public:
     // Mirrors the deck on the virtual deck; `frame_override`: LED name -> [r, g, b].
     virtual void _sync_vyra_emulator(const json& frame_override) { (void)frame_override; }
     virtual void _sync_workstation_library() {}
+    // The game database's record of `rom` (matched ignoring case) with its
+    // real key, and the game's effective colours (LED name -> colour text).
+    // Until the game library lands: no record, no colours.
+    struct DbEntry {
+        json record;      // null without a record
+        std::string key;  // empty without a record
+    };
+    virtual DbEntry _db_entry(const std::string& rom) {
+        (void)rom;
+        return {};
+    }
+    virtual json _effective_controls_for_rom(const std::string& rom) {
+        (void)rom;
+        return json::object();
+    }
     // The external game files (Colors.ini, controls.xml) read again, with
     // `force` even when no path or file time changed; and the catalogue every
     // game list shows rebuilt from the database and those files. A host

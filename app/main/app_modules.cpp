@@ -41,7 +41,8 @@ AppModules default_modules() {
     };
     m.game_manager_window = open_stable_quessel_manager;
     m.help_window = open_vexilon_help;
-    // Not part of this build yet: the virtual deck and the LED test routines.
+    m.virtual_deck = true;
+    // Not part of this build yet: the LED test routines.
     return m;
 }
 

@@ -111,7 +111,7 @@ EmulatorApp::EmulatorApp(QWidget* parent, std::optional<fs::path> db_path, const
     root_ = is_root_ ? parent : parent->window();
     container_ = new QFrame(parent);
     container_->setObjectName("vx_virtual_deck");
-    container_->setStyleSheet(QString("QFrame#vx_virtual_deck { background: %1; }").arg(COLORS.BG));
+    container_->setStyleSheet(QString("QFrame#vx_virtual_deck { background: %1; }").arg(DECK_COLORS.BG));
     QLayout* host_layout = parent->layout();
     if (!host_layout) {
         host_layout = new QVBoxLayout(parent);
@@ -121,7 +121,7 @@ EmulatorApp::EmulatorApp(QWidget* parent, std::optional<fs::path> db_path, const
     if (is_root_) {
         parent->setWindowTitle("VX V2.0 - CONSOLE VISUALIZER");
         parent->resize(1100, 750);
-        parent->setStyleSheet(QString("background: %1;").arg(COLORS.BG));
+        parent->setStyleSheet(QString("background: %1;").arg(DECK_COLORS.BG));
     }
 
     for (QTimer* t : {&badge_timer_, &layout_timer_, &hw_sync_timer_, &anim_timer_, &pulse_timer_})
@@ -205,7 +205,7 @@ void EmulatorApp::build_sidebar(QWidget* host) {
     auto* col = new QVBoxLayout(host);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
-    host->setStyleSheet(QString("background: %1;").arg(COLORS.BG));
+    host->setStyleSheet(QString("background: %1;").arg(DECK_COLORS.BG));
 
     auto* options = new QGroupBox(" VISUAL OPTIONS ", host);
     options->setStyleSheet("QGroupBox { color: white; font-family: 'Segoe UI'; font-size: 8pt; font-weight: bold; }");
@@ -226,13 +226,13 @@ void EmulatorApp::build_sidebar(QWidget* host) {
 
     auto* caption = new QLabel("SELECT CONTEXT (GAME)", host);
     caption->setFont(segoe(9, true));
-    caption->setStyleSheet(QString("color: %1;").arg(COLORS.P1));
+    caption->setStyleSheet(QString("color: %1;").arg(DECK_COLORS.P1));
     col->addWidget(caption);
     game_list_ = new QListWidget(host);
     game_list_->setFrameShape(QFrame::NoFrame);
     game_list_->setStyleSheet(QString("QListWidget { background: %1; color: #EEE; }"
                                       " QListWidget::item:selected { background: %2; color: black; }")
-                                  .arg(COLORS.SURFACE, COLORS.ACCENT));
+                                  .arg(DECK_COLORS.SURFACE, DECK_COLORS.ACCENT));
     game_list_->setMinimumHeight(12 * game_list_->fontMetrics().height());
     connect(game_list_, &QListWidget::currentTextChanged, this, [this](const QString& text) {
         if (!text.isEmpty()) guarded("game list", [&] { on_game_selected(text.toStdString()); });
@@ -241,7 +241,7 @@ void EmulatorApp::build_sidebar(QWidget* host) {
 
     auto* sim = new QGroupBox(" EVENT SIMULATION ", host);
     sim->setStyleSheet(QString("QGroupBox { color: %1; font-family: 'Segoe UI'; font-size: 9pt; font-weight: bold; }")
-                           .arg(COLORS.SYS));
+                           .arg(DECK_COLORS.SYS));
     auto* sim_col = new QVBoxLayout(sim);
     const auto add_button = [&](const char* text, const char* bg, const char* fg, auto action) {
         auto* b = new QPushButton(QString::fromUtf8(text), sim);
@@ -251,11 +251,11 @@ void EmulatorApp::build_sidebar(QWidget* host) {
         sim_col->addWidget(b);
         return b;
     };
-    add_button("\u25B6  LAUNCH EVENT", COLORS.HILITE, "white", [this] { trigger_event("launch"); });
-    add_button("\u23F8  PAUSE MENU", COLORS.HILITE, "white", [this] { trigger_event("pause"); });
-    add_button("\u23F9  STOP / GAME OVER", COLORS.HILITE, "white", [this] { trigger_event("stop"); });
+    add_button("\u25B6  LAUNCH EVENT", DECK_COLORS.HILITE, "white", [this] { trigger_event("launch"); });
+    add_button("\u23F8  PAUSE MENU", DECK_COLORS.HILITE, "white", [this] { trigger_event("pause"); });
+    add_button("\u23F9  STOP / GAME OVER", DECK_COLORS.HILITE, "white", [this] { trigger_event("stop"); });
     sim_col->addSpacing(10);
-    add_button("\u27F3  IDLE / ATTRACT", COLORS.SURFACE, COLORS.P2, [this] { trigger_event("idle"); });
+    add_button("\u27F3  IDLE / ATTRACT", DECK_COLORS.SURFACE, DECK_COLORS.P2, [this] { trigger_event("idle"); });
     sim_col->addSpacing(10);
     add_button("\u2716  RESET TO STATIC", "#D50000", "white", [this] { reset_to_static(); });
     col->addWidget(sim);

@@ -53,7 +53,7 @@ struct EmulatorColours {
     const char* ACCENT = "#00E5FF";
     const char* HILITE = "#333333";
 };
-inline constexpr EmulatorColours COLORS{};
+inline constexpr EmulatorColours DECK_COLORS{};
 
 // Default caption by LED id (26 ids).
 const std::map<std::string, std::string>& LABEL_MAP();

@@ -1,0 +1,424 @@
+// The EMULATOR tab on a test host in a temporary root: the view switch and a
+// failing deck, the catchlight button, the game list and loading a game, the
+// assets card's buttons, APPLY EVENT, APPLY ANIM on the sequence runner, and
+// a click on the deck reaching the real service's frames.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QFrame>
+#include <QGraphicsEllipseItem>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include "EmulatorApp.hpp"
+#include "EmulatorTab.hpp"
+#include "LayoutDesigner.hpp"
+#include "ModernButton.hpp"
+#include "TestHost.hpp"
+#include "engine/presets.hpp"
+#include "led_state.hpp"
+#include "reference_libraries.hpp"
+#include "vx/app_paths.hpp"
+#include "vx/json_io.hpp"
+#include "vx/text.hpp"
+#include "vx_testing.hpp"
+
+namespace vx::app {
+namespace {
+
+namespace fs = std::filesystem;
+namespace vt = vx::testing;
+using namespace std::chrono_literals;
+
+// The shared previews as the tab calls them.
+class RecordingEffects : public NullEffectsServices {
+public:
+    std::vector<std::string> calls;
+    void _apply_shared_effect(const std::string& name, bool select_tab) override {
+        calls.push_back("shared:" + name + (select_tab ? "+tab" : ""));
+    }
+    void preview_animation(const std::string& anim) override { calls.push_back("preview:" + anim); }
+};
+
+class EmuHost : public TestHost {
+public:
+    RecordingEffects fx;
+    ReferenceLibraries libs{model()};
+    json controls_by_rom = json::object();
+    std::vector<json> deck_syncs;
+    std::string log_path;
+
+    EffectsServices& effects() override { return fx; }
+    ReferenceLibraries* libraries() override { return &libs; }
+    DbEntry _db_entry(const std::string& rom) override {
+        const json& db = model().games.game_db;
+        for (auto it = db.begin(); it != db.end(); ++it)
+            if (vx::to_lower(it.key()) == vx::to_lower(rom)) return {it.value(), it.key()};
+        return {};
+    }
+    json _effective_controls_for_rom(const std::string& rom) override {
+        return controls_by_rom.contains(rom) ? controls_by_rom[rom] : json::object();
+    }
+    void _sync_vyra_emulator(const json& frame) override { deck_syncs.push_back(frame); }
+    std::string _log_runtime_error(const std::string& context, const std::string& trace) override {
+        TestHost::_log_runtime_error(context, trace);
+        return log_path;
+    }
+};
+
+// A deck that cannot be built.
+class BrokenDeckTab : public EmulatorTab {
+public:
+    using EmulatorTab::EmulatorTab;
+
+protected:
+    std::unique_ptr<EmulatorApp> make_virtual_deck(QWidget*, const fs::path&) override {
+        throw std::runtime_error("no picture");
+    }
+};
+
+class EmulatorTabTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vx::override_app_root_for_tests(root_.path());
+        fs::create_directories(root_ / "assets");
+        fs::create_directories(root_ / "data" / "config");
+        for (const char* f : {"Consol.png", "layout.json"}) fs::copy_file(vt::build_root() / "assets" / f, root_ / "assets" / f);
+        old_cwd_ = fs::current_path();
+        fs::current_path(root_.path());
+        host_ = std::make_unique<EmuHost>();
+        host_->model().deck.led_state = led::initial_led_state({});
+        host_->model().effects.preset_map = get_preset_map();
+    }
+    void TearDown() override {
+        tab_.reset();
+        host_.reset();
+        fs::current_path(old_cwd_);
+    }
+    template <class T = EmulatorTab>
+    T& build(bool deck_modules = true) {
+        auto tab = std::make_unique<T>(
+            *host_,
+            [this] {
+                auto t = std::make_unique<ManualTicker>();
+                timer_ = t.get();
+                return t;
+            },
+            deck_modules);
+        T& ref = *tab;
+        tab_ = std::move(tab);
+        tab_->build(host_->new_frame());
+        host_->window()->show();
+        QApplication::processEvents();
+        return ref;
+    }
+    static void pick(QListWidget* list, const std::string& text) {
+        const auto found = list->findItems(QString::fromStdString(text), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text;
+        list->clearSelection();
+        found.front()->setSelected(true);  // as the operator's click: the handler runs
+    }
+    static std::vector<std::string> lines(QListWidget* list) {
+        std::vector<std::string> out;
+        for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
+        return out;
+    }
+    static void press(QWidget* parent, const char* caption, int nth = 0) {
+        for (auto* b : parent->findChildren<ModernButton*>())
+            if (b->text() == caption && nth-- == 0) {
+                click(b);
+                return;
+            }
+        FAIL() << "no button " << caption;
+    }
+    static void click(ModernButton* b);
+    std::string status() const { return tab_->vyra_fx_status()->text().toStdString(); }
+
+    vt::TempDir root_;
+    fs::path old_cwd_;
+    std::unique_ptr<EmuHost> host_;
+    std::unique_ptr<EmulatorTab> tab_;
+    ManualTicker* timer_ = nullptr;
+};
+
+void EmulatorTabTest::click(ModernButton* b) {
+    const QPointF at(b->width() / 2.0, b->height() / 2.0);
+    QMouseEvent down(QEvent::MouseButtonPress, at, b->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, b->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(b, &down);
+    QApplication::sendEvent(b, &up);
+}
+
+TEST_F(EmulatorTabTest, DesignerChosenWithoutSwitchKeepsTheDeckSwitchShowsEitherView) {
+    EmulatorTab& tab = build();
+    ASSERT_TRUE(tab.has_virtual_deck());
+    ASSERT_TRUE(tab.vyra_designer());
+    QWidget* deck = tab.vyra_emulator()->container();
+    QWidget* designer = tab.vyra_designer()->container();
+    EXPECT_FALSE(deck->isHidden());
+    EXPECT_TRUE(designer->isHidden());
+    EXPECT_FALSE(tab.vyra_led_ids().empty());
+
+    tab.vyra_view_combo()->setCurrentText("DESIGNER");
+    EXPECT_FALSE(deck->isHidden());
+    EXPECT_TRUE(designer->isHidden());
+    press(tab.frame(), "SWITCH");
+    EXPECT_TRUE(deck->isHidden());
+    EXPECT_FALSE(designer->isHidden());
+    tab.vyra_view_combo()->setCurrentText("EMULATOR");
+    press(tab.frame(), "SWITCH");
+    EXPECT_FALSE(deck->isHidden());
+    EXPECT_TRUE(designer->isHidden());
+    EXPECT_TRUE(host_->errors.empty());
+}
+
+TEST_F(EmulatorTabTest, AFailedDeckShowsItsErrorAndSwitchStillShowsTheDesigner) {
+    host_->log_path = "/logs/vx_runtime_errors.log";
+    auto& tab = build<BrokenDeckTab>();
+    EXPECT_FALSE(tab.has_virtual_deck());
+    auto* failure = tab.vyra_view_host()->findChild<QLabel*>("vyra_deck_failure");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->text().toStdString(), "Emulator failed to load:\nno picture\n\nSee: /logs/vx_runtime_errors.log");
+    ASSERT_EQ(host_->errors.size(), 1u);
+    EXPECT_EQ(host_->errors[0].context, "EmulatorApp init");
+
+    ASSERT_TRUE(tab.vyra_designer());
+    tab.vyra_view_combo()->setCurrentText("DESIGNER");
+    press(tab.frame(), "SWITCH");
+    EXPECT_FALSE(tab.vyra_designer()->container()->isHidden());
+    tab.vyra_view_combo()->setCurrentText("EMULATOR");
+    press(tab.frame(), "SWITCH");
+    EXPECT_TRUE(tab.vyra_designer()->container()->isHidden());
+    // The deck's services do nothing without a deck.
+    tab.apply_snapshot({{"P1_A", {1, 2, 3}}});
+    tab.trigger_event("launch");
+}
+
+TEST_F(EmulatorTabTest, WithoutTheDeckModulesTheViewSaysSo) {
+    EmulatorTab& tab = build(false);
+    EXPECT_FALSE(tab.has_virtual_deck());
+    EXPECT_FALSE(tab.vyra_designer());
+    auto* l = tab.vyra_view_host()->findChild<QLabel*>("vyra_unavailable");
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->text(), "Vyra Emulator unavailable");
+    press(tab.frame(), "SWITCH");  // nothing to switch
+}
+
+TEST_F(EmulatorTabTest, CatchlightButtonFlipsTheDecksReflectionsTheCheckBoxLeavesItsCaption) {
+    EmulatorTab& tab = build();
+    EXPECT_EQ(tab.vyra_catchlight_btn()->text(), "CATCHLIGHT ON");
+    press(tab.frame(), "CATCHLIGHT ON");
+    EXPECT_EQ(tab.vyra_catchlight_btn()->text(), "CATCHLIGHT OFF");
+    EXPECT_FALSE(tab.vyra_emulator()->catchlight_var());
+    for (const auto& [id, led] : tab.vyra_emulator()->leds())
+        if (led->reflection()) EXPECT_FALSE(led->reflection()->isVisible()) << id;
+
+    tab.vyra_catchlight_check()->setChecked(true);
+    EXPECT_TRUE(tab.vyra_emulator()->catchlight_var());
+    EXPECT_EQ(tab.vyra_catchlight_btn()->text(), "CATCHLIGHT OFF");
+}
+
+// Two rows titled alike; loading one lists its event assignments from a copy.
+TEST_F(EmulatorTabTest, GameListLabelsAndLoadingAGameLeavesTheDatabaseUnchanged) {
+    std::vector<CatalogRow> rows(2);
+    rows[0].set("Game Name", "Street Fighter");
+    rows[0].set("ROM Key", "sf2");
+    rows[1].set("Game Name", "Street Fighter");
+    rows[1].set("ROM Key", "sf2ce");
+    host_->model().games.rows.assign(rows);
+    host_->model().games.game_db = {
+        {"sf2ce",
+         {{"profile",
+           {{"fx_on_start", "RAINBOW"},
+            {"lighting_policy", "FORCE"},
+            {"events", {{"GAME_QUIT", {{"animation", "PLASMA"}, {"button_map", "Neo"}}}}}}},
+          {"modulation", json::object()}}}};
+    const json db_before = host_->model().games.game_db;
+    host_->controls_by_rom["sf2ce"] = {{"P1_A", "#ff0000"}, {"P1_B", "0,255,0"}};
+
+    EmulatorTab& tab = build();
+    EXPECT_EQ(lines(tab.vyra_listbox()), (std::vector<std::string>{"Street Fighter", "Street Fighter [sf2ce]"}));
+    EXPECT_EQ(lines(tab.vyra_event_assign_listbox()),
+              std::vector<std::string>{"Select a game to view event assignments."});
+
+    pick(tab.vyra_listbox(), "Street Fighter [sf2ce]");
+    EXPECT_EQ(lines(tab.vyra_event_assign_listbox()),
+              (std::vector<std::string>{"GAME_START       -> RAINBOW (Current Deck)",
+                                        "GAME_QUIT        -> PLASMA (Neo)"}));
+    EXPECT_EQ(host_->model().games.game_db, db_before);
+    EXPECT_EQ(tab.vyra_last_rom(), "sf2ce");
+    EXPECT_TRUE(host_->model().modes.vyra_static_preview_lock);
+    EXPECT_EQ(host_->model().games.selected_rom(), "sf2ce");
+    EXPECT_EQ(tab.vyra_game_meta()->text().toStdString(),
+              "ROM: sf2ce | Controller: ARCADE_PANEL | Policy: FORCE | Default FX: NONE | Events: "
+              "GAME_QUIT:PLASMA (Neo)");
+    // The colours reached the LED state and the deck, with the admin defaults.
+    EXPECT_EQ(host_->model().deck.led_state["P1_A"]["primary"], json::array({255, 0, 0}));
+    EXPECT_EQ(tab.vyra_emulator()->led("P1_B")->colour(), "#00ff00");
+    EXPECT_EQ(tab.vyra_emulator()->led("REWIND")->colour(), "#ff0000");
+    // The first assignment is selected and shown in the Event choice.
+    EXPECT_EQ(tab.vyra_anim_event()->currentText(), "GAME_START");
+
+    // LOAD with no selected row takes the first match in catalogue order.
+    tab.vyra_listbox()->clearSelection();
+    tab.vyra_search()->setText("street");
+    tab._vyra_load_selected();
+    EXPECT_EQ(tab.vyra_last_rom(), "sf2");
+    EXPECT_EQ(tab.vyra_listbox()->selectedItems().front()->text(), "Street Fighter");
+}
+
+TEST_F(EmulatorTabTest, LoadMapAndApplyFxStatuses) {
+    host_->libs.keymap_library = {{"Neo", {{"path", ""}, {"controls", {{"P1_A", "#0000ff"}}}}},
+                                  {"Empty", {{"path", ""}, {"controls", json::object()}}}};
+    EmulatorTab& tab = build();
+    EXPECT_EQ(lines(tab.vyra_map_listbox()), (std::vector<std::string>{"Current Deck", "Empty", "Neo"}));
+    EXPECT_EQ(tab.vyra_map_listbox()->selectedItems().front()->text(), "Current Deck");
+
+    tab.vyra_map_listbox()->clearSelection();
+    press(tab.frame(), "LOAD MAP");
+    EXPECT_EQ(status(), "Select a button map first.");
+    pick(tab.vyra_map_listbox(), "Current Deck");
+    press(tab.frame(), "LOAD MAP");
+    EXPECT_EQ(status(), "Loaded map: Current Deck.");
+    EXPECT_EQ(host_->deck_syncs.size(), 1u);
+    pick(tab.vyra_map_listbox(), "Empty");
+    press(tab.frame(), "LOAD MAP");
+    EXPECT_EQ(status(), "Button map not found: Empty");
+    pick(tab.vyra_map_listbox(), "Neo");
+    press(tab.frame(), "LOAD MAP");
+    EXPECT_EQ(status(), "Loaded map: Neo.");
+    EXPECT_TRUE(host_->model().modes.vyra_static_preview_lock);
+    EXPECT_EQ(host_->model().deck.led_state["P1_A"]["primary"], json::array({0, 0, 255}));
+
+    // APPLY FX lifts the lock and plays the chosen effect, tab in front.
+    ASSERT_GT(tab.vyra_fx_listbox()->count(), 0);
+    const std::string fx = tab.vyra_fx_listbox()->item(0)->text().toStdString();
+    EXPECT_EQ(fx.rfind("FX: ", 0), 0u);
+    pick(tab.vyra_fx_listbox(), fx);
+    press(tab.frame(), "APPLY FX");
+    EXPECT_FALSE(host_->model().modes.vyra_static_preview_lock);
+    EXPECT_EQ(host_->fx.calls, std::vector<std::string>{"shared:" + fx + "+tab"});
+}
+
+TEST_F(EmulatorTabTest, ApplyAnimRunsTheLibrarySequenceOnItsTimer) {
+    host_->libs.animation_library = {
+        {"Intro", {{"events", {{"GAME_START", json::array({{{"anim", "RAINBOW"}, {"duration", 0.05}},
+                                                           {{"anim", "PLASMA"}}})}}}}}};
+    EmulatorTab& tab = build();
+    tab.vyra_anim_lib_list()->clearSelection();
+    press(tab.frame(), "APPLY ANIM");
+    EXPECT_EQ(status(), "Select an animation first.");
+
+    host_->model().modes.vyra_static_preview_lock = true;
+    pick(tab.vyra_anim_lib_list(), "Intro");
+    press(tab.frame(), "APPLY ANIM");
+    EXPECT_FALSE(host_->model().modes.vyra_static_preview_lock);
+    EXPECT_EQ(status(), "Intro: GAME_START sequence started (2 steps).");
+    ASSERT_TRUE(timer_);
+    std::vector<std::pair<int, std::string>> started;
+    int now = 0;
+    std::size_t seen = 0;
+    auto note = [&] {
+        for (; seen < host_->fx.calls.size(); ++seen) started.emplace_back(now, host_->fx.calls[seen]);
+    };
+    note();
+    while (timer_->active() && now < 10'000) {
+        now += timer_->interval_ms();
+        timer_->fire();
+        note();
+    }
+    EXPECT_EQ(started, (std::vector<std::pair<int, std::string>>{{0, "preview:RAINBOW"}, {100, "preview:PLASMA"}}));
+    EXPECT_EQ(now, 2100);
+    EXPECT_TRUE(tab.runner().idle());
+
+    // A name outside the library goes to the shared preview.
+    pick(tab.vyra_anim_lib_list(), "RAINBOW");
+    press(tab.frame(), "APPLY ANIM");
+    EXPECT_EQ(status(), "Preview started: RAINBOW");
+    EXPECT_EQ(host_->fx.calls.back(), "shared:RAINBOW+tab");
+}
+
+TEST_F(EmulatorTabTest, ApplyEventWithCurrentDeckAndNoneChangesNothing) {
+    host_->model().games.game_db = {
+        {"mk", {{"profile", {{"events", {{"GAME_START", {{"animation", "NONE"}, {"button_map", "Current Deck"}}},
+                                         {"GAME_QUIT", {{"animation", "Intro"}, {"button_map", "Neo"}}}}}}}}}};
+    host_->libs.keymap_library = {{"Neo", {{"path", ""}, {"controls", {{"P1_A", "#0000ff"}}}}}};
+    host_->libs.animation_library = {{"Intro", {{"events", {{"DEFAULT", json::array({{{"anim", "RAINBOW"}}})}}}}}};
+    EmulatorTab& tab = build();
+    tab.vyra_event_assign_listbox()->clearSelection();
+    press(tab.frame(), "APPLY EVENT");
+    EXPECT_EQ(status(), "Select an event assignment first.");
+
+    pick(tab.vyra_listbox(), "mk");
+    host_->fx.calls.clear();
+    host_->model().modes.vyra_static_preview_lock = false;
+    const json led_before = host_->model().deck.led_state;
+    pick(tab.vyra_event_assign_listbox(), "GAME_START       -> NONE (Current Deck)");
+    press(tab.frame(), "APPLY EVENT");
+    EXPECT_EQ(status(), "Event GAME_START: map applied (Current Deck), no animation.");
+    EXPECT_EQ(host_->model().deck.led_state, led_before);
+    EXPECT_TRUE(host_->fx.calls.empty());
+    EXPECT_TRUE(host_->deck_syncs.empty());
+    EXPECT_FALSE(host_->model().modes.vyra_static_preview_lock);
+    EXPECT_TRUE(tab.runner().idle());
+
+    // A stored map and a library animation: the map on the deck, the
+    // animation's fallback list on the runner.
+    pick(tab.vyra_event_assign_listbox(), "GAME_QUIT        -> Intro (Neo)");
+    EXPECT_EQ(tab.vyra_anim_event()->currentText(), "GAME_QUIT");
+    EXPECT_EQ(tab.vyra_map_listbox()->selectedItems().front()->text(), "Neo");
+    press(tab.frame(), "APPLY EVENT");
+    EXPECT_EQ(status(), "Event GAME_QUIT: sequence started (Intro, Neo).");
+    EXPECT_EQ(host_->model().deck.led_state["P1_A"]["primary"], json::array({0, 0, 255}));
+    EXPECT_EQ(host_->deck_syncs.size(), 1u);
+    EXPECT_EQ(host_->fx.calls, std::vector<std::string>{"preview:RAINBOW"});
+    EXPECT_FALSE(tab.runner().idle());
+    tab._vyra_cancel_animation_sequence();
+    EXPECT_TRUE(tab.runner().idle());
+}
+
+// With the client connected, a click on the deck reaches the real service.
+TEST_F(EmulatorTabTest, AClickOnTheDeckReachesTheRealServicesFrames) {
+    if (!fs::exists(vt::build_root() / "Lumora")) GTEST_SKIP() << "Lumora is not built";
+    vt::TempDir service_root;
+    const fs::path exe = vt::install_program(service_root.path(), "Lumora");
+    const int port = vt::free_tcp_port();
+    vt::UdpListener viewer(vt::free_udp_port());
+    auto env = vt::clean_env();
+    env["LUMORA_EMULATOR_PORT"] = std::to_string(viewer.port());
+    vt::Process service({exe.string(), "--no-tray", "--driver-port", "emulator", "--port", std::to_string(port)}, env,
+                        service_root.path());
+    ASSERT_TRUE(vt::wait_for_tcp(port, 5s)) << service.out() << service.err();
+
+    auto& cab = host_->model().service.cab;
+    cab = std::make_unique<adapter::Arcade>(json(port), "127.0.0.1");
+    ASSERT_TRUE(cab->reconnect());
+    ASSERT_TRUE(host_->is_connected());
+
+    EmulatorTab& tab = build();
+    VirtualLED* a = tab.vyra_emulator()->led("P1_A");
+    ASSERT_TRUE(a);
+    if (a->is_lit) tab.vyra_emulator()->_on_canvas_click(a->x(), a->y());
+    tab.vyra_emulator()->_on_canvas_click(a->x(), a->y());
+    ASSERT_EQ(a->colour(), "#00E5FF");
+
+    bool seen = false;
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+        const auto datagram = viewer.receive(200ms);
+        if (!datagram) continue;
+        const JsonLoad frame = parse_json_text(*datagram);
+        if (frame.ok && frame.value.contains("pixels") && !frame.value["pixels"].empty())
+            seen = frame.value["pixels"][0] == json::array({0, 229, 255});
+    }
+    EXPECT_TRUE(seen);
+}
+
+}  // namespace
+}  // namespace vx::app
