@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <ctime>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -136,7 +138,7 @@ void write_file_atomic(const fs::path& path, const std::string& bytes) {
     tmp += ".tmp-" + std::to_string(rng() % 1000000000ULL);
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("cannot write " + path.string());
+        if (!out) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.flush();
         if (!out) {

@@ -2,8 +2,10 @@
 
 namespace vx {
 
-std::string utf8_repaired(std::string_view in) {
-    static const char* REPLACEMENT = "\xEF\xBF\xBD";
+namespace {
+
+// Each invalid sequence becomes `replacement` (possibly empty).
+std::string utf8_cleaned(std::string_view in, std::string_view replacement) {
     std::string out;
     out.reserve(in.size());
     std::size_t i = 0;
@@ -30,7 +32,7 @@ std::string utf8_repaired(std::string_view in) {
             if (c == 0xF4) hi = 0x8F;
         }
         if (len == 0) {
-            out += REPLACEMENT;
+            out += replacement;
             ++i;
             continue;
         }
@@ -45,12 +47,18 @@ std::string utf8_repaired(std::string_view in) {
         if (k == static_cast<std::size_t>(len)) {
             out.append(in.substr(i, k));
         } else {
-            out += REPLACEMENT;
+            out += replacement;
         }
         i += k;
     }
     return out;
 }
+
+}  // namespace
+
+std::string utf8_repaired(std::string_view bytes) { return utf8_cleaned(bytes, "\xEF\xBF\xBD"); }
+
+std::string utf8_dropped(std::string_view bytes) { return utf8_cleaned(bytes, {}); }
 
 std::size_t utf8_length(std::string_view text) {
     std::size_t n = 0;

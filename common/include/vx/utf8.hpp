@@ -12,6 +12,9 @@ namespace vx {
 // valid beginning included, and decoding resumes at the byte that broke it.
 std::string utf8_repaired(std::string_view bytes);
 
+// Invalid sequences dropped (the same sequences utf8_repaired replaces).
+std::string utf8_dropped(std::string_view bytes);
+
 // Code points of a UTF-8 text.
 std::size_t utf8_length(std::string_view text);
 

@@ -1,0 +1,348 @@
+#include "external_game_files.hpp"
+
+#include <array>
+#include <cstring>
+#include <map>
+
+#include <pugixml.hpp>
+
+#include "AppState.hpp"
+#include "game_library.hpp"
+#include "vx/file_text.hpp"
+#include "vx/game_db.hpp"
+#include "vx/text.hpp"
+#include "vx/utf8.hpp"
+
+namespace vx::app {
+
+namespace {
+
+bool flag(const json& settings, const char* key) {
+    if (!settings.is_object()) return false;
+    auto it = settings.find(key);
+    return it != settings.end() && json_truthy(*it);
+}
+
+std::string path_text(const json& settings, const char* key) {
+    if (!settings.is_object()) return {};
+    auto it = settings.find(key);
+    return it == settings.end() ? std::string() : trim(json_text(*it));
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
+
+std::vector<std::string_view> text_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r') continue;
+        lines.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+// One INI section as read: entry name (upper case) -> value lines, in the
+// order the names first appeared.
+struct IniSection {
+    std::vector<std::pair<std::string, std::vector<std::string>>> entries;
+    std::vector<std::string>& entry(const std::string& name) {
+        for (auto& [n, lines] : entries)
+            if (n == name) {
+                lines.clear();
+                return lines;
+            }
+        entries.emplace_back(name, std::vector<std::string>{});
+        return entries.back().second;
+    }
+};
+
+std::string joined_value(const std::vector<std::string>& lines) {
+    // Continuation lines join with line breaks; blank lines at the end go.
+    return trim(join(lines, "\n"));
+}
+
+}  // namespace
+
+ExternalGameFilesCfg _external_game_files_cfg(const json& settings) {
+    ExternalGameFilesCfg cfg;
+    cfg.enabled = flag(settings, "external_game_files_enabled");
+    cfg.include_in_library = flag(settings, "external_game_files_include_in_library");
+    cfg.prefer_external = flag(settings, "external_game_files_prefer_external");
+    cfg.colors_ini_path = path_text(settings, "external_colors_ini_path");
+    cfg.controls_xml_path = path_text(settings, "external_controls_xml_path");
+    return cfg;
+}
+
+// ---------------------------------------------------------------- Colors.ini
+
+ExternalRead parse_colors_ini(std::string_view bytes) {
+    ExternalRead out;
+    // A byte-order mark is no part of the first header.
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    const std::string text = utf8_dropped(bytes);
+
+    // Sections in the order first seen; DEFAULT kept apart.
+    std::vector<std::pair<std::string, IniSection>> sections;
+    IniSection defaults;
+    IniSection* current = nullptr;
+    std::vector<std::string>* value = nullptr;  // the entry a continuation extends
+    size_t indent_level = 0;
+    int lineno = 0;
+    for (std::string_view raw : text_lines(text)) {
+        ++lineno;
+        const std::string line = trim(raw);
+        if (!line.empty() && (line[0] == '#' || line[0] == ';')) continue;
+        if (line.empty()) {
+            if (value) value->push_back({});
+            continue;
+        }
+        size_t indent = 0;
+        while (indent < raw.size() && (is_blank(raw[indent]))) ++indent;
+        if (current && value && indent > indent_level) {
+            value->push_back(line);
+            continue;
+        }
+        indent_level = indent;
+        const size_t close = line.rfind(']');
+        if (line[0] == '[' && close != std::string::npos && close >= 2) {
+            const std::string name = line.substr(1, close - 1);
+            if (name == "DEFAULT") {
+                current = &defaults;
+            } else {
+                current = nullptr;
+                for (auto& [n, s] : sections)
+                    if (n == name) current = &s;
+                if (!current) current = &sections.emplace_back(name, IniSection{}).second;
+            }
+            value = nullptr;
+            continue;
+        }
+        if (!current) {
+            out.error = "line " + std::to_string(lineno) + ": entry before the first section header";
+            return out;
+        }
+        const size_t sep = line.find_first_of("=:");
+        if (sep == std::string::npos) {
+            out.error = "line " + std::to_string(lineno) + ": neither a section header nor an entry";
+            return out;
+        }
+        value = &current->entry(to_upper(trim(line.substr(0, sep))));
+        value->push_back(trim(line.substr(sep + 1)));
+    }
+
+    for (auto& [name, section] : sections) {
+        const std::string rom = to_lower(trim(name));
+        if (rom.empty()) continue;
+        // The section's own entries, then the defaults it does not override.
+        for (const auto& [n, lines] : defaults.entries) {
+            bool own = false;
+            for (const auto& e : section.entries) own = own || e.first == n;
+            if (!own) section.entries.emplace_back(n, lines);
+        }
+        json colours = json::object();
+        for (const auto& [n, lines] : section.entries) {
+            const std::string key = trim(n);
+            const std::string v = joined_value(lines);
+            if (!key.empty() && !v.empty()) colours[key] = v;
+        }
+        if (colours.empty()) continue;
+        out.data[rom] = std::move(colours);  // of SF2 and sf2 the later wins
+    }
+    return out;
+}
+
+ExternalRead read_colors_ini(const std::filesystem::path& path) {
+    const auto bytes = read_file_text(path);
+    if (!bytes) return ExternalRead{json::object(), "cannot read " + path.string()};
+    return parse_colors_ini(*bytes);
+}
+
+// ---------------------------------------------------------------- controls.xml
+
+namespace {
+
+// Whether the element starting at `start` (its '<' or its name) is closed
+// before `limit`: its start tag ends in "/>", or its end tag follows.
+bool closed_before(std::string_view text, ptrdiff_t start, size_t limit, const std::string& name) {
+    if (start < 0) return false;
+    limit = std::min(limit, text.size());
+    char quote = 0;
+    size_t i = static_cast<size_t>(start);
+    for (; i < limit; ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            break;
+        }
+    }
+    if (i >= limit) return false;
+    if (text[i - 1] == '/') return true;
+    const std::string end_tag = "</" + name;
+    for (size_t at = text.find(end_tag, i); at != std::string_view::npos && at < limit;
+         at = text.find(end_tag, at + 1)) {
+        size_t k = at + end_tag.size();
+        while (k < limit && (is_blank(text[k]) || text[k] == '\n' || text[k] == '\r')) ++k;
+        if (k < limit && text[k] == '>') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+ExternalRead parse_controls_xml(std::string_view bytes) {
+    ExternalRead out;
+    pugi::xml_document doc;
+    // The default options: no DTD processing, only the built-in entities.
+    const pugi::xml_parse_result result = doc.load_buffer(bytes.data(), bytes.size());
+    const bool failed = !result;
+    if (failed)
+        out.error = std::string(result.description()) + " at offset " + std::to_string(result.offset);
+
+    // Elements on the last-child path may still have been open when a parse
+    // failed; every other element was closed before the error.
+    std::vector<pugi::xml_node> open_path;
+    if (failed)
+        for (pugi::xml_node n = doc.last_child(); n; n = n.last_child()) open_path.push_back(n);
+    const auto complete = [&](const pugi::xml_node& n) {
+        if (!failed) return true;
+        for (const auto& o : open_path)
+            // The offset names the last byte looked at, which may be the
+            // '>' of an end tag read whole (an unclosed parent at the end).
+            if (o == n) return closed_before(bytes, n.offset_debug(), static_cast<size_t>(result.offset) + 1, n.name());
+        return true;
+    };
+
+    std::vector<pugi::xml_node> stack;
+    for (pugi::xml_node n = doc.last_child(); n; n = n.previous_sibling()) stack.push_back(n);
+    while (!stack.empty()) {
+        const pugi::xml_node node = stack.back();
+        stack.pop_back();
+        if (node.type() != pugi::node_element) continue;
+        for (pugi::xml_node c = node.last_child(); c; c = c.previous_sibling()) stack.push_back(c);
+        if (std::strcmp(node.name(), "game") != 0 || !complete(node)) continue;
+        const std::string rom = to_lower(trim(node.attribute("romname").value()));
+        const std::string title = trim(node.attribute("gamename").value());
+        if (rom.empty() || title.empty()) continue;
+        out.data[rom] = title;
+    }
+    return out;
+}
+
+ExternalRead read_controls_xml(const std::filesystem::path& path) {
+    const auto bytes = read_file_text(path);
+    if (!bytes) return ExternalRead{json::object(), "cannot read " + path.string()};
+    return parse_controls_xml(*bytes);
+}
+
+// ---------------------------------------------------------------- reading both
+
+void _reload_external_game_files(AppState& state) {
+    const ExternalGameFilesCfg cfg = _external_game_files_cfg(state.settings.values);
+    json& ext = state.deck.external_game_files;
+    ext = json{{"colors", json::object()}, {"titles", json::object()}, {"status", ""}};
+    if (!cfg.enabled) {
+        ext["status"] = "External game files disabled.";
+        return;
+    }
+    std::vector<std::string> parts, problems;
+    const auto exists = [](const std::string& p) {
+        std::error_code ec;
+        return std::filesystem::is_regular_file(p, ec);
+    };
+    if (!cfg.colors_ini_path.empty()) {
+        if (!exists(cfg.colors_ini_path)) {
+            problems.push_back("Colors.ini not found.");
+        } else {
+            ExternalRead r = read_colors_ini(cfg.colors_ini_path);
+            if (r.error.empty()) {
+                ext["colors"] = std::move(r.data);
+                parts.push_back("Colors.ini: " + std::to_string(ext["colors"].size()) + " games");
+            } else {
+                problems.push_back("Colors.ini failed: " + r.error);
+            }
+        }
+    }
+    if (!cfg.controls_xml_path.empty()) {
+        if (!exists(cfg.controls_xml_path)) {
+            problems.push_back("controls.xml not found.");
+        } else {
+            ExternalRead r = read_controls_xml(cfg.controls_xml_path);
+            ext["titles"] = std::move(r.data);
+            if (r.error.empty()) parts.push_back("controls.xml: " + std::to_string(ext["titles"].size()) + " games");
+            else problems.push_back("controls.xml failed: " + r.error);
+        }
+    }
+    parts.insert(parts.end(), problems.begin(), problems.end());
+    ext["status"] = parts.empty() ? std::string("External game files loaded.") : join(parts, " | ");
+}
+
+// ---------------------------------------------------------------- mapping
+
+std::optional<std::string> _map_external_control_to_internal_led(const std::string& control) {
+    static const std::array<const char*, 10> BUTTONS = {"A", "B", "C", "X", "Y", "Z", "R1", "L1", "R2", "L2"};
+    static const std::map<std::string, std::string> NAMED = {
+        {"P1_START", "P1_START"},      {"P2_START", "P2_START"},      {"MENU", "MENU"},
+        {"ADMIN_MENU", "MENU"},        {"SERVICE", "MENU"},           {"P1_SERVICE", "MENU"},
+        {"P2_SERVICE", "MENU"},        {"REWIND", "REWIND"},          {"BACK", "REWIND"},
+        {"ESC", "REWIND"},             {"CANCEL", "REWIND"},          {"P1_COIN", "REWIND"},
+        {"P2_COIN", "REWIND"},         {"COIN", "REWIND"},            {"COIN1", "REWIND"},
+        {"COIN2", "REWIND"},           {"TRACKBALL", "TRACKBALL"},    {"P1_TRACKBALL", "TRACKBALL"},
+        {"P2_TRACKBALL", "TRACKBALL"}, {"P3_TRACKBALL", "TRACKBALL"}, {"P4_TRACKBALL", "TRACKBALL"}};
+    const std::string name = to_upper(trim(control));
+    // P<1-4>_BUTTON<n>, n without a leading zero: only buttons 1 to 10 of
+    // players 1 and 2 are on the deck.
+    if (name.size() > 9 && name[0] == 'P' && name[1] >= '1' && name[1] <= '4' && name.compare(2, 7, "_BUTTON") == 0) {
+        const std::string number = name.substr(9);
+        if (!all_digits(number) || number[0] == '0') return std::nullopt;
+        if (name[1] > '2' || number.size() > 2) return std::nullopt;
+        const int n = std::stoi(number);
+        if (n < 1 || n > 10) return std::nullopt;
+        return std::string("P") + name[1] + "_" + BUTTONS[static_cast<size_t>(n - 1)];
+    }
+    auto it = NAMED.find(name);
+    if (it == NAMED.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<json> _external_controls_for_rom(const AppState& state, const std::string& rom_key) {
+    if (!_external_game_files_cfg(state.settings.values).enabled) return std::nullopt;
+    const std::string rom = to_lower(trim(rom_key));
+    if (rom.empty()) return std::nullopt;
+    const json& ext = state.deck.external_game_files;
+    if (!ext.is_object() || !ext.contains("colors") || !ext["colors"].is_object()) return std::nullopt;
+    const json& colors = ext["colors"];
+    auto it = colors.find(rom);
+    if (it == colors.end() || !it->is_object()) return std::nullopt;
+    json out = json::object();
+    for (auto e = it->begin(); e != it->end(); ++e) {
+        const auto led = _map_external_control_to_internal_led(e.key());
+        if (!led) continue;
+        out[*led] = e.value();  // a later control of the same LED wins
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+std::pair<json, std::string> _effective_controls_for_rom(const AppState& state, const std::string& rom_key) {
+    json db_controls = json::object();
+    const std::string key = _resolve_db_key(state.games.game_db, rom_key);
+    if (!key.empty()) {
+        const json& record = state.games.game_db.at(key);
+        if (record.is_object() && record.contains("controls") && record["controls"].is_object())
+            db_controls = record["controls"];
+    }
+    const std::optional<json> external = _external_controls_for_rom(state, rom_key);
+    const bool prefer_external = _external_game_files_cfg(state.settings.values).prefer_external;
+    if (prefer_external && external) return {*external, SOURCE_EXTERNAL};
+    if (!db_controls.empty()) return {db_controls, SOURCE_DATABASE};
+    if (external) return {*external, SOURCE_EXTERNAL};
+    return {json::object(), SOURCE_DEFAULTS};
+}
+
+}  // namespace vx::app

@@ -1,0 +1,259 @@
+#include "game_library.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "AppState.hpp"
+#include "event_bindings.hpp"
+#include "vx/game_db.hpp"
+#include "vx/json_file_form.hpp"
+#include "vx/text.hpp"
+
+namespace vx::app {
+
+namespace {
+
+const json& member(const json& obj, const char* key) {
+    static const json none;
+    if (!obj.is_object()) return none;
+    auto it = obj.find(key);
+    return it == obj.end() ? none : *it;
+}
+
+const json& map_member(const json& obj, const char* key) {
+    static const json empty = json::object();
+    const json& v = member(obj, key);
+    return v.is_object() ? v : empty;
+}
+
+std::string text_of(const json& obj, const char* key) { return trim(json_text(member(obj, key))); }
+
+std::string first_of(std::initializer_list<std::string> values) {
+    for (const auto& v : values)
+        if (!v.empty()) return v;
+    return {};
+}
+
+std::string lower_trim(const std::string& s) { return to_lower(trim(s)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- database
+
+std::string _resolve_db_key(const json& game_db, const std::string& rom_key) {
+    if (!game_db.is_object()) return {};
+    const std::string key = trim(rom_key);
+    if (key.empty()) return {};
+    if (game_db.contains(key)) return key;
+    const std::string lower = to_lower(key);
+    for (auto it = game_db.begin(); it != game_db.end(); ++it)
+        if (lower_trim(it.key()) == lower) return it.key();
+    return {};
+}
+
+std::pair<json, std::string> _db_entry(const json& game_db, const std::string& rom_key) {
+    const std::string key = _resolve_db_key(game_db, rom_key);
+    if (key.empty()) return {json::object(), {}};
+    const json& record = game_db.at(key);
+    return {record.is_object() ? record : json::object(), key};
+}
+
+json _load_game_db(const std::filesystem::path& path) { return load_game_db(path); }
+
+std::optional<std::string> _save_game_db(const json& game_db, const std::filesystem::path& path) {
+    try {
+        backup_if_unparseable(path);
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        write_file_atomic(path, dump_file_form_fast(game_db, 4, ec ? 0 : static_cast<std::size_t>(size)));
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+}
+
+// ---------------------------------------------------------------- catalogue
+
+std::vector<CatalogRow> _load_game_catalog(const json& game_db, const json& external_game_files,
+                                           const ExternalGameFilesCfg& cfg) {
+    // Lower-cased key -> the first database key giving it.
+    std::map<std::string, std::string> keys;
+    if (game_db.is_object())
+        for (auto it = game_db.begin(); it != game_db.end(); ++it) keys.emplace(lower_trim(it.key()), it.key());
+    const bool with_external = cfg.enabled && cfg.include_in_library;
+    const json& titles = map_member(external_game_files, "titles");
+    if (with_external) {
+        for (auto it = titles.begin(); it != titles.end(); ++it) keys.emplace(lower_trim(it.key()), std::string());
+        const json& colors = map_member(external_game_files, "colors");
+        for (auto it = colors.begin(); it != colors.end(); ++it) keys.emplace(lower_trim(it.key()), std::string());
+    }
+
+    static const json empty = json::object();
+    std::vector<CatalogRow> rows;
+    rows.reserve(keys.size());
+    for (const auto& [rom, db_key] : keys) {
+        if (rom.empty()) continue;
+        const json* found = nullptr;
+        if (game_db.is_object() && game_db.contains(db_key)) found = &game_db.at(db_key);
+        // An external-only key was entered with an empty database key; a
+        // database key "" is itself no game (its lower form is empty).
+        const json& record = (found && found->is_object() && !db_key.empty()) ? *found : empty;
+        const json& meta = map_member(record, "metadata");
+        const json& over = map_member(record, "catalog_override");
+        const json& base = map_member(record, "catalog_base");
+        const json& cat = map_member(record, "catalog");
+        const std::string external_title = with_external ? text_of(titles, rom.c_str()) : std::string();
+
+        CatalogRow row;
+        row.set("ROM Key", rom);
+        row.set("Game Name", first_of({text_of(over, "title"), text_of(meta, "title"), text_of(base, "title"),
+                                       text_of(cat, "title"), external_title, rom}));
+        row.set("Developer", first_of({text_of(over, "developer"), text_of(record, "vendor"),
+                                       text_of(meta, "manufacturer"), text_of(base, "developer"),
+                                       text_of(cat, "developer"), text_of(cat, "manufacturer")}));
+        row.set("Year", first_of({text_of(over, "year"), text_of(meta, "year"), text_of(base, "year"),
+                                  text_of(cat, "year")}));
+        row.set("Genres", first_of({text_of(over, "genre"), text_of(meta, "genre"), text_of(base, "genre"),
+                                    text_of(cat, "genre")}));
+        row.set("Platforms", first_of({text_of(over, "platforms"), text_of(base, "platforms")}));
+        row.set("Recommended Platform", first_of({text_of(over, "rec_platform"), text_of(base, "rec_platform")}));
+        row.set("Rank", first_of({text_of(over, "rank"), text_of(base, "rank")}));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void _upsert_catalog_row(AppState& state) {
+    state.games.rows.assign(_load_game_catalog(state.games.game_db, state.deck.external_game_files,
+                                               _external_game_files_cfg(state.settings.values)));
+}
+
+std::vector<std::string> filtered_titles(const GameList& rows, const std::string& search) {
+    const std::string needle = lower_trim(search);
+    std::vector<std::pair<std::string, std::string>> keyed;  // lower-cased title, title
+    for (const CatalogRow& row : rows.rows()) {
+        const std::string& title = row.get(GameList::title_key());
+        if (title.empty()) continue;
+        std::string lower = to_lower(title);
+        if (!needle.empty() && lower.find(needle) == std::string::npos) continue;
+        keyed.emplace_back(std::move(lower), title);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    out.reserve(keyed.size());
+    for (auto& k : keyed) out.push_back(std::move(k.second));
+    return out;
+}
+
+const CatalogRow* row_by_title(const GameList& rows, const std::string& title) {
+    for (const CatalogRow& row : rows.rows())
+        if (row.get(GameList::title_key()) == title) return &row;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- shown texts
+
+bool record_override_enabled(const json& record) {
+    if (!record.is_object() || !record.contains("override_enabled")) return true;
+    return json_truthy(record.at("override_enabled"));
+}
+
+std::string CatalogFields::platform_rec() const {
+    std::string joined = platforms + " / " + rec_platform;
+    const auto edge = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '/'; };
+    size_t b = 0, e = joined.size();
+    while (b < e && edge(joined[b])) ++b;
+    while (e > b && edge(joined[e - 1])) --e;
+    return joined.substr(b, e - b);
+}
+
+CatalogFields catalog_fields_for(const json& record, const CatalogRow& row, bool override_on) {
+    const json& over_map = map_member(record, "catalog_override");
+    const json& over = !over_map.empty() ? over_map : map_member(record, "catalog");
+    const json& base = map_member(record, "catalog_base");
+    const auto field = [&](const char* key, const char* column) {
+        std::string value = text_of(base, key);
+        if (value.empty()) value = row.get(column);
+        if (override_on) {
+            std::string o = text_of(over, key);
+            if (!o.empty()) value = std::move(o);
+        }
+        return value;
+    };
+    CatalogFields f;
+    f.title = field("title", "Game Name");
+    f.developer = field("developer", "Developer");
+    f.year = field("year", "Year");
+    f.genre = field("genre", "Genres");
+    f.platforms = field("platforms", "Platforms");
+    f.rec_platform = field("rec_platform", "Recommended Platform");
+    f.rank = field("rank", "Rank");
+    return f;
+}
+
+std::vector<std::string> event_summary_items(const json& record, const std::string& fx_on_start,
+                                             const std::string& fx_on_end, const std::string& default_fx) {
+    json events = event_map_of(record);
+    const std::pair<const char*, const std::string*> stand_ins[] = {
+        {"GAME_START", &fx_on_start}, {"GAME_QUIT", &fx_on_end}, {"DEFAULT", &default_fx}};
+    for (const auto& [event, anim] : stand_ins)
+        if (!anim->empty() && !events.contains(event)) events[event] = *anim;
+    return _format_event_summary_items(events);
+}
+
+json initial_game_detail_vars() {
+    json vars = json::object();
+    for (const char* key : GAME_DETAIL_KEYS) vars[key] = EMPTY_DETAIL;
+    vars["profile_status"] = "NONE";
+    return vars;
+}
+
+GameSelection describe_game_selection(const AppState& state, const CatalogRow& row) {
+    GameSelection s;
+    s.rom = _row_rom_key(row);
+    std::tie(s.record, s.db_key) = _db_entry(state.games.game_db, s.rom);
+    std::tie(s.controls, s.colors_source) = _effective_controls_for_rom(state, s.rom);
+    s.modulation = map_member(s.record, "modulation");
+
+    const bool override_on = record_override_enabled(s.record);
+    const CatalogFields f = catalog_fields_for(s.record, row, override_on);
+    const json& profile = map_member(s.record, "profile");
+
+    json vars = json::object();
+    const auto show = [&](const char* key, const std::string& value) { vars[key] = value.empty() ? EMPTY_DETAIL : value; };
+    show("catalog_title", f.title);
+    show("catalog_developer", f.developer);
+    show("catalog_year", f.year);
+    show("catalog_genre", f.genre);
+    show("catalog_platform", f.platform_rec());
+    show("catalog_rank", f.rank);
+    show("profile_rom", s.selection_key());
+    show("profile_colors", s.colors_source);
+    if (override_on) {
+        show("profile_controller", text_of(profile, "controller_mode"));
+        show("profile_policy", text_of(profile, "lighting_policy"));
+        show("profile_default_fx", text_of(profile, "default_fx"));
+        std::vector<std::string> items = event_summary_items(
+            s.record, text_of(profile, "fx_on_start"), text_of(profile, "fx_on_end"), text_of(profile, "default_fx"));
+        std::sort(items.begin(), items.end());
+        show("profile_events", join(items, ", "));
+        s.controller_mode = text_of(profile, "controller_mode");
+        if (s.controller_mode.empty()) s.controller_mode = "UNKNOWN";
+    } else {
+        for (const char* key : {"profile_controller", "profile_policy", "profile_default_fx", "profile_events"})
+            show(key, {});
+        s.controller_mode = "UNKNOWN";
+    }
+    std::string status = "NONE";
+    if (!s.record.empty()) status = override_on ? "OVERRIDE" : "OVERRIDE (OFF)";
+    else if (_external_controls_for_rom(state, s.rom)) status = "EXTERNAL";
+    vars["profile_status"] = status;
+
+    // In panel order.
+    s.detail_vars = json::object();
+    for (const char* key : GAME_DETAIL_KEYS) s.detail_vars[key] = vars[key];
+    return s;
+}
+
+}  // namespace vx::app

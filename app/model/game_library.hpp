@@ -1,0 +1,98 @@
+#pragma once
+// The game database as the application's tabs use it: the look-up of a ROM
+// key among the database keys (which keep the case they were written in),
+// whole-file load and save, the catalogue rows built from the records and the
+// external game files, and the texts a selected game shows (catalogue fields
+// with the override rule, profile, event summary, status).
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "external_game_files.hpp"
+#include "game_list.hpp"
+#include "vx/json_io.hpp"
+
+namespace vx::app {
+
+struct AppState;
+
+// The trimmed key when the database holds it exactly; else the first key (in
+// database order) equal to it after trimming and lower-casing; else "".
+std::string _resolve_db_key(const json& game_db, const std::string& rom_key);
+
+// The record (an empty object when none or not an object) and the key found.
+std::pair<json, std::string> _db_entry(const json& game_db, const std::string& rom_key);
+
+// A missing, unreadable or malformed file, or one that is not an object, gives {}.
+json _load_game_db(const std::filesystem::path& path);
+
+// Writes the whole database (indent 4, ASCII-escaped, keys as held) through a
+// temporary file and a rename; a file there that does not parse is kept as
+// ".bak-<stamp>" first. The system's message on failure, nothing on success.
+std::optional<std::string> _save_game_db(const json& game_db, const std::filesystem::path& path);
+
+inline std::string _row_rom_key(const CatalogRow& row) { return GameList::row_rom_key(row); }
+
+// The catalogue: one row per lower-cased ROM key of the database (the first
+// record of keys that differ only in case) and, while the external files are
+// on and included in the library, of their titles and colour maps; sorted by key.
+std::vector<CatalogRow> _load_game_catalog(const json& game_db, const json& external_game_files,
+                                           const ExternalGameFilesCfg& cfg);
+// Rebuilds the shared catalogue of every game list from the model.
+void _upsert_catalog_row(AppState& state);
+
+// The non-empty titles of the rows containing `search` (trimmed, any case),
+// sorted without regard to case; duplicates kept.
+std::vector<std::string> filtered_titles(const GameList& rows, const std::string& search);
+// The first row (catalogue order) with exactly this title.
+const CatalogRow* row_by_title(const GameList& rows, const std::string& title);
+
+// A record's override flag: its `override_enabled`, on when absent.
+bool record_override_enabled(const json& record);
+
+// The seven catalogue fields a game shows: the base map's value, else the
+// row's; with the override on, the override map's non-empty value wins.
+struct CatalogFields {
+    std::string title, developer, year, genre, platforms, rec_platform, rank;
+    // Platforms and recommended platform as one text ("Arcade / MAME", or
+    // the one that is set).
+    std::string platform_rec() const;
+};
+CatalogFields catalog_fields_for(const json& record, const CatalogRow& row, bool override_on);
+
+// The items (_format_event_summary_items) of a record's event map, with the
+// profile's start, end and default animations standing in, as plain texts,
+// for GAME_START, GAME_QUIT and DEFAULT where the map lacks them (an empty
+// text is not set). The record is not changed.
+std::vector<std::string> event_summary_items(const json& record, const std::string& fx_on_start,
+                                             const std::string& fx_on_end, const std::string& default_fx);
+
+// The details panel's texts, in display order.
+inline constexpr std::array<const char*, 13> GAME_DETAIL_KEYS = {
+    "catalog_title",    "catalog_developer",  "catalog_year",   "catalog_genre",   "catalog_platform",
+    "catalog_rank",     "profile_rom",        "profile_controller", "profile_policy", "profile_colors",
+    "profile_default_fx", "profile_events",   "profile_status"};
+inline constexpr const char* EMPTY_DETAIL = "\u2014";
+// Every text "—", the status "NONE".
+json initial_game_detail_vars();
+
+// What selecting a catalogue row loads and shows.
+struct GameSelection {
+    std::string rom;     // the row's ROM key
+    std::string db_key;  // the database key found, or ""
+    json record = json::object();
+    json controls = json::object();  // the effective colours
+    std::string colors_source;
+    json modulation = json::object();
+    json detail_vars;             // key -> shown text ("—" for empty)
+    std::string controller_mode;  // for the player cards; "UNKNOWN" with the override off
+    // The key the other lists select: the database key, else the row's.
+    const std::string& selection_key() const { return db_key.empty() ? rom : db_key; }
+};
+GameSelection describe_game_selection(const AppState& state, const CatalogRow& row);
+
+}  // namespace vx::app

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "AppState.hpp"
+#include "game_library.hpp"
+#include "vx_testing.hpp"
+
+namespace vx::app {
+namespace {
+
+using testing::read_text;
+using testing::TempDir;
+using testing::write_text;
+
+TEST(GameDbKeys, ARomKeyFindsItsDatabaseKeyWhateverItsCase) {
+    const json both = json::parse(R"({"SF2": {"vendor": "upper"}, "sf2": {"vendor": "lower"}, " MK ": 5})");
+    const json upper_only = json::parse(R"({"SF2": {"vendor": "upper"}})");
+    struct Case {
+        const json* db;
+        const char* rom;
+        const char* key;
+    };
+    const json not_a_map = json::array();
+    for (const Case& c : {Case{&both, "sf2", "sf2"}, Case{&both, " SF2 ", "SF2"}, Case{&upper_only, "sf2", "SF2"},
+                          Case{&both, "mk", " MK "}, Case{&both, "  ", ""}, Case{&both, "dkong", ""},
+                          Case{&not_a_map, "sf2", ""}})
+        EXPECT_EQ(_resolve_db_key(*c.db, c.rom), c.key) << c.rom;
+
+    // A stored value that is not an object reads as an empty record.
+    EXPECT_EQ(_db_entry(both, "mk"), (std::pair<json, std::string>{json::object(), " MK "}));
+    EXPECT_EQ(_db_entry(both, "SF2").first["vendor"], "upper");
+    EXPECT_EQ(_rom_key_from_title("Star Gate 2000!"), "stargate2000");
+    EXPECT_EQ(_rom_key_from_title(""), "");
+}
+
+TEST(GameDbFile, LoadsTolerantlyAndSavesIndentedByFourAndEscaped) {
+    TempDir dir;
+    const auto file = dir.path() / "games" / "VX_GameData_V3.json";
+    EXPECT_EQ(_load_game_db(file), json::object());
+    write_text(file, "[1, 2]");
+    EXPECT_EQ(_load_game_db(file), json::object());
+
+    // A file that does not parse is kept beside itself before it is replaced.
+    write_text(file, "{ broken");
+    const json db = json::parse(R"({"zed": {"vendor": "Technōs"}, "abc": {}})");
+    ASSERT_EQ(_save_game_db(db, file), std::nullopt);
+    EXPECT_EQ(read_text(file), "{\n    \"zed\": {\n        \"vendor\": \"Techn\\u014ds\"\n    },\n    \"abc\": {}\n}");
+    int backups = 0;
+    for (const auto& e : fs::directory_iterator(file.parent_path()))
+        if (e.path().filename().string().rfind("VX_GameData_V3.json.bak-", 0) == 0)
+            backups += read_text(e.path()) == "{ broken";
+    EXPECT_EQ(backups, 1);
+    EXPECT_EQ(_load_game_db(file), db);
+
+    // A folder that cannot be made: the system's message, the file untouched.
+    write_text(dir.path() / "plain", "x");
+    const auto error = _save_game_db(db, dir.path() / "plain" / "VX_GameData_V3.json");
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("plain"), std::string::npos) << *error;
+}
+
+// keys SF2 and sf2, a record with override off, one without a title, one
+// with only a recommended platform.
+json fixture_db() {
+    return json::parse(R"({
+        "SF2": {"catalog_override": {"title": "Street Fighter II"}, "vendor": "Capcom"},
+        "sf2": {"catalog_override": {"title": "Lower Copy"}},
+        "galaga": {"override_enabled": false, "vendor": "Namco",
+                   "catalog_base": {"title": "Galaga", "developer": "Namco", "year": "1981", "genre": "Shooter",
+                                    "rank": "7"},
+                   "catalog_override": {"title": "Galaga Remix", "year": "2001", "platforms": "PC"},
+                   "profile": {"controller_mode": "ARCADE_PANEL", "lighting_policy": "AUTO", "default_fx": "FADE",
+                               "events": {"GAME_START": {"animation": "PULSE"}}},
+                   "controls": {"P1_A": "255,0,0|0,0,0|0,0,0|0,0,0"}},
+        "notitle": {"metadata": {"year": 1990, "manufacturer": "Atari"}},
+        "recplat": {"catalog_base": {"title": "Rec Only", "rec_platform": "MAME"}},
+        "mk": {"metadata": {"title": "Meta Title", "genre": "Fighter"}, "catalog": {"title": "Old", "manufacturer": "Midway"},
+               "profile": {"controller_mode": "FIGHT_STICK", "fx_on_start": "RAINBOW", "fx_on_end": "FADE",
+                           "events": {"GAME_QUIT": {"animation": "", "button_map": "Neo"}, "LIST_CHANGE": "",
+                                      "DEFAULT": "STROBE"}}}
+    })");
+}
+
+class Catalogue : public ::testing::Test {
+protected:
+    void SetUp() override {
+        state_.games.game_db = fixture_db();
+        state_.deck.external_game_files = {{"colors", {{"dkong", {{"P1_BUTTON1", "Red"}}}, {"mk", {{"MENU", "Red"}}}}},
+                                           {"titles", {{"dkong", "Donkey Kong"}, {"galaga", "Ext Galaga"}, {"xyz", "Ext Only"}}},
+                                           {"status", ""}};
+        _upsert_catalog_row(state_);
+    }
+    const CatalogRow& row(const std::string& rom) {
+        const CatalogRow* r = state_.games.rows.find_by_rom(rom);
+        if (!r) throw std::runtime_error("no row " + rom);
+        return *r;
+    }
+    AppState state_;
+};
+
+TEST_F(Catalogue, OneRowPerLowerCaseKeyWithTheFirstRecordAndThePrecedenceOfSources) {
+    std::vector<std::string> keys;
+    for (const auto& r : state_.games.rows.rows()) keys.push_back(r.get("ROM Key"));
+    EXPECT_EQ(keys, (std::vector<std::string>{"galaga", "mk", "notitle", "recplat", "sf2"}));
+    EXPECT_EQ(row("sf2").get("Game Name"), "Street Fighter II");
+    EXPECT_EQ(row("sf2").get("Developer"), "Capcom");
+    // The catalogue takes the override values whether or not the override is on.
+    EXPECT_EQ(row("galaga").get("Game Name"), "Galaga Remix");
+    EXPECT_EQ(row("galaga").get("Year"), "2001");
+    EXPECT_EQ(row("notitle").get("Game Name"), "notitle");
+    EXPECT_EQ(row("notitle").get("Year"), "1990");
+    EXPECT_EQ(row("notitle").get("Developer"), "Atari");
+    EXPECT_EQ(row("mk").get("Game Name"), "Meta Title");
+    EXPECT_EQ(row("mk").get("Developer"), "Midway");
+
+    // External games join only while enabled and included.
+    state_.settings.values = {{"external_game_files_enabled", true}};
+    _upsert_catalog_row(state_);
+    EXPECT_EQ(state_.games.rows.rows().size(), 5u);
+    state_.settings.values["external_game_files_include_in_library"] = "yes";
+    _upsert_catalog_row(state_);
+    keys.clear();
+    for (const auto& r : state_.games.rows.rows()) keys.push_back(r.get("ROM Key"));
+    EXPECT_EQ(keys, (std::vector<std::string>{"dkong", "galaga", "mk", "notitle", "recplat", "sf2", "xyz"}));
+    EXPECT_EQ(row("dkong").get("Game Name"), "Donkey Kong");
+    EXPECT_EQ(row("galaga").get("Game Name"), "Galaga Remix");  // a record's title comes first
+}
+
+TEST_F(Catalogue, TheTitleListFiltersAndSortsWithoutRegardToCase) {
+    state_.games.game_db["zz"] = {{"catalog_override", {{"title", "galaga remix"}}}};
+    _upsert_catalog_row(state_);
+    EXPECT_EQ(filtered_titles(state_.games.rows, ""),
+              (std::vector<std::string>{"Galaga Remix", "galaga remix", "Meta Title", "notitle", "Rec Only",
+                                        "Street Fighter II"}));
+    EXPECT_EQ(filtered_titles(state_.games.rows, "  REMIX "), (std::vector<std::string>{"Galaga Remix", "galaga remix"}));
+    EXPECT_TRUE(filtered_titles(state_.games.rows, "nothing").empty());
+}
+
+TEST_F(Catalogue, ASelectedGameShowsItsCatalogAndProfileTexts) {
+    // Override off: the base values, no profile texts.
+    GameSelection s = describe_game_selection(state_, row("galaga"));
+    EXPECT_EQ(s.detail_vars["catalog_title"], "Galaga");
+    EXPECT_EQ(s.detail_vars["catalog_year"], "1981");
+    EXPECT_EQ(s.detail_vars["catalog_rank"], "7");
+    // Without a base value the row's, which the catalogue took from the override.
+    EXPECT_EQ(s.detail_vars["catalog_platform"], "PC");
+    for (const char* key : {"profile_controller", "profile_policy", "profile_default_fx", "profile_events"})
+        EXPECT_EQ(s.detail_vars[key], "\u2014") << key;
+    EXPECT_EQ(s.detail_vars["profile_status"], "OVERRIDE (OFF)");
+    EXPECT_EQ(s.detail_vars["profile_colors"], "Database");
+    EXPECT_EQ(s.controller_mode, "UNKNOWN");
+
+    // Override on: the override values and the profile with its stand-ins.
+    state_.games.game_db["galaga"]["override_enabled"] = true;
+    s = describe_game_selection(state_, row("galaga"));
+    EXPECT_EQ(s.detail_vars["catalog_title"], "Galaga Remix");
+    EXPECT_EQ(s.detail_vars["catalog_platform"], "PC");
+    EXPECT_EQ(s.detail_vars["profile_controller"], "ARCADE_PANEL");
+    EXPECT_EQ(s.detail_vars["profile_events"], "DEFAULT:FADE, GAME_START:PULSE (Current Deck)");
+    EXPECT_EQ(s.detail_vars["profile_status"], "OVERRIDE");
+    EXPECT_EQ(s.controller_mode, "ARCADE_PANEL");
+
+    s = describe_game_selection(state_, row("mk"));
+    EXPECT_EQ(s.detail_vars["profile_events"], "DEFAULT:STROBE, GAME_QUIT:NONE (Neo), GAME_START:RAINBOW");
+    EXPECT_EQ(s.controller_mode, "FIGHT_STICK");
+    EXPECT_EQ(state_.games.game_db["mk"]["profile"]["events"].size(), 3u);  // the record is left as it was
+
+    s = describe_game_selection(state_, row("recplat"));
+    EXPECT_EQ(s.detail_vars["catalog_platform"], "MAME");
+    EXPECT_EQ(describe_game_selection(state_, row("notitle")).detail_vars["catalog_platform"], "\u2014");
+    EXPECT_EQ(s.detail_vars["profile_colors"], "Defaults");
+    EXPECT_EQ(s.controller_mode, "UNKNOWN");
+
+    s = describe_game_selection(state_, row("sf2"));
+    EXPECT_EQ(s.db_key, "sf2");
+    EXPECT_EQ(s.detail_vars["catalog_title"], "Lower Copy");  // sf2's own record; the row came from SF2
+    EXPECT_EQ(s.detail_vars["profile_rom"], "sf2");
+
+    // A game without a record: NONE, or EXTERNAL when the colour file knows it.
+    state_.settings.values = {{"external_game_files_enabled", true}, {"external_game_files_include_in_library", true}};
+    _upsert_catalog_row(state_);
+    s = describe_game_selection(state_, row("dkong"));
+    EXPECT_EQ(s.detail_vars["profile_status"], "EXTERNAL");
+    EXPECT_EQ(s.detail_vars["profile_colors"], "External (Colors.ini)");
+    EXPECT_EQ(s.detail_vars["profile_rom"], "dkong");
+    EXPECT_EQ(s.controls, (json{{"P1_A", "Red"}}));
+    EXPECT_EQ(describe_game_selection(state_, row("xyz")).detail_vars["profile_status"], "NONE");
+}
+
+}  // namespace
+}  // namespace vx::app
