@@ -49,7 +49,9 @@ EmulatorTab::EmulatorTab(TabHost& host, TickerFactory runner_timer, bool deck_mo
 
 EmulatorTab::~EmulatorTab() {
     runner_->cancel();
-    // The deck and the designer remove their own containers.
+    // The deck removes its own container; the designer's widgets call back
+    // into it, so they go first.
+    if (designer_container_) delete designer_container_.data();
     vyra_designer_.reset();
     vyra_emulator_.reset();
 }
@@ -216,7 +218,8 @@ void EmulatorTab::build_deck_and_designer() {
     }
     try {
         vyra_designer_ = make_designer(view_host_, assets);
-        if (auto* c = vyra_designer_->container()) c->hide();
+        designer_container_ = vyra_designer_->container();
+        if (designer_container_) designer_container_->hide();
     } catch (const std::exception& e) {
         vyra_designer_.reset();
         show_load_failure("Designer", "LayoutDesigner init", e.what());

@@ -144,6 +144,7 @@ private:
     bool catchlight_fallback_ = true;  // the setting while there is no deck
 
     QPointer<QWidget> view_host_;
+    QPointer<QWidget> designer_container_;
     QPointer<QComboBox> view_combo_;
     QPointer<ModernButton> catchlight_btn_;
     QPointer<QCheckBox> catchlight_check_;
