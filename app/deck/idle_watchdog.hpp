@@ -1,6 +1,7 @@
 #pragma once
-// Starts attract mode after the operator has been idle long enough, and ends
-// it on activity. Widget-free; it owns its timer and takes its clock.
+// Starts the built-in attract mode after the operator has been idle for more
+// than 600 s (checked every 5 s, only while the effects engine is off), and
+// ends it on activity. Widget-free; it owns its timer and takes its clock.
 
 #include <memory>
 
@@ -9,21 +10,30 @@
 
 namespace vx::app {
 
+class LedLoop;
+
 class IdleWatchdog {
 public:
-    IdleWatchdog(AppState& state, std::unique_ptr<Ticker> ticker, Clock clock = system_seconds)
-        : state_(state), ticker_(std::move(ticker)), clock_(std::move(clock)) {}
+    static constexpr int INTERVAL_MS = 5000;
+    static constexpr double IDLE_SECONDS = 600.0;
+
+    IdleWatchdog(AppState& state, LedLoop& loop, std::unique_ptr<Ticker> ticker, Clock clock = system_seconds)
+        : state_(state), loop_(loop), ticker_(std::move(ticker)), clock_(std::move(clock)) {}
     ~IdleWatchdog() { stop(); }
 
+    // Runs one check at once, then one every 5 s.
     void start_idle_watchdog();
+    void idle_watchdog_loop();
     void stop() { ticker_->stop(); }
-    // The operator did something (a key, a mouse button, a controller press).
-    void note_activity() { state_.modes.last_activity_ts = clock_(); }
+    // The operator did something (a key, a mouse button, a controller
+    // press): the idle time restarts, and a running attract mode ends with APPLY.
+    void note_activity();
 
     Ticker& ticker() { return *ticker_; }
 
 private:
     AppState& state_;
+    LedLoop& loop_;
     std::unique_ptr<Ticker> ticker_;
     Clock clock_;
 };

@@ -111,9 +111,9 @@ ArcadeGUI_V2::ArcadeGUI_V2(QWidget* root, const std::string& subapp_tab_id, AppM
 
     if (!opener_) {
         libraries_ = std::make_unique<ReferenceLibraries>(*state_);
-        led_loop_ = std::make_unique<LedLoop>(*state_, make_qt_ticker());
+        led_loop_ = std::make_unique<LedLoop>(*this, [] { return make_qt_ticker(); });
         input_poller_ = std::make_unique<InputPoller>(*state_, make_qt_ticker());
-        idle_watchdog_ = std::make_unique<IdleWatchdog>(*state_, make_qt_ticker());
+        idle_watchdog_ = std::make_unique<IdleWatchdog>(*state_, *led_loop_, make_qt_ticker());
         StatusHooks status_hooks;
         status_hooks.offer = [this] { _offer_start_lumora_if_offline("status", false); };
         status_hooks.refresh_title = [this] { _update_window_title(); };
@@ -546,8 +546,5 @@ void ArcadeGUI_V2::build_utilities() {}
 void ArcadeGUI_V2::build_status_strip() {}
 void ArcadeGUI_V2::_cleanup_trimmed_preview_audio() {}
 void ArcadeGUI_V2::toggle_connection_from_tray() {}
-void ArcadeGUI_V2::all_off() {
-    if (led_loop_) led_loop_->all_off();
-}
 
 }  // namespace vx::app

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <QMenu>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -78,6 +79,16 @@ public:
     void quit_now() override;
     void _sync_workstation_library() override;
     void all_off() override;
+    // The deck-wide commands of the tools row, on the LED loop.
+    void apply_settings_to_hardware() override;
+    void _sync_vyra_emulator(const json& frame_override) override;
+    void swap_fight_buttons() override;
+    void swap_start_buttons() override;
+    void start_cycle_mode() override;
+    void start_demo_mode() override;
+    // LED TEST: the routines' menu ("Error" / "ArcadeTester not found." without them).
+    void show_tester_menu(int screen_x = -1, int screen_y = -1) override;
+    QMenu* tester_menu() const { return tester_menu_; }
 
     // The VEXILON tab's operations the other grids and ALL OFF use.
     void refresh_gui_from_state() { deck().refresh_gui_from_state(); }
@@ -223,6 +234,7 @@ private:
 
     std::unique_ptr<ReferenceLibraries> libraries_;
     std::unique_ptr<LedLoop> led_loop_;
+    QPointer<QMenu> tester_menu_;
     std::unique_ptr<InputPoller> input_poller_;
     std::unique_ptr<IdleWatchdog> idle_watchdog_;
     std::unique_ptr<StatusPoller> status_poller_;

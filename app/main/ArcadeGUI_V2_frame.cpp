@@ -127,7 +127,9 @@ void ArcadeGUI_V2::on_close() {
         return;
     }
     force_exit = true;
-    if (led_loop_) led_loop_->sender().stop();
+    // A running LED test and the hardware sender end here, before the client.
+    state_->modes.force_exit = true;
+    if (led_loop_) led_loop_->stop();
     state_->modes.animating = false;
     guarded("service client close", [this] {
         if (state_->service.cab) state_->service.cab->close();

@@ -41,8 +41,8 @@ AppModules default_modules() {
     };
     m.game_manager_window = open_stable_quessel_manager;
     m.help_window = open_vexilon_help;
+    m.led_tests = true;
     m.virtual_deck = true;
-    // Not part of this build yet: the LED test routines.
     return m;
 }
 
