@@ -12,23 +12,23 @@
 #include <set>
 #include <string>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 
 #include "AppTab.hpp"
+#include "ModernButton.hpp"
 #include "controller_form.hpp"
 #include "plugin_installer.hpp"
 #include "seams.hpp"
 
-class QCheckBox;
-class QComboBox;
 class QGridLayout;
-class QLabel;
-class QLineEdit;
 class QWidget;
 
 namespace vx::app {
 
-class ModernButton;
 struct DriverRequest;
 
 class ControllerConfigTab : public AppTab, public ConfigServices {
