@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv) {
     try {
-        return vx::cuevane_main(argc, argv);
+        return vx::cuevane::cuevane_main(argc, argv);
     } catch (const std::exception& e) {
         // The front-end never waits for us; a failure is reported, not raised.
         std::fprintf(stderr, "[Dispatch] Error: %s\n", e.what());

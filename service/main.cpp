@@ -3,7 +3,7 @@
 #include "lumora/app.hpp"
 
 #ifdef VX_HAVE_TRAY
-#include "lumora/tray_app.hpp"  // vx::run_tray(StateManager&) -> exit code
+#include "lumora/tray_app.hpp"  // vx::lumora::run_tray(StateManager&) -> exit code
 #endif
 
 #include <cstdio>
@@ -14,10 +14,10 @@ int main(int argc, char** argv) {
     // Lines reach a pipe or a log reader as they are printed.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<std::string> args(argv + 1, argv + argc);
-    vx::TrayHooks tray;
+    vx::lumora::TrayHooks tray;
 #ifdef VX_HAVE_TRAY
     tray.available = true;
-    tray.run = [](vx::StateManager& mgr) { return vx::run_tray(mgr); };
+    tray.run = [](vx::lumora::StateManager& mgr) { return vx::lumora::run_tray(mgr); };
 #endif
-    return vx::lumora_main(args, tray);
+    return vx::lumora::lumora_main(args, tray);
 }

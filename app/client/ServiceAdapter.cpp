@@ -4,12 +4,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <sstream>
 
 #include "value_read.hpp"
+#include "vx/file_text.hpp"
+#include "vx/platform_info.hpp"
 #include "vx/text.hpp"
 
 namespace vx::app::adapter {
@@ -34,15 +35,6 @@ std::vector<std::string> split_ws(std::string_view s) {
     std::string field;
     while (in >> field) out.push_back(field);
     return out;
-}
-
-std::optional<std::string> read_file_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ss.str();
 }
 
 std::optional<std::string> env_text(const char* name) {
@@ -97,14 +89,7 @@ int _parse_port(const json& value, int fallback) {
     return (port >= 1 && port <= 65535) ? static_cast<int>(port) : fallback;
 }
 
-bool _is_wsl(const HostFacts& facts) {
-    for (const char* name : {"WSL_INTEROP", "WSL_DISTRO_NAME"}) {
-        const auto v = env_text(name);
-        if (v && !v->empty()) return true;
-    }
-    const auto release = read_file_text(facts.kernel_release_file);
-    return release && to_lower(*release).find("microsoft") != std::string::npos;
-}
+bool _is_wsl(const HostFacts& facts) { return is_wsl(facts.kernel_release_file); }
 
 std::optional<std::string> _wsl_windows_host_ip(const HostFacts& facts) {
     if (const auto route = read_file_text(facts.route_file)) {

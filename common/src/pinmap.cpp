@@ -77,7 +77,7 @@ PinMap dev32() {
 
 }  // namespace
 
-const std::vector<std::pair<std::string_view, std::string_view>>& _PINMAP_ALIASES() {
+const std::vector<std::pair<std::string_view, std::string_view>>& PINMAP_ALIASES() {
     static const std::vector<std::pair<std::string_view, std::string_view>> table = {
         {"STANDARD", PINMAP_STANDARD17}, {"STD", PINMAP_STANDARD17},     {"DEFAULT", PINMAP_STANDARD17},
         {"17", PINMAP_STANDARD17},       {"STANDARD17", PINMAP_STANDARD17}, {"DEV", PINMAP_DEV20},
@@ -90,7 +90,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& _PINMAP_ALIASE
 
 std::optional<std::string> _normalize_pinmap_name(std::string_view written) {
     const std::string key = alias_form(written);
-    for (const auto& [alias, profile] : _PINMAP_ALIASES())
+    for (const auto& [alias, profile] : PINMAP_ALIASES())
         if (key == alias) return std::string(profile);
     return std::nullopt;
 }

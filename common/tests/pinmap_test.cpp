@@ -27,7 +27,7 @@ TEST(PinMap, WrittenNamesSelectProfiles) {
         EXPECT_EQ(_pin_map_for_profile(c.written).name, expected) << c.written;
         EXPECT_EQ(desktop_pinmap::_pin_map_for_profile(c.written).name, expected) << c.written;
     }
-    EXPECT_EQ(_PINMAP_ALIASES().size(), 14u);
+    EXPECT_EQ(PINMAP_ALIASES().size(), 14u);
 }
 
 TEST(PinMap, ServiceProfilesGiveTablesAndMinimumCounts) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace vx {
+namespace vx::deckview {
 
 int _recommended_height(int width, const BoardSize& board) {
     const int w = std::max(MIN_TARGET_WIDTH, width);
@@ -62,4 +62,4 @@ StatusTexts status_texts(const std::string& host, int port, long long applied, s
             udp + " | frames=" + std::to_string(applied) + " | last=" + last + "s"};
 }
 
-}  // namespace vx
+}  // namespace vx::deckview

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-namespace vx {
+namespace vx::deckview {
 
 namespace {
 
@@ -96,4 +96,4 @@ QImage resize_lanczos(const QImage& input, int w, int h) {
     return dst;
 }
 
-}  // namespace vx
+}  // namespace vx::deckview

@@ -14,7 +14,7 @@
 #include "deckview/viewer_options.hpp"
 #include "vx/app_paths.hpp"
 
-namespace vx {
+namespace vx::deckview {
 
 namespace {
 
@@ -371,4 +371,4 @@ void BoardCanvas::paintEvent(QPaintEvent* event) {
     }
 }
 
-}  // namespace vx
+}  // namespace vx::deckview

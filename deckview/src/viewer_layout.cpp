@@ -7,7 +7,7 @@
 
 #include "vx/text.hpp"
 
-namespace vx {
+namespace vx::deckview {
 
 const std::array<FallbackLed, LED_COUNT> FALLBACK_LAYOUT = {{
     {849, 648, 52, "BELOW"},  {1071, 648, 50, "BELOW"},  {1297, 647, 51, "BELOW"},  {1515, 649, 51, "BELOW"},
@@ -155,4 +155,4 @@ BoardSize _load_design_native_size(const std::optional<fs::path>& path) {
     return BoardSize{static_cast<int>(*w), static_cast<int>(*h)};
 }
 
-}  // namespace vx
+}  // namespace vx::deckview

@@ -12,7 +12,7 @@
 
 #include "vx/text.hpp"
 
-namespace vx {
+namespace vx::deckview {
 
 std::string error_type_name(const std::exception& e) {
     const char* raw = typeid(e).name();
@@ -51,4 +51,4 @@ void ViewerLog::write(const std::string& line) {
     }
 }
 
-}  // namespace vx
+}  // namespace vx::deckview

@@ -9,7 +9,7 @@
 #include "vx/text.hpp"
 #include "vx/user_path.hpp"
 
-namespace vx {
+namespace vx::deckview {
 
 fs::path viewer_root(const fs::path& exe_dir) { return exe_dir.parent_path(); }
 
@@ -151,4 +151,4 @@ ParsedArgs parse_viewer_args(const std::vector<std::string>& args, const fs::pat
     return r;
 }
 
-}  // namespace vx
+}  // namespace vx::deckview

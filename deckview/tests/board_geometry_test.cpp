@@ -7,7 +7,7 @@
 
 #include "deckview/lanczos.hpp"
 
-namespace vx {
+namespace vx::deckview {
 namespace {
 
 TEST(BoardGeometry, RecommendedWindowHeight) {
@@ -84,4 +84,4 @@ TEST(Lanczos, KeepsFlatColourAndSharpEdges) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::deckview

@@ -14,6 +14,10 @@
 namespace vx::testing {
 namespace {
 
+using deckview::TrevloStandaloneEmulator;
+using deckview::LedCircle;
+using deckview::ViewerRgb;
+
 using namespace std::chrono_literals;
 
 TEST(LumoraToViewer, StateUpdateLightsTheMappedLed) {

@@ -1,8 +1,10 @@
 #include "deckview/viewer_frame.hpp"
 
+#include "deckview/udp_receiver.hpp"
+
 #include <gtest/gtest.h>
 
-namespace vx {
+namespace vx::deckview {
 namespace {
 
 constexpr ViewerRgb BLACK{0, 0, 0};
@@ -45,9 +47,21 @@ TEST(ViewerFrameParse, BadUtf8ElsewhereDoesNotCostTheFrame) {
     const auto frame = parse_viewer_frame("{\"note\": \"caf\xe9\xff\", \"pixels\": [[1,2,3]]}");
     ASSERT_TRUE(frame);
     EXPECT_EQ((*frame)[0], (ViewerRgb{1, 2, 3}));
-    EXPECT_EQ(decode_utf8_replacing("a\xe9z\xe2\x82"), "a\xEF\xBF\xBDz\xEF\xBF\xBD");
-    EXPECT_EQ(decode_utf8_replacing("\xe2\x82\xac ok"), "\xe2\x82\xac ok");
+}
+
+TEST(FrameDecoder, ARepeatedDatagramReusesItsFrameWithoutParsing) {
+    FrameDecoder d;
+    const std::string red = R"({"pixels":[[255,0,0]]})";
+    ASSERT_TRUE(d.decode(red));
+    EXPECT_EQ((*d.decode(red))[0], (ViewerRgb{255, 0, 0}));
+    EXPECT_EQ(d.parsed(), 1);
+    // One byte different is a new frame; a repeated bad datagram stays bad.
+    EXPECT_EQ((*d.decode(R"({"pixels":[[255,0,1]]})"))[0], (ViewerRgb{255, 0, 1}));
+    EXPECT_FALSE(d.decode("{\"pixels\":"));
+    EXPECT_FALSE(d.decode("{\"pixels\":"));
+    EXPECT_EQ((*d.decode(red))[0], (ViewerRgb{255, 0, 0}));
+    EXPECT_EQ(d.parsed(), 4);
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::deckview

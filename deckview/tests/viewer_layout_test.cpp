@@ -4,7 +4,7 @@
 
 #include "vx_testing.hpp"
 
-namespace vx {
+namespace vx::deckview {
 namespace {
 
 using testing::TempDir;
@@ -107,4 +107,4 @@ TEST(DesignFile, ReadsNativeSize) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::deckview

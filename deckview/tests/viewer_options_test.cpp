@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace vx {
+namespace vx::deckview {
 namespace {
 
 const fs::path EXE_DIR = "/opt/vx/deckview";
@@ -89,4 +89,4 @@ TEST(ViewerOptions, BadCommandLinesGiveUsage) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::deckview

@@ -12,7 +12,7 @@
 #include "viewer_test_support.hpp"
 #include "vx_testing.hpp"
 
-namespace vx {
+namespace vx::deckview {
 namespace {
 
 using namespace std::chrono_literals;
@@ -293,4 +293,4 @@ TEST_F(ViewerWindow, PortInUseKeepsWaitingAndLogsWhy) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::deckview

@@ -18,7 +18,9 @@
 
 namespace {
 
-using vx::FALLBACK_LAYOUT;
+using vx::deckview::FALLBACK_LAYOUT;
+using vx::deckview::NATIVE_H;
+using vx::deckview::NATIVE_W;
 
 const QColor BOARD_TOP("#10283a");
 const QColor BOARD_BOTTOM("#0a1a27");
@@ -64,7 +66,7 @@ void mounting_hole(QPainter& p, QPointF c) {
     p.drawEllipse(c, 28, 28);
 }
 
-void led_footprint(QPainter& p, int n, const vx::FallbackLed& led) {
+void led_footprint(QPainter& p, int n, const vx::deckview::FallbackLed& led) {
     const QPointF c(led.x, led.y);
     const double r = led.r;
     // Silkscreen ring and the four pads of an RGB LED package.
@@ -163,17 +165,17 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
-    QImage img(vx::NATIVE_W, vx::NATIVE_H, QImage::Format_RGB32);
+    QImage img(NATIVE_W, NATIVE_H, QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
 
-    QLinearGradient mask(0, 0, 0, vx::NATIVE_H);
+    QLinearGradient mask(0, 0, 0, NATIVE_H);
     mask.setColorAt(0, BOARD_TOP);
     mask.setColorAt(1, BOARD_BOTTOM);
     p.fillRect(img.rect(), mask);
     p.setPen(QPen(COPPER_DARK, 6));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(18, 18, vx::NATIVE_W - 36, vx::NATIVE_H - 36), 40, 40);
+    p.drawRoundedRect(QRectF(18, 18, NATIVE_W - 36, NATIVE_H - 36), 40, 40);
 
     const QRectF chip(1960, 700, 300, 300);
     // The LEDs form one data chain, 1 to 20, fed by the controller; row
@@ -196,8 +198,8 @@ int main(int argc, char** argv) {
     trace(p, {QPointF(chip.center().x() + 60, chip.bottom()), QPointF(chip.center().x() + 60, 1240),
               QPointF(2255, 1240), QPointF(2255, 1300)});
 
-    for (QPointF c : {QPointF(90, 90), QPointF(vx::NATIVE_W - 90, 90), QPointF(90, vx::NATIVE_H - 90),
-                      QPointF(vx::NATIVE_W - 90, vx::NATIVE_H - 90)})
+    for (QPointF c : {QPointF(90, 90), QPointF(NATIVE_W - 90, 90), QPointF(90, NATIVE_H - 90),
+                      QPointF(NATIVE_W - 90, NATIVE_H - 90)})
         mounting_hole(p, c);
 
     // Player groups: LEDs 5-8 over 1-4, and 13-16 over 9-12.

@@ -23,7 +23,7 @@
 #include <unistd.h>
 #endif
 
-namespace vx {
+namespace vx::cuevane {
 
 namespace {
 
@@ -117,4 +117,4 @@ int cuevane_main(int argc, char** argv) {
     return 0;
 }
 
-}  // namespace vx
+}  // namespace vx::cuevane

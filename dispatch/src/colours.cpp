@@ -4,7 +4,7 @@
 #include "vx/game_db.hpp"
 #include "vx/text.hpp"
 
-namespace vx {
+namespace vx::cuevane {
 
 namespace {
 
@@ -42,4 +42,4 @@ std::optional<std::string> _normalize_color(const json& value) {
     return out;
 }
 
-}  // namespace vx
+}  // namespace vx::cuevane

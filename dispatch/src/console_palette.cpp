@@ -9,7 +9,7 @@
 #include "vx/app_paths.hpp"
 #include "vx/text.hpp"
 
-namespace vx {
+namespace vx::cuevane {
 
 namespace {
 
@@ -131,4 +131,4 @@ json _build_console_button_map(const std::string& primary, const std::string& se
     return map;
 }
 
-}  // namespace vx
+}  // namespace vx::cuevane

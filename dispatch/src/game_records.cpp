@@ -9,7 +9,7 @@
 
 #include "nested_skip.hpp"
 
-namespace vx {
+namespace vx::cuevane {
 
 namespace {
 
@@ -234,4 +234,4 @@ GameRecords read_game_records(const fs::path& path, const std::vector<std::strin
     return failed ? GameRecords{} : out;
 }
 
-}  // namespace vx
+}  // namespace vx::cuevane

@@ -9,7 +9,7 @@
 #include "vx/text.hpp"
 #include "vx/utf8.hpp"
 
-namespace vx {
+namespace vx::cuevane {
 
 std::string stamp() {
     const std::tm tm = local_tm(std::time(nullptr));
@@ -78,4 +78,4 @@ void Log::_maybe_enable_logging(std::string_view raw_path) {
     }
 }
 
-}  // namespace vx
+}  // namespace vx::cuevane

@@ -3,10 +3,10 @@
 
 #include "nested_skip.inc"
 
-namespace vx::detail {
+namespace vx::cuevane::detail {
 
 bool scan_blocks_avx512(const char* data, std::size_t n, std::size_t& pos, NestedScan& st) {
     return scan_blocks_impl(data, n, pos, st);
 }
 
-}  // namespace vx::detail
+}  // namespace vx::cuevane::detail

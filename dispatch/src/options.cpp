@@ -6,7 +6,7 @@
 #include "vx/number_text.hpp"
 #include "vx/text.hpp"
 
-namespace vx {
+namespace vx::cuevane {
 
 namespace {
 
@@ -202,4 +202,4 @@ ParseOutcome parse_options(const std::string& prog, const std::vector<std::strin
     return out;
 }
 
-}  // namespace vx
+}  // namespace vx::cuevane

@@ -16,7 +16,7 @@
 #include "vx/keymap.hpp"
 #include "vx/text.hpp"
 
-namespace vx {
+namespace vx::cuevane {
 
 namespace {
 
@@ -282,4 +282,4 @@ void Dispatcher::run(const Options& o) {
     rom_lighting(rom_key, system);
 }
 
-}  // namespace vx
+}  // namespace vx::cuevane

@@ -2,7 +2,7 @@
 
 #include "vx/text.hpp"
 
-namespace vx {
+namespace vx::cuevane {
 
 SendResult send_packet(Log& log, const json& request, const std::string& host, int port, Seconds timeout,
                        bool trace, bool want_reply) {
@@ -39,4 +39,4 @@ json animation_request(const std::string& type) { return json{{"command", "ANIMA
 
 json ping_request() { return json{{"command", "PING"}}; }
 
-}  // namespace vx
+}  // namespace vx::cuevane

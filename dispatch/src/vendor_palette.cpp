@@ -6,7 +6,7 @@
 #include "vx/keymap.hpp"
 #include "vx/text.hpp"
 
-namespace vx {
+namespace vx::cuevane {
 
 const std::array<VendorPalette, 11> VENDOR_PALETTES = {{
     {"Nintendo", "#E60012", "#00A0E9", "#FFFFFF"},
@@ -57,4 +57,4 @@ std::optional<VendorColors> get_vendor_colors(std::string_view name) {
     return VendorColors{*rgb_tuple_to_str(*p1), *rgb_tuple_to_str(*p2), *rgb_tuple_to_str(*system)};
 }
 
-}  // namespace vx
+}  // namespace vx::cuevane

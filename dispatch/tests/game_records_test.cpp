@@ -6,6 +6,7 @@
 #include "cuevane/game_records.hpp"
 
 using namespace vx;
+using namespace vx::cuevane;
 
 namespace {
 

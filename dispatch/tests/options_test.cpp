@@ -5,6 +5,7 @@
 #include "cuevane/options.hpp"
 
 using namespace vx;
+using namespace vx::cuevane;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "vx_testing.hpp"
 
 using namespace vx;
+using namespace vx::cuevane;
 using vx::testing::TempDir;
 using vx::testing::write_text;
 

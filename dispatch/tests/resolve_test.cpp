@@ -3,6 +3,7 @@
 #include "cuevane/resolve.hpp"
 
 using namespace vx;
+using namespace vx::cuevane;
 
 TEST(Resolve, RestoreDelay) {
     const struct {

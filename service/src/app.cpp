@@ -5,35 +5,26 @@
 #include "lumora/platform.hpp"
 #include "lumora/settings.hpp"
 #include "lumora/startup.hpp"
-#include "lumora/values.hpp"
+#include "lumora/trace_text.hpp"
 
-#ifdef VX_HAVE_SERIAL_DRIVER
 #include "lumora/rainbow_check.hpp"
-#endif
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
-namespace vx {
+namespace vx::lumora {
 
 namespace {
 
 int run_self_test(const StartupValues& v, double seconds) {
-#ifdef VX_HAVE_SERIAL_DRIVER
     RainbowTestOptions t;
     t.port = v.driver_port;
     t.baud = v.driver_baud;
     t.led_count = v.led_count;
     t.seconds = seconds;
     return run_rainbow_test(t);
-#else
-    (void)v;
-    (void)seconds;
-    say("[Lumora] TEST_FAIL: this build has no serial driver.");
-    return 1;
-#endif
 }
 
 [[noreturn]] void end_process(int code) {
@@ -121,4 +112,4 @@ int lumora_main(const std::vector<std::string>& args, const TrayHooks& tray) {
 #endif
 }
 
-}  // namespace vx
+}  // namespace vx::lumora

@@ -1,12 +1,13 @@
 #include "lumora/emulator_driver.hpp"
 
-#include "lumora/values.hpp"
+#include "lumora/service_env.hpp"
 #include "vx/text.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <asio.hpp>
 
-namespace vx {
+namespace vx::lumora {
 
 namespace {
 Rgb clamped(const Rgb& c) {
@@ -14,7 +15,7 @@ Rgb clamped(const Rgb& c) {
 }
 }  // namespace
 
-struct _TrevloEmulatorDriver::Socket {
+struct TrevloEmulatorDriver::Socket {
     asio::io_context io;
     asio::ip::udp::socket socket{io};
     std::optional<asio::ip::udp::endpoint> destination;
@@ -41,18 +42,25 @@ std::string viewer_frame_text(const std::vector<Rgb>& pixels) {
     return out;
 }
 
-_TrevloEmulatorDriver::_TrevloEmulatorDriver(const std::string& host_text, int port_number, int led_count)
-    : host(trim(host_text).empty() ? std::string(DEFAULT_EMULATOR_HOST) : trim(host_text)),
-      port(port_number),
-      pixels(static_cast<std::size_t>(std::max(1, led_count)), Rgb{0, 0, 0}),
-      last_port_(EMULATOR_PORT_TOKEN),
-      last_hint_("Trevlo emulator UDP " + host + ":" + std::to_string(port)) {
+namespace {
+double steady_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+TrevloEmulatorDriver::TrevloEmulatorDriver(const std::string& host_text, int port_number, int led_count)
+    // Its socket needs no back-off: a send to a missing viewer costs nothing.
+    : BufferedDriver(std::max(1, led_count), "EMULATOR", steady_seconds),
+      host(trim(host_text).empty() ? std::string(DEFAULT_EMULATOR_HOST) : trim(host_text)),
+      port(port_number) {
+    last_port_ = EMULATOR_PORT_TOKEN;
+    last_hint_ = "Trevlo emulator UDP " + host + ":" + std::to_string(port);
     open_socket();
 }
 
-_TrevloEmulatorDriver::~_TrevloEmulatorDriver() = default;
+TrevloEmulatorDriver::~TrevloEmulatorDriver() { close(); }
 
-void _TrevloEmulatorDriver::open_socket() {
+void TrevloEmulatorDriver::open_socket() {
     auto s = std::make_unique<Socket>();
     asio::error_code ec;
     s->socket.open(asio::ip::udp::v4(), ec);
@@ -60,19 +68,13 @@ void _TrevloEmulatorDriver::open_socket() {
         last_error_ = ec.message();
         return;
     }
-    last_error_.clear();
+    last_error_ = "";
     socket_ = std::move(s);
 }
 
-void _TrevloEmulatorDriver::set(int index, const Rgb& colour) {
-    if (index < 0 || index >= led_count()) return;
-    pixels[static_cast<std::size_t>(index)] = clamped(colour);
-}
+Rgb TrevloEmulatorDriver::stored(const Rgb& colour) const { return clamped(colour); }
 
-void _TrevloEmulatorDriver::set_all(const Rgb& colour) { std::fill(pixels.begin(), pixels.end(), clamped(colour)); }
-
-bool _TrevloEmulatorDriver::show() {
-    if (!socket_) return false;
+bool TrevloEmulatorDriver::write_frame(const std::vector<Rgb>& frame) {
     asio::error_code ec;
     if (!socket_->destination) {
         // Resolved on first use so that a name that does not resolve is
@@ -85,7 +87,7 @@ bool _TrevloEmulatorDriver::show() {
         }
         socket_->destination = results.begin()->endpoint();
     }
-    const std::string text = viewer_frame_text(pixels);
+    const std::string text = viewer_frame_text(frame);
     socket_->socket.send_to(asio::buffer(text), *socket_->destination, 0, ec);
     if (ec) {
         last_error_ = ec.message();
@@ -94,20 +96,18 @@ bool _TrevloEmulatorDriver::show() {
     return true;
 }
 
-bool _TrevloEmulatorDriver::reconnect(const std::optional<std::string>&) {
+bool TrevloEmulatorDriver::reconnect(const std::optional<std::string>&) {
     if (!socket_) open_socket();
     last_port_ = EMULATOR_PORT_TOKEN;
     last_hint_ = "Trevlo emulator UDP " + host + ":" + std::to_string(port);
     return socket_ != nullptr;
 }
 
-bool _TrevloEmulatorDriver::is_connected() const { return socket_ != nullptr; }
-
-void _TrevloEmulatorDriver::close() {
+void TrevloEmulatorDriver::close_output() {
     if (!socket_) return;
     asio::error_code ignored;
     socket_->socket.close(ignored);
     socket_.reset();
 }
 
-}  // namespace vx
+}  // namespace vx::lumora

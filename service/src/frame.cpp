@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <numbers>
 
-namespace vx {
+namespace vx::lumora {
 
 namespace {
 
@@ -104,4 +104,4 @@ void draw_frame(LedDriver& d, const FrameInput& f) {
     d.show();
 }
 
-}  // namespace vx
+}  // namespace vx::lumora

@@ -3,7 +3,7 @@
 #include "lumora/logging.hpp"
 #include "lumora/request_handler.hpp"
 #include "lumora/state_manager.hpp"
-#include "lumora/values.hpp"
+#include "lumora/trace_text.hpp"
 
 #include <asio.hpp>
 
@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace vx {
+namespace vx::lumora {
 
 using asio::ip::tcp;
 
@@ -319,4 +319,4 @@ void RequestListener::stop() {
     if (impl_->worker.joinable() && impl_->worker.get_id() != std::this_thread::get_id()) impl_->worker.join();
 }
 
-}  // namespace vx
+}  // namespace vx::lumora

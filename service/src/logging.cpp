@@ -14,7 +14,7 @@
 #include <streambuf>
 #include <system_error>
 
-namespace vx {
+namespace vx::lumora {
 
 namespace {
 
@@ -159,4 +159,4 @@ bool _maybe_enable_logging(bool console, const std::string& path, bool rotate) {
     return true;
 }
 
-}  // namespace vx
+}  // namespace vx::lumora

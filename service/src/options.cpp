@@ -1,6 +1,8 @@
 #include "lumora/options.hpp"
 
-#include "lumora/values.hpp"
+#include "lumora/led_driver.hpp"
+#include "lumora/request_numbers.hpp"
+#include "lumora/service_env.hpp"
 #include "vx/text.hpp"
 #include "vx/number_text.hpp"
 
@@ -8,7 +10,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace vx {
+namespace vx::lumora {
 
 namespace {
 
@@ -260,4 +262,4 @@ ParseOutcome parse_command_line(const std::vector<std::string>& args, const EnvL
     return r;
 }
 
-}  // namespace vx
+}  // namespace vx::lumora

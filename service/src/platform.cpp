@@ -19,7 +19,7 @@
 #include <ctime>
 #endif
 
-namespace vx {
+namespace vx::lumora {
 
 #ifdef _WIN32
 
@@ -76,4 +76,4 @@ bool wait_for_stop_signal(std::chrono::milliseconds timeout) {
 
 #endif
 
-}  // namespace vx
+}  // namespace vx::lumora

@@ -2,13 +2,13 @@
 
 #include "lumora/logging.hpp"
 #include "lumora/state_manager.hpp"
-#include "lumora/values.hpp"
+#include "lumora/trace_text.hpp"
 #include "vx/text.hpp"
 #include "vx/utf8.hpp"
 
 #include <stdexcept>
 
-namespace vx {
+namespace vx::lumora {
 
 namespace {
 
@@ -140,4 +140,4 @@ void execute_request(StateManager& mgr, const ParsedRequest& r, const SendReply&
     }
 }
 
-}  // namespace vx
+}  // namespace vx::lumora

@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-namespace vx {
+namespace vx::lumora {
 
 namespace {
 void ensure_dirs_quietly() {
@@ -36,4 +36,4 @@ bool _save_shared_settings(const json& patch) {
     }
 }
 
-}  // namespace vx
+}  // namespace vx::lumora

@@ -1,12 +1,15 @@
 #include "lumora/startup.hpp"
 
-#include "lumora/values.hpp"
+#include "lumora/request_numbers.hpp"
+#include "lumora/serial_port_text.hpp"
+#include "lumora/service_env.hpp"
+#include "lumora/trace_text.hpp"
 #include "vx/game_db.hpp"
 #include "vx/text.hpp"
 
 #include <algorithm>
 
-namespace vx {
+namespace vx::lumora {
 
 namespace {
 json setting(const json& settings, const char* key) {
@@ -83,4 +86,4 @@ bool tray_enabled_setting(const json& settings) {
     return json_truthy(settings["tray_enabled"]);
 }
 
-}  // namespace vx
+}  // namespace vx::lumora

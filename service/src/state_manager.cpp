@@ -5,13 +5,15 @@
 #include "lumora/logging.hpp"
 #include "lumora/settings.hpp"
 #include "lumora/tracing_driver.hpp"
-#include "lumora/values.hpp"
+#include "lumora/request_colour.hpp"
+#include "lumora/request_numbers.hpp"
+#include "lumora/serial_port_text.hpp"
+#include "lumora/service_env.hpp"
+#include "lumora/trace_text.hpp"
 #include "vx/animation_registry.hpp"
 #include "vx/text.hpp"
 
-#ifdef VX_HAVE_SERIAL_DRIVER
 #include "lumora/arcade_driver.hpp"
-#endif
 
 #include <algorithm>
 #include <chrono>
@@ -28,7 +30,7 @@
 #define VX_GETPID getpid
 #endif
 
-namespace vx {
+namespace vx::lumora {
 
 namespace {
 
@@ -38,38 +40,6 @@ constexpr auto FRAME_SLEEP = std::chrono::milliseconds(16);
 // The shortest gap between two frames, however many changes arrive.
 constexpr auto MIN_FRAME_GAP = std::chrono::milliseconds(4);
 constexpr auto RECONNECT_PAUSE = std::chrono::seconds(2);
-
-#ifndef VX_HAVE_SERIAL_DRIVER
-// Stands in for the serial driver in a build without it: never connected,
-// never sends anything.
-class NoSerialDriver : public LedDriver {
-public:
-    explicit NoSerialDriver(std::optional<std::string> port, int led_count)
-        : port_(std::move(port)), led_count_(led_count) {}
-    void set(int, const Rgb&) override {}
-    void set_all(const Rgb&) override {}
-    bool show() override { return false; }
-    bool reconnect(const std::optional<std::string>& port) override {
-        port_ = port;
-        return false;
-    }
-    bool is_connected() const override { return false; }
-    void close() override {}
-    int led_count() const override { return led_count_; }
-    std::string mode() const override { return "NONE"; }
-    std::optional<std::string> ser() const override { return std::nullopt; }
-    int baud() const override { return 0; }
-    std::optional<std::string> last_port() const override { return port_; }
-    std::optional<std::string> last_error() const override {
-        return std::string("Serial driver not available in this build.");
-    }
-    std::optional<std::string> last_hint() const override { return std::nullopt; }
-
-private:
-    std::optional<std::string> port_;
-    int led_count_;
-};
-#endif
 
 std::optional<std::string> port_or_none(const std::string& normalised) {
     if (normalised.empty()) return std::nullopt;
@@ -131,15 +101,11 @@ std::unique_ptr<LedDriver> StateManager::_make_driver(const std::optional<std::s
     const auto normalised = port_or_none(port ? _normalize_serial_port(std::string_view(*port)) : "");
     std::unique_ptr<LedDriver> d;
     if (normalised && *normalised == EMULATOR_PORT_TOKEN) {
-        d = std::make_unique<_TrevloEmulatorDriver>(EMULATOR_UDP_HOST(), EMULATOR_UDP_PORT(), led_count);
+        d = std::make_unique<TrevloEmulatorDriver>(EMULATOR_UDP_HOST(), EMULATOR_UDP_PORT(), led_count);
     } else {
-#ifdef VX_HAVE_SERIAL_DRIVER
         d = std::make_unique<Arcade>(normalised, baud, led_count);
-#else
-        d = std::make_unique<NoSerialDriver>(normalised, led_count);
-#endif
     }
-    if (trace_driver_) d = std::make_unique<_TracingDriver>(std::move(d));
+    if (trace_driver_) d = std::make_unique<TracingDriver>(std::move(d));
     return d;
 }
 
@@ -232,13 +198,14 @@ StateManager::DriverStatus StateManager::read_driver_status() {
     DriverStatus st;
     st.generation = ++status_generation_;
     try {
-        st.connected = driver_->is_connected();
-        st.mode = to_upper(driver_->mode());
-        st.port_label = driver_->ser().value_or("");
-        st.error = trim(driver_->last_error().value_or(""));
-        st.hint = trim(driver_->last_hint().value_or(""));
-        st.last_port = driver_->last_port().value_or("");
-        st.baud = driver_->baud();
+        const DriverSnapshot d = driver_->status();
+        st.connected = d.connected;
+        st.mode = to_upper(d.mode);
+        st.port_label = d.ser.value_or("");
+        st.error = trim(d.last_error.value_or(""));
+        st.hint = trim(d.last_hint.value_or(""));
+        st.last_port = d.last_port.value_or("");
+        st.baud = d.baud;
     } catch (const std::exception& e) {
         st.connected = false;
         st.error = e.what();
@@ -565,4 +532,4 @@ std::optional<std::string> StateManager::driver_port() const {
     return driver_port_;
 }
 
-}  // namespace vx
+}  // namespace vx::lumora

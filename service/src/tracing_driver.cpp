@@ -1,17 +1,17 @@
 #include "lumora/tracing_driver.hpp"
 
 #include "lumora/logging.hpp"
-#include "lumora/values.hpp"
+#include "lumora/trace_text.hpp"
 
-namespace vx {
+namespace vx::lumora {
 
 namespace {
 void trace(const std::string& text) { say(_ts() + " [Lumora][DRV] " + text); }
 }  // namespace
 
-_TracingDriver::_TracingDriver(std::unique_ptr<LedDriver> inner) : inner_(std::move(inner)) {}
+TracingDriver::TracingDriver(std::unique_ptr<LedDriver> inner) : inner_(std::move(inner)) {}
 
-void _TracingDriver::set(int index, const Rgb& colour) {
+void TracingDriver::set(int index, const Rgb& colour) {
     bool found = false;
     for (auto& [i, c] : changed_)
         if (i == index) {
@@ -23,13 +23,13 @@ void _TracingDriver::set(int index, const Rgb& colour) {
     inner_->set(index, colour);
 }
 
-void _TracingDriver::set_all(const Rgb& colour) {
+void TracingDriver::set_all(const Rgb& colour) {
     set_all_ = colour;
     changed_.clear();
     inner_->set_all(colour);
 }
 
-bool _TracingDriver::show() {
+bool TracingDriver::show() {
     if (set_all_) {
         trace("show(set_all=" + colour_text(*set_all_) + ")");
     } else {
@@ -45,14 +45,14 @@ bool _TracingDriver::show() {
     return inner_->show();
 }
 
-bool _TracingDriver::reconnect(const std::optional<std::string>& port) {
+bool TracingDriver::reconnect(const std::optional<std::string>& port) {
     trace("reconnect(port=" + (port ? literal_form(json(*port)) : std::string("None")) + ")");
     return inner_->reconnect(port);
 }
 
-void _TracingDriver::close() {
+void TracingDriver::close() {
     trace("close()");
     inner_->close();
 }
 
-}  // namespace vx
+}  // namespace vx::lumora

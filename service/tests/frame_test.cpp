@@ -10,6 +10,7 @@
 #include <sstream>
 
 using namespace vx;
+using namespace vx::lumora;
 
 namespace {
 
@@ -178,7 +179,7 @@ TEST(ViewerFrame, TwentyClampedEntriesWithoutBlanks) {
     EXPECT_EQ(viewer_frame_text(std::vector<Rgb>(20, BLACK)).size(), 172u);
     EXPECT_EQ(viewer_frame_text(std::vector<Rgb>(32, Rgb{255, 255, 255})).size(), 292u);
 
-    _TrevloEmulatorDriver drv("  ", 9, 20);
+    TrevloEmulatorDriver drv("  ", 9, 20);
     EXPECT_EQ(drv.host, "127.0.0.1");
     drv.set(20, RED);
     drv.set(-1, RED);
@@ -195,7 +196,7 @@ TEST(TracingDriver, PrintsOneLinePerFrame) {
     std::ostringstream captured;
     auto* previous = std::cout.rdbuf(captured.rdbuf());
     {
-        _TracingDriver d(std::make_unique<BoardDriver>(17));
+        TracingDriver d(std::make_unique<BoardDriver>(17));
         d.set(0, RED);
         d.set(1, BLUE);
         d.set(0, RED);

@@ -9,6 +9,7 @@
 #include <thread>
 
 using namespace vx;
+using namespace vx::lumora;
 using namespace vx::testing;
 
 // Runs in its own test process (CTest starts one per case), so replacing the

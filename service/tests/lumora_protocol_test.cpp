@@ -8,6 +8,7 @@
 #include <thread>
 
 using namespace vx;
+using namespace vx::lumora;
 using namespace vx::testing;
 
 namespace {

@@ -13,7 +13,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "lumora/values.hpp"
+
+#include "lumora/led_driver.hpp"
+#include "lumora/service_env.hpp"
+#include "lumora/trace_text.hpp"
 #include "vx/json_io.hpp"
 #include "vx/tcp_request.hpp"
 #include "vx_testing.hpp"

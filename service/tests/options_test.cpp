@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "lumora/app.hpp"
-#include "lumora/values.hpp"
+#include "lumora/service_env.hpp"
 #include "lumora/options.hpp"
 #include "lumora/startup.hpp"
 
@@ -9,6 +9,7 @@
 #include <map>
 
 using namespace vx;
+using namespace vx::lumora;
 
 namespace {
 

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "lumora/values.hpp"
+#include "lumora/request_colour.hpp"
+#include "lumora/request_numbers.hpp"
+#include "lumora/serial_port_text.hpp"
+#include "lumora/service_env.hpp"
+#include "lumora/trace_text.hpp"
 
 using namespace vx;
+using namespace vx::lumora;
 
 TEST(Values, ColoursParseFromTextsAndTriples) {
     const struct {

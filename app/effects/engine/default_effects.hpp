@@ -195,7 +195,7 @@ struct PressRippleParams {
     ColorRGB player_color_p2{0, 180, 255};
 };
 
-struct _Ripple {
+struct Ripple {
     std::string origin;
     double start_ms = 0.0;
     ColorRGB color;
@@ -211,7 +211,7 @@ public:
     std::optional<FrameContribution> update(double delta_time_ms, const InputState& input_state) override;
     int priority() const override { return 80; }
     const PressRippleParams& params() const { return _p; }
-    const std::vector<_Ripple>& ripples() const { return _ripples; }
+    const std::vector<Ripple>& ripples() const { return _ripples; }
     // Ring r (0 to 2) of a button, as positions.
     const std::vector<int>& ring(int button, int r) const { return _rings[static_cast<std::size_t>(button)][static_cast<std::size_t>(r)]; }
 
@@ -221,7 +221,7 @@ private:
     PressRippleParams _p;
     std::vector<std::array<std::vector<int>, 3>> _rings;
     std::vector<ColorRGB> _press_color;  // the colour a press of each button starts
-    std::vector<_Ripple> _ripples;       // oldest first
+    std::vector<Ripple> _ripples;       // oldest first
     std::vector<double> _intensity;
 };
 

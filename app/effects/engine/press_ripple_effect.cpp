@@ -72,7 +72,7 @@ std::optional<FrameContribution> PressRippleEffect::update(double, const InputSt
         // Only the newest ripples are kept; dropping the oldest first keeps
         // the list within its reserved size.
         if (_ripples.size() >= MAX_RIPPLES) _ripples.erase(_ripples.begin());
-        _ripples.push_back(_Ripple{name, now, _press_color[static_cast<std::size_t>(pos)], pos});
+        _ripples.push_back(Ripple{name, now, _press_color[static_cast<std::size_t>(pos)], pos});
     }
 
     fill_black();
@@ -84,7 +84,7 @@ std::optional<FrameContribution> PressRippleEffect::update(double, const InputSt
         const double age = now - _ripples[r].start_ms;
         if (age > lifetime) continue;
         if (kept != r) _ripples[kept] = std::move(_ripples[r]);
-        const _Ripple& ripple = _ripples[kept++];
+        const Ripple& ripple = _ripples[kept++];
         const auto& rings = _rings[static_cast<std::size_t>(ripple.origin_pos)];
         apply_ring(rings[0], age, ripple.color);
         apply_ring(rings[1], age - _p.ring1_delay_ms, ripple.color);

@@ -17,7 +17,7 @@
 //    (C with R2, Z with R1). Its `_normalize_pinmap_name` falls back to
 //    STANDARD17 for a name it does not know.
 //
-// Both accept the same 14 written names (`_PINMAP_ALIASES`): the text is
+// Both accept the same 14 written names (`PINMAP_ALIASES`): the text is
 // trimmed, upper-cased and blanks become underscores, so "dev board 32"
 // selects DEV32 while "DEV 32" (DEV_32) is unknown.
 //
@@ -47,7 +47,7 @@ struct PinMapEntry {
 using PinMap = std::vector<PinMapEntry>;
 
 // The written names and the profile each selects (14 entries).
-const std::vector<std::pair<std::string_view, std::string_view>>& _PINMAP_ALIASES();
+const std::vector<std::pair<std::string_view, std::string_view>>& PINMAP_ALIASES();
 
 // Trims, upper-cases, turns blanks into underscores and looks the name up in
 // the alias table: the canonical profile name, or nothing for an unknown name.

@@ -10,7 +10,7 @@
 #include "deckview/viewer_frame.hpp"
 #include "deckview/viewer_layout.hpp"
 
-namespace vx {
+namespace vx::deckview {
 
 inline constexpr int MIN_TARGET_WIDTH = 260;
 inline constexpr int EDGE_OVERLAP = 5;
@@ -55,4 +55,4 @@ struct StatusTexts {
 // age: seconds since the last applied frame; nothing before the first one.
 StatusTexts status_texts(const std::string& host, int port, long long applied, std::optional<double> age);
 
-}  // namespace vx
+}  // namespace vx::deckview

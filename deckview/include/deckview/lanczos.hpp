@@ -4,10 +4,10 @@
 
 #include <QImage>
 
-namespace vx {
+namespace vx::deckview {
 
 // Stretches the picture to w by h (its aspect is not kept). A null picture or
 // a non-positive size gives a null image.
 QImage resize_lanczos(const QImage& src, int w, int h);
 
-}  // namespace vx
+}  // namespace vx::deckview

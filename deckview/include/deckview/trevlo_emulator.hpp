@@ -26,7 +26,7 @@
 
 class QLabel;
 
-namespace vx {
+namespace vx::deckview {
 
 namespace fs = std::filesystem;
 
@@ -149,4 +149,4 @@ private:
     QRect last_painted_;
 };
 
-}  // namespace vx
+}  // namespace vx::deckview

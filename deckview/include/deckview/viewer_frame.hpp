@@ -12,16 +12,14 @@
 #include <optional>
 #include <string_view>
 
-namespace vx {
+namespace vx::deckview {
 
 using ViewerRgb = std::array<int, 3>;
 using ViewerFrame = std::array<ViewerRgb, 20>;
 
 // Nothing when the datagram is not a JSON object whose "pixels" is a list.
+// Bad UTF-8 sequences are replaced first, so one stray byte in a text member
+// does not cost the whole frame.
 std::optional<ViewerFrame> parse_viewer_frame(std::string_view datagram);
 
-// Bad UTF-8 sequences become U+FFFD, so one stray byte in a text member does
-// not cost the whole frame.
-std::string decode_utf8_replacing(std::string_view bytes);
-
-}  // namespace vx
+}  // namespace vx::deckview

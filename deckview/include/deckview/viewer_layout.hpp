@@ -10,7 +10,7 @@
 
 #include "vx/json_io.hpp"
 
-namespace vx {
+namespace vx::deckview {
 
 namespace fs = std::filesystem;
 
@@ -63,4 +63,4 @@ std::optional<double> read_real_number(const json& v);
 // Whole numbers: a number is cut towards zero; text must be an integer.
 std::optional<long long> read_whole_number(const json& v);
 
-}  // namespace vx
+}  // namespace vx::deckview

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace vx {
+namespace vx::deckview {
 
 namespace fs = std::filesystem;
 
@@ -32,4 +32,4 @@ private:
 // "std::runtime_error" and the like, for log lines.
 std::string error_type_name(const std::exception& e);
 
-}  // namespace vx
+}  // namespace vx::deckview

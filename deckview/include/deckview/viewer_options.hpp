@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace vx {
+namespace vx::deckview {
 
 namespace fs = std::filesystem;
 
@@ -54,4 +54,4 @@ ParsedArgs parse_viewer_args(const std::vector<std::string>& args, const fs::pat
 std::string viewer_usage();
 std::string viewer_help();
 
-}  // namespace vx
+}  // namespace vx::deckview

@@ -1,8 +1,8 @@
 #pragma once
 // The whole run of the Cuevane program.
 
-namespace vx {
+namespace vx::cuevane {
 
 int cuevane_main(int argc, char** argv);
 
-}  // namespace vx
+}  // namespace vx::cuevane

@@ -12,7 +12,7 @@
 
 #include "vx/json_io.hpp"
 
-namespace vx {
+namespace vx::cuevane {
 
 inline constexpr std::string_view CONSOLE_FALLBACK_PRIMARY = "57,255,20";
 inline constexpr std::string_view CONSOLE_FALLBACK_SECONDARY = "0,229,255";
@@ -47,4 +47,4 @@ private:
 // buttons, P2_START, REWIND and TRACKBALL secondary; the rest as usual.
 json _build_console_button_map(const std::string& primary, const std::string& secondary);
 
-}  // namespace vx
+}  // namespace vx::cuevane

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-namespace vx {
+namespace vx::cuevane {
 
 inline constexpr std::string_view LUMORA_HOST = "127.0.0.1";
 inline constexpr int LUMORA_PORT = 6006;
@@ -32,4 +32,4 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 7> SY
 // Longest restore a binding may ask for.
 inline constexpr int MAX_RESTORE_DELAY_MS = 30000;
 
-}  // namespace vx
+}  // namespace vx::cuevane

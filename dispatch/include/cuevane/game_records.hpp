@@ -10,7 +10,7 @@
 
 #include "vx/json_io.hpp"
 
-namespace vx {
+namespace vx::cuevane {
 
 struct GameRecords {
     bool readable = false;              // the file parsed as one JSON object
@@ -33,4 +33,4 @@ GameRecords read_game_records(const fs::path& path, const std::vector<std::strin
 // size of the pieces the text is read in (0: as for a file).
 GameRecords scan_game_records(std::string_view text, const std::vector<std::string>& keys, std::size_t chunk = 0);
 
-}  // namespace vx
+}  // namespace vx::cuevane

@@ -10,7 +10,7 @@
 #include "vx/json_io.hpp"
 #include "vx/utf8.hpp"
 
-namespace vx {
+namespace vx::cuevane {
 
 // Local time "%Y-%m-%d %H:%M:%S" and a blank; empty when the clock cannot be formatted.
 std::string stamp();
@@ -41,4 +41,4 @@ private:
     std::FILE* file_ = nullptr;
 };
 
-}  // namespace vx
+}  // namespace vx::cuevane

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace vx {
+namespace vx::cuevane {
 
 struct Options {
     std::optional<std::string> rom;     // positional
@@ -31,4 +31,4 @@ struct ParseOutcome {
 // CUEVANE_LOG_FILE) are read here.
 ParseOutcome parse_options(const std::string& prog, const std::vector<std::string>& args);
 
-}  // namespace vx
+}  // namespace vx::cuevane

@@ -15,7 +15,7 @@
 #include "cuevane/options.hpp"
 #include "vx/json_io.hpp"
 
-namespace vx {
+namespace vx::cuevane {
 
 // Trimmed, upper case, blanks and hyphens as underscores, aliases replaced
 // ("frontend-start" -> "FE_START").
@@ -77,4 +77,4 @@ private:
     std::string records_rom_key_;
 };
 
-}  // namespace vx
+}  // namespace vx::cuevane

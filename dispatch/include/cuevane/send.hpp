@@ -15,7 +15,7 @@
 #include "vx/json_io.hpp"
 #include "vx/tcp_request.hpp"
 
-namespace vx {
+namespace vx::cuevane {
 
 inline constexpr double SEND_TIMEOUT_S = 0.75;
 inline constexpr std::size_t MAX_REPLY_BYTES = 1048576;
@@ -33,4 +33,4 @@ json idle_request();
 json animation_request(const std::string& type);
 json ping_request();
 
-}  // namespace vx
+}  // namespace vx::cuevane

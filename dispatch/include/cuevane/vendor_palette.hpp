@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vx {
+namespace vx::cuevane {
 
 struct VendorPalette {
     std::string_view name;
@@ -35,4 +35,4 @@ struct VendorColors {
 // The colours of a publisher, looked up exactly as written.
 std::optional<VendorColors> get_vendor_colors(std::string_view name);
 
-}  // namespace vx
+}  // namespace vx::cuevane

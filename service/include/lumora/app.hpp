@@ -3,7 +3,7 @@
 // headless wait.
 //
 // The tray icon (Qt) is a separate library (service/tray, target lumora_tray,
-// header "lumora/tray_app.hpp" with `int vx::run_tray(StateManager&)`). When
+// header "lumora/tray_app.hpp" with `int vx::lumora::run_tray(StateManager&)`). When
 // it is built, main() hands it in through TrayHooks: `available` true and `run` showing the tray on the
 // main thread until its Exit item ends the process. It is used only when the
 // setting tray_enabled allows it, --no-tray is off, the program does not run
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace vx {
+namespace vx::lumora {
 
 struct TrayHooks {
     bool available = false;                     // TRAY_AVAILABLE
@@ -30,4 +30,4 @@ bool tray_should_run(bool available, const json& settings, bool no_tray);
 // (the headless wait and a bind failure end the process themselves).
 int lumora_main(const std::vector<std::string>& args, const TrayHooks& tray = {});
 
-}  // namespace vx
+}  // namespace vx::lumora

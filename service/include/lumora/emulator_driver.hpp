@@ -15,46 +15,35 @@
 #include <string>
 #include <vector>
 
-namespace vx {
+namespace vx::lumora {
 
 inline constexpr int VIEWER_FRAME_PIXELS = 20;
 
 // The datagram text for a pixel buffer.
 std::string viewer_frame_text(const std::vector<Rgb>& pixels);
 
-class _TrevloEmulatorDriver : public LedDriver {
+class TrevloEmulatorDriver : public BufferedDriver {
 public:
-    _TrevloEmulatorDriver(const std::string& host, int port, int led_count);
-    ~_TrevloEmulatorDriver() override;
+    TrevloEmulatorDriver(const std::string& host, int port, int led_count);
+    ~TrevloEmulatorDriver() override;
 
-    void set(int index, const Rgb& colour) override;
-    void set_all(const Rgb& colour) override;
-    bool show() override;
     // The port is ignored; makes the socket again when there is none.
     bool reconnect(const std::optional<std::string>& port) override;
-    bool is_connected() const override;
-    void close() override;
-
-    int led_count() const override { return static_cast<int>(pixels.size()); }
-    std::string mode() const override { return "EMULATOR"; }
-    std::optional<std::string> ser() const override { return std::nullopt; }
-    int baud() const override { return 0; }
-    std::optional<std::string> last_port() const override { return last_port_; }
-    std::optional<std::string> last_error() const override { return last_error_; }
-    std::optional<std::string> last_hint() const override { return last_hint_; }
 
     const std::string host;
     const int port;
-    std::vector<Rgb> pixels;
+
+protected:
+    bool output_open() const override { return socket_ != nullptr; }
+    bool write_frame(const std::vector<Rgb>& pixels) override;
+    void close_output() override;
+    Rgb stored(const Rgb& colour) const override;
 
 private:
     struct Socket;
     void open_socket();
 
     std::unique_ptr<Socket> socket_;
-    std::string last_port_;
-    std::string last_error_;
-    std::string last_hint_;
 };
 
-}  // namespace vx
+}  // namespace vx::lumora

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace vx {
+namespace vx::lumora {
 
 // LED key as the requester sent it, and its parsed colour, in request order.
 using LedMap = std::vector<std::pair<std::string, Rgb>>;
@@ -45,4 +45,4 @@ double led_test_step_seconds();
 // Draws the frame for the input's mode and shows it where the mode says so.
 void draw_frame(LedDriver& driver, const FrameInput& frame);
 
-}  // namespace vx
+}  // namespace vx::lumora

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-namespace vx {
+namespace vx::lumora {
 
 class StateManager;
 
@@ -36,4 +36,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace vx
+}  // namespace vx::lumora

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-namespace vx {
+namespace vx::lumora {
 
 // Writes one whole line (a newline is added) to standard output in one call,
 // so lines of different threads do not cut into each other.
@@ -64,4 +64,4 @@ private:
 // With `rotate`, the file is rotated at SERVICE_LOG_ROTATE_BYTES.
 bool _maybe_enable_logging(bool console, const std::string& path, bool rotate = false);
 
-}  // namespace vx
+}  // namespace vx::lumora

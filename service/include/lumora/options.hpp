@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-namespace vx {
+namespace vx::lumora {
 
 struct ServiceOptions {
     std::string bind = "127.0.0.1";
@@ -63,4 +63,4 @@ ParseOutcome parse_command_line(const std::vector<std::string>& args, const EnvL
 
 std::string usage_text();
 
-}  // namespace vx
+}  // namespace vx::lumora

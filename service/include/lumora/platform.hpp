@@ -6,7 +6,7 @@
 
 #include "vx/platform_info.hpp"  // is_windows, is_wsl, has_display, attach_windows_console
 
-namespace vx {
+namespace vx::lumora {
 
 // Raises the soft limit of open files to the hard limit, so that many
 // connections at once do not run the listener out of descriptors. Elsewhere
@@ -20,4 +20,4 @@ void block_stop_signals();
 // Waits up to `timeout`; true when a stop was requested.
 bool wait_for_stop_signal(std::chrono::milliseconds timeout);
 
-}  // namespace vx
+}  // namespace vx::lumora

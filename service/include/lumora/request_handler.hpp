@@ -31,7 +31,7 @@
 #include <string>
 #include <string_view>
 
-namespace vx {
+namespace vx::lumora {
 
 class StateManager;
 
@@ -80,4 +80,4 @@ void execute_request(StateManager& mgr, const ParsedRequest& request, const Send
 // The handler error line, printed only for a non-empty description.
 void report_handler_error(const std::string& description);
 
-}  // namespace vx
+}  // namespace vx::lumora

@@ -9,7 +9,7 @@
 
 #include "vx/json_io.hpp"
 
-namespace vx {
+namespace vx::lumora {
 
 // Creates the data folders (failures ignored) and reads the settings object;
 // missing, unreadable, malformed or non-object gives an empty object.
@@ -21,4 +21,4 @@ json _load_shared_settings();
 // Returns false on any failure, silently.
 bool _save_shared_settings(const json& patch);
 
-}  // namespace vx
+}  // namespace vx::lumora

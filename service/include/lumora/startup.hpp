@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace vx {
+namespace vx::lumora {
 
 struct StartupValues {
     std::string bind_host;
@@ -44,4 +44,4 @@ json startup_settings_patch(const StartupValues& v);
 // text count as false.
 bool tray_enabled_setting(const json& settings);
 
-}  // namespace vx
+}  // namespace vx::lumora

@@ -31,7 +31,7 @@
 #include <string>
 #include <thread>
 
-namespace vx {
+namespace vx::lumora {
 
 class RequestListener;
 
@@ -190,4 +190,4 @@ private:
 // Wall-clock seconds, the clock of animation starts, the LED test and the strobe.
 double wall_seconds();
 
-}  // namespace vx
+}  // namespace vx::lumora

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-namespace vx {
+namespace vx::lumora {
 
-class _TracingDriver : public LedDriver {
+class TracingDriver : public LedDriver {
 public:
-    explicit _TracingDriver(std::unique_ptr<LedDriver> inner);
+    explicit TracingDriver(std::unique_ptr<LedDriver> inner);
 
     void set(int index, const Rgb& colour) override;
     void set_all(const Rgb& colour) override;
@@ -32,6 +32,7 @@ public:
     std::optional<std::string> last_port() const override { return inner_->last_port(); }
     std::optional<std::string> last_error() const override { return inner_->last_error(); }
     std::optional<std::string> last_hint() const override { return inner_->last_hint(); }
+    DriverSnapshot status() const override { return inner_->status(); }
 
     static constexpr std::size_t SAMPLE_SIZE = 6;
 
@@ -41,4 +42,4 @@ private:
     std::optional<Rgb> set_all_;
 };
 
-}  // namespace vx
+}  // namespace vx::lumora

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace vx {
+namespace vx::lumora {
 
 namespace {
 
@@ -43,4 +43,4 @@ void build_adalight_frame(const std::vector<Rgb>& pixels, std::vector<std::uint8
     }
 }
 
-}  // namespace vx
+}  // namespace vx::lumora

@@ -25,16 +25,13 @@
 #include <system_error>
 #include <thread>
 
-namespace vx {
+namespace vx::lumora {
 
 const PinMap PIN_MAP = _standard17_pin_map();
 
 namespace {
 
 constexpr auto WRITE_TIMEOUT = std::chrono::milliseconds(350);
-constexpr double NO_PORT_RETRY_SECONDS = 10.0;
-constexpr double PERMISSION_BACKOFF_SECONDS = 30.0;
-constexpr double MAX_BACKOFF_SECONDS = 30.0;
 constexpr double ERROR_LOG_REPEAT_SECONDS = 10.0;
 constexpr double WRITE_ERROR_LOG_GAP_SECONDS = 1.0;
 
@@ -104,13 +101,20 @@ struct Arcade::Port {
 Arcade::Arcade(std::optional<std::string> port, std::optional<int> baud, int led_count)
     : Arcade(std::move(port), baud, led_count, ArcadeHooks::system()) {}
 
-Arcade::Arcade(std::optional<std::string> port, std::optional<int> baud, int led_count, ArcadeHooks hooks)
-    : pixels(static_cast<std::size_t>(std::max(led_count, 0)), Rgb{0, 0, 0}), hooks_(std::move(hooks)) {
+namespace {
+ArcadeHooks completed(ArcadeHooks hooks) {
     const ArcadeHooks sys = ArcadeHooks::system();
-    if (!hooks_.now) hooks_.now = sys.now;
-    if (!hooks_.sleep) hooks_.sleep = sys.sleep;
-    if (!hooks_.list_ports) hooks_.list_ports = sys.list_ports;
-    if (!hooks_.print) hooks_.print = sys.print;
+    if (!hooks.now) hooks.now = sys.now;
+    if (!hooks.sleep) hooks.sleep = sys.sleep;
+    if (!hooks.list_ports) hooks.list_ports = sys.list_ports;
+    if (!hooks.print) hooks.print = sys.print;
+    return hooks;
+}
+}  // namespace
+
+Arcade::Arcade(std::optional<std::string> port, std::optional<int> baud, int led_count, ArcadeHooks hooks)
+    // The clock is asked only after construction, once hooks_ is set.
+    : BufferedDriver(led_count, "NONE", [this] { return hooks_.now(); }), hooks_(completed(std::move(hooks))) {
     baud_ = (baud && *baud > 0) ? *baud : DEFAULT_BAUD;
     frame_.reserve(6 + 3 * pixels.size());
     if (_driver_disabled()) {
@@ -124,17 +128,14 @@ Arcade::~Arcade() {
     close();
 }
 
+bool Arcade::output_open() const { return mode_ == "SERIAL" && port_ && port_->serial.is_open(); }
+
+bool Arcade::write_frame(const std::vector<Rgb>&) { return _serial_write(); }
+
 void Arcade::set_disabled_state() {
     mode_ = "NONE";
     last_error_ = DISABLED_ERROR;
     last_hint_ = DISABLED_HINT;
-}
-
-std::optional<std::string> Arcade::ser() const {
-    if (!port_) {
-        return std::nullopt;
-    }
-    return port_->name;
 }
 
 bool Arcade::reconnect(const std::optional<std::string>& port) {
@@ -169,20 +170,13 @@ bool Arcade::_connect_serial(const std::optional<std::string>& port, int baud, b
             mode_ = "NONE";
             last_error_ = NO_PORTS_ERROR;
             last_hint_ = NO_PORTS_HINT;
-            fail_count_ += 1;
-            next_attempt_ = hooks_.now() + NO_PORT_RETRY_SECONDS;
+            nothing_to_try();
             return false;
         }
     }
 
     name = _normalize_port(name);
-    if (!last_port_ || *last_port_ != name) {
-        fail_count_ = 0;
-        next_attempt_ = 0.0;
-    }
-    last_port_ = name;
-
-    if (!force && hooks_.now() < next_attempt_) {
+    if (!attempt_allowed(name, force)) {
         return false;
     }
 
@@ -231,11 +225,7 @@ bool Arcade::_connect_serial(const std::optional<std::string>& port, int baud, b
     serial_line::reset_buffers(opened->serial);
 
     port_ = std::move(opened);
-    mode_ = "SERIAL";
-    last_error_.reset();
-    last_hint_.reset();
-    fail_count_ = 0;
-    next_attempt_ = 0.0;
+    BufferedDriver::opened("SERIAL", name);
     hooks_.print("[Driver] Opened " + name + " @ " + std::to_string(baud));
     return true;
 }
@@ -244,13 +234,8 @@ void Arcade::note_open_failure(const std::string& port, const std::string& kind,
                                bool permission) {
     last_error_ = text;
     last_hint_.reset();
-    fail_count_ += 1;
-    double backoff = std::min(std::pow(2.0, std::min(fail_count_, 4)), MAX_BACKOFF_SECONDS);
-    if (permission) {
-        backoff = std::max(backoff, PERMISSION_BACKOFF_SECONDS);
-    }
+    attempt_failed(permission);
     const double now = hooks_.now();
-    next_attempt_ = now + backoff;
 
     const std::string key = kind + "|" + text;
     if (key != last_fail_log_key_ || !last_fail_log_at_ || now - *last_fail_log_at_ > ERROR_LOG_REPEAT_SECONDS) {
@@ -266,27 +251,6 @@ void Arcade::note_open_failure(const std::string& port, const std::string& kind,
             hint_printed_ = true;
         }
     }
-}
-
-bool Arcade::is_connected() const {
-    return mode_ == "SERIAL" && port_ && port_->serial.is_open();
-}
-
-void Arcade::set(int index, const Rgb& colour) {
-    if (index >= 0 && index < led_count()) {
-        pixels[static_cast<std::size_t>(index)] = colour;
-    }
-}
-
-void Arcade::set_all(const Rgb& colour) {
-    std::fill(pixels.begin(), pixels.end(), colour);
-}
-
-bool Arcade::show() {
-    if (mode_ != "SERIAL") {
-        return false;
-    }
-    return _serial_write();
 }
 
 bool Arcade::_serial_write() {
@@ -331,13 +295,12 @@ bool Arcade::_serial_write() {
     return false;
 }
 
-void Arcade::close() {
+void Arcade::close_output() {
     if (port_) {
         std::error_code ignored;
         port_->serial.close(ignored);
         port_.reset();
     }
-    mode_ = "NONE";
 }
 
-}  // namespace vx
+}  // namespace vx::lumora

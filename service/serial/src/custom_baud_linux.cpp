@@ -8,7 +8,7 @@
 #include <sys/ioctl.h>
 #endif
 
-namespace vx::serial_line {
+namespace vx::lumora::serial_line {
 
 bool set_custom_baud_fd(int fd, int baud) {
 #if defined(__linux__) && defined(TCGETS2)
@@ -28,6 +28,6 @@ bool set_custom_baud_fd(int fd, int baud) {
 #endif
 }
 
-}  // namespace vx::serial_line
+}  // namespace vx::lumora::serial_line
 
 #endif

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace vx {
+namespace vx::lumora {
 
 namespace {
 
@@ -78,4 +78,4 @@ double _connect_delay_seconds() {
     return std::min(*v, 2.0);
 }
 
-}  // namespace vx
+}  // namespace vx::lumora

@@ -13,7 +13,7 @@
 #include <iostream>
 #include <thread>
 
-namespace vx {
+namespace vx::lumora {
 
 int run_rainbow_test(const RainbowTestOptions& options) {
     double seconds = options.seconds == 0.0 ? 6.0 : options.seconds;
@@ -59,4 +59,4 @@ int run_rainbow_test(const RainbowTestOptions& options) {
     return RAINBOW_EXIT_OK;
 }
 
-}  // namespace vx
+}  // namespace vx::lumora

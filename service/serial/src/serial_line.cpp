@@ -7,7 +7,7 @@
 #include <termios.h>
 #endif
 
-namespace vx::serial_line {
+namespace vx::lumora::serial_line {
 
 #ifdef _WIN32
 
@@ -48,4 +48,4 @@ bool set_custom_baud(asio::serial_port& port, int baud) {
 
 #endif
 
-}  // namespace vx::serial_line
+}  // namespace vx::lumora::serial_line

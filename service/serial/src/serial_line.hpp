@@ -4,11 +4,11 @@
 
 #include <asio/serial_port.hpp>
 
-namespace vx::serial_line {
+namespace vx::lumora::serial_line {
 
 bool set_dtr(asio::serial_port& port, bool on);
 bool reset_buffers(asio::serial_port& port);
 // Sets a rate the termios table lacks (250000, ...).
 bool set_custom_baud(asio::serial_port& port, int baud);
 
-}  // namespace vx::serial_line
+}  // namespace vx::lumora::serial_line

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace vx {
+namespace vx::lumora {
 
 namespace {
 
@@ -103,4 +103,4 @@ std::vector<SerialPortInfo> _serial_port_entries() {
     return sort_serial_port_entries(serial_port_infos());
 }
 
-}  // namespace vx
+}  // namespace vx::lumora

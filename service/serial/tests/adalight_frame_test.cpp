@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace vx {
+namespace vx::lumora {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -65,4 +65,4 @@ TEST(AdalightFrame, ReusesTheCallersBuffer) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::lumora

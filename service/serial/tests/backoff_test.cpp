@@ -13,7 +13,7 @@
 
 #include <filesystem>
 
-namespace vx {
+namespace vx::lumora {
 namespace {
 
 using testing::FakeWorld;
@@ -179,4 +179,4 @@ TEST_F(Backoff, PermissionFailureWaitsThirtySecondsAndHintsOnce) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::lumora

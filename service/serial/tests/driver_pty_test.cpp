@@ -11,7 +11,7 @@
 #include <chrono>
 #include <filesystem>
 
-namespace vx {
+namespace vx::lumora {
 namespace {
 
 using testing::FakeWorld;
@@ -203,4 +203,4 @@ TEST_F(DriverOnPty, WriteFailuresPrintAtMostOncePerSecond) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::lumora

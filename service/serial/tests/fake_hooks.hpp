@@ -17,8 +17,8 @@ struct FakeWorld {
     std::vector<std::string> lines;
     int listings = 0;
 
-    ArcadeHooks hooks() {
-        ArcadeHooks h;
+    lumora::ArcadeHooks hooks() {
+        lumora::ArcadeHooks h;
         h.now = [this] { return now; };
         h.sleep = [this](double s) { sleeps.push_back(s); };
         h.list_ports = [this] {

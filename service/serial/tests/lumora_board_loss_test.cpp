@@ -11,7 +11,7 @@
 #include <memory>
 #include <future>
 
-namespace vx {
+namespace vx::lumora {
 namespace {
 
 using testing::PtyBoard;
@@ -97,4 +97,4 @@ TEST(LumoraBoardLoss, ServiceSurvivesAndReconnectsWhenTheBoardIsBack) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::lumora

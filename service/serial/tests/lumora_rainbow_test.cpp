@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-namespace vx {
+namespace vx::lumora {
 namespace {
 
 using testing::PtyBoard;
@@ -108,4 +108,4 @@ TEST_F(LumoraRainbow, BoardLostDuringTheTestExitsThree) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::lumora

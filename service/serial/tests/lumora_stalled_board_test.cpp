@@ -13,7 +13,7 @@
 #include <chrono>
 #include <thread>
 
-namespace vx {
+namespace vx::lumora {
 namespace {
 
 using namespace std::chrono_literals;
@@ -55,4 +55,4 @@ TEST(LumoraStalledBoard, PingIsAnsweredWhileWritesTimeOut) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::lumora

@@ -10,7 +10,7 @@
 
 #include <filesystem>
 
-namespace vx {
+namespace vx::lumora {
 namespace {
 
 using testing::FakeWorld;
@@ -154,4 +154,4 @@ TEST(DriverEnvironment, DisabledDriverNeverTouchesAPort) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::lumora

@@ -9,7 +9,7 @@
 #include <future>
 #include <thread>
 
-namespace vx {
+namespace vx::lumora {
 namespace {
 
 using testing::PtyBoard;
@@ -111,4 +111,4 @@ TEST_F(RainbowEntry, BoardLostMidTestExitsThree) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::lumora

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vx {
+namespace vx::lumora {
 namespace {
 
 TEST(SerialPortEntries, ComPortsByNumberFirstThenNamesIgnoringCase) {
@@ -19,4 +19,4 @@ TEST(SerialPortEntries, ComPortsByNumberFirstThenNamesIgnoringCase) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::lumora

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
-namespace vx {
+namespace vx::lumora {
 
 [[noreturn]] inline void end_tray_process(int code) {
     std::cout.flush();
@@ -15,4 +15,4 @@ namespace vx {
     std::_Exit(code);
 }
 
-}  // namespace vx
+}  // namespace vx::lumora

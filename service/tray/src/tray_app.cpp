@@ -1,14 +1,13 @@
 #include "lumora/tray_app.hpp"
 
-#include "lumora/values.hpp"
+#include "lumora/service_env.hpp"
 #include "process_exit.hpp"
 #include "vx/text.hpp"
 
-#ifdef VX_HAVE_SERIAL_DRIVER
+#include "lumora/logging.hpp"
 #include "lumora/serial_ports.hpp"
-#endif
 
-namespace vx {
+namespace vx::lumora {
 
 namespace {
 
@@ -36,13 +35,13 @@ MenuEntry separator() {
 
 std::vector<TrayPort> tray_serial_ports() {
     std::vector<TrayPort> out;
-#ifdef VX_HAVE_SERIAL_DRIVER
     try {
         for (const auto& p : _serial_port_entries()) out.push_back({p.device, p.description});
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // The menu then offers the automatic choice and the emulator only.
         out.clear();
+        say(std::string("[Lumora] Serial port listing failed: ") + e.what());
     }
-#endif
     return out;
 }
 
@@ -154,4 +153,4 @@ TrayView TrayApp::status_view() const {
     return {s.connected, s.connected ? STATUS_GREEN : STATUS_RED, tray_tooltip(s.port_name, s.led_count)};
 }
 
-}  // namespace vx
+}  // namespace vx::lumora

@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-namespace vx {
+namespace vx::lumora {
 
 namespace {
 
@@ -80,7 +80,7 @@ private:
 
     void rebuild_menu() {
         try {
-            vx::rebuild_menu(menu_, app_._menu_items());
+            lumora::rebuild_menu(menu_, app_._menu_items());
         } catch (...) {
         }
     }
@@ -177,4 +177,4 @@ int run_tray(StateManager& mgr) {
     end_tray_process(0);
 }
 
-}  // namespace vx
+}  // namespace vx::lumora

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-namespace vx {
+namespace vx::lumora {
 
 QImage create_image(const QColor& colour) {
     QImage image(TRAY_IMAGE_SIZE, TRAY_IMAGE_SIZE, QImage::Format_RGB888);
@@ -13,4 +13,4 @@ QImage create_image(const QColor& colour) {
     return image;
 }
 
-}  // namespace vx
+}  // namespace vx::lumora

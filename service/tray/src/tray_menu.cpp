@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 
-namespace vx {
+namespace vx::lumora {
 
 std::string port_item_label(const TrayPort& port) {
     const std::string device = trim(port.device);
@@ -26,4 +26,4 @@ std::string tray_tooltip(const std::string& port_label, int led_count) {
     return "Lumora: " + port_label + " (" + std::to_string(led_count) + " LEDs)";
 }
 
-}  // namespace vx
+}  // namespace vx::lumora

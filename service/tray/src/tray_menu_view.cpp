@@ -2,7 +2,7 @@
 
 #include <QActionGroup>
 
-namespace vx {
+namespace vx::lumora {
 
 namespace {
 
@@ -55,4 +55,4 @@ void rebuild_menu(QMenu& menu, const std::vector<MenuEntry>& entries) {
     fill(menu, entries);
 }
 
-}  // namespace vx
+}  // namespace vx::lumora

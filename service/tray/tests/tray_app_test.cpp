@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace vx {
+namespace vx::lumora {
 namespace {
 
 using testing::TempDir;
@@ -267,4 +267,4 @@ TEST_F(TrayAppTest, ExitEndsTheProcess) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::lumora

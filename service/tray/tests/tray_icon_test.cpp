@@ -3,7 +3,7 @@
 #include "lumora/tray_icon.hpp"
 #include "lumora/tray_menu.hpp"
 
-namespace vx {
+namespace vx::lumora {
 namespace {
 
 TEST(TrayIcon, StatusSquareOnDarkGrey) {
@@ -29,4 +29,4 @@ TEST(TrayIcon, StatusSquareOnDarkGrey) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::lumora

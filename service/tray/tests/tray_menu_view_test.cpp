@@ -5,7 +5,7 @@
 #include <QActionGroup>
 #include <QApplication>
 
-namespace vx {
+namespace vx::lumora {
 namespace {
 
 QApplication& offscreen_app() {
@@ -61,4 +61,4 @@ TEST(TrayMenuView, MirrorsModelAndRebuildsCleanly) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::lumora

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vx {
+namespace vx::lumora {
 
 inline constexpr const char* DEFAULT_PORT = "COM3";
 inline constexpr int DEFAULT_BAUD = 230400;
@@ -59,7 +59,7 @@ struct ArcadeHooks {
     static ArcadeHooks system();
 };
 
-class Arcade : public LedDriver {
+class Arcade : public BufferedDriver {
 public:
     Arcade(std::optional<std::string> port = std::nullopt, std::optional<int> baud = std::nullopt,
            int led_count = DEFAULT_LEDS);
@@ -68,33 +68,18 @@ public:
     Arcade(const Arcade&) = delete;
     Arcade& operator=(const Arcade&) = delete;
 
-    void set(int index, const Rgb& colour) override;
-    void set_all(const Rgb& colour) override;
-    bool show() override;
     bool reconnect(const std::optional<std::string>& port) override;
-    bool is_connected() const override;
-    void close() override;
-
-    int led_count() const override { return static_cast<int>(pixels.size()); }
-    std::string mode() const override { return mode_; }
-    std::optional<std::string> ser() const override;
-    int baud() const override { return baud_; }
-    std::optional<std::string> last_port() const override { return last_port_; }
-    std::optional<std::string> last_error() const override { return last_error_; }
-    std::optional<std::string> last_hint() const override { return last_hint_; }
 
     bool _connect_serial(const std::optional<std::string>& port, int baud, bool force);
     bool _serial_write();
 
-    // Back-off state: failed attempts in a row and when the next automatic
-    // attempt is allowed (on the hooks' clock).
-    int failure_count() const { return fail_count_; }
-    double next_attempt_at() const { return next_attempt_; }
-
     // The name-to-index table this driver was built for.
     PinMap LEDS = PIN_MAP;
-    // The frame buffer: exactly led_count() colours.
-    std::vector<Rgb> pixels;
+
+protected:
+    bool output_open() const override;
+    bool write_frame(const std::vector<Rgb>& pixels) override;
+    void close_output() override;
 
 private:
     struct Port;
@@ -105,14 +90,7 @@ private:
 
     ArcadeHooks hooks_;
     std::unique_ptr<Port> port_;
-    std::string mode_ = "NONE";
-    int baud_ = DEFAULT_BAUD;
-    std::optional<std::string> last_port_;
-    std::optional<std::string> last_error_;
-    std::optional<std::string> last_hint_;
 
-    int fail_count_ = 0;
-    double next_attempt_ = 0.0;
     std::optional<double> last_fail_log_at_;
     std::string last_fail_log_key_;
     std::optional<double> last_write_fail_at_;
@@ -121,4 +99,4 @@ private:
     std::vector<std::uint8_t> frame_;
 };
 
-}  // namespace vx
+}  // namespace vx::lumora

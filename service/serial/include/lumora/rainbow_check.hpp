@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace vx {
+namespace vx::lumora {
 
 struct RainbowTestOptions {
     std::optional<std::string> port;   // nothing: automatic choice
@@ -27,4 +27,4 @@ inline constexpr int RAINBOW_EXIT_WRITE_FAILED = 3;
 // driver, 3 a frame could not be written.
 int run_rainbow_test(const RainbowTestOptions& options);
 
-}  // namespace vx
+}  // namespace vx::lumora

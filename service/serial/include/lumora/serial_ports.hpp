@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace vx {
+namespace vx::lumora {
 
 struct SerialPortInfo {
     std::string device;
@@ -26,4 +26,4 @@ std::vector<SerialPortInfo> _serial_port_entries();
 // The ordering rule of _serial_port_entries on a given listing.
 std::vector<SerialPortInfo> sort_serial_port_entries(std::vector<SerialPortInfo> ports);
 
-}  // namespace vx
+}  // namespace vx::lumora

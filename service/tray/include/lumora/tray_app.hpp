@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace vx {
+namespace vx::lumora {
 
 // What TrayApp takes from its surroundings. An empty member means the
 // default: the platform's serial ports, no dialog (the prompt does nothing),
@@ -65,4 +65,4 @@ std::vector<TrayPort> tray_serial_ports();
 // line and waits headless as long as the service runs.
 int run_tray(StateManager& mgr);
 
-}  // namespace vx
+}  // namespace vx::lumora

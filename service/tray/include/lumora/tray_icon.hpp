@@ -5,10 +5,10 @@
 #include <QColor>
 #include <QImage>
 
-namespace vx {
+namespace vx::lumora {
 
 inline constexpr int TRAY_IMAGE_SIZE = 64;
 
 QImage create_image(const QColor& colour);
 
-}  // namespace vx
+}  // namespace vx::lumora

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace vx {
+namespace vx::lumora {
 
 inline constexpr const char* STATUS_GREEN = "#00C853";  // driver connected
 inline constexpr const char* STATUS_RED = "#D50000";    // no driver, and at start
@@ -44,4 +44,4 @@ std::string driver_port_prompt(const std::vector<TrayPort>& ports);
 // "Lumora: <port label> (<n> LEDs)".
 std::string tray_tooltip(const std::string& port_label, int led_count);
 
-}  // namespace vx
+}  // namespace vx::lumora

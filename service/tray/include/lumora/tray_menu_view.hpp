@@ -8,10 +8,10 @@
 
 #include <vector>
 
-namespace vx {
+namespace vx::lumora {
 
 // Replaces everything in `menu` (its submenus and radio groups included) by
 // `entries`. Radio marks are read from the entries now.
 void rebuild_menu(QMenu& menu, const std::vector<MenuEntry>& entries);
 
-}  // namespace vx
+}  // namespace vx::lumora

@@ -1,0 +1,33 @@
+#pragma once
+// The forms the service's log and trace lines write values in.
+
+#include "lumora/led_driver.hpp"
+#include "vx/json_io.hpp"
+
+#include <cstddef>
+#include <string>
+
+namespace vx::lumora {
+
+// Local time "%Y-%m-%d %H:%M:%S" that begins every trace line.
+std::string _ts();
+
+// Cuts a text longer than `limit` characters (code points) to its first
+// `limit` ones followed by "...(<full length> chars)".
+std::string shorten_text(const std::string& text, std::size_t limit);
+
+// Compact JSON with sorted keys and non-ASCII kept, cut after `limit`.
+std::string _short_json(const json& value, std::size_t limit);
+
+// How a value is written in the service's trace lines: text in single
+// quotes, null as None, booleans as True/False, lists and maps alike.
+std::string literal_form(const json& value);
+// The plain text of a value: a text as it is, anything else in literal form.
+std::string text_form(const json& value);
+
+// "True" / "False".
+const char* bool_word(bool b);
+// "(255, 0, 0)".
+std::string colour_text(const Rgb& c);
+
+}  // namespace vx::lumora
