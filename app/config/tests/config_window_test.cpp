@@ -1,0 +1,159 @@
+// The CONTROLLER CONFIG tab and the help window in the real main window, in a
+// temporary root, with a loopback listener standing in for the service.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
+#include "ArcadeGUI_V2.hpp"
+#include "ControllerConfigTab.hpp"
+#include "ModernButton.hpp"
+#include "ScriptedDialogs.hpp"
+#include "VexilonHelp.hpp"
+#include "app_modules.hpp"
+#include "components.hpp"
+#include "controller_config.hpp"
+#include "fake_listener.hpp"
+#include "help_topics.hpp"
+#include "vx/app_paths.hpp"
+#include "vx_testing.hpp"
+#include "vx_theme.hpp"
+
+#include <sys/stat.h>
+
+namespace vx::app {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+class ConfigWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        override_app_root_for_tests(root_.path());
+        listener_.set_reply(R"({"service": "Lumora", "status": "ok"})");
+        setenv("LUMORA_PORT", std::to_string(listener_.port()).c_str(), 1);
+        fs::create_directories(root_ / "data" / "config");
+        testing::write_text(root_ / "data" / "config" / "vx_settings.json",
+                            R"({"skip_splash": true, "auto_launch_lumora": false})");
+    }
+    void start() {
+        window_ = new QWidget();
+        // The EMULATOR tab's designer shows a toolkit box at start-up when the
+        // build has no board picture, before a test can answer it; this tab
+        // does not need it.
+        AppModules modules = default_modules();
+        modules.find("vyra")->factory = nullptr;
+        gui_ = std::make_unique<ArcadeGUI_V2>(window_, std::string(), std::move(modules), Components{});
+        gui_->set_dialogs(&dialogs_);
+        QApplication::processEvents();
+        tab_ = dynamic_cast<ControllerConfigTab*>(gui_->tab("controller"));
+    }
+    void TearDown() override {
+        gui_.reset();
+        delete window_.data();
+        QApplication::processEvents();
+        unsetenv("LUMORA_PORT");
+        COLORS = builtin_colors();
+    }
+    void click(const std::string& name) {
+        ModernButton* b = tab_->button(name);
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    }
+    std::string text_of(const std::string& label) { return tab_->label(label)->text().toStdString(); }
+
+    testing::TempDir root_;
+    testing::FakeListener listener_;
+    ScriptedDialogs dialogs_;
+    QPointer<QWidget> window_;
+    std::unique_ptr<ArcadeGUI_V2> gui_;
+    ControllerConfigTab* tab_ = nullptr;
+};
+
+TEST_F(ConfigWindow, TheTabBuildsInTheWindowWithItsSummaryAndTheLaunchersPanel) {
+    start();
+    ASSERT_TRUE(gui_->build_errors().empty());
+    ASSERT_NE(tab_, nullptr);
+    const std::string summary = text_of("controller_summary");
+    for (const char* line : {"Buttons by player: P1:6, P2:6", "Extras: Trackball", "Estimated buttons: 15",
+                             "Estimated axes: 4"})
+        EXPECT_NE(summary.find(std::string(line) + "\n"), std::string::npos) << line;
+    EXPECT_TRUE(summary.ends_with("\nEstimated dpads: 2")) << summary;
+    // The deck's per-player counts read the tab's live fields.
+    ASSERT_TRUE(gui_->controller().controller_vars());
+    EXPECT_EQ((*gui_->controller().controller_vars())["buttons_per_player"], "6");
+#ifndef _WIN32
+    EXPECT_EQ(text_of("lumora_startup_status_lbl"), "Unsupported");
+    EXPECT_EQ(text_of("lumora_startup_cmd_var"), "Windows startup install is only available on Windows.");
+    EXPECT_TRUE(tab_->button("INSTALL")->disabled());
+    EXPECT_TRUE(tab_->button("REMOVE")->disabled());
+#endif
+    EXPECT_EQ(text_of("driver_port_label_var"), "(auto)");
+    gui_->set_port("COM7");
+    EXPECT_EQ(text_of("driver_port_label_var"), "COM7");
+}
+
+TEST_F(ConfigWindow, LayoutChoiceWithAPortReachesTheServiceAndSaysApplied) {
+    start();
+    gui_->state().service.port = "COM5";
+    QComboBox* layouts = tab_->chooser("lumora_layout_var");
+    const int at = layouts->findText("Dev Board (20 LEDs)");
+    layouts->setCurrentIndex(at);
+    Q_EMIT layouts->activated(at);
+    EXPECT_EQ(tab_->controller_status(), "Lumora LED layout applied.");
+    bool seen = false;
+    for (const auto& c : listener_.connections()) {
+        // The window's own driver checks send bare requests; the layout's carries its count.
+        if (c.bytes.find("led_count") == std::string::npos) continue;
+        seen = true;
+        EXPECT_EQ(json::parse(c.bytes), (json{{"command", "RECONNECT_DRIVER"}, {"driver_port", "COM5"},
+                                              {"driver_baud", 230400}, {"led_count", 20}, {"pinmap", "DEV20"}}));
+    }
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(ConfigWindow, FirmwareStartsTheBrowserFoundOnTheSearchPath) {
+    const fs::path bin = root_ / "bin";
+    const fs::path seen = root_ / "opened.txt";
+    testing::write_text(bin / "firefox", "#!/bin/sh\necho \"$@\" > '" + seen.string() + "'\n");
+    ::chmod((bin / "firefox").c_str(), 0755);
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", bin.c_str(), 1);
+    start();
+    click("FIRMWARE...");
+    for (int i = 0; i < 100 && testing::read_text(seen).empty(); ++i) std::this_thread::sleep_for(20ms);
+    setenv("PATH", old_path.c_str(), 1);
+    EXPECT_EQ(testing::read_text(seen), std::string(VYRA_FIRMWARE_URL) + "\n");
+    EXPECT_EQ(dialogs_.count("Firmware"), 0u);
+}
+
+TEST_F(ConfigWindow, HelpIsPartOfTheBuildAndOpensOnTheFirstTopic) {
+    std::ostringstream out;
+    probe_components(default_modules(), out, false, false);
+    EXPECT_EQ(out.str().find("QNHelp not found"), std::string::npos) << out.str();
+
+    start();
+    gui_->show_help();
+    QWidget* help = gui_->sub_window("help");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->windowTitle(), "VEXILON HELP");
+    auto* viewer = help->findChild<VexilonHelp*>();
+    ASSERT_NE(viewer, nullptr);
+    viewer->copy_current_topic();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "1) Quick Start\n\n" + help_topics().front().body);
+    // A second HELP raises the open window.
+    gui_->show_help();
+    EXPECT_EQ(gui_->sub_window("help"), help);
+}
+
+}  // namespace
+}  // namespace vx::app
