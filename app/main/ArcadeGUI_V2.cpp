@@ -43,7 +43,7 @@
 namespace vx::app {
 
 const std::string& app_version_text() {
-    static const std::string v = std::string("v") + VX_APP_VERSION;
+    static const std::string v = std::string("v") + VX_APP_VERSION + " Networked";
     return v;
 }
 
@@ -119,6 +119,7 @@ ArcadeGUI_V2::ArcadeGUI_V2(QWidget* root, const std::string& subapp_tab_id, AppM
         status_hooks.refresh_title = [this] { _update_window_title(); };
         status_hooks.changed = [this] { Q_EMIT events_->service_status_changed(); };
         status_poller_ = std::make_unique<StatusPoller>(*state_, make_qt_ticker(), std::move(status_hooks));
+        make_launcher({});
     }
 
     root_->installEventFilter(this);
@@ -543,8 +544,6 @@ void ArcadeGUI_V2::_reload_external_game_files(bool) {}
 void ArcadeGUI_V2::_init_effects_runtime() {}
 void ArcadeGUI_V2::_load_game_db() {}
 void ArcadeGUI_V2::build_utilities() {}
-void ArcadeGUI_V2::build_status_strip() {}
 void ArcadeGUI_V2::_cleanup_trimmed_preview_audio() {}
-void ArcadeGUI_V2::toggle_connection_from_tray() {}
 
 }  // namespace vx::app

@@ -29,6 +29,10 @@
 #include "Dialogs.hpp"
 #include "TabHost.hpp"
 #include "Theme.hpp"
+#include "about_info.hpp"
+#include "connection_windows.hpp"
+#include "lumora_launcher.hpp"
+#include "vendor_url.hpp"
 #include "app_modules.hpp"
 #include "components.hpp"
 #include "error_trace.hpp"
@@ -98,6 +102,38 @@ public:
     void show_context_menu(int screen_x, int screen_y, const std::string& name) {
         deck().show_context_menu(screen_x, screen_y, name);
     }
+
+    // The service connection: the port choice, the tray's Connect entry,
+    // the about box, the browser opener and the service launcher. A
+    // single-tab window uses its opener's.
+    void set_port(const std::string& port) override;
+    void prompt_for_port() override;
+    void toggle_connection_from_tray();
+    void show_about() override;
+    bool _open_vendor_url(const std::string& address) override;
+    bool _offer_start_lumora_if_offline(const std::string& reason = "startup", bool force = false) override;
+    bool _ensure_lumora_running_on_startup(double wait_seconds = 4.0) override;
+    LumoraStartupPanel* lumora_startup_panel() override;
+    StartupEntry _refresh_lumora_startup_status() override;
+    void _install_lumora_startup() override;
+    void _remove_lumora_startup() override;
+    AppInfo _get_app_info();
+    std::string _get_runtime_mode();
+    int _get_node_count();
+    void _show_text_viewer(const std::string& title, const std::string& text);
+    void _show_lumora_setup_info();
+    // The report of `result` to the clipboard, then "Copied" or "Copy Failed".
+    void _copy_system_info(const LumoraDetection& result);
+    // Tests: where the launcher and the detection look, and the start-up
+    // entry's store; the boxes stay this window's dialogs.
+    void set_launcher_setup(LauncherSetup setup);
+    // Tests: the browsers and the default-browser facility.
+    void set_browser_openers(BrowserOpeners openers) { browser_openers_ = std::move(openers); }
+    PortDialog* port_dialog() const { return port_dialog_; }
+    AboutBox* about_window() const { return about_window_; }
+    QDialog* text_viewer() const { return text_viewer_; }
+    QLabel* status_label() const { return status_lbl_; }
+    std::optional<LumoraDetection> lumora_detect_cache() const;
 
     // Frame.
     void _update_window_title();
@@ -196,7 +232,11 @@ private:
     void create_default_profile();
     void autoload_last_profile();
     void _cleanup_trimmed_preview_audio();
-    void toggle_connection_from_tray();
+
+    LauncherContext launcher_context();
+    void make_launcher(LauncherSetup setup);
+    void show_status_strip();
+    void show_detection(const LumoraDetection& result);
 
     QPointer<QWidget> root_;
     std::string subapp_tab_id_;
@@ -238,6 +278,19 @@ private:
     std::unique_ptr<InputPoller> input_poller_;
     std::unique_ptr<IdleWatchdog> idle_watchdog_;
     std::unique_ptr<StatusPoller> status_poller_;
+
+    // The service connection's windows and the launcher (main window only).
+    std::unique_ptr<LumoraLauncher> launcher_;
+    DetectPlaces detect_places_;
+    std::optional<BrowserOpeners> browser_openers_;
+    QPointer<PortDialog> port_dialog_;
+    QPointer<AboutBox> about_window_;
+    QPointer<QDialog> text_viewer_;
+    QPointer<QWidget> status_frame_;
+    QPointer<QLabel> status_lbl_;
+    // The about box's detection result, filled from its thread.
+    struct DetectRelay;
+    std::shared_ptr<DetectRelay> detect_relay_;
 
     std::vector<TabBuildError> build_errors_;
     QPointer<QMessageBox> warning_box_;

@@ -1,0 +1,92 @@
+#include "vendor_url.hpp"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "child_process.hpp"
+#include "vx/text.hpp"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace vx::app {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> web_address(const std::string& address) {
+    const std::string a = trim(address);
+    for (const unsigned char c : a)
+        if (c <= 0x20 || c == 0x7F) return std::nullopt;
+    const std::string lower = to_lower(a);
+    std::size_t rest = 0;
+    if (lower.rfind("http://", 0) == 0) rest = 7;
+    else if (lower.rfind("https://", 0) == 0) rest = 8;
+    else return std::nullopt;
+    const std::string host = a.substr(rest, a.find_first_of("/?#", rest) - rest);
+    if (host.empty() || host[0] == '@' || host[0] == ':') return std::nullopt;
+    return a;
+}
+
+const std::vector<std::string>& browser_programs() {
+#ifdef _WIN32
+    static const std::vector<std::string> names = {"msedge", "microsoft-edge", "chrome", "chrome.exe"};
+#else
+    static const std::vector<std::string> names = {"google-chrome", "chromium", "chromium-browser", "firefox",
+                                                   "xdg-open"};
+#endif
+    return names;
+}
+
+std::optional<fs::path> find_on_search_path(const std::string& name, const std::string& search_path) {
+#ifdef _WIN32
+    const char sep = ';';
+    const std::vector<std::string> names = {name, name + ".exe"};
+#else
+    const char sep = ':';
+    const std::vector<std::string> names = {name};
+#endif
+    for (const auto& entry : split(search_path, sep)) {
+        // An empty or relative entry stands for the working folder: never looked in.
+        const fs::path dir(entry);
+        if (entry.empty() || !dir.is_absolute()) continue;
+        for (const auto& n : names) {
+            const fs::path candidate = dir / n;
+            std::error_code ec;
+            if (!fs::is_regular_file(candidate, ec)) continue;
+#ifndef _WIN32
+            if (::access(candidate.c_str(), X_OK) != 0) continue;
+#endif
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+BrowserOpeners process_browser_openers(std::function<bool(const std::string&)> open_default) {
+    BrowserOpeners o;
+    o.find = [](const std::string& name) {
+        const char* path = std::getenv("PATH");
+        return find_on_search_path(name, path ? path : "");
+    };
+    o.start = [](const std::vector<std::string>& argv) {
+        std::error_code ec;
+        const fs::path home = fs::temp_directory_path(ec);
+        return start_detached(argv, ec ? fs::path("/") : home, false).ok;
+    };
+    o.open_default = std::move(open_default);
+    return o;
+}
+
+bool open_vendor_url(const std::string& address, const BrowserOpeners& openers) {
+    const auto url = web_address(address);
+    if (!url) return false;
+    if (openers.find && openers.start)
+        for (const auto& name : browser_programs()) {
+            const auto program = openers.find(name);
+            if (program && openers.start({program->string(), *url})) return true;
+        }
+    return openers.open_default && openers.open_default(*url);
+}
+
+}  // namespace vx::app

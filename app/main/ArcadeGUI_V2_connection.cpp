@@ -1,0 +1,325 @@
+// The main window's service connection: the port choice and its dialog, the
+// tray's Connect entry, the status strip, the about box with its detection
+// thread and text viewer, the browser opener, and the service launcher the
+// window owns. The decisions are the widget-free model's and the launcher's;
+// this file only wires them to the window.
+
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "ArcadeGUI_V2.hpp"
+#include "canvas_paint.hpp"
+#include "connection_windows.hpp"
+#include "fonts.hpp"
+#include "guarded.hpp"
+#include "serial_ports.hpp"
+#include "service_connection.hpp"
+#include "vx_theme.hpp"
+
+namespace vx::app {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+// Filled by the about box's detection thread, read on the window's thread.
+struct ArcadeGUI_V2::DetectRelay {
+    std::mutex m;
+    std::optional<LumoraDetection> cache;
+    bool running = false;
+    // The window the result goes back to; cleared as the window goes, under
+    // the lock, so a late thread never posts to it.
+    QObject* receiver = nullptr;
+};
+
+// ---------------------------------------------------------------- launcher
+
+void ArcadeGUI_V2::make_launcher(LauncherSetup setup) {
+    detect_places_ = setup.places;
+    // With the offscreen platform nobody can see or answer a box of the
+    // toolkit: the launcher's question then counts as no and its error goes
+    // to the console, as for any box that cannot be shown.
+    const auto can_show = [this] {
+        return dialogs_ != own_dialogs_.get() || QGuiApplication::platformName() != "offscreen";
+    };
+    setup.prompts.ask_yes_no = [this, can_show](const std::string& title, const std::string& text) -> std::optional<bool> {
+        if (!can_show()) return std::nullopt;
+        return dialogs().ask_yes_no(title, text);
+    };
+    setup.prompts.error = [this, can_show](const std::string& title, const std::string& text) {
+        if (!can_show()) return false;
+        dialogs().error(title, text);
+        return true;
+    };
+    setup.prompts.info = [this, can_show](const std::string& title, const std::string& text) {
+        if (!can_show()) return false;
+        dialogs().information(title, text);
+        return true;
+    };
+    launcher_ = std::make_unique<LumoraLauncher>(std::move(setup));
+}
+
+void ArcadeGUI_V2::set_launcher_setup(LauncherSetup setup) {
+    if (opener_) opener_->set_launcher_setup(std::move(setup));
+    else make_launcher(std::move(setup));
+}
+
+LauncherContext ArcadeGUI_V2::launcher_context() {
+    ServiceLink& link = state_->service;
+    return LauncherContext{state_->settings.values,        link.cab.get(),
+                           link.lumora_port,               link.port,
+                           link._lumora_launch_last_error, link._lumora_launch_last_target,
+                           link._lumora_checked_on_startup};
+}
+
+bool ArcadeGUI_V2::_offer_start_lumora_if_offline(const std::string& reason, bool force) {
+    if (opener_) return opener_->_offer_start_lumora_if_offline(reason, force);
+    return launcher_ && launcher_->_offer_start_lumora_if_offline(launcher_context(), reason, force);
+}
+
+bool ArcadeGUI_V2::_ensure_lumora_running_on_startup(double wait_seconds) {
+    if (opener_) return opener_->_ensure_lumora_running_on_startup(wait_seconds);
+    return launcher_ && launcher_->_ensure_lumora_running_on_startup(launcher_context(), wait_seconds);
+}
+
+LumoraStartupPanel* ArcadeGUI_V2::lumora_startup_panel() {
+    if (opener_) return opener_->lumora_startup_panel();
+    return launcher_ ? &launcher_->panel : nullptr;
+}
+
+StartupEntry ArcadeGUI_V2::_refresh_lumora_startup_status() {
+    if (opener_) return opener_->_refresh_lumora_startup_status();
+    return launcher_ ? launcher_->_refresh_lumora_startup_status(launcher_context()) : StartupEntry{};
+}
+
+void ArcadeGUI_V2::_install_lumora_startup() {
+    if (opener_) opener_->_install_lumora_startup();
+    else if (launcher_) launcher_->_install_lumora_startup(launcher_context());
+}
+
+void ArcadeGUI_V2::_remove_lumora_startup() {
+    if (opener_) opener_->_remove_lumora_startup();
+    else if (launcher_) launcher_->_remove_lumora_startup(launcher_context());
+}
+
+// ---------------------------------------------------------------- port
+
+void ArcadeGUI_V2::set_port(const std::string& port) {
+    if (opener_) {
+        opener_->set_port(port);
+        controller()._refresh_driver_port_label();
+        return;
+    }
+    SetPortHooks hooks;
+    hooks.show_driver_port = [this](const std::string&) { controller()._refresh_driver_port_label(); };
+    hooks.launch = [this](double wait) { _ensure_lumora_running_on_startup(wait); };
+    hooks.after = [this] {
+        guarded("window title", [this] { _update_window_title(); });
+        guarded("APPLY after a port choice", [this] { apply_settings_to_hardware(); });
+    };
+    vx::app::set_port(*state_, port, hooks);
+}
+
+void ArcadeGUI_V2::prompt_for_port() {
+    if (opener_) {
+        opener_->prompt_for_port();
+        return;
+    }
+    const std::vector<SerialPortEntry> entries = available_serial_port_entries();
+    const std::vector<std::string> names = entries.empty() ? available_serial_ports() : std::vector<std::string>{};
+    auto* dialog = new PortDialog(root_, entries, names, state_->service.port, dialogs(),
+                                  [this](const std::string& port) { set_port(port); });
+    port_dialog_ = dialog;
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void ArcadeGUI_V2::toggle_connection_from_tray() {
+    if (opener_) {
+        opener_->toggle_connection_from_tray();
+        return;
+    }
+    if (is_connected()) {
+        state_->service.cab->close();
+        return;
+    }
+    if (state_->service.port && !state_->service.port->empty()) {
+        set_port(*state_->service.port);
+        return;
+    }
+    root_->show();
+    _restore_window_manager_controls();
+    prompt_for_port();
+}
+
+// ---------------------------------------------------------------- status strip
+
+void ArcadeGUI_V2::build_status_strip() {
+    QWidget* parent = tab_frame("main") ? tab_frame("main") : root_.data();
+    auto* frame = new QWidget(parent);
+    frame->setObjectName("status_strip");
+    frame->setAutoFillBackground(true);
+    QPalette pal = frame->palette();
+    pal.setColor(QPalette::Window, qcolor(color("BG")));
+    frame->setPalette(pal);
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(30, 5, 30, 5);
+    auto* label = new QLabel(q(state_->service.status_text), frame);
+    label->setObjectName("status_lbl");
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setFont(make_font(UI_FAMILY, 9));
+    label->setStyleSheet(q("color: " + color("TEXT_DIM") + ";"));
+    row->addWidget(label, 1);
+    if (parent->layout()) {
+        parent->layout()->addWidget(frame);
+    } else {
+        auto* column = new QVBoxLayout(parent);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addStretch(1);
+        column->addWidget(frame);
+    }
+    status_frame_ = frame;
+    status_lbl_ = label;
+    connect(events_, &AppEvents::service_status_changed, this,
+            [this] { guarded("status strip", [this] { show_status_strip(); }); });
+}
+
+void ArcadeGUI_V2::show_status_strip() {
+    const ServiceLink& link = state_->service;
+    if (status_lbl_) {
+        status_lbl_->setText(q(link.status_text));
+        status_lbl_->setStyleSheet(q("color: " + color(link.status_colour) + ";"));
+    }
+    // The PORT button takes link.port_button_colour from the tools row's own wiring.
+}
+
+// ---------------------------------------------------------------- about box
+
+AppInfo ArcadeGUI_V2::_get_app_info() {
+    const auto& cab = state_->service.cab;
+    return vx::app::_get_app_info(app_version_text(), cab ? cab->port() : std::string(), is_connected());
+}
+
+std::string ArcadeGUI_V2::_get_runtime_mode() {
+    const auto& cab = state_->service.cab;
+    return vx::app::_get_runtime_mode(app_version_text(), cab ? cab->port() : std::string());
+}
+
+int ArcadeGUI_V2::_get_node_count() { return state_->service.cab && is_connected() ? 1 : 0; }
+
+std::optional<LumoraDetection> ArcadeGUI_V2::lumora_detect_cache() const {
+    if (opener_) return opener_->lumora_detect_cache();
+    if (!detect_relay_) return std::nullopt;
+    std::scoped_lock lock(detect_relay_->m);
+    return detect_relay_->cache;
+}
+
+void ArcadeGUI_V2::show_about() {
+    if (opener_) {
+        opener_->show_about();
+        return;
+    }
+    if (about_window_) {
+        about_window_->raise();
+        about_window_->activateWindow();
+        return;
+    }
+    auto* box = new AboutBox(root_, _get_app_info());
+    about_window_ = box;
+    const auto read_and_show = [this](const char* file, const std::string& builtin, const char* title) {
+        const auto [text, path] = _read_text_file_with_fallback(file, builtin, running_program_dir(), std::cout);
+        _show_text_viewer(title, text);
+    };
+    box->on_license = [read_and_show] { read_and_show("LICENSE.txt", builtin_license_text(), "MIT License"); };
+    box->on_notices = [read_and_show] {
+        read_and_show("THIRD_PARTY_NOTICES.txt", builtin_notices_text(), "Third-Party Notices");
+    };
+    box->on_copy = [this, box] { _copy_system_info(box->result()); };
+    box->on_setup_info = [this] { _show_lumora_setup_info(); };
+    box->show();
+
+    if (!detect_relay_) {
+        detect_relay_ = std::make_shared<DetectRelay>();
+        detect_relay_->receiver = this;
+        connect(this, &QObject::destroyed, [relay = detect_relay_] {
+            std::scoped_lock lock(relay->m);
+            relay->receiver = nullptr;
+        });
+    }
+    std::optional<LumoraDetection> cached;
+    {
+        std::scoped_lock lock(detect_relay_->m);
+        cached = detect_relay_->cache;
+        if (!cached && detect_relay_->running) return;  // its result comes to this box
+        if (!cached) detect_relay_->running = true;
+    }
+    if (cached) {
+        show_detection(*cached);
+        return;
+    }
+    std::thread([relay = detect_relay_, settings = state_->settings.values, places = detect_places_] {
+        LumoraDetection result;
+        guarded("service detection", [&] { result = DetectLumora(settings, places, true); });
+        std::scoped_lock lock(relay->m);
+        relay->cache = result;
+        relay->running = false;
+        if (auto* gui = static_cast<ArcadeGUI_V2*>(relay->receiver))
+            QMetaObject::invokeMethod(
+                gui, [gui, result] { guarded("about box detection", [&] { gui->show_detection(result); }); },
+                Qt::QueuedConnection);
+    }).detach();
+}
+
+void ArcadeGUI_V2::show_detection(const LumoraDetection& result) {
+    if (about_window_) about_window_->show_detection(result);
+}
+
+void ArcadeGUI_V2::_show_text_viewer(const std::string& title, const std::string& text) {
+    QWidget* parent = about_window_ ? static_cast<QWidget*>(about_window_.data()) : root_.data();
+    text_viewer_ = show_text_viewer(parent, title, text);
+}
+
+void ArcadeGUI_V2::_show_lumora_setup_info() { dialogs().information("Lumora Setup Info", lumora_setup_info_text()); }
+
+void ArcadeGUI_V2::_copy_system_info(const LumoraDetection& result) {
+    const QString report = q(system_report(_get_app_info(), result));
+    bool copied = false;
+    guarded("clipboard", [&] {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard) return;
+        clipboard->clear();
+        clipboard->setText(report);
+        // A clipboard that refused the text reads back something else.
+        copied = clipboard->text() == report;
+    });
+    if (copied) dialogs().information("Copied", "System info copied to clipboard.");
+    else dialogs().error("Copy Failed", "Unable to copy system info to clipboard.");
+}
+
+// ---------------------------------------------------------------- browser
+
+bool ArcadeGUI_V2::_open_vendor_url(const std::string& address) {
+    bool opened = false;
+    guarded("browser opener", [&] {
+        const BrowserOpeners openers = browser_openers_ ? *browser_openers_ : process_browser_openers([](const std::string& url) {
+            // The platform's own URL opener, never a command interpreter.
+            return QDesktopServices::openUrl(QUrl(q(url), QUrl::StrictMode));
+        });
+        opened = open_vendor_url(address, openers);
+    });
+    return opened;
+}
+
+}  // namespace vx::app
