@@ -31,6 +31,8 @@
 #include "guarded.hpp"
 #include "led_order.hpp"
 #include "led_state.hpp"
+#include "preview_music.hpp"
+#include "sound_import.hpp"
 #include "trim.hpp"
 #include "vx_theme.hpp"
 
@@ -111,6 +113,7 @@ FxEditorTab::FxEditorTab(TabHost& host) : AppTab(host) {
 }
 
 FxEditorTab::~FxEditorTab() {
+    if (music_) guarded("preview sound halt", [&] { music_->stop(); });
     core_.model.unlisten(listener_);
     if (_waveform_redraw_job) delete _waveform_redraw_job.data();
 }
@@ -572,8 +575,12 @@ void FxEditorTab::build_modulation_panel(QWidget* panel_w) {
 
     auto* sound_row_w = new QWidget(panel_w);
     auto* sound_row = row_of(sound_row_w);
-    sound_row->addWidget(button(sound_row_w, "LOAD SOUND", Role::confirm, {}));
-    sound_row->addWidget(button(sound_row_w, "BUILD SEQ", Role::neutral, {}));
+    sound_row->addWidget(button(sound_row_w, "LOAD SOUND", Role::confirm, [this] {
+        if (SoundImport* s = sound()) s->audio_load_wav();
+    }));
+    sound_row->addWidget(button(sound_row_w, "BUILD SEQ", Role::neutral, [this] {
+        if (SoundImport* s = sound()) s->audio_build_sequence();
+    }));
     sound_row->addWidget(button(sound_row_w, "SAVE TO LIB", Role::confirm, {}));
     sound_row->addWidget(status_label(sound_row_w, "wave_status", "TEXT_DIM"), 1);
     layout->addWidget(sound_row_w);
@@ -693,7 +700,11 @@ const json& FxEditorTab::animation_library() const {
     return empty;
 }
 
-const json& FxEditorTab::current_analysis() const { return state_.effects.audio_analysis; }
+const json& FxEditorTab::current_analysis() const {
+    static const json none;
+    const SoundImport* s = sound();
+    return s ? s->audio_analysis : none;
+}
 
 bool& FxEditorTab::waveform_dirty() { return state_.effects._audio_waveform_dirty; }
 
@@ -758,14 +769,10 @@ void FxEditorTab::_fx_editor_set_trim_end(double value) {
 
 void FxEditorTab::discard_trimmed_preview() {
     // The cut for the old window no longer matches the sound that plays.
-    EffectsRuntime& fx = state_.effects;
-    if (!fx.audio_trim_preview_path.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(fx.audio_trim_preview_path, ec);
-    }
-    fx.audio_trim_preview_path.clear();
-    fx.audio_trim_preview_key.clear();
+    if (SoundImport* s = sound()) s->_cleanup_trimmed_preview_audio();
 }
+
+void FxEditorTab::_fx_editor_set_wave_status(const std::string& text) { core_.model.set("wave_status", text); }
 
 void FxEditorTab::_schedule_waveform_redraw(int delay_ms) {
     if (_waveform_redraw_job) {

@@ -34,6 +34,8 @@ namespace vx::app {
 class DrawCanvas;
 class MultiColorButton;
 class NumberVar;
+class PreviewMusic;
+class SoundImport;
 
 class FxEditorTab : public AppTab, public FxEditorServices {
 public:
@@ -57,6 +59,7 @@ public:
     json _fx_editor_trim_analysis(const json& analysis) const override;
     bool has_editor_window() const override { return !fx_editor_window.isNull(); }
     void _fx_editor_sync_grid_button_colors() override;
+    void _fx_editor_set_wave_status(const std::string& text) override;
 
     // Timeline, trims and waveform.
     void _fx_editor_draw_timeline();
@@ -91,6 +94,16 @@ public:
     };
     const std::vector<DrawnLed>& preview_leds() const { return preview_leds_; }
     QTimer* preview_timer() const { return preview_timer_; }
+
+    // Sound preview: the baked audio preview of an animation's sequence and
+    // the loaded sound, cut to the trim window, on the music stream.
+    void _fx_editor_preview_audio_sequence(const json& sequence, const std::string& event);
+    void _fx_editor_audio_preview_tick();
+    double _fx_editor_trim_duration_seconds() const;
+    void _fx_editor_start_preview_audio();
+    void _fx_editor_stop_preview_audio();
+    QTimer* audio_preview_timer() const { return audio_preview_timer_; }
+    QTimer* preview_audio_stop_job() const { return preview_audio_stop_job_; }
 
     // Access for tests and the other parts of the editor.
     fx::FxEditorCore& core() { return core_; }
@@ -128,6 +141,8 @@ private:
     void build_button_grid(QWidget* parent);
 
     std::string preview_mode() const;
+    SoundImport* sound() const { return host_.sound_import(); }
+    void light_led(std::size_t i, const std::string& colour);
     void discard_trimmed_preview();
     bool build_preview_sequence();
     void arm_preview_tick();
@@ -152,6 +167,9 @@ private:
     json preview_audio_sequence_;
     bool sequence_failed_ = false;
     QPointer<QTimer> preview_timer_;
+    QPointer<QTimer> audio_preview_timer_;
+    QPointer<QTimer> preview_audio_stop_job_;
+    std::unique_ptr<PreviewMusic> music_;
     int syncing_ = 0;     // a model value is being shown: controls do not write back
     bool in_trim_ = false;
 };

@@ -8,6 +8,7 @@
 #include "guarded.hpp"
 #include "led_order.hpp"
 #include "led_state.hpp"
+#include "sound_import.hpp"
 #include "vx_theme.hpp"
 
 namespace vx::app {
@@ -27,6 +28,12 @@ void light(DrawCanvas* c, int glow, int lens, const std::string& colour) {
 }
 
 }  // namespace
+
+void FxEditorTab::light_led(std::size_t i, const std::string& colour) {
+    DrawCanvas* c = canvas("preview_canvas");
+    if (!c || i >= preview_leds_.size()) return;
+    light(c, preview_leds_[i].glow, preview_leds_[i].lens, colour);
+}
 
 void FxEditorTab::_fx_editor_draw_preview() {
     DrawCanvas* c = canvas("preview_canvas");
@@ -123,9 +130,10 @@ void FxEditorTab::_fx_editor_preview_button() {
 
 bool FxEditorTab::build_preview_sequence() {
     const AudioFXEngine* engine = state_.effects.audio_engine.get();
-    if (!engine || sequence_failed_) return false;
-    json analysis = state_.effects.audio_analysis;
-    const std::string& wav = state_.effects.audio_wav_path;
+    const SoundImport* s = sound();
+    if (!engine || !s || sequence_failed_) return false;
+    json analysis = s->audio_analysis;
+    const std::string wav = s->audio_wav_path;
     if ((!analysis.is_object() || analysis.empty()) && wav.empty()) return false;
     const bool ok = guarded("FX preview sequence", [&] {
         if (!analysis.is_object() || analysis.empty()) analysis = engine->analyze_wav(wav);
@@ -151,6 +159,7 @@ void FxEditorTab::_fx_editor_preview_toggle() {
     }
     core_.model.set("preview_active", true);
     core_.model.set("preview_start_ts", clock_());
+    _fx_editor_start_preview_audio();
     _fx_editor_preview_tick();
 }
 
@@ -158,12 +167,22 @@ void FxEditorTab::_fx_editor_stop_preview(bool update_status) {
     core_.model.set("preview_active", false);
     core_.model.set("anim_preview_active", false);
     core_.model.set("audio_preview_active", false);
+    core_.model.set("audio_preview_frames", json::array());
+    core_.model.set("anim_preview_queue", json::array());
     core_.model.set("audio_preview_index", 0);
     core_.model.set("anim_preview_queue_index", 0);
     preview_audio_sequence_ = json();
     sequence_failed_ = false;
     core_.model.set("anim_preview_mode", nullptr);
     if (preview_timer_) preview_timer_->stop();
+    if (audio_preview_timer_) audio_preview_timer_->stop();
+    _fx_editor_stop_preview_audio();
+    // A deck animation preview started elsewhere ends too, and the deck gets
+    // its own colours back.
+    const json& fx_active = state_.effects.fx_active;
+    const bool deck_effect = !fx_active.is_null() && fx_active != json(false) && fx_active != json("") &&
+                             !(fx_active.is_object() && fx_active.empty());
+    if (state_.modes.animating || deck_effect) guarded("FX editor stop animation", [&] { host_.effects().stop_animation(); });
     _fx_editor_draw_timeline();
     _fx_editor_draw_preview();
     if (update_status) core_.model.set("composer_status_var", "Preview stopped.");
@@ -184,6 +203,7 @@ void FxEditorTab::_fx_editor_preview_tick() {
     }
     if (mode == "audio" && progress >= 1.0) {
         core_.model.set("preview_active", false);
+        _fx_editor_stop_preview_audio();
         return;
     }
     DrawCanvas* c = canvas("preview_canvas");
@@ -210,8 +230,8 @@ void FxEditorTab::_fx_editor_preview_tick() {
         arm_preview_tick();
         return;
     }
-    if (preview_audio_sequence_.is_null() && state_.effects.audio_analysis.is_object() &&
-        !state_.effects.audio_analysis.empty())
+    if (const SoundImport* s = sound();
+        preview_audio_sequence_.is_null() && s && s->audio_analysis.is_object() && !s->audio_analysis.empty())
         build_preview_sequence();
     fx::PreviewTick tick;
     tick.mode = mode;

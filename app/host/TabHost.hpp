@@ -25,6 +25,7 @@ class ConfigServices;
 class ReferenceLibraries;
 class ModernButton;
 class Dialogs;
+class SoundImport;
 struct LumoraStartupPanel;
 struct StartupEntry;
 
@@ -54,6 +55,9 @@ public:
     // The window's reference libraries (button maps, animations, the
     // workstation index); nullptr in a host that keeps none.
     virtual ReferenceLibraries* libraries() { return nullptr; }
+    // The window's sound import (LOAD SOUND, BUILD SEQ, the trimmed preview
+    // WAV); nullptr in a host that keeps none.
+    virtual SoundImport* sound_import() { return nullptr; }
     // Builds a tools row (APPLY ... QUIT) with the window's actions into
     // `container`, compact or normal; returns its PORT button, which the
     // status loop colours when `track_port` is set or none is tracked yet.

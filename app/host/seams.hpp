@@ -76,6 +76,8 @@ public:
     // Whether fx_editor_window exists.
     virtual bool has_editor_window() const = 0;
     virtual void _fx_editor_sync_grid_button_colors() = 0;
+    // The sound status line (wave_status) beside LOAD SOUND.
+    virtual void _fx_editor_set_wave_status(const std::string& text) = 0;
 };
 
 // The EMULATOR tab with its virtual deck and layout designer.
@@ -177,6 +179,7 @@ public:
     json _fx_editor_trim_analysis(const json& analysis) const override { return analysis; }
     bool has_editor_window() const override { return false; }
     void _fx_editor_sync_grid_button_colors() override {}
+    void _fx_editor_set_wave_status(const std::string&) override {}
 };
 
 class NullEmulatorServices : public EmulatorServices {

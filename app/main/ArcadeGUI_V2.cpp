@@ -26,6 +26,7 @@
 #include "fonts.hpp"
 #include "led_state.hpp"
 #include "runtime_error_log.hpp"
+#include "sound_import.hpp"
 #include "sdl_runtime.hpp"
 #include "serial_port_text.hpp"
 #include "splash.hpp"
@@ -139,6 +140,10 @@ ArcadeGUI_V2::~ArcadeGUI_V2() {
     if (root_) root_->removeEventFilter(this);
     // The tabs go before the loops and the model they use.
     tabs_.clear();
+    // The converted sound and the cut go with the window; jobs still running
+    // hand back to nobody and delete their own WAVs.
+    if (sound_) sound_->close();
+    sound_.reset();
 }
 
 // ---------------------------------------------------------------- splash
@@ -544,6 +549,36 @@ void ArcadeGUI_V2::_reload_external_game_files(bool) {}
 void ArcadeGUI_V2::_init_effects_runtime() {}
 void ArcadeGUI_V2::_load_game_db() {}
 void ArcadeGUI_V2::build_utilities() {}
-void ArcadeGUI_V2::_cleanup_trimmed_preview_audio() {}
+void ArcadeGUI_V2::_cleanup_trimmed_preview_audio() {
+    if (sound_) sound_->_cleanup_trimmed_preview_audio();
+}
+
+SoundImport* ArcadeGUI_V2::sound_import() {
+    if (sound_) return sound_.get();
+    SoundImportUi ui;
+    ui.status = [this](const std::string& text) { fx_editor()._fx_editor_set_wave_status(text); };
+    ui.information = [this](const std::string& title, const std::string& text) { dialogs().information(title, text); };
+    ui.error = [this](const std::string& title, const std::string& text) { dialogs().error(title, text); };
+    ui.open_file = [this](const std::string& title, const std::vector<std::pair<std::string, std::string>>& filters) {
+        std::vector<FileFilter> f;
+        for (const auto& [name, patterns] : filters) f.push_back({name, patterns});
+        return dialogs().open_file(title, f);
+    };
+    ui.trim_bounds = [this] { return fx_editor()._fx_editor_trim_bounds(); };
+    ui.analysis_arrived = [this] {
+        state_->effects._audio_waveform_dirty = true;
+        if (fx_editor().has_editor_window()) fx_editor()._fx_editor_draw_waveform();
+    };
+    ui.sequence_built = [this] {
+        if (fx_editor().has_editor_window()) fx_editor()._fx_editor_draw_waveform();
+    };
+    // The jobs' outcomes come back on this window's thread as a zero-delay
+    // timer would bring them (a queued call, safe from any thread).
+    auto post = [this](std::function<void()> fn) {
+        QMetaObject::invokeMethod(this, [fn = std::move(fn)] { fn(); }, Qt::QueuedConnection);
+    };
+    sound_ = std::make_unique<SoundImport>(state_->effects.audio_engine.get(), std::move(post), std::move(ui));
+    return sound_.get();
+}
 
 }  // namespace vx::app

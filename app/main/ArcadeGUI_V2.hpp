@@ -48,6 +48,7 @@ class InputPoller;
 class IdleWatchdog;
 class StatusPoller;
 class ReferenceLibraries;
+class SoundImport;
 
 // The version text of the title and the header.
 const std::string& app_version_text();
@@ -83,6 +84,9 @@ public:
     void quit_now() override;
     void _sync_workstation_library() override;
     void all_off() override;
+    // This window's sound import, made on first use; each window has its own
+    // for its own FX EDITOR.
+    SoundImport* sound_import() override;
     // The deck-wide commands of the tools row, on the LED loop.
     void apply_settings_to_hardware() override;
     void _sync_vyra_emulator(const json& frame_override) override;
@@ -273,6 +277,7 @@ private:
     NullConfigServices null_controller_;
 
     std::unique_ptr<ReferenceLibraries> libraries_;
+    std::unique_ptr<SoundImport> sound_;
     std::unique_ptr<LedLoop> led_loop_;
     QPointer<QMenu> tester_menu_;
     std::unique_ptr<InputPoller> input_poller_;

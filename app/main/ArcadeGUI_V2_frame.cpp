@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "ArcadeGUI_V2.hpp"
+#include "sound_import.hpp"
 #include "guarded.hpp"
 #include "led_loop.hpp"
 #include "app_settings.hpp"
@@ -134,12 +135,8 @@ void ArcadeGUI_V2::on_close() {
     guarded("service client close", [this] {
         if (state_->service.cab) state_->service.cab->close();
     });
-    std::string& tmp = state_->effects.audio_tmp_path;
-    if (!tmp.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(tmp, ec);
-        tmp.clear();
-    }
+    // The converted sound and the trimmed cut go.
+    if (sound_) sound_->close();
     _cleanup_trimmed_preview_audio();
     sdl::shutdown();
     if (icon_) icon_->stop();

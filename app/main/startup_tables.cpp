@@ -63,7 +63,8 @@ const json& FX_PRESETS() {
         return json::array({
             preset("Warm Pulse", {"#FFB703", "#FB8500", "#E63946", "#FF006E"}, 1.1, 0.9, 0.05, "Linear"),
             preset("Cool Wave", {"#00C7BE", "#007AFF", "#5856D6", "#5AC8FA"}, 0.8, 1.0, 0.1, "Linear"),
-            preset("Neon Rush", {"#FF2D55", "#AF52DE", "#5856D6", "#00C7BE"}, 1.6, 1.0, 0.15, "Ease In"),
+            // The curve by the name the editor's Curve box offers and shapes.
+            preset("Neon Rush", {"#FF2D55", "#AF52DE", "#5856D6", "#00C7BE"}, 1.6, 1.0, 0.15, "Ease-In"),
             preset("Arcade Classic", {"#FF3B30", "#FFCC00", "#34C759", "#007AFF"}, 1.0, 0.85, 0.0, "Linear"),
             preset("Monochrome", {"#FFFFFF", "#B0B0B0", "#808080", "#4D4D4D"}, 0.6, 0.7, 0.0, "Ease Out"),
         });

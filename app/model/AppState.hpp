@@ -144,14 +144,8 @@ struct EffectsRuntime {
     std::string fx_on_start = "NONE";
     std::string fx_on_end = "NONE";
 
-    // The sound being worked on (import, trim preview, analysis).
-    std::string audio_wav_path;
-    std::string audio_source_path;
-    std::string audio_tmp_path;
-    std::string audio_trim_preview_path;
-    std::string audio_trim_preview_key;
-    json audio_analysis;
-    json audio_sequence;
+    // The sound being worked on (its paths, analysis and sequence) belongs to
+    // the window's sound import (TabHost::sound_import()).
     // The waveform must be redrawn (a new analysis came); the FX editor's
     // waveform drawing clears it.
     bool _audio_waveform_dirty = false;

@@ -1,20 +1,39 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTest>
+
+#include <SDL.h>
 
 #include "AppState.hpp"
 #include "FxEditorTab.hpp"
 #include "MultiColorButton.hpp"
 #include "TestHost.hpp"
+#include "audio_wav_writer.hpp"
 #include "draw_canvas.hpp"
 #include "led_state.hpp"
+#include "sound_import.hpp"
+#include "vx_testing.hpp"
 
 namespace vx::app {
 namespace {
+
+// The window's services a tab reaches through its host: a sound import of
+// its own and a record of the deck animation stops.
+class SoundHost : public TestHost, public NullEffectsServices {
+public:
+    SoundImport* sound_import() override { return sound.get(); }
+    EffectsServices& effects() override { return *this; }
+    void stop_animation() override { ++stops; }
+    std::unique_ptr<SoundImport> sound;
+    int stops = 0;
+};
 
 class FxEditorTabTest : public ::testing::Test {
 protected:
@@ -33,7 +52,7 @@ protected:
             if (t == text) return true;
         return false;
     }
-    TestHost host;
+    SoundHost host;
     std::unique_ptr<FxEditorTab> tab;
 };
 
@@ -104,7 +123,8 @@ TEST_F(FxEditorTabTest, TrimHandlersCorrectOnceAndDebounceTheWaveform) {
 
 TEST_F(FxEditorTabTest, WaveformShowsTheTrimWindow) {
     build_with({"P1_A"});
-    json& a = host.model().effects.audio_analysis;
+    host.sound = std::make_unique<SoundImport>(nullptr, [](std::function<void()>) {}, SoundImportUi{});
+    json& a = host.sound->audio_analysis;
     a = {{"rms", json::array()}, {"bass", json::array()}};
     for (int i = 0; i < 300; ++i) {
         a["rms"].push_back(i / 300.0);
@@ -179,6 +199,141 @@ TEST_F(FxEditorTabTest, PreviewOnTheFallbackDeckAndOneTickChain) {
     now += 6.1;
     tab->_fx_editor_preview_tick();
     EXPECT_FALSE(tab->model().flag("preview_active"));
+}
+
+class FxSoundPreview : public FxEditorTabTest {
+protected:
+    void SetUp() override {
+        FxEditorTabTest::SetUp();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        host.model().modes.sdl_on = true;
+        build_with({"P1_A", "P1_B"});
+        SoundImportUi ui;
+        ui.trim_bounds = [this] { return tab->_fx_editor_trim_bounds(); };
+        host.sound = std::make_unique<SoundImport>(nullptr, [](std::function<void()>) {}, ui);
+    }
+    void TearDown() override {
+        tab.reset();
+        host.sound.reset();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    std::string status() { return tab->model().text("wave_status", ""); }
+    testing::TempDir dir_;
+};
+
+TEST_F(FxSoundPreview, PlaysTheCutOfTheTrimWindowAndStopsAfterItsLength) {
+    const auto wav = dir_ / "song.wav";
+    testing::write_wav(wav, 2, 44100, 2, std::vector<long long>(2 * 88200, 500));
+    SoundImport& s = *host.sound;
+    s.audio_wav_path = s.audio_source_path = wav.string();
+
+    tab->_fx_editor_start_preview_audio();  // "Play Sound on Preview" is off
+    EXPECT_EQ(status(), "No WAV loaded.");
+    tab->model().set("play_wav_var", true);
+    tab->model().set("trim_start_var", 10.0);
+    tab->model().set("trim_end_var", 60.0);
+    tab->_fx_editor_start_preview_audio();
+    EXPECT_EQ(status(), "Playing trimmed preview (10.0% - 60.0%): song.wav");
+    ASSERT_FALSE(s.audio_trim_preview_path.empty());
+    EXPECT_TRUE(std::filesystem::exists(s.audio_trim_preview_path));
+    EXPECT_TRUE(tab->model().flag("audio_playing"));
+    QTimer* stop = tab->preview_audio_stop_job();
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->parent(), tab->fx_editor_window.data());
+    EXPECT_EQ(stop->interval(), 1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tab->model().flag("audio_playing"); }, 3000));
+
+    // The whole window plays the WAV itself.
+    tab->model().set("trim_start_var", 0.0);
+    tab->model().set("trim_end_var", 100.0);
+    tab->_fx_editor_start_preview_audio();
+    EXPECT_EQ(status(), "Playing full preview (0.0% - 100.0%): song.wav");
+    EXPECT_EQ(stop->interval(), 2000);
+    tab->_fx_editor_stop_preview();
+    EXPECT_FALSE(tab->model().flag("audio_playing"));
+    EXPECT_FALSE(stop->isActive());
+
+    // An MP3 without a converted WAV plays only whole.
+    s.audio_wav_path.clear();
+    s.audio_source_path = (dir_ / "tune.mp3").string();
+    tab->model().set("trim_start_var", 20.0);
+    tab->_fx_editor_start_preview_audio();
+    EXPECT_EQ(status(), "Trimmed preview unavailable for this source. Load WAV or enable ffmpeg.");
+    s.audio_source_path.clear();
+    tab->model().set("trim_start_var", 0.0);
+    tab->_fx_editor_start_preview_audio();
+    EXPECT_EQ(status(), "No WAV/audio source loaded.");
+}
+
+TEST_F(FxSoundPreview, BakedPreviewPlaysThePhaseOfTheEventFrameByFrame) {
+    auto frames = [](double bass, double treble, int n) {
+        json f = json::array();
+        for (int i = 0; i < n; ++i) f.push_back({{"bass", bass}, {"mid", 0.0}, {"treble", treble}, {"brightness", 1.0}});
+        return json{{"loop", false}, {"frames", f}};
+    };
+    json seq = {{"meta", {{"frame_time", 0}}}, {"entrance", frames(0, 0, 1)}, {"main", frames(1, 0, 2)},
+                {"exit", frames(0, 1, 3)}};
+    DrawCanvas* c = tab->canvas("preview_canvas");
+    const auto& leds = tab->preview_leds();
+    ASSERT_FALSE(leds.empty());
+
+    tab->_fx_editor_preview_audio_sequence(seq, " list_change ");
+    EXPECT_EQ(c->item(leds[0].lens).fill, "#0000ff");  // bass 1 drives full blue
+    EXPECT_EQ(tab->model().get("audio_preview_frames").size(), 2u);
+    ASSERT_TRUE(tab->audio_preview_timer());
+    EXPECT_EQ(tab->audio_preview_timer()->interval(), 50);
+    tab->_fx_editor_preview_audio_sequence(seq, "FE_QUIT");
+    EXPECT_EQ(c->item(leds[0].lens).fill, "#ff0000");
+    EXPECT_EQ(tab->model().get("audio_preview_frames").size(), 3u);
+    tab->_fx_editor_audio_preview_tick();
+    tab->_fx_editor_audio_preview_tick();
+    tab->_fx_editor_audio_preview_tick();  // past the last frame: ends, colours stay
+    EXPECT_FALSE(tab->model().flag("audio_preview_active"));
+    EXPECT_EQ(c->item(leds[0].lens).fill, "#ff0000");
+
+    seq["meta"]["frame_time"] = 0.005;
+    tab->_fx_editor_preview_audio_sequence(seq, "GAME_START");
+    EXPECT_EQ(tab->audio_preview_timer()->interval(), 10);
+    tab->_fx_editor_preview_audio_sequence({{"meta", {}}, {"main", {{"frames", json::array()}}}}, "DEFAULT");
+    EXPECT_EQ(tab->model().get("audio_preview_frames").size(), 1u) << "a phase without frames starts nothing";
+}
+
+TEST_F(FxSoundPreview, StartingTwiceWithinAPeriodKeepsOneTickPerPeriod) {
+    auto count_over_a_second = [](QTimer* t) {
+        int ticks = 0;
+        auto conn = QObject::connect(t, &QTimer::timeout, [&] { ++ticks; });
+        QTest::qWait(1000);
+        QObject::disconnect(conn);
+        return ticks;
+    };
+    tab->_fx_editor_preview_button();
+    tab->_fx_editor_preview_button();  // stops
+    tab->_fx_editor_preview_button();  // and starts again within the period
+    const int fx_ticks = count_over_a_second(tab->preview_timer());
+    EXPECT_GE(fx_ticks, 8);
+    EXPECT_LE(fx_ticks, 17);  // 1000 / 60
+    tab->_fx_editor_stop_preview();
+
+    json f = json::array();
+    for (int i = 0; i < 100; ++i) f.push_back({{"bass", 0.5}});
+    const json seq = {{"meta", {{"frame_time", 0.05}}}, {"main", {{"frames", f}}}};
+    tab->_fx_editor_preview_audio_sequence(seq, "DEFAULT");
+    tab->_fx_editor_preview_audio_sequence(seq, "DEFAULT");
+    const int baked = count_over_a_second(tab->audio_preview_timer());
+    EXPECT_GE(baked, 10);
+    EXPECT_LE(baked, 21);  // 1000 / 50
+}
+
+TEST_F(FxSoundPreview, StopEndsADeckAnimationOnlyWhileOneRuns) {
+    tab->_fx_editor_stop_preview();
+    EXPECT_EQ(host.stops, 0);
+    host.model().modes.animating = true;
+    tab->_fx_editor_stop_preview();
+    EXPECT_EQ(host.stops, 1);
+    host.model().modes.animating = false;
+    host.model().effects.fx_active = "DEMOMODE";
+    tab->_fx_editor_stop_preview(false);
+    EXPECT_EQ(host.stops, 2);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "ModernButton.hpp"
 #include "AppEvents.hpp"
 #include "app_modules.hpp"
+#include "sound_import.hpp"
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
 #include "vx_theme.hpp"
@@ -83,7 +84,7 @@ TEST_F(MainWindow, StartWithoutSplashBuildsTheWindowAndQuitEndsTheProgram) {
     // and takes the temporary converted sound with it.
     const auto converted = root_.path() / "converted.wav";
     write_text(converted, "RIFF");
-    gui_->state().effects.audio_tmp_path = converted.string();
+    gui_->sound_import()->audio_tmp_path = converted.string();
     ModernButton* quit = nullptr;
     for (auto* b : gui_->tab_frame("gm")->findChildren<ModernButton*>())
         if (b->text() == "QUIT") quit = b;
@@ -93,7 +94,7 @@ TEST_F(MainWindow, StartWithoutSplashBuildsTheWindowAndQuitEndsTheProgram) {
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(gui_->force_exit);
     EXPECT_FALSE(std::filesystem::exists(converted));
-    EXPECT_TRUE(gui_->state().effects.audio_tmp_path.empty());
+    EXPECT_TRUE(gui_->sound_import()->audio_tmp_path.empty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window_.isNull());
 }

@@ -78,7 +78,7 @@ TEST(StartupTables, HelpTextsAndQuickPresets) {
     const json& presets = FX_PRESETS();
     ASSERT_EQ(presets.size(), 5u);
     EXPECT_EQ(presets[2]["name"], "Neon Rush");
-    EXPECT_EQ(presets[2]["curve"], "Ease In");
+    EXPECT_EQ(presets[2]["curve"], "Ease-In");  // the Curve box's own name, so APPLY shapes it
     EXPECT_EQ(presets[4]["colors"].size(), 4u);
 }
 

@@ -1,0 +1,157 @@
+// The FX EDITOR tab inside the real main window and in its single-tab window,
+// in a temporary root, with the service client on a recording listener.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <QApplication>
+#include <QTest>
+
+#include "ArcadeGUI_V2.hpp"
+#include "FxEditorTab.hpp"
+#include "MultiColorButton.hpp"
+#include "draw_canvas.hpp"
+#include "ScriptedDialogs.hpp"
+#include "app_modules.hpp"
+#include "audio_wav_writer.hpp"
+#include "fake_listener.hpp"
+#include "led_state.hpp"
+#include "sound_import.hpp"
+#include "vx/app_paths.hpp"
+#include "vx_testing.hpp"
+#include "vx_theme.hpp"
+
+namespace vx::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FxEditorWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        override_app_root_for_tests(root_.path());
+        setenv("LUMORA_PORT", std::to_string(listener_.port()).c_str(), 1);
+        std::filesystem::create_directories(root_ / "data" / "config");
+        testing::write_text(root_ / "data" / "config" / "vx_settings.json",
+                            R"({"skip_splash": true, "auto_launch_lumora": false, "effects_enabled": false})");
+        // The VEXILON tab and this one: what the other tabs do at start-up is
+        // theirs to test.
+        AppModules modules = default_modules();
+        std::erase_if(modules.tabs, [](const TabSpec& t) { return t.id != "main" && t.id != "fx_editor"; });
+        window_ = new QWidget();
+        gui_ = std::make_unique<ArcadeGUI_V2>(window_, std::string(), std::move(modules), Components{});
+        gui_->set_dialogs(&dialogs_);
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        gui_.reset();
+        delete window_.data();
+        QApplication::processEvents();
+        unsetenv("LUMORA_PORT");
+        COLORS = builtin_colors();
+    }
+    FxEditorTab* fx() { return dynamic_cast<FxEditorTab*>(gui_->tab("fx_editor")); }
+    // Colour writes the service got (its status polls aside).
+    std::size_t requests() const {
+        std::size_t n = 0;
+        for (const auto& c : listener_.connections()) n += c.bytes.find("STATE_UPDATE") != std::string::npos;
+        return n;
+    }
+    // Waits a moment for requests that might still be on their way.
+    std::size_t settled_requests() const {
+        std::this_thread::sleep_for(100ms);
+        return requests();
+    }
+
+    testing::TempDir root_;
+    testing::FakeListener listener_;
+    ScriptedDialogs dialogs_;
+    QPointer<QWidget> window_;
+    std::unique_ptr<ArcadeGUI_V2> gui_;
+};
+
+TEST_F(FxEditorWindow, BuildsInTheMainWindowAndSendsOnlyWhatApplyWrites) {
+    ASSERT_TRUE(gui_->initialized());
+    ASSERT_TRUE(gui_->build_errors().empty());
+    FxEditorTab* tab = fx();
+    ASSERT_NE(tab, nullptr);
+    const json s = tab->_fx_editor_collect_state();
+    const json expected = {{"rate", 1.0},          {"intensity", 1.0},     {"stagger", 0.0},
+                           {"width", 0.65},        {"bias", 0.2},          {"width_bias_lock", false},
+                           {"curve", "Linear"},    {"wave_type", "Sine"},  {"anim_rate", 1.0},
+                           {"anim_intensity", 1.0}, {"anim_stagger", 0.0}, {"anim_width", 0.65},
+                           {"anim_bias", 0.2},     {"anim_width_bias_lock", false}, {"anim_curve", "Linear"},
+                           {"anim_wave_type", "Sine"}, {"selected_buttons", json::array()},
+                           {"assignments", json::object()}, {"anim_preview_mode", nullptr},
+                           {"trim_start", 0.0},    {"trim_end", 100.0}};
+    EXPECT_EQ(s.dump(), expected.dump());
+    ASSERT_TRUE(tab->grid_buttons().count("P1_A"));
+    EXPECT_EQ(tab->grid_buttons().at("P1_A")->text(), "A");
+    EXPECT_EQ(tab->preview_leds().size(), gui_->state().deck.led_state.size());
+
+    // Previews draw on the tab only.
+    ASSERT_TRUE(gui_->state().service.cab->reconnect());
+    const std::size_t before = settled_requests();
+    for (const char* mode : {"Audio", "Assigned Cycle", "Assigned Pulse"}) {
+        tab->model().set("preview_color_mode", mode);
+        tab->_fx_editor_preview_button();
+        QTest::qWait(150);
+        tab->_fx_editor_stop_preview();
+    }
+    tab->_fx_editor_preview_audio_sequence({{"main", {{"frames", {{{"bass", 1.0}}}}}}}, "DEFAULT");
+    EXPECT_EQ(settled_requests(), before);
+
+    // APPLY writes the slots through the deck; slot 1 reaches the service.
+    tab->model().set("preset_var", "Neon Rush");
+    tab->_fx_editor_toggle_button("P1_A");
+    tab->_fx_editor_apply_preset();
+    EXPECT_EQ(tab->model().get("curve_var"), "Ease-In");
+    for (int i = 0; i < 100 && requests() == before; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(settled_requests(), before + 1);
+    EXPECT_EQ(led::_coerce_rgb_slot(gui_->state().deck.led_state["P1_A"]["colors"][0]),
+              (std::array<int, 3>{0xFF, 0x2D, 0x55}));
+}
+
+TEST_F(FxEditorWindow, LoadSoundAnalysesInTheBackgroundAndDrawsTheWaveform) {
+    FxEditorTab* tab = fx();
+    ASSERT_NE(tab, nullptr);
+    const auto wav = root_ / "beat.wav";
+    std::vector<long long> samples(22050);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = (i / 40) % 2 ? 9000 : -9000;
+    testing::write_wav(wav, 1, 44100, 2, samples);
+    dialogs_.files.push_back(wav.string());
+    gui_->sound_import()->audio_load_wav();
+    EXPECT_EQ(dialogs_.shown.back().title, "Select Audio/Video File");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return tab->model().text("wave_status", "") == "Waveform ready. Click BUILD SEQ to generate an audio sequence."; },
+        10000));
+    EXPECT_FALSE(gui_->state().effects._audio_waveform_dirty);
+    EXPECT_FALSE(tab->canvas("wave_canvas")->texts().empty());
+
+    tab->model().set("trim_start_var", 25.0);
+    tab->model().set("trim_end_var", 75.0);
+    gui_->sound_import()->audio_build_sequence();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return tab->model().text("wave_status", "").rfind("Sequence built (25.0% - 75.0%), ", 0) == 0; }, 10000));
+    EXPECT_FALSE(gui_->sound_import()->audio_sequence.is_null());
+}
+
+TEST_F(FxEditorWindow, TheSingleTabWindowBuildsItsOwnEditor) {
+    gui_->open_fx_editor_window();
+    ArcadeGUI_V2* single = gui_->sub_window_gui("fx_editor");
+    ASSERT_NE(single, nullptr);
+    ASSERT_TRUE(single->build_errors().empty()) << single->build_errors()[0].error;
+    auto* tab = dynamic_cast<FxEditorTab*>(single->tab("fx_editor"));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_NE(tab, fx());
+    EXPECT_TRUE(tab->has_editor_window());
+    EXPECT_EQ(tab->_fx_editor_collect_state()["width"], 0.65);
+    // Each window has its own sound, as it has its own trim window.
+    ASSERT_NE(single->sound_import(), nullptr);
+    EXPECT_NE(single->sound_import(), gui_->sound_import());
+    EXPECT_EQ(&single->model(), &gui_->model());
+}
+
+}  // namespace
+}  // namespace vx::app
