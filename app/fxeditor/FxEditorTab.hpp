@@ -21,6 +21,7 @@
 
 #include "AppTab.hpp"
 #include "Ticker.hpp"
+#include "fx_banner_video.hpp"
 #include "fx_editor_core.hpp"
 #include "seams.hpp"
 
@@ -54,7 +55,12 @@ public:
     void _fx_editor_load_selected_fx() override {}
     void _fx_editor_draw_preview() override;
     void _fx_editor_draw_waveform() override;
-    void _ensure_banner_image() override {}
+    // The banner strip's picture and intro video (fx_banner_video).
+    void _ensure_banner_image() override;
+    void _play_fx_editor_video_once() override;
+    void _stop_fx_editor_video(bool hide_strip = false) override;
+    void clear_fx_video_played() override;
+    FxBannerVideo& banner_video();
     std::pair<double, double> _fx_editor_trim_bounds() const override;
     json _fx_editor_trim_analysis(const json& analysis) const override;
     bool has_editor_window() const override { return !fx_editor_window.isNull(); }
@@ -118,6 +124,7 @@ public:
     QPointer<QWidget> fx_editor_window;
 
 private:
+    std::unique_ptr<FxBannerVideo> banner_video_;
     // Controls bound to the model.
     QComboBox* combo(QWidget* parent, const std::string& key, const std::vector<std::string>& values, int width_chars,
                      std::function<void(const std::string&)> on_pick = {});

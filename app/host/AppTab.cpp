@@ -2,6 +2,7 @@
 
 #include "AppEvents.hpp"
 #include "AppState.hpp"
+#include "vx/text.hpp"
 
 namespace vx::app {
 
@@ -9,9 +10,18 @@ AppTab::AppTab(TabHost& host) : host_(host), state_(host.model()) {}
 
 void TabHost::select_game(const std::string& rom, const std::string& source) {
     GameCatalogue& games = model().games;
-    if (!games.select(rom, source)) return;
+    if (trim(rom).empty() || !games.select(trim(rom), source)) return;
     GameCatalogue::SyncGuard guard(games);
     Q_EMIT events().game_selected(rom, source);
 }
+
+void TabHost::_refresh_reference_data_views(const std::string& reason) { Q_EMIT events().libraries_changed(reason); }
+
+void TabHost::_refresh_fx_data_views() {
+    _refresh_reference_data_views("fx");
+    Q_EMIT events().fx_data_views_changed();
+}
+
+void TabHost::_schedule_fx_data_refresh(const std::string&, int) { _refresh_fx_data_views(); }
 
 }  // namespace vx::app

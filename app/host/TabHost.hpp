@@ -26,6 +26,7 @@ class ReferenceLibraries;
 class ModernButton;
 class Dialogs;
 class SoundImport;
+class BannerStrip;
 struct LumoraStartupPanel;
 struct StartupEntry;
 
@@ -162,8 +163,23 @@ public:
     // Makes `rom` the application's selected game, picked in the list
     // `source`, and announces it once (AppEvents::game_selected) to the other
     // lists; nothing happens for the game already selected from that list, or
-    // while a selection is being carried to the lists.
-    void select_game(const std::string& rom, const std::string& source);
+    // while a selection is being carried to the lists. The main window
+    // carries it to the other lists itself (_sync_game_selection).
+    virtual void select_game(const std::string& rom, const std::string& source);
+
+    // The reference lists of every tab (button maps, shared effects,
+    // animations, event assignments) read again; `reason` says who asked
+    // ("tab", "fx", "animation_save", "gm_save", "gm_reload_db",
+    // "keymap_save") and changes nothing. Tabs refresh their own lists on
+    // AppEvents::libraries_changed, which this announces.
+    virtual void _refresh_reference_data_views(const std::string& reason = "unknown");
+    // The FX EDITOR tab's lists (AppEvents::fx_data_views_changed) after the
+    // reference lists; and the same run after `delay_ms`, replacing a
+    // pending one. A host without timers runs it at once.
+    virtual void _refresh_fx_data_views();
+    virtual void _schedule_fx_data_refresh(const std::string& reason = "tab", int delay_ms = 120);
+    // The banner strip above the notebook; nullptr in a host without one.
+    virtual BannerStrip* banner_strip() { return nullptr; }
 };
 
 }  // namespace vx::app

@@ -13,6 +13,8 @@
 
 #include "vx/json_io.hpp"
 
+class QListWidget;
+
 namespace vx::app {
 
 // The VEXILON tab.
@@ -28,6 +30,12 @@ public:
     // The game library's title list and selection.
     virtual void _refresh_game_list(bool autoselect) = 0;
     virtual void _on_game_select() = 0;
+    // The game title list and its search entry, as the cross-tab selection
+    // drives them; nullptr while the list does not exist. A tab does not
+    // follow AppEvents::game_selected in this list itself: the window selects
+    // in it and runs _on_game_select.
+    virtual QListWidget* game_listbox() = 0;
+    virtual void clear_game_search() = 0;
     virtual void _set_controller_mode(const std::string& mode) = 0;
     // Start-up's LED profile steps.
     virtual void create_default_profile() = 0;
@@ -57,6 +65,12 @@ public:
     virtual void set_override_enabled(bool on) = 0;
     virtual void set_gm_selected_rom(const std::string& rom) = 0;
     virtual void _gm_sync_button_assignment_colors() = 0;
+    // The title list (gm_list) and its search (gm_search) as the cross-tab
+    // selection drives them, like DeckServices::game_listbox.
+    virtual QListWidget* gm_listbox() = 0;
+    virtual void clear_gm_search() = 0;
+    virtual void _refresh_gm_list(bool autoselect) = 0;
+    virtual void _on_gm_select() = 0;
 };
 
 // The FX EDITOR tab.
@@ -69,6 +83,11 @@ public:
     virtual void _fx_editor_draw_preview() = 0;
     virtual void _fx_editor_draw_waveform() = 0;
     virtual void _ensure_banner_image() = 0;
+    // The banner strip's intro video: nothing in the program starts it; the
+    // VEXILON tab stops it (strip kept) and lets it play again.
+    virtual void _play_fx_editor_video_once() = 0;
+    virtual void _stop_fx_editor_video(bool hide_strip = false) = 0;
+    virtual void clear_fx_video_played() = 0;
     // The trim window as fractions; the whole sound while the controls do not exist.
     virtual std::pair<double, double> _fx_editor_trim_bounds() const = 0;
     // An analysis cut to the trim window; the whole window leaves it as it is.
@@ -144,6 +163,8 @@ public:
     void show_context_menu(int, int, const std::string&) override {}
     void _refresh_game_list(bool) override {}
     void _on_game_select() override {}
+    QListWidget* game_listbox() override { return nullptr; }
+    void clear_game_search() override {}
     void _set_controller_mode(const std::string&) override {}
     void create_default_profile() override {}
     void autoload_last_profile() override {}
@@ -165,6 +186,10 @@ public:
     void set_override_enabled(bool) override {}
     void set_gm_selected_rom(const std::string&) override {}
     void _gm_sync_button_assignment_colors() override {}
+    QListWidget* gm_listbox() override { return nullptr; }
+    void clear_gm_search() override {}
+    void _refresh_gm_list(bool) override {}
+    void _on_gm_select() override {}
 };
 
 class NullFxEditorServices : public FxEditorServices {
@@ -175,6 +200,9 @@ public:
     void _fx_editor_draw_preview() override {}
     void _fx_editor_draw_waveform() override {}
     void _ensure_banner_image() override {}
+    void _play_fx_editor_video_once() override {}
+    void _stop_fx_editor_video(bool = false) override {}
+    void clear_fx_video_played() override {}
     std::pair<double, double> _fx_editor_trim_bounds() const override { return {0.0, 1.0}; }
     json _fx_editor_trim_analysis(const json& analysis) const override { return analysis; }
     bool has_editor_window() const override { return false; }

@@ -14,7 +14,10 @@
 
 #include "QtTicker.hpp"
 #include "guarded.hpp"
+#include "effects_bridge.hpp"
 #include "idle_watchdog.hpp"
+#include "banner_strip.hpp"
+#include "tab_help_tips.hpp"
 #include "input_poller.hpp"
 #include "led_loop.hpp"
 #include "reference_libraries.hpp"
@@ -24,6 +27,8 @@
 #include "controller_config.hpp"
 #include "error_trace.hpp"
 #include "fonts.hpp"
+#include "external_game_files.hpp"
+#include "game_library.hpp"
 #include "led_state.hpp"
 #include "runtime_error_log.hpp"
 #include "sound_import.hpp"
@@ -121,6 +126,20 @@ ArcadeGUI_V2::ArcadeGUI_V2(QWidget* root, const std::string& subapp_tab_id, AppM
         status_hooks.changed = [this] { Q_EMIT events_->service_status_changed(); };
         status_poller_ = std::make_unique<StatusPoller>(*state_, make_qt_ticker(), std::move(status_hooks));
         make_launcher({});
+
+        EffectsBridgeHooks fx;
+        fx.sync_vyra_emulator = [this](const json& frame) { _sync_vyra_emulator(frame); };
+        fx.has_virtual_deck = [this] { return vyra().has_virtual_deck(); };
+        fx.trigger_event = [this](const std::string& event, bool deck_only) { vyra().trigger_event(event, deck_only); };
+        fx.select_vyra_tab = [this] {
+            if (notebook_ && tab_frame("vyra")) notebook_->setCurrentWidget(tab_frame("vyra"));
+        };
+        fx.all_off = [this] { all_off(); };
+        fx.apply_settings_to_hardware = [this] { apply_settings_to_hardware(); };
+        fx.info_box = [this](const std::string& title, const std::string& text) { dialogs_->information(title, text); };
+        effects_bridge_ = std::make_unique<EffectsBridge>(*state_, make_qt_ticker(), std::move(fx));
+        effects_ticker_ = make_qt_ticker();
+        libraries_->refresh_views = [this](const std::string& reason) { _refresh_reference_data_views(reason); };
     }
 
     root_->installEventFilter(this);
@@ -139,6 +158,8 @@ ArcadeGUI_V2::~ArcadeGUI_V2() {
     close_sub_window(controller_window_);
     if (root_) root_->removeEventFilter(this);
     // The tabs go before the loops and the model they use.
+    if (effects_ticker_) effects_ticker_->stop();
+    tab_help_.reset();
     tabs_.clear();
     // The converted sound and the cut go with the window; jobs still running
     // hand back to nobody and delete their own WAVs.
@@ -185,6 +206,7 @@ void ArcadeGUI_V2::initialize_app() {
 
         // Header, banner, notebook and the VEXILON tab.
         build_window_body();
+        build_vexilon_fx_row();
 
         // The other tabs, each on its own.
         build_notebook_tabs();
@@ -208,6 +230,7 @@ void ArcadeGUI_V2::initialize_app() {
         input_poller_->check_inputs();
         idle_watchdog_->start_idle_watchdog();
         status_poller_->update_status_loop();
+        effects_ticker_->start(30, [this] { guarded("effects frame", [this] { _on_effects_frame_tick(); }); });
 
         // Bindings of every window of the application.
         bind_application_keys();
@@ -545,10 +568,9 @@ void ArcadeGUI_V2::_sync_workstation_library() {
 // Steps whose work is not built yet: each keeps its place in the start-up
 // order and does nothing for now.
 
-void ArcadeGUI_V2::_reload_external_game_files(bool) {}
-void ArcadeGUI_V2::_init_effects_runtime() {}
-void ArcadeGUI_V2::_load_game_db() {}
-void ArcadeGUI_V2::build_utilities() {}
+// Both files are read again on every trigger, changed or not.
+void ArcadeGUI_V2::_reload_external_game_files(bool) { vx::app::_reload_external_game_files(*state_); }
+void ArcadeGUI_V2::_load_game_db() { state_->games.game_db = vx::app::_load_game_db(state_->paths.game_db_path); }
 void ArcadeGUI_V2::_cleanup_trimmed_preview_audio() {
     if (sound_) sound_->_cleanup_trimmed_preview_audio();
 }

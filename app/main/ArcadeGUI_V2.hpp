@@ -21,7 +21,9 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <QListWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWidget>
 
 #include "AppEvents.hpp"
@@ -33,6 +35,9 @@
 #include "connection_windows.hpp"
 #include "lumora_launcher.hpp"
 #include "vendor_url.hpp"
+#include "ModernButton.hpp"
+#include "Ticker.hpp"
+#include "VexilonFxRow.hpp"
 #include "app_modules.hpp"
 #include "components.hpp"
 #include "error_trace.hpp"
@@ -47,6 +52,10 @@ class LedLoop;
 class InputPoller;
 class IdleWatchdog;
 class StatusPoller;
+class EffectsBridge;
+class TabHelpTips;
+class BannerStrip;
+class GameList;
 class ReferenceLibraries;
 class SoundImport;
 
@@ -162,6 +171,36 @@ public:
     void _update_notebook_theme();
 
     // Activity of the operator (keys and mouse buttons, application-wide).
+    // Cross-tab game selection and the reference lists (the wiring of the tabs).
+    void select_game(const std::string& rom, const std::string& source) override;
+    void _sync_game_selection(const std::string& rom, const std::string& source);
+    bool _sync_select_main_game(const std::string& rom, bool trigger_handler = false);
+    bool _sync_select_gm_game(const std::string& rom, bool trigger_handler = false);
+    bool _sync_select_vyra_game(const std::string& rom, bool trigger_handler = false);
+    static std::string _title_for_rom(const std::string& rom, const GameList& rows);
+    static bool _select_listbox_value(QListWidget* list, const std::string& value);
+    bool _syncing_game_selection = false;
+    void _refresh_reference_data_views(const std::string& reason = "unknown") override;
+    void _refresh_fx_data_views() override;
+    void _schedule_fx_data_refresh(const std::string& reason = "tab", int delay_ms = 120) override;
+    ReferenceLibraries* libraries() override;
+    EffectsServices& effects() override;
+    BannerStrip* banner_strip() override;
+
+    // The tools row (APPLY ... QUIT); its PORT button is port_btn when
+    // `track_port` is set or none is tracked yet.
+    ModernButton* _build_tools_buttons(QWidget* container, bool track_port = false, bool compact = false) override;
+    ModernButton* port_btn() const { return port_btn_; }
+    QWidget* utilities_bar() const { return utilities_bar_; }
+    TabHelpTips* tab_help() const { return tab_help_.get(); }
+    EffectsBridge* effects_bridge() const { return effects_bridge_.get(); }
+    VexilonFxRow* vexilon_fx_row() const { return vexilon_fx_row_; }
+    // The pending delayed FX refresh, its dirty mark and the last refresh
+    // (monotonic seconds, 0 before the first).
+    bool fx_refresh_pending() const;
+    bool _fx_data_dirty = false;
+    double _fx_data_last_refresh = 0.0;
+
     void note_activity();
 
     // Access for tests.
@@ -180,7 +219,7 @@ public:
     AnimatedTitle* title_widget() const { return header_.title; }
     QWidget* header_frame() const { return header_.frame; }
     QWidget* banner_frame() const { return banner_.frame; }
-    bool banner_visible() const { return banner_visible_; }
+    bool banner_visible() const;
     TrayIcon* tray_icon() const { return icon_.get(); }
     bool initialized() const { return initialized_; }
     const std::string& last_title() const { return _last_title; }
@@ -297,6 +336,17 @@ private:
     struct DetectRelay;
     std::shared_ptr<DetectRelay> detect_relay_;
 
+    std::unique_ptr<EffectsBridge> effects_bridge_;
+    // Runs the engine's frame every 30 ms until the LED loop does.
+    std::unique_ptr<Ticker> effects_ticker_;
+    std::unique_ptr<BannerStrip> banner_strip_;
+    std::unique_ptr<TabHelpTips> tab_help_;
+    QPointer<ModernButton> port_btn_;
+    QPointer<QWidget> utilities_bar_;
+    QPointer<VexilonFxRow> vexilon_fx_row_;
+    QPointer<QTimer> fx_refresh_timer_;
+    void build_vexilon_fx_row();
+    void _on_effects_frame_tick();
     std::vector<TabBuildError> build_errors_;
     QPointer<QMessageBox> warning_box_;
     QPointer<QMessageBox> critical_box_;

@@ -12,6 +12,7 @@
 
 #include "ArcadeGUI_V2.hpp"
 #include "sound_import.hpp"
+#include "banner_strip.hpp"
 #include "guarded.hpp"
 #include "led_loop.hpp"
 #include "app_settings.hpp"
@@ -262,21 +263,12 @@ void ArcadeGUI_V2::build_header() { header_ = app::build_header(root_, app_versi
 void ArcadeGUI_V2::build_banner() {
     banner_ = app::build_banner(root_);
     banner_visible_ = true;
+    banner_strip_ = std::make_unique<BannerStrip>(banner_.frame);
+    banner_strip_->set_banner_label(banner_.label);
 }
 
 void ArcadeGUI_V2::_add_tab_quit_button(QWidget* tab, int x, int y) {
     app::_add_tab_quit_button(tab, [this] { quit_now(); }, x, y);
-}
-
-void ArcadeGUI_V2::_update_notebook_theme() {
-    if (!notebook_) return;
-    const std::string id = tab_id_of(notebook_->currentWidget());
-    apply_notebook_tab_colours(notebook_, theme_->app_section(), id);
-    // The banner belongs to the VEXILON tab.
-    if (banner_.frame) {
-        banner_visible_ = id == "main";
-        banner_.frame->setVisible(banner_visible_);
-    }
 }
 
 }  // namespace vx::app

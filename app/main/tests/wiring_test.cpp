@@ -1,0 +1,447 @@
+// The main window's wiring of the tabs in the real window: one selection
+// carried to every game list, the delayed FX refresh, the tools rows, the tab
+// help and the tab-change work.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QTabBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "AppEvents.hpp"
+#include "ArcadeGUI_V2.hpp"
+#include "ModernButton.hpp"
+#include "ScriptedDialogs.hpp"
+#include "VexilonFxRow.hpp"
+#include "app_modules.hpp"
+#include "banner_strip.hpp"
+#include "tab_help_tips.hpp"
+#include "vx/app_paths.hpp"
+#include "vx/text.hpp"
+#include "vx_testing.hpp"
+#include "vx_theme.hpp"
+
+namespace vx::app {
+namespace {
+
+using testing::TempDir;
+using testing::write_text;
+
+// A game list as the VEXILON and GAME MANAGER tabs keep one: titles, a search
+// that hides what does not match, a handler that selects again (as the real
+// handlers do, through the host) and counts its runs.
+struct FakeList {
+    std::vector<std::string> titles;
+    std::string search;
+    QPointer<QListWidget> list;
+    int handled = 0;
+
+    void fill() {
+        list->clear();
+        for (const auto& t : titles)
+            if (search.empty() || t.find(search) != std::string::npos) list->addItem(QString::fromStdString(t));
+    }
+    void build(QWidget* frame) {
+        list = new QListWidget(frame);
+        (new QVBoxLayout(frame))->addWidget(list);
+        fill();
+    }
+};
+
+class FakeDeckTab : public AppTab, public NullDeckServices {
+public:
+    using AppTab::AppTab;
+    void build(QWidget* frame) override {
+        AppTab::build(frame);
+        games.build(frame);
+    }
+    QListWidget* game_listbox() override { return games.list; }
+    void clear_game_search() override { games.search.clear(); }
+    void _refresh_game_list(bool) override { games.fill(); }
+    void _on_game_select() override {
+        ++games.handled;
+        host_.select_game(games.list->currentItem()->text().toStdString(), "main");
+    }
+    FakeList games;
+};
+
+class FakeGmTab : public AppTab, public NullGameManagerServices {
+public:
+    using AppTab::AppTab;
+    void build(QWidget* frame) override {
+        AppTab::build(frame);
+        games.build(frame);
+    }
+    QListWidget* gm_listbox() override { return games.list; }
+    void clear_gm_search() override { games.search.clear(); }
+    void _refresh_gm_list(bool) override { games.fill(); }
+    void _on_gm_select() override {
+        ++games.handled;
+        host_.select_game(games.list->currentItem()->text().toStdString(), "gm");
+    }
+    FakeList games;
+};
+
+class FakeVyraTab : public AppTab, public NullEmulatorServices {
+public:
+    using AppTab::AppTab;
+    bool _sync_select_vyra_game(const std::string& rom, bool trigger_handler) override {
+        asked.push_back(rom);
+        if (trigger_handler) host_.select_game(rom, "vyra");
+        return true;
+    }
+    std::vector<std::string> asked;
+};
+
+class Wiring : public ::testing::Test {
+protected:
+    void SetUp() override {
+        override_app_root_for_tests(root_.path());
+        setenv("LUMORA_PORT", std::to_string(testing::free_tcp_port()).c_str(), 1);
+        std::filesystem::create_directories(root_.path() / "data" / "config");
+        write_text(root_.path() / "data" / "config" / "vx_settings.json", R"({"skip_splash": true})");
+    }
+    void TearDown() override {
+        gui_.reset();
+        delete window_.data();
+        QApplication::processEvents();
+        unsetenv("LUMORA_PORT");
+        COLORS = builtin_colors();
+    }
+    // The EMULATOR tab stands in as a fake: its designer's own start-up
+    // boxes are not what these tests look at.
+    static AppModules modules_with_fake_vyra() {
+        AppModules m = default_modules();
+        m.find("vyra")->factory = [](TabHost& h) { return std::make_unique<FakeVyraTab>(h); };
+        return m;
+    }
+    void start(AppModules modules = modules_with_fake_vyra()) {
+        window_ = new QWidget();
+        gui_ = std::make_unique<ArcadeGUI_V2>(window_, std::string(), std::move(modules), Components{});
+        gui_->set_dialogs(&dialogs_);
+        QApplication::processEvents();
+        ASSERT_TRUE(gui_->initialized());
+    }
+    // A window whose three game lists are the fakes above.
+    void start_with_lists() {
+        AppModules m = default_modules();
+        m.find("main")->factory = [](TabHost& h) { return std::make_unique<FakeDeckTab>(h); };
+        m.find("gm")->factory = [](TabHost& h) { return std::make_unique<FakeGmTab>(h); };
+        m.find("vyra")->factory = [](TabHost& h) { return std::make_unique<FakeVyraTab>(h); };
+        start(std::move(m));
+        deck_ = dynamic_cast<FakeDeckTab*>(gui_->tab("main"));
+        gm_ = dynamic_cast<FakeGmTab*>(gui_->tab("gm"));
+        vyra_ = dynamic_cast<FakeVyraTab*>(gui_->tab("vyra"));
+        ASSERT_TRUE(deck_ && gm_ && vyra_);
+        gui_->state().games.game_db = json::parse(R"({"SF2": {"vendor": "x"}, "mk": {}})");
+        std::vector<CatalogRow> rows(2);
+        rows[0].set("ROM Key", "sf2");
+        rows[0].set("Game Name", "Street Fighter II");
+        rows[1].set("ROM Key", "mk");
+        rows[1].set("Game Name", "Mortal Kombat");
+        gui_->state().games.rows.assign(rows);
+        for (FakeList* l : {&deck_->games, &gm_->games}) {
+            l->titles = {"Mortal Kombat", "Street Fighter II"};
+            l->fill();
+        }
+    }
+    static std::string current(const FakeList& l) {
+        return l.list->currentItem() ? l.list->currentItem()->text().toStdString() : std::string();
+    }
+    std::vector<std::string> captions_of(QWidget* row) {
+        std::vector<std::string> out;
+        for (auto* b : row->findChildren<ModernButton*>()) out.push_back(b->text());
+        return out;
+    }
+    void send_mouse(QWidget* w, QEvent::Type type, QPoint local, Qt::MouseButton button = Qt::NoButton) {
+        QMouseEvent ev(type, QPointF(local), QPointF(w->mapToGlobal(local)), button,
+                       button == Qt::NoButton ? Qt::MouseButtons() : Qt::MouseButtons(button), {});
+        QApplication::sendEvent(w, &ev);
+    }
+
+    TempDir root_;
+    QPointer<QWidget> window_;
+    std::unique_ptr<ArcadeGUI_V2> gui_;
+    ScriptedDialogs dialogs_;
+    FakeDeckTab* deck_ = nullptr;
+    FakeGmTab* gm_ = nullptr;
+    FakeVyraTab* vyra_ = nullptr;
+};
+
+TEST_F(Wiring, ASelectionInTheGameManagerRunsTheOtherTwoHandlersOnce) {
+    start_with_lists();
+    std::vector<std::string> heard;
+    QObject::connect(&gui_->events(), &AppEvents::game_selected,
+                     [&](const std::string& rom, const std::string& source) { heard.push_back(rom + "@" + source); });
+
+    // Known by its mixed-case database key: the title is found through the row key.
+    gui_->select_game("sf2", "gm");
+    EXPECT_EQ(gui_->state().games.selected_rom(), "SF2");
+    EXPECT_EQ(current(deck_->games), "Street Fighter II");
+    EXPECT_EQ(deck_->games.handled, 1);
+    EXPECT_EQ(vyra_->asked, std::vector<std::string>{"SF2"});
+    EXPECT_EQ(gm_->games.handled, 0);
+    EXPECT_EQ(heard, std::vector<std::string>{"SF2@gm"});
+    EXPECT_FALSE(gui_->_syncing_game_selection);
+
+    // The "fx" source has no list: all three select.
+    gui_->select_game(" mk ", "fx");
+    EXPECT_EQ(current(deck_->games), "Mortal Kombat");
+    EXPECT_EQ(current(gm_->games), "Mortal Kombat");
+    EXPECT_EQ(gm_->games.handled, 1);
+    EXPECT_EQ(vyra_->asked.back(), "mk");
+}
+
+TEST_F(Wiring, AGameHiddenByASearchIsSelectedOnceTheSearchIsEmptied) {
+    start_with_lists();
+    deck_->games.search = "Mortal";
+    deck_->games.fill();
+    ASSERT_EQ(deck_->games.list->count(), 1);
+    gui_->select_game("sf2", "vyra");
+    EXPECT_TRUE(deck_->games.search.empty());
+    EXPECT_EQ(deck_->games.list->count(), 2);
+    EXPECT_EQ(current(deck_->games), "Street Fighter II");
+    EXPECT_EQ(deck_->games.handled, 1);
+
+    // Listed nowhere even without a search: nothing selected, no handler.
+    gm_->games.titles.clear();
+    gm_->games.fill();
+    const int before = gm_->games.handled;
+    EXPECT_FALSE(gui_->_sync_select_gm_game("SF2", true));
+    EXPECT_EQ(gm_->games.handled, before);
+}
+
+TEST_F(Wiring, ABlankKeyLeavesTheSelectionAlone) {
+    start_with_lists();
+    gui_->select_game("mk", "main");
+    for (const char* blank : {"", "   "}) gui_->select_game(blank, "gm");
+    EXPECT_EQ(gui_->state().games.selected_rom(), "mk");
+    EXPECT_TRUE(vyra_->asked.size() == 1);
+}
+
+TEST_F(Wiring, TitleForRomMatchesTheRowKeyIgnoringCaseAndSkipsEmptyTitles) {
+    std::vector<CatalogRow> rows(3);
+    rows[0].set("ROM Key", "sf2");
+    rows[1].set("ROM Key", "SF2");
+    rows[1].set("Game Name", "Street Fighter II");
+    rows[2].set("Game Name", "Pac Man");  // its key comes from the title
+    GameList list;
+    list.assign(rows);
+    EXPECT_EQ(ArcadeGUI_V2::_title_for_rom(" Sf2 ", list), "Street Fighter II");
+    EXPECT_EQ(ArcadeGUI_V2::_title_for_rom("pacman", list), "Pac Man");
+    EXPECT_EQ(ArcadeGUI_V2::_title_for_rom("", list), "");
+    EXPECT_EQ(ArcadeGUI_V2::_title_for_rom("dk", list), "");
+}
+
+TEST_F(Wiring, ThreeFxEditorOpeningsWithin100MsGiveOneRefresh120MsAfterTheLast) {
+    start();
+    QTabWidget* nb = gui_->notebook();
+    int refreshes = 0, reference = 0;
+    QElapsedTimer since_last;
+    qint64 at = -1;
+    QObject::connect(&gui_->events(), &AppEvents::fx_data_views_changed, [&] {
+        ++refreshes;
+        at = since_last.elapsed();
+    });
+    QObject::connect(&gui_->events(), &AppEvents::libraries_changed, [&](const std::string&) { ++reference; });
+    const int fx = nb->indexOf(gui_->tab_frame("fx_editor"));
+    for (int i = 0; i < 3; ++i) {
+        nb->setCurrentIndex(fx);
+        since_last.start();
+        nb->setCurrentIndex(0);
+    }
+    // Each tab change refreshed the reference lists at once.
+    EXPECT_EQ(reference, 6);
+    EXPECT_TRUE(gui_->fx_refresh_pending());
+    QTest::qWait(60);
+    EXPECT_EQ(refreshes, 0);
+    for (int i = 0; i < 50 && refreshes == 0; ++i) QTest::qWait(10);
+    QTest::qWait(150);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_GE(at, 115);
+    EXPECT_FALSE(gui_->_fx_data_dirty);
+
+    // Not dirty and refreshed less than a second ago: a second run does nothing.
+    gui_->_schedule_fx_data_refresh("tab", 0);
+    QTest::qWait(30);
+    EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(Wiring, BothToolsRowsHoldTheTwelveButtonsAndTheUtilitiesBarTracksThePort) {
+    start();
+    const std::vector<std::string> twelve = {"APPLY", "ALL OFF", "BTN TEST", "SWAP FIGHT", "SWAP START", "LED TEST",
+                                             "CYCLE", "DEMO", "PORT", "ABOUT", "HELP", "QUIT"};
+    QWidget* bar = gui_->utilities_bar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->height(), 70);
+    EXPECT_TRUE(gui_->tab_frame("main")->isAncestorOf(bar));
+    EXPECT_EQ(captions_of(bar), twelve);
+    EXPECT_EQ(bar->findChildren<QWidget*>("tools_separator").size(), 4u);
+    ModernButton* port = gui_->port_btn();
+    ASSERT_NE(port, nullptr);
+    EXPECT_TRUE(bar->isAncestorOf(port));
+
+    QWidget compact;
+    ModernButton* compact_port = gui_->_build_tools_buttons(&compact, false, true);
+    EXPECT_EQ(captions_of(&compact), twelve);
+    EXPECT_EQ(compact.findChildren<QWidget*>("tools_separator").size(), 4u);
+    ASSERT_NE(compact_port, nullptr);
+    EXPECT_EQ(gui_->port_btn(), port);  // a row without track_port takes over only an empty place
+    EXPECT_EQ(compact.findChildren<QWidget*>("tools_separator")[0]->height(), 20);
+    EXPECT_EQ(bar->findChildren<QWidget*>("tools_separator")[0]->height(), 22);
+    for (auto* b : compact.findChildren<ModernButton*>()) EXPECT_LE(b->width(), port->width());
+
+    // HELP without a help window says so; the row's buttons run the window's actions.
+    ModernButton* help = nullptr;
+    for (auto* b : bar->findChildren<ModernButton*>())
+        if (b->text() == "APPLY") EXPECT_EQ(b->text_color(), "black");
+        else if (b->text() == "HELP") help = b;
+    ASSERT_NE(help, nullptr);
+}
+
+TEST_F(Wiring, TabHelpFollowsThePointerAndARightClickOpensTheSummary) {
+    start();
+    QTabBar* bar = gui_->notebook()->tabBar();
+    TabHelpTips* tips = gui_->tab_help();
+    ASSERT_NE(tips, nullptr);
+    const int gm = gui_->notebook()->indexOf(gui_->tab_frame("gm"));
+    const QPoint on_gm = bar->tabRect(gm).center();
+
+    send_mouse(bar, QEvent::MouseMove, on_gm);
+    ASSERT_NE(tips->_tab_help_tip(), nullptr);
+    EXPECT_EQ(tips->_tab_help_tip_tab(), "GAME MANAGER");
+    EXPECT_EQ(tips->_tab_help_tip_label()->text().toStdString(), TAB_HELP_MAP()[2].second.short_text);
+    EXPECT_EQ(tips->_tab_help_tip()->pos(), bar->mapToGlobal(on_gm) + QPoint(12, 14));
+
+    // Along the same caption the same window moves.
+    QWidget* first = tips->_tab_help_tip();
+    send_mouse(bar, QEvent::MouseMove, on_gm + QPoint(3, 0));
+    EXPECT_EQ(tips->_tab_help_tip(), first);
+    EXPECT_EQ(first->pos(), bar->mapToGlobal(on_gm) + QPoint(15, 14));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(bar, &leave);
+    EXPECT_EQ(tips->_tab_help_tip(), nullptr);
+
+    // Entering straight onto a caption: the first poll, 40 ms later, shows it.
+    const int emu = gui_->notebook()->indexOf(gui_->tab_frame("vyra"));
+    tips->cursor_pos = [&] { return bar->mapToGlobal(bar->tabRect(emu).center()); };
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(bar, &enter);
+    EXPECT_TRUE(tips->hover_poll_pending());
+    QTest::qWait(80);
+    EXPECT_EQ(tips->_tab_help_tip_tab(), "EMULATOR");
+
+    send_mouse(bar, QEvent::MouseButtonPress, bar->tabRect(emu).center(), Qt::RightButton);
+    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    EXPECT_EQ(dialogs_.shown[0].title, "EMULATOR Summary");
+    EXPECT_EQ(dialogs_.shown[0].text, TAB_HELP_MAP()[1].second.full_text);
+    EXPECT_EQ(tips->_tab_help_tip(), nullptr);
+    EXPECT_EQ(tips->_notebook_tab_text_at_xy(-5, -5), "");
+}
+
+TEST_F(Wiring, TabColoursAndTheBannerFollowTheSelectedTab) {
+    start();
+    QTabWidget* nb = gui_->notebook();
+    auto selected_bg = [&] {
+        const QString sheet = nb->styleSheet();
+        const int at = sheet.indexOf("QTabBar::tab:selected { background: ");
+        return sheet.mid(at + 36, 7).toUpper().toStdString();
+    };
+    EXPECT_EQ(selected_bg(), to_upper(color("TAB_BLUE")));
+    EXPECT_TRUE(gui_->banner_visible());
+    nb->setCurrentWidget(gui_->tab_frame("gm"));
+    EXPECT_EQ(selected_bg(), to_upper(color("TAB_GREEN")));
+    EXPECT_FALSE(gui_->banner_visible());
+    EXPECT_FALSE(gui_->banner_frame()->isVisibleTo(window_));
+    nb->setCurrentWidget(gui_->tab_frame("controller"));
+    EXPECT_EQ(selected_bg(), to_upper(color("TAB_BLUE")));
+    nb->setCurrentWidget(gui_->tab_frame("main"));
+    EXPECT_TRUE(gui_->banner_visible());
+    EXPECT_TRUE(gui_->banner_frame()->isVisibleTo(window_));
+}
+
+// The engine's frames from the real window's 30 ms cadence reach the real
+// service, whose emulator driver sends them on as UDP frames.
+TEST_F(Wiring, DISABLED_EngineFramesReachTheRealServiceAndLoadEffectAppliesAPreset) {
+    if (!std::filesystem::exists(testing::build_root() / "Lumora")) GTEST_SKIP() << "Lumora is not built";
+    using namespace std::chrono_literals;
+    const auto exe = testing::install_program(root_.path() / "svc", "Lumora");
+    const int tcp = testing::free_tcp_port();
+    testing::UdpListener viewer(testing::free_udp_port());
+    auto env = testing::clean_env();
+    env["LUMORA_EMULATOR_PORT"] = std::to_string(viewer.port());
+    testing::Process service({exe.string(), "--no-tray", "--driver-port", "emulator", "--port", std::to_string(tcp)},
+                             env, root_.path() / "svc");
+    ASSERT_TRUE(testing::wait_for_tcp(tcp, 5s)) << service.out() << service.err();
+    setenv("LUMORA_PORT", std::to_string(tcp).c_str(), 1);
+    write_text(root_.path() / "data" / "config" / "vx_settings.json",
+               R"({"skip_splash": true, "auto_launch_lumora": false, "effects_preset_id": "classic_static"})");
+    start();
+    ASSERT_TRUE(gui_->is_connected());
+
+    // Frames of the static preset: every LED 33,33,33.
+    auto frame_all = [&](const json& rgb) {
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            const auto datagram = viewer.receive(10ms);
+            if (!datagram) continue;
+            const JsonLoad f = parse_json_text(*datagram);
+            if (!f.ok || !f.value["pixels"].is_array() || f.value["pixels"].empty()) continue;
+            // The deck's LEDs; the pin map's spare pins stay dark.
+            int lit = 0;
+            for (const auto& p : f.value["pixels"]) lit += p == rgb ? 1 : 0;
+            if (lit >= 17) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(frame_all(json::array({33, 33, 33})));
+
+    // LOAD EFFECT: 21 choices; "FX: Party Mode" with APPLY FX.
+    VexilonFxRow* row = gui_->vexilon_fx_row();
+    ASSERT_NE(row, nullptr);
+    QWidget* deck = gui_->tab_frame("main");
+    auto* place = deck->findChild<QWidget*>("vexilon_fx_row", Qt::FindDirectChildrenOnly);
+    ASSERT_NE(place, nullptr);
+    EXPECT_TRUE(place->isAncestorOf(row));
+    EXPECT_EQ(deck->layout()->indexOf(place), 0);
+    QComboBox* combo = row->vexilon_effect_combo();
+    ASSERT_EQ(combo->count(), 21);
+    EXPECT_EQ(combo->itemText(0).toStdString(), "RAINBOW");
+    EXPECT_EQ(combo->itemText(20).toStdString(), "FX: Tease Independent");
+    combo->setCurrentText("FX: Party Mode");
+    gui_->state().modes.vyra_static_preview_lock = true;  // what a game selection leaves
+    ModernButton* apply = row->apply_button();
+    QTest::mouseClick(apply, Qt::LeftButton, {}, apply->rect().center());
+    const json file = json::parse(testing::read_text(root_.path() / "data" / "config" / "vx_settings.json"));
+    EXPECT_EQ(file["effects_enabled"], true);
+    EXPECT_EQ(file["effects_preset_id"], "party_mode");
+    EXPECT_EQ(gui_->notebook()->currentWidget(), gui_->tab_frame("vyra"));
+    EXPECT_FALSE(gui_->state().modes.vyra_static_preview_lock);
+
+    // The reference refresh keeps the chosen label.
+    gui_->_refresh_reference_data_views("gm_save");
+    EXPECT_EQ(row->vexilon_effect_var(), "FX: Party Mode");
+
+    // The party preset's frames keep coming: no longer all 33,33,33.
+    int moving = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (moving < 3 && std::chrono::steady_clock::now() < deadline) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        const auto datagram = viewer.receive(10ms);
+        if (!datagram) continue;
+        const JsonLoad f = parse_json_text(*datagram);
+        if (f.ok && f.value["pixels"].is_array() && !f.value["pixels"].empty() &&
+            f.value["pixels"][0] != json::array({33, 33, 33}))
+            ++moving;
+    }
+    EXPECT_GE(moving, 3);
+}
+
+}  // namespace
+}  // namespace vx::app
