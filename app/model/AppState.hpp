@@ -135,6 +135,8 @@ struct EffectsRuntime {
     std::unique_ptr<FXLibrary> fx_library;
     json fx_presets = json::array();
     json fx_library_cache = json::object();
+    // The FX library record selected for the current game (empty: none).
+    std::string fx_lib_selected_id;
 
     // Per-game effect fields and the animation preview's state.
     json fx_active = json::object();
