@@ -32,6 +32,7 @@
 #include "led_order.hpp"
 #include "led_state.hpp"
 #include "preview_music.hpp"
+#include "reference_libraries.hpp"
 #include "sound_import.hpp"
 #include "trim.hpp"
 #include "vx_theme.hpp"
@@ -694,9 +695,10 @@ void FxEditorTab::build_parameter_column(QWidget* column, const std::string& sid
 // ---------------------------------------------------------------- services and operations
 
 const json& FxEditorTab::animation_library() const {
-    // The animation library comes with the reference libraries' records;
-    // until then the timeline keeps its even split.
+    // A host without reference libraries has no animations: the timeline
+    // keeps its even split.
     static const json empty = json::object();
+    if (ReferenceLibraries* libs = host_.libraries()) return libs->animation_library;
     return empty;
 }
 
