@@ -1,5 +1,7 @@
 #include "vx/keymap.hpp"
 
+#include "vx/hex_rgb.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -32,13 +34,6 @@ std::optional<double> number_of(const json& v) {
     if (v.is_number()) return v.get<double>();
     if (v.is_string()) return read_number(v.get_ref<const std::string&>());
     return std::nullopt;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 bool is_regular(const fs::path& p) {
@@ -76,15 +71,7 @@ std::optional<fs::path> keymap_path_in(const fs::path& folder, std::string_view 
 std::optional<std::array<int, 3>> coerce_rgb_slot(const json& value) {
     if (value.is_string()) {
         const std::string t = trim(value.get_ref<const std::string&>());
-        if (t.size() == 7 && t[0] == '#') {
-            std::array<int, 3> rgb{};
-            for (int i = 0; i < 3; ++i) {
-                const int hi = hex_digit(t[1 + 2 * i]), lo = hex_digit(t[2 + 2 * i]);
-                if (hi < 0 || lo < 0) return std::nullopt;
-                rgb[i] = hi * 16 + lo;
-            }
-            return rgb;
-        }
+        if (t.size() == 7 && t[0] == '#') return read_hex_rgb(std::string_view(t).substr(1));
         if (t.find(',') == std::string::npos) return std::nullopt;
         const std::vector<std::string> parts = split(t, ',');
         if (parts.size() < 3) return std::nullopt;

@@ -38,16 +38,20 @@ bool is_special_word(std::string_view t) {
     return equals_ci(t, "inf") || equals_ci(t, "infinity") || equals_ci(t, "nan");
 }
 
+// Removes one leading sign from `body`; true when it was a minus.
+bool take_sign(std::string_view& body) {
+    if (body.empty() || (body[0] != '+' && body[0] != '-')) return false;
+    const bool negative = body[0] == '-';
+    body.remove_prefix(1);
+    return negative;
+}
+
 }  // namespace
 
 std::optional<double> read_decimal(std::string_view text, DecimalForms forms) {
     const std::string t = trim(text);
     std::string_view body(t);
-    bool negative = false;
-    if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
-        negative = body[0] == '-';
-        body.remove_prefix(1);
-    }
+    const bool negative = take_sign(body);
     const bool special = forms == DecimalForms::Special;
     if (!is_plain_decimal(body) && !(special && is_special_word(body))) return std::nullopt;
     double d = 0.0;
@@ -69,11 +73,7 @@ std::optional<double> read_decimal(std::string_view text, DecimalForms forms) {
 std::optional<long long> read_whole(std::string_view text) {
     const std::string t = trim(text);
     std::string_view body(t);
-    bool negative = false;
-    if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
-        negative = body[0] == '-';
-        body.remove_prefix(1);
-    }
+    const bool negative = take_sign(body);
     if (!all_digits(body)) return std::nullopt;
     unsigned long long u = 0;
     const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), u);

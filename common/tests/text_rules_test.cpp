@@ -1,9 +1,10 @@
-// The shared rules for reading text: numbers in any locale, UTF-8 repair,
-// user-folder expansion.
+// The shared rules for reading text: numbers in any locale, hexadecimal
+// colours, UTF-8 repair, user-folder expansion.
 
 #include <gtest/gtest.h>
 
 #include "vx/number_text.hpp"
+#include "vx/hex_rgb.hpp"
 #include "vx/user_path.hpp"
 #include "vx/utf8.hpp"
 #include "vx_testing.hpp"
@@ -71,6 +72,19 @@ TEST(NumberText, DecimalPointIsAPointInACommaLocale) {
     EXPECT_EQ(read_decimal("0,5"), std::nullopt);
     EXPECT_EQ(read_decimal("1.5e1", DecimalForms::Special), 15.0);
     std::setlocale(LC_ALL, "C");
+}
+
+TEST(HexRgb, SixDigitsOfEitherCaseAndNothingElse) {
+    using Rgb = std::array<int, 3>;
+    const struct {
+        const char* text;
+        std::optional<Rgb> rgb;
+    } cases[] = {
+        {"ff8000", Rgb{255, 128, 0}}, {"0A0b0C", Rgb{10, 11, 12}}, {"000000", Rgb{0, 0, 0}},
+        {"ff800", std::nullopt},      {"ff80000", std::nullopt},   {"ff80g0", std::nullopt},
+        {"#ff800", std::nullopt},     {" ff800", std::nullopt},    {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read_hex_rgb(c.text), c.rgb) << c.text;
 }
 
 TEST(Utf8, InvalidSequencesAreReplacedNotDropped) {

@@ -18,7 +18,7 @@ std::optional<int> led_index(const std::string& raw_key, const PinMap& map) {
     if (key.empty()) return std::nullopt;
     if (all_digits(key)) {
         if (key.size() > 9) return std::nullopt;  // far beyond any board
-        return std::atoi(key.c_str());
+        return static_cast<int>(*read_whole(key));
     }
     const std::string name = to_upper(key);
     for (const auto& e : map)

@@ -2,33 +2,19 @@
 
 #include "lumora/request_numbers.hpp"
 #include "lumora/trace_text.hpp"
+#include "vx/hex_rgb.hpp"
 #include "vx/text.hpp"
 
 namespace vx::lumora {
 
 namespace {
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<Rgb> colour_from_text(const std::string& raw) {
     std::string text = raw;
     const auto bar = text.find('|');
     if (bar != std::string::npos) text.resize(bar);
     text = trim(text);
-    if (text.size() == 7 && text[0] == '#') {
-        Rgb c{};
-        for (int k = 0; k < 3; ++k) {
-            const int hi = hex_value(text[1 + 2 * k]), lo = hex_value(text[2 + 2 * k]);
-            if (hi < 0 || lo < 0) return std::nullopt;
-            c[k] = hi * 16 + lo;
-        }
-        return c;
-    }
+    if (text.size() == 7 && text[0] == '#') return read_hex_rgb(std::string_view(text).substr(1));
     std::string bare;
     for (const char ch : text)
         if (ch != '[' && ch != ']' && ch != ' ') bare += ch;

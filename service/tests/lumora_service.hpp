@@ -72,7 +72,9 @@ public:
     std::string send(const std::string& payload, bool want_reply = false, Seconds reply_timeout = Seconds(3)) const {
         const auto r = tcp_request("127.0.0.1", tcp_port_, payload, Seconds(2), true, reply_timeout);
         EXPECT_TRUE(r.ok) << r.error << " for " << payload.substr(0, 80);
-        if (want_reply) EXPECT_FALSE(r.reply.empty()) << "no reply for " << payload.substr(0, 80);
+        if (want_reply) {
+            EXPECT_FALSE(r.reply.empty()) << "no reply for " << payload.substr(0, 80);
+        }
         return r.reply;
     }
 

@@ -7,20 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace vx::lumora {
-
-namespace {
-
-bool env_non_empty(const char* name) {
-    const char* v = std::getenv(name);
-    return v != nullptr && *v != '\0';
-}
-
-}  // namespace
 
 std::string _normalize_port(std::string_view port, bool windows, bool wsl) {
     if (port.empty()) {
@@ -31,14 +19,11 @@ std::string _normalize_port(std::string_view port, bool windows, bool wsl) {
         return text;
     }
     const std::string digits = text.substr(3);
-    if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return c >= '0' && c <= '9'; })) {
-        return text;
-    }
     // Long digit runs would overflow; no such COM port exists anyway.
-    if (digits.size() > 9) {
+    if (!all_digits(digits) || digits.size() > 9) {
         return text;
     }
-    const long n = std::stol(digits);
+    const long long n = *read_whole(digits);
     if (n < 1) {
         return text;
     }

@@ -3,6 +3,7 @@
 
 #include "lumora/serial_ports.hpp"
 
+#include "vx/number_text.hpp"
 #include "vx/text.hpp"
 
 #include <libserialport.h>
@@ -34,15 +35,11 @@ std::string hwid_of(sp_port* port, std::optional<int> vid, std::optional<int> pi
 
 // "COM12" -> 12; nothing for other names.
 std::optional<long> com_number(const std::string& name) {
-    if (name.size() < 4 || !starts_with_ci(name, "COM") || name.size() > 13) {
+    if (name.size() < 4 || !starts_with_ci(name, "COM") || name.size() > 13 ||
+        !all_digits(std::string_view(name).substr(3))) {
         return std::nullopt;
     }
-    for (std::size_t i = 3; i < name.size(); ++i) {
-        if (name[i] < '0' || name[i] > '9') {
-            return std::nullopt;
-        }
-    }
-    return std::stol(name.substr(3));
+    return static_cast<long>(*read_whole(std::string_view(name).substr(3)));
 }
 
 }  // namespace

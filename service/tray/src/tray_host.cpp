@@ -20,6 +20,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -124,14 +125,30 @@ bool platform_arguments(std::vector<std::string>& args) {
 }
 
 // Ctrl+C and termination requests are blocked in every thread of the service;
-// while the icon loop runs, one of them ends the service as Exit does.
-void watch_stop_signals(TrayHost& host) {
-    std::thread([&host] {
-        while (!wait_for_stop_signal(std::chrono::milliseconds(500))) {
-        }
-        QMetaObject::invokeMethod(qApp, [&host] { host.app().on_exit(); }, Qt::QueuedConnection);
-    }).detach();
-}
+// while the icon loop runs, one of them ends the service as Exit does. The
+// watcher ends with the loop it serves (within one wait), so a loop that stops
+// some other way leaves the signals to the headless wait below.
+class StopSignalWatcher {
+public:
+    explicit StopSignalWatcher(TrayHost& host)
+        : thread_([this, &host] {
+              while (!done_.load()) {
+                  if (!wait_for_stop_signal(std::chrono::milliseconds(500))) continue;
+                  QMetaObject::invokeMethod(qApp, [&host] { host.app().on_exit(); }, Qt::QueuedConnection);
+                  return;
+              }
+          }) {}
+    ~StopSignalWatcher() {
+        done_.store(true);
+        thread_.join();
+    }
+    StopSignalWatcher(const StopSignalWatcher&) = delete;
+    StopSignalWatcher& operator=(const StopSignalWatcher&) = delete;
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -159,7 +176,7 @@ int run_tray(StateManager& mgr) {
 
         TrayHost host(mgr);
         host.show();
-        watch_stop_signals(host);
+        const StopSignalWatcher watcher(host);
         qapp.exec();
         // The loop ends only through Exit, which does not return; anything
         // else that stops it ends the service the same way.

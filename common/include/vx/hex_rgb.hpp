@@ -1,0 +1,16 @@
+#pragma once
+// Hexadecimal colour digits, read the one way every "#rrggbb" form uses.
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace vx {
+
+// The value of one hexadecimal digit (either case), -1 for any other character.
+int hex_digit(char c);
+// Exactly six hexadecimal digits as red, green and blue ("ff8000" is 255, 128,
+// 0); nothing for any other text.
+std::optional<std::array<int, 3>> read_hex_rgb(std::string_view six_digits);
+
+}  // namespace vx
