@@ -1,5 +1,7 @@
 #include "child_process.hpp"
 
+#include "client_files.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -229,13 +231,7 @@ DetachedStart start_detached(const std::vector<std::string>& argv, const std::fi
 
 namespace {
 
-std::wstring widen(const std::string& s) {
-    if (s.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
+using client_files::widen;
 
 // One argument quoted the way the C runtime splits a command line.
 std::wstring quote_arg(const std::wstring& a) {

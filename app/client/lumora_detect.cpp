@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "child_process.hpp"
+#include "client_files.hpp"
 #include "vx/text.hpp"
 #include "vx/user_path.hpp"
 
@@ -19,26 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr bool ON_WINDOWS =
-#ifdef _WIN32
-    true;
-#else
-    false;
-#endif
-
-bool is_file(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_regular_file(p, ec);
-}
-
-bool is_dir(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_directory(p, ec);
-}
-
-bool ends_with_ci(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && to_lower(s.substr(s.size() - tail.size())) == to_lower(tail);
-}
+using client_files::ends_with_ci;
+using client_files::is_dir;
+using client_files::is_file;
+using client_files::ON_WINDOWS;
 
 // A settings value as a place: expanded, relative ones from the program folder.
 std::optional<fs::path> configured_place(const json& value, const fs::path& program_dir) {

@@ -6,14 +6,13 @@
 #include <thread>
 
 #include "child_process.hpp"
+#include "client_files.hpp"
 #include "vx/tcp_request.hpp"
 #include "vx/text.hpp"
 #include "vx/user_path.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <unistd.h>
 #endif
 
 namespace vx::app {
@@ -22,37 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr bool ON_WINDOWS =
-#ifdef _WIN32
-    true;
-#else
-    false;
-#endif
-
-bool is_file(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_regular_file(p, ec);
-}
-
-bool is_dir(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_directory(p, ec);
-}
-
-bool ends_with_ci(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && to_lower(s.substr(s.size() - tail.size())) == to_lower(tail);
-}
-
-bool is_exe_name(const fs::path& p) { return ends_with_ci(p.filename().string(), ".exe"); }
-
-bool has_execute_permission(const fs::path& p) {
-#ifdef _WIN32
-    (void)p;
-    return false;
-#else
-    return ::access(p.c_str(), X_OK) == 0;
-#endif
-}
+using client_files::has_execute_permission;
+using client_files::is_dir;
+using client_files::is_exe_name;
+using client_files::is_file;
+using client_files::ON_WINDOWS;
 
 // Program names looked for in a folder, in order. This build has no script
 // form of the service, so none are added.
@@ -73,21 +46,8 @@ public:
 };
 
 #ifdef _WIN32
-std::wstring widen(const std::string& s) {
-    if (s.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
-
-std::string narrow(const std::wstring& w) {
-    if (w.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
+using client_files::narrow;
+using client_files::widen;
 
 std::string win_error(LONG code) { return std::system_category().message(static_cast<int>(code)); }
 
@@ -161,8 +121,7 @@ int LumoraLauncher::probe_port(const LauncherContext& ctx) const {
     if (setup_.places.env)
         if (auto v = setup_.places.env("LUMORA_PORT")) {
             const std::string t = trim(*v);
-            if (!t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                port = adapter::_parse_port(json(t), port);
+            if (all_digits(t)) port = adapter::_parse_port(json(t), port);
         }
     // Taken as the client takes it: an address with a port must not run its
     // digits together into a number no service listens on.

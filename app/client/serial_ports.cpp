@@ -6,18 +6,14 @@
 
 #include <libserialport.h>
 
+#include "client_files.hpp"
 #include "vx/text.hpp"
 
 namespace vx::app {
 
 namespace {
 
-constexpr bool ON_WINDOWS =
-#ifdef _WIN32
-    true;
-#else
-    false;
-#endif
+using client_files::ON_WINDOWS;
 
 // COM<digits> sorts by its number; everything else after every COM port.
 long long com_key(const std::string& device) {

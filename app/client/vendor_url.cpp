@@ -4,11 +4,9 @@
 #include <system_error>
 
 #include "child_process.hpp"
+#include "client_files.hpp"
 #include "vx/text.hpp"
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace vx::app {
 
@@ -52,11 +50,8 @@ std::optional<fs::path> find_on_search_path(const std::string& name, const std::
         if (entry.empty() || !dir.is_absolute()) continue;
         for (const auto& n : names) {
             const fs::path candidate = dir / n;
-            std::error_code ec;
-            if (!fs::is_regular_file(candidate, ec)) continue;
-#ifndef _WIN32
-            if (::access(candidate.c_str(), X_OK) != 0) continue;
-#endif
+            if (!client_files::is_file(candidate)) continue;
+            if (!client_files::ON_WINDOWS && !client_files::has_execute_permission(candidate)) continue;
             return candidate;
         }
     }

@@ -202,7 +202,7 @@ void ArcadeGUI_V2::show_status_strip() {
         status_lbl_->setText(q(link.status_text));
         status_lbl_->setStyleSheet(q("color: " + color(link.status_colour) + ";"));
     }
-    // The PORT button takes link.port_button_colour from the tools row's own wiring.
+    if (port_btn_) port_btn_->set_base_bg(color(link.port_button_colour));
 }
 
 // ---------------------------------------------------------------- about box

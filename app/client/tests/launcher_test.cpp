@@ -15,6 +15,7 @@
 
 #include "child_process.hpp"
 #include "serial_port_text.hpp"
+#include "serial_ports.hpp"
 #include "vx_testing.hpp"
 
 namespace vx::app {
@@ -53,6 +54,24 @@ TEST(SerialPortText, DevicePathsMustStayDevicesUnderDev) {
     EXPECT_EQ(_normalize_serial_port(json(pty)), std::optional<std::string>(pty));
     ::close(master);
     EXPECT_EQ(_normalize_serial_port(json("/dev/ttyUSB97")), std::optional<std::string>("/dev/ttyUSB97"));
+}
+
+// On Windows COM ports go by number, other names after them, ties in listing
+// order; elsewhere the listing's order stands.
+TEST(SerialPortOrder, ComNumbersOnWindowsListingOrderElsewhere) {
+    const std::vector<std::string> listed{"COM10", "Bluetooth", "com3", "COM3", "COM", "COM2x"};
+    std::vector<std::string> names = listed;
+    sort_serial_names(names, true);
+    EXPECT_EQ(names, (std::vector<std::string>{"com3", "COM3", "COM10", "Bluetooth", "COM", "COM2x"}));
+    names = listed;
+    sort_serial_names(names, false);
+    EXPECT_EQ(names, listed);
+
+    std::vector<SerialPortEntry> entries{{"COM10", "USB", ""}, {"/dev/ttyS0", "", ""}, {"COM3", "", ""}};
+    sort_serial_entries(entries, true);
+    std::vector<std::string> devices;
+    for (const auto& e : entries) devices.push_back(e.device);
+    EXPECT_EQ(devices, (std::vector<std::string>{"COM3", "COM10", "/dev/ttyS0"}));
 }
 
 // ---------------------------------------------------------------- versions

@@ -144,6 +144,8 @@ TEST_F(Connection, APortChosenWithSetPortReachesTheRealServiceAndTheStripShowsIt
     const std::string colour = gui_->state().service.status_colour;
     EXPECT_TRUE(colour == "SUCCESS" || colour == "DB") << colour;
     EXPECT_NE(gui_->status_label()->styleSheet().toStdString().find(color(colour)), std::string::npos);
+    ASSERT_NE(gui_->port_btn(), nullptr);
+    EXPECT_EQ(gui_->port_btn()->base_color(), color(colour));
     ::close(master);
 }
 
