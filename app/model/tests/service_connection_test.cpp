@@ -111,6 +111,18 @@ TEST_F(FakeService, StatusCacheIsRateLimitedAndSnapshotReadsTheServicesColours) 
     EXPECT_EQ(snap->size(), 3u);
     // A status answer completes the LED state from the client's table.
     EXPECT_TRUE(state_.deck.led_state.contains("P1_START"));
+
+    // A failed query keeps the last good answer and is rate-limited as well.
+    listener_.set_reply("[1, 2]");
+    now_ += 1.0;
+    const std::size_t asked = commands().size();
+    const auto kept = _get_lumora_status(state_, false, 0.8, 0.25, clock_);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ((*kept)["mode"], "GAME");
+    EXPECT_EQ(commands().size(), asked + 1);
+    now_ += 0.5;
+    EXPECT_TRUE(_get_lumora_status(state_, false, 0.8, 0.25, clock_));
+    EXPECT_EQ(commands().size(), asked + 1);
 }
 
 TEST(SystemReport, NothingDetectedEndsWithModeAndNodes) {
