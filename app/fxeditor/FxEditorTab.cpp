@@ -131,6 +131,11 @@ void FxEditorTab::on_model_write(const std::string& key, const json& value) {
     static const std::set<std::string> thumbnail_keys = {"width_var", "bias_var", "anim_width_var", "anim_bias_var",
                                                          "width_bias_lock_var", "anim_width_bias_lock_var"};
     if (thumbnail_keys.count(key)) _fx_editor_draw_wave_type();
+    // The Asset Manager's watchers, once its controls exist.
+    if ((key == "lib_search_var" || key == "lib_filter_var") && control("lib_list"))
+        guarded("FX assets refresh", [&] { _fx_assets_refresh(); });
+    if (key == "profile_source_var" && control("profile_value_combo"))
+        guarded("map choices", [&] { _fx_editor_refresh_profile_choices(); });
 }
 
 void FxEditorTab::sync(const std::string& key, std::function<void(const json&)> show) {
@@ -339,6 +344,7 @@ void FxEditorTab::_build_fx_editor_ui(QWidget* parent) {
     quick_layout->addWidget(preview);
     preview->on_resize = [this] { _fx_editor_draw_preview(); };
     _fx_editor_draw_preview();
+    build_library_views();
 }
 
 void FxEditorTab::build_asset_manager_page(QWidget* page) {
@@ -347,14 +353,14 @@ void FxEditorTab::build_asset_manager_page(QWidget* page) {
     auto* top_row = row_of(top);
     top_row->addWidget(entry(top, "lib_search_var", 0, false, true), 1);
     top_row->addWidget(combo(top, "lib_filter_var", {"all", "effects", "animations", "button_maps", "audio", "presets"}, 10));
-    top_row->addWidget(button(top, "REFRESH", Role::neutral, {}));
+    top_row->addWidget(button(top, "REFRESH", Role::neutral, [this] { _fx_assets_refresh(); }));
     layout->addWidget(top);
 
     auto* actions = new QWidget(page);
     auto* actions_row = row_of(actions);
-    actions_row->addWidget(button(actions, "IMPORT", Role::confirm, {}));
-    actions_row->addWidget(button(actions, "EXPORT", Role::neutral, {}));
-    actions_row->addWidget(button(actions, "DELETE", Role::stop, {}));
+    actions_row->addWidget(button(actions, "IMPORT", Role::confirm, [this] { _fx_assets_import(); }));
+    actions_row->addWidget(button(actions, "EXPORT", Role::neutral, [this] { _fx_assets_export_selected(); }));
+    actions_row->addWidget(button(actions, "DELETE", Role::stop, [this] { _fx_assets_delete_selected(); }));
     actions_row->addStretch(1);
     layout->addWidget(actions);
 
@@ -364,11 +370,16 @@ void FxEditorTab::build_asset_manager_page(QWidget* page) {
     host_.theme()._style_scrollbar(list->verticalScrollBar());
     list->setFixedHeight(5 * 18 + 6);
     layout->addWidget(list);
+    QObject::connect(list, &QListWidget::currentRowChanged, list,
+                     [this](int) { guarded("FX assets selection", [&] { _fx_assets_select(); }); });
+    // Double click and Return both activate a row.
+    QObject::connect(list, &QListWidget::itemActivated, list,
+                     [this](QListWidgetItem*) { guarded("FX assets load", [&] { _fx_assets_load_selected(); }); });
 
     auto* second = new QWidget(page);
     auto* second_row = row_of(second);
-    second_row->addWidget(button(second, "LOAD", Role::confirm, {}));
-    second_row->addWidget(button(second, "PREVIEW", Role::preview, {}));
+    second_row->addWidget(button(second, "LOAD", Role::confirm, [this] { _fx_assets_load_selected(); }));
+    second_row->addWidget(button(second, "PREVIEW", Role::preview, [this] { _fx_assets_preview_selected(); }));
     second_row->addWidget(button(second, "STOP", Role::stop, [this] { _fx_editor_stop_preview(); }));
     second_row->addStretch(1);
     layout->addWidget(second);
@@ -402,8 +413,8 @@ QWidget* FxEditorTab::build_map_loader(QWidget* parent, const std::string& value
         if (i < 0) value->setPlaceholderText(text);
     });
     row->addWidget(value, 1);
-    row->addWidget(button(loader, "REFRESH", Role::neutral, {}));
-    row->addWidget(button(loader, "LOAD MAP", Role::confirm, {}));
+    row->addWidget(button(loader, "REFRESH", Role::neutral, [this] { _fx_editor_refresh_profile_choices(); }));
+    row->addWidget(button(loader, "LOAD MAP", Role::confirm, [this] { _fx_editor_load_profile_to_editor(); }));
     return loader;
 }
 
@@ -582,7 +593,7 @@ void FxEditorTab::build_modulation_panel(QWidget* panel_w) {
     sound_row->addWidget(button(sound_row_w, "BUILD SEQ", Role::neutral, [this] {
         if (SoundImport* s = sound()) s->audio_build_sequence();
     }));
-    sound_row->addWidget(button(sound_row_w, "SAVE TO LIB", Role::confirm, {}));
+    sound_row->addWidget(button(sound_row_w, "SAVE TO LIB", Role::confirm, [this] { fx_save_to_library(); }));
     sound_row->addWidget(status_label(sound_row_w, "wave_status", "TEXT_DIM"), 1);
     layout->addWidget(sound_row_w);
 

@@ -50,9 +50,9 @@ public:
     void _build_fx_editor_ui(QWidget* parent);
 
     // FxEditorServices.
-    void _ensure_quick_fx_library_entries() override {}
-    void _ensure_effects_preset_library_entries() override {}
-    void _fx_editor_load_selected_fx() override {}
+    void _ensure_quick_fx_library_entries() override;
+    void _ensure_effects_preset_library_entries() override;
+    void _fx_editor_load_selected_fx() override;
     void _fx_editor_draw_preview() override;
     void _fx_editor_draw_waveform() override;
     // The banner strip's picture and intro video (fx_banner_video).
@@ -110,6 +110,52 @@ public:
     void _fx_editor_stop_preview_audio();
     QTimer* audio_preview_timer() const { return audio_preview_timer_; }
     QTimer* preview_audio_stop_job() const { return preview_audio_stop_job_; }
+
+    // The Asset Manager page (asset_manager_tab.cpp).
+    void _fx_assets_refresh();
+    void _fx_assets_select();
+    json _fx_assets_selected_entry();
+    json _fx_assets_item_from_index(int row) const;
+    void _fx_assets_load_selected();
+    void _fx_assets_preview_selected();
+    void _fx_assets_import();
+    void _fx_assets_import_animation();
+    void _fx_assets_import_button_map();
+    void _fx_assets_export_selected();
+    void _fx_assets_delete_selected();
+    void _fx_editor_refresh_profile_choices();
+    void _fx_editor_load_profile_to_editor();
+    const json& asset_manager_entries() const { return asset_entries_; }
+    // The page's first fill and its refreshes on the window's changes.
+    void build_library_views();
+    // The composer's part in the asset manager; its page fills these in.
+    // Unset, selecting an animation only names it on the composer.
+    struct ComposerHooks {
+        std::function<void(const std::string& name)> select_animation;
+        std::function<void(const std::string& name)> preview_animation;
+        std::function<void()> refresh_lists;
+    } composer_hooks;
+
+    // The FX library's records in the editor (fx_library_tab.cpp).
+    void _fx_editor_preview_selected_fx();
+    void _fx_library_import();
+    void _fx_library_export();
+    void _fx_library_delete();
+    void fx_save_to_library();
+    void _fx_library_refresh() { _fx_assets_refresh(); }
+    void _fx_library_bind_hover();
+    json _fx_library_item_from_index(int row) const;
+    // Built as handlers, bound to nothing.
+    void _fx_library_select();
+    void _fx_library_context_menu(int row, int screen_x, int screen_y);
+    void _fx_library_rename();
+    void _fx_library_duplicate();
+    void _fx_library_toggle_star();
+    void _fx_library_start_drag(int row);
+    void _fx_library_drag_motion() {}
+    void _fx_library_drop(const std::string& led_key);
+    void _fx_library_hover(int row);
+    json selected_fx;  // the record in focus
 
     // Access for tests and the other parts of the editor.
     fx::FxEditorCore& core() { return core_; }
@@ -177,6 +223,15 @@ private:
     QPointer<QTimer> audio_preview_timer_;
     QPointer<QTimer> preview_audio_stop_job_;
     std::unique_ptr<PreviewMusic> music_;
+    // Asset Manager state.
+    json asset_entries_ = json::array();
+    json selected_asset_;
+    std::string selected_asset_key_;
+    std::string hover_fx_id_;
+    json drag_fx_;
+    // Runs an FX library write; a failure shows "Could not write file:\n{e}"
+    // under `title` and answers false.
+    bool store_write(const std::string& title, const std::function<void()>& write);
     int syncing_ = 0;     // a model value is being shown: controls do not write back
     bool in_trim_ = false;
 };

@@ -286,6 +286,33 @@ void SoundImport::replace_sound(const std::string& source, const std::string& wa
     audio_sequence = nullptr;
 }
 
+std::string SoundImport::load_record_sound(const std::string& file) {
+    const std::string name = std::filesystem::path(file).filename().string();
+    _audio_load_job_id = new_job_id();
+    _audio_analysis_job_id = new_job_id();
+    try {
+        auto [wav, tmp] = _prepare_audio_wav(file);
+        replace_sound(file, wav, tmp);
+    } catch (const std::exception& e) {
+        const bool is_wav = to_lower(std::filesystem::path(file).extension().string()) == ".wav";
+        replace_sound(file, is_wav ? file : std::string(), std::string());
+        return "Audio loaded (no trim analysis): " + name + " [" + e.what() + "]";
+    }
+    if (engine_) {
+        try {
+            json analysis = engine_->analyze_wav(audio_wav_path);
+            if (analysis.is_object()) {
+                analysis["_norm"] = normalised_series(analysis);
+                audio_analysis = std::move(analysis);
+                if (ui_.analysis_arrived) ui_.analysis_arrived();
+            }
+        } catch (const std::exception&) {
+            audio_analysis = nullptr;  // a failed analysis leaves none
+        }
+    }
+    return "Audio loaded: " + name;
+}
+
 void SoundImport::audio_load_wav() {
     if (!ui_.open_file) return;
     const auto picked = ui_.open_file("Select Audio/Video File", {{"Audio/Video", "*.wav *.mp3 *.mp4"},

@@ -94,6 +94,12 @@ public:
     // window, else a cut cached by path and bounds; nothing without a WAV or
     // when the cut fails.
     std::optional<std::string> _prepare_trimmed_preview_wav();
+    // An FX record's sound, on the owner's thread (the window waits for the
+    // conversion and the analysis): prepared as LOAD SOUND would, made the
+    // working sound, analysed at once. Jobs still running for an earlier
+    // sound are dropped. The status text: "Audio loaded: {name}", or
+    // "Audio loaded (no trim analysis): {name} [{error}]" when preparing failed.
+    std::string load_record_sound(const std::string& file);
     void _cleanup_trimmed_preview_audio();
     // Window close: the converted WAV and the cut go.
     void close();

@@ -201,6 +201,36 @@ TEST_F(FxEditorTabTest, PreviewOnTheFallbackDeckAndOneTickChain) {
     EXPECT_FALSE(tab->model().flag("preview_active"));
 }
 
+TEST_F(FxEditorTabTest, AssignedCycleChangesSlotsAtTwiceOrFourTimesTheRate) {
+    build_with({"P1_A"});
+    json& rec = host.model().deck.led_state["P1_A"];
+    rec["colors"] = json::array({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}});
+    double now = 500.0;
+    tab->set_clock([&] { return now; });
+    tab->model().set("preview_color_mode", "Assigned Cycle");
+    DrawCanvas* c = tab->canvas("preview_canvas");
+    std::size_t led = 0;
+    while (tab->preview_leds()[led].key != "P1_A") ++led;
+    for (const auto& [rate, changes] : {std::pair{0.3, 2}, std::pair{1.5, 6}}) {
+        tab->model().set("rate_var", rate);
+        tab->_fx_editor_preview_button();
+        const double start = now;
+        now = start + 0.25;  // counted over one second away from any change
+        tab->_fx_editor_preview_tick();
+        int seen = 0;
+        std::string last = c->item(tab->preview_leds()[led].lens).fill;
+        for (int step = 1; step <= 100; ++step) {
+            now = start + 0.25 + step * 0.01;
+            tab->_fx_editor_preview_tick();
+            const std::string fill = c->item(tab->preview_leds()[led].lens).fill;
+            seen += fill != last;
+            last = fill;
+        }
+        EXPECT_EQ(seen, changes) << rate;
+        tab->_fx_editor_stop_preview();
+    }
+}
+
 class FxSoundPreview : public FxEditorTabTest {
 protected:
     void SetUp() override {

@@ -1,0 +1,328 @@
+// The FX library's records in the FX EDITOR tab: the start-up entries, loading
+// a record into the editor (its look, its buttons, its preset and its sound),
+// previewing it, import, export, delete and SAVE TO LIB, and the list
+// handlers that no control reaches.
+#include <filesystem>
+
+#include <QCursor>
+#include <QListWidget>
+#include <QMenu>
+
+#include "AppState.hpp"
+#include "Dialogs.hpp"
+#include "FxEditorTab.hpp"
+#include "MultiColorButton.hpp"
+#include "asset_path.hpp"
+#include "fx_library_records.hpp"
+#include "guarded.hpp"
+#include "sound_import.hpp"
+#include "vx/text.hpp"
+#include "vx_theme.hpp"
+
+namespace vx::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<FileFilter> JSON_FILTER = {{"JSON", "*.json"}};
+
+std::string text_of(const json& j, const char* key) {
+    if (!j.is_object()) return {};
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return {};
+    return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+const json* non_empty_state(const json& record, const char* part) {
+    if (!record.is_object() || !record.contains(part) || !record[part].is_object()) return nullptr;
+    const json& p = record[part];
+    auto it = p.find("editor_state");
+    return it != p.end() && it->is_object() && !it->empty() ? &*it : nullptr;
+}
+
+}  // namespace
+
+bool FxEditorTab::store_write(const std::string& title, const std::function<void()>& write) {
+    try {
+        write();
+        return true;
+    } catch (const std::exception& e) {
+        host_.dialogs().error(title, std::string("Could not write file:\n") + e.what());
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- start-up
+
+void FxEditorTab::_ensure_quick_fx_library_entries() {
+    if (!state_.effects.fx_library) return;
+    if (fx::_ensure_quick_fx_library_entries(*state_.effects.fx_library) > 0 && fx_editor_window) _fx_assets_refresh();
+}
+
+void FxEditorTab::_ensure_effects_preset_library_entries() {
+    if (!state_.effects.fx_library) return;
+    if (fx::_ensure_effects_preset_library_entries(*state_.effects.fx_library, state_.effects.preset_map) == 0) return;
+    if (fx_editor_window) _fx_assets_refresh();
+    host_._sync_workstation_library();
+}
+
+// ---------------------------------------------------------------- load, preview
+
+json FxEditorTab::_fx_library_item_from_index(int row) const {
+    if (row < 0) return nullptr;
+    const auto rec = fx::_fx_library_item_from_index(state_.effects.fx_library_cache,
+                                                     core_.model.text("lib_filter_var", "all"),
+                                                     core_.model.text("lib_search_var", ""), static_cast<std::size_t>(row));
+    return rec ? *rec : json();
+}
+
+void FxEditorTab::_fx_editor_load_selected_fx() {
+    json record = selected_fx;
+    if (!record.is_object())
+        if (auto* list = dynamic_cast<QListWidget*>(control("lib_list"))) record = _fx_library_item_from_index(list->currentRow());
+    if (!record.is_object()) {
+        host_.dialogs().information("No FX Selected", "Select an FX from the library first.");
+        return;
+    }
+    if (fx::_upgrade_legacy_fx_to_editor_state(record) && state_.effects.fx_library) {
+        if (store_write("FX Library", [&] { state_.effects.fx_library->save_fx(record); })) {
+            if (json* stored = state_.effects.fx_library->get_fx_by_id(text_of(record, "fx_id"))) record = *stored;
+            _fx_assets_refresh();
+        }
+    }
+    selected_fx = record;
+
+    // A managed preset entry switches the effects engine to its preset.
+    const std::string preset_id = record.contains("meta") ? text_of(record["meta"], "effects_preset_id") : std::string();
+    if (!preset_id.empty() && state_.effects.effects_engine && host_.effects()._apply_effects_preset(preset_id)) {
+        state_.effects.enabled = true;
+        guarded("effects settings", [&] {
+            state_.settings.save({{"effects_enabled", true}, {"effects_preset_id", state_.effects.preset_id}});
+        });
+        host_.controller().set_app_config_var("effects_enabled", true);
+        host_.controller().set_app_config_var("effects_preset_id", state_.effects.preset_id);
+    }
+
+    const json* state = non_empty_state(record, "main");
+    if (!state) state = non_empty_state(record, "meta");
+    if (state) _fx_editor_apply_state(*state);
+
+    // The record's buttons replace whatever its state selected.
+    std::set<std::string> wanted;
+    if (record.contains("applied_to") && record["applied_to"].is_array())
+        for (const auto& k : record["applied_to"])
+            if (k.is_string()) wanted.insert(k.get<std::string>());
+    core_.selection.clear();
+    for (const auto& key : core_.grid_keys)
+        if (wanted.count(key)) core_.selection.insert(key);
+    for (auto& [key, b] : grid_buttons_)
+        if (b) b->set_selected(core_.selection.count(key) > 0);
+
+    const std::string stored = text_of(record, "audio_path");
+    if (!stored.empty()) {
+        SoundImport* s = sound();
+        const auto file = fx::resolve_record_audio([](const std::string& name) { return asset_path(name); }, stored);
+        if (!file) core_.model.set("wave_status", "Audio missing: " + stored);
+        else if (s) core_.model.set("wave_status", s->load_record_sound(file->string()));
+    } else {
+        const std::string name = text_of(record, "name");
+        core_.model.set("wave_status", "Loaded FX: " + (name.empty() ? std::string("Unnamed") : name));
+    }
+    _fx_editor_draw_preview();
+}
+
+void FxEditorTab::_fx_editor_preview_selected_fx() {
+    _fx_editor_load_selected_fx();
+    _fx_editor_preview_button();
+}
+
+// ---------------------------------------------------------------- import, export, delete
+
+void FxEditorTab::_fx_library_import() {
+    FXLibrary* lib = state_.effects.fx_library.get();
+    if (!lib) {
+        host_.dialogs().information("FX Library", "FX Library unavailable.");
+        return;
+    }
+    const auto picked = host_.dialogs().open_file("Import FX", JSON_FILTER);
+    if (!picked) return;
+    const JsonLoad loaded = _safe_load_json(*picked);
+    if (!loaded.ok) {
+        host_.dialogs().error("Import Failed", "Could not read FX file:\n" + loaded.error);
+        return;
+    }
+    const auto record = fx::fx_import_record(loaded.value);
+    if (!record) {
+        host_.dialogs().error("Import Failed", "Invalid FX file format.");
+        return;
+    }
+    std::string id;
+    if (!store_write("Import FX", [&] { id = lib->save_fx(*record); })) return;
+    if (json* stored = lib->get_fx_by_id(id)) selected_fx = *stored;
+    _fx_assets_refresh();
+    host_._sync_workstation_library();
+    const std::string name = text_of(*record, "name");
+    host_.dialogs().information("Imported", "Imported FX '" + (name.empty() ? std::string("FX") : name) + "'.");
+}
+
+void FxEditorTab::_fx_library_export() {
+    if (!selected_fx.is_object()) return;
+    const auto path = host_.dialogs().save_file("Export FX", JSON_FILTER);
+    if (!path) return;
+    json record = selected_fx;
+    if (FXLibrary* lib = state_.effects.fx_library.get())
+        if (json* stored = lib->get_fx_by_id(text_of(selected_fx, "fx_id"))) record = *stored;
+    try {
+        write_json_file(*path, record, 2);
+    } catch (const std::exception& e) {
+        host_.dialogs().error("Export FX", std::string("Could not write file:\n") + e.what());
+        return;
+    }
+    host_.dialogs().information("Exported", "Exported to:\n" + *path);
+}
+
+void FxEditorTab::_fx_library_delete() {
+    if (!selected_fx.is_object()) return;
+    const std::string name = text_of(selected_fx, "name");
+    if (!host_.dialogs().ask_yes_no("Delete FX", "Delete '" + (name.empty() ? std::string("FX") : name) + "'?")) return;
+    FXLibrary* lib = state_.effects.fx_library.get();
+    const std::string id = text_of(selected_fx, "fx_id");
+    if (lib && lib->get_fx_by_id(id)) {
+        if (store_write("Delete FX", [&] { lib->delete_fx(id); })) selected_fx = nullptr;
+    }
+    _fx_assets_refresh();
+    host_._sync_workstation_library();
+}
+
+// ---------------------------------------------------------------- SAVE TO LIB
+
+void FxEditorTab::fx_save_to_library() {
+    FXLibrary* lib = state_.effects.fx_library.get();
+    if (!lib) {
+        host_.dialogs().error("Error", "FX Library not available.");
+        return;
+    }
+    const auto answer = host_.dialogs().ask_text("Save FX", "Effect name:");
+    if (!answer || trim(*answer).empty()) return;
+    const std::string name = trim(*answer);
+    fx::SaveInputs in;
+    in.name = name;
+    in.editor_state = _fx_editor_collect_state();
+    in.fx_assignments = state_.effects.fx_assignments;
+    if (const SoundImport* s = sound()) {
+        in.audio_sequence = s->audio_sequence;
+        in.audio_source_path = s->audio_source_path;
+        in.audio_wav_path = s->audio_wav_path;
+    }
+    if (!store_write("Save FX", [&] { lib->save_fx(fx::fx_save_record(in)); })) return;
+    host_._refresh_fx_data_views();
+    _fx_assets_refresh();
+    host_.dialogs().information("Saved", "FX '" + name + "' saved to library.");
+}
+
+// ---------------------------------------------------------------- unbound handlers
+
+void FxEditorTab::_fx_library_bind_hover() {
+    // The list previews nothing on pointer motion.
+    if (auto* list = dynamic_cast<QListWidget*>(control("lib_list"))) {
+        list->setMouseTracking(false);
+        QObject::disconnect(list, &QListWidget::itemEntered, nullptr, nullptr);
+    }
+}
+
+void FxEditorTab::_fx_library_select() {
+    auto* list = dynamic_cast<QListWidget*>(control("lib_list"));
+    if (!list) return;
+    const json rec = _fx_library_item_from_index(list->currentRow());
+    if (rec.is_object()) selected_fx = rec;
+}
+
+void FxEditorTab::_fx_library_context_menu(int row, int screen_x, int screen_y) {
+    auto* list = dynamic_cast<QListWidget*>(control("lib_list"));
+    if (list && row >= 0 && row < list->count()) list->setCurrentRow(row);
+    const json rec = _fx_library_item_from_index(row);
+    if (!rec.is_object()) return;
+    selected_fx = rec;
+    auto* menu = new QMenu(list);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setTearOffEnabled(false);
+    menu->setStyleSheet(QString("QMenu { background: %1; color: white; }").arg(QString::fromStdString(color("SURFACE_LIGHT"))));
+    auto add = [&](const char* text, std::function<void()> fn) {
+        QObject::connect(menu->addAction(text), &QAction::triggered, menu,
+                         [fn, text] { guarded(std::string("FX library ") + text, fn); });
+    };
+    add("Rename", [this] { _fx_library_rename(); });
+    add("Duplicate", [this] { _fx_library_duplicate(); });
+    add("Export", [this] { _fx_library_export(); });
+    add("Delete", [this] { _fx_library_delete(); });
+    menu->addSeparator();
+    add("Star/Unstar", [this] { _fx_library_toggle_star(); });
+    menu->popup(QPoint(screen_x, screen_y));
+}
+
+void FxEditorTab::_fx_library_rename() {
+    FXLibrary* lib = state_.effects.fx_library.get();
+    if (!lib || !selected_fx.is_object()) return;
+    const auto answer = host_.dialogs().ask_text("Rename FX", "New name:");
+    if (!answer || trim(*answer).empty()) return;
+    json* stored = lib->get_fx_by_id(text_of(selected_fx, "fx_id"));
+    if (!stored) return;
+    json renamed = *stored;
+    renamed["name"] = trim(*answer);
+    if (!store_write("Rename FX", [&] { lib->save_fx(renamed); })) return;
+    selected_fx = renamed;
+    _fx_assets_refresh();
+    host_._sync_workstation_library();
+}
+
+void FxEditorTab::_fx_library_duplicate() {
+    FXLibrary* lib = state_.effects.fx_library.get();
+    if (!lib || !selected_fx.is_object()) return;
+    const auto answer = host_.dialogs().ask_text("Duplicate FX", "New effect name:");
+    if (!answer || trim(*answer).empty()) return;
+    if (!store_write("Duplicate FX", [&] { lib->clone_fx(text_of(selected_fx, "fx_id"), trim(*answer)); })) return;
+    _fx_assets_refresh();
+    host_._sync_workstation_library();
+}
+
+void FxEditorTab::_fx_library_toggle_star() {
+    FXLibrary* lib = state_.effects.fx_library.get();
+    if (!lib || !selected_fx.is_object()) return;
+    json* stored = lib->get_fx_by_id(text_of(selected_fx, "fx_id"));
+    if (!stored) return;
+    json flipped = *stored;
+    flipped["starred"] = !(flipped.contains("starred") && fx::flag_of(flipped["starred"]).value_or(false));
+    if (!store_write("Star FX", [&] { lib->save_fx(flipped); })) return;
+    selected_fx = flipped;
+    _fx_assets_refresh();
+}
+
+void FxEditorTab::_fx_library_start_drag(int row) {
+    if (auto* list = dynamic_cast<QListWidget*>(control("lib_list")); list && row >= 0 && row < list->count())
+        list->setCurrentRow(row);
+    drag_fx_ = _fx_library_item_from_index(row);
+}
+
+void FxEditorTab::_fx_library_drop(const std::string& led_key) {
+    const json rec = std::exchange(drag_fx_, json());
+    if (!rec.is_object()) return;
+    auto it = grid_buttons_.find(led_key);
+    if (it == grid_buttons_.end() || !it->second) return;
+    const std::string name = text_of(rec, "name");
+    if (!state_.effects.fx_assignments.is_object()) state_.effects.fx_assignments = json::object();
+    state_.effects.fx_assignments[led_key] = name;
+    it->second->set_colors({color("P2"), color("P2"), color("P2"), color("P2")});
+    host_.dialogs().information("Assigned", "Assigned " + name + " to " + led_key);
+}
+
+void FxEditorTab::_fx_library_hover(int row) {
+    const json rec = _fx_library_item_from_index(row);
+    if (!rec.is_object()) return;
+    const std::string id = text_of(rec, "fx_id");
+    if (id == hover_fx_id_) return;
+    hover_fx_id_ = id;
+    _fx_editor_preview_toggle();
+}
+
+}  // namespace vx::app
