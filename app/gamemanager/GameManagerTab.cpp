@@ -1,7 +1,633 @@
 #include "GameManagerTab.hpp"
 
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "AppEvents.hpp"
+#include "AppState.hpp"
+#include "Dialogs.hpp"
+#include "ModernButton.hpp"
+#include "Theme.hpp"
+#include "event_bindings.hpp"
+#include "fonts.hpp"
+#include "game_library.hpp"
+#include "game_transfer.hpp"
+#include "gm_editor.hpp"
+#include "guarded.hpp"
+#include "keymap_save.hpp"
+#include "reference_libraries.hpp"
+#include "vx/text.hpp"
+#include "vx_theme.hpp"
+
 namespace vx::app {
 
-void GameManagerTab::build(QWidget* frame) { AppTab::build(frame); }
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// The workspace's boxes that files of their own build; each adds one line here.
+std::vector<std::unique_ptr<GmWorkspacePart>> make_workspace_parts() { return {}; }
+
+QLabel* caption(QWidget* parent, const std::string& text, const std::string& colour, int points, bool bold = true) {
+    auto* l = new QLabel(q(text), parent);
+    l->setFont(make_font(UI_FAMILY, points, bold ? "bold" : ""));
+    l->setStyleSheet(QString("color: %1; background: transparent; border: none;").arg(q(colour)));
+    return l;
+}
+
+// A label `chars` characters wide, as the editor's and the events' labels are.
+QLabel* fixed_label(QWidget* parent, const std::string& text, int chars) {
+    auto* l = caption(parent, text, color("TEXT_DIM"), 9, false);
+    l->setMinimumWidth(l->fontMetrics().averageCharWidth() * chars);
+    return l;
+}
+
+QLabel* value_label(QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setFont(make_font(MONO_FAMILY, 9));
+    l->setStyleSheet(QString("color: %1; background: transparent; border: none;").arg(q(color("TEXT"))));
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+
+QWidget* placeholder(QWidget* parent, const char* name) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(name);
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    return w;
+}
+
+}  // namespace
+
+GameManagerTab::GameManagerTab(TabHost& host) : AppTab(host), fields_(gm_field_defaults()) {}
+
+GameManagerTab::~GameManagerTab() = default;
+
+void GameManagerTab::handler(const char* what, const std::function<void()>& work) {
+    guarded(std::string("GAME MANAGER tab: ") + what, work);
+}
+
+void GameManagerTab::for_parts(const char* what, const std::function<void(GmWorkspacePart&)>& work) {
+    for (auto& part : parts_) guarded(std::string("GAME MANAGER workspace: ") + what, [&] { work(*part); });
+}
+
+QFrame* GameManagerTab::card(QWidget* parent, const std::string& name) {
+    const Theme& theme = host_.theme();
+    auto* f = new QFrame(parent);
+    f->setObjectName(q(name));
+    f->setStyleSheet(QString("QFrame#%1 { background: %2; border: 1px solid %3; }")
+                         .arg(q(name), q(theme._theme_color("gm", "card_bg", color("CHARCOAL"))),
+                              q(theme._theme_color("gm", "card_border_bg", color("SURFACE_LIGHT")))));
+    return f;
+}
+
+ModernButton* GameManagerTab::make_button(QWidget* parent, const std::string& text, int width, const std::string& bg,
+                                          const std::string& fg, std::function<void()> action) {
+    ModernButtonOptions o;
+    o.text = text;
+    o.bg = color(bg);
+    o.fg = fg;
+    o.width = width;
+    o.font = make_font(UI_FAMILY, 8, "bold");
+    o.command = [this, text, action = std::move(action)] { handler(text.c_str(), action); };
+    auto* b = new ModernButton(parent, o);
+    buttons_[text] = b;
+    return b;
+}
+
+ModernButton* GameManagerTab::button(const std::string& text) const {
+    auto it = buttons_.find(text);
+    return it == buttons_.end() ? nullptr : it->second.data();
+}
+
+QWidget* GameManagerTab::field_widget(const std::string& key) const {
+    auto it = field_widgets_.find(key);
+    return it == field_widgets_.end() ? nullptr : it->second.data();
+}
+
+// ---------------------------------------------------------------- layout
+
+void GameManagerTab::build(QWidget* frame) {
+    AppTab::build(frame);
+    auto* outer = frame->layout() ? frame->layout() : new QVBoxLayout(frame);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* canvas = new QWidget(frame);
+    canvas->setObjectName("gm_canvas");
+    canvas->setStyleSheet(QString("QWidget#gm_canvas { background: %1; }").arg(q(color("BG"))));
+    outer->addWidget(canvas);
+    auto* grid = new QGridLayout(canvas);
+    grid->setContentsMargins(20, 20, 20, 20);
+    grid->setSpacing(10);
+    grid->setColumnStretch(0, 2);
+    grid->setColumnStretch(1, 3);
+    grid->setRowStretch(0, 1);
+    grid->setRowStretch(1, 2);
+
+    auto* library = card(canvas, "gm_library_card");
+    build_library_card(library);
+    grid->addWidget(library, 0, 0);
+
+    auto* right = card(canvas, "gm_right_card");
+    auto* right_col = new QVBoxLayout(right);
+    right_col->setContentsMargins(10, 8, 10, 8);
+    auto* cards = new QHBoxLayout();
+    cards->addWidget(build_editor_card(right), 3);
+    cards->addWidget(build_events_card(right), 2);
+    right_col->addLayout(cards, 1);
+    auto* actions = new QHBoxLayout();
+    actions->addWidget(make_button(right, "LOAD DB", 9, "SURFACE_LIGHT", "#ffffff", [this] { gm_reload_db(); }));
+    actions->addWidget(make_button(right, "SAVE DB", 9, "SURFACE_LIGHT", "#ffffff", [this] { save_game_db_reported(host_); }));
+    actions->addWidget(make_button(right, "SAVE CHANGES", 13, "SYS", "#000000", [this] { gm_save_changes(); }));
+    actions->addWidget(make_button(right, "DELETE GAME", 12, "DANGER", "#ffffff", [this] { gm_delete_game(); }));
+    actions->addStretch(1);
+    right_col->addLayout(actions);
+    grid->addWidget(right, 0, 1);
+
+    auto* bottom = card(canvas, "gm_workspace_card");
+    build_workspace(bottom);
+    grid->addWidget(bottom, 1, 0, 1, 2);
+
+    built_ = true;
+    parts_ = make_workspace_parts();
+    for_parts("build", [this](GmWorkspacePart& p) { p.build(*this); });
+    show_fields();
+
+    QObject::connect(&host_.events(), &AppEvents::libraries_changed, canvas,
+                     [this](const std::string&) { handler("reference lists", [this] { _gm_refresh_reference_lists(); }); });
+
+    // The catalogue every list shows is the model's; the list then loads
+    // its first game.
+    handler("catalogue", [this] { vx::app::_upsert_catalog_row(state_); });
+    _refresh_gm_list(true);
+}
+
+namespace {
+
+// A released key in the search entry refills the list.
+class KeyRelease : public QObject {
+public:
+    KeyRelease(QObject* parent, std::function<void()> on_release) : QObject(parent), on_release_(std::move(on_release)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyRelease) on_release_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> on_release_;
+};
+
+}  // namespace
+
+void GameManagerTab::build_library_card(QWidget* c) {
+    auto* col = new QVBoxLayout(c);
+    col->setContentsMargins(10, 8, 10, 8);
+    col->setSpacing(6);
+    col->addWidget(caption(c, "GAME LIBRARY", color("SUCCESS"), 11));
+    gm_count_ = caption(c, "", color("TEXT_DIM"), 8, false);
+    gm_count_->setObjectName("gm_count_var");
+    col->addWidget(gm_count_);
+
+    auto* search_row = new QHBoxLayout();
+    gm_search_ = new QLineEdit(c);
+    gm_search_->setObjectName("gm_search");
+    gm_search_->setFont(make_font(MONO_FAMILY, 10));
+    host_.theme()._style_search_entry(gm_search_, "gm");
+    gm_search_->installEventFilter(
+        new KeyRelease(gm_search_, [this] { handler("search", [this] { _refresh_gm_list(true); }); }));
+    search_row->addWidget(gm_search_, 1);
+    search_row->addWidget(make_button(c, "NEW GAME", 10, "SURFACE_LIGHT", "#ffffff", [this] { gm_new_game(); }));
+    col->addLayout(search_row);
+
+    gm_list_ = new QListWidget(c);
+    gm_list_->setObjectName("gm_list");
+    gm_list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    gm_list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    host_.theme()._apply_listbox_theme(gm_list_, "gm");
+    host_.theme()._style_scrollbar(gm_list_->verticalScrollBar());
+    QObject::connect(gm_list_, &QListWidget::itemSelectionChanged, c, [this] {
+        if (!filling_list_) handler("game list", [this] { _on_gm_select(); });
+    });
+    col->addWidget(gm_list_, 1);
+}
+
+QWidget* GameManagerTab::build_editor_card(QWidget* parent) {
+    auto* c = new QWidget(parent);
+    auto* col = new QVBoxLayout(c);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(3);
+    col->addWidget(caption(c, "EDITOR", color("SUCCESS"), 11));
+    auto* form = new QGridLayout();
+    form->setHorizontalSpacing(6);
+    form->setVerticalSpacing(2);
+    int row = 0;
+    for (const auto& f : GM_CATALOG_FIELDS) {
+        form->addWidget(fixed_label(c, std::string(f.label) + ":", 12), row, 0);
+        auto* entry = new QLineEdit(c);
+        entry->setObjectName(q(std::string("gm_field_") + f.key));
+        entry->setFont(make_font(MONO_FAMILY, 9));
+        const std::string key = f.key;
+        QObject::connect(entry, &QLineEdit::textEdited, c, [this, key](const QString& t) { fields_[key] = t.toStdString(); });
+        field_widgets_[key] = entry;
+        form->addWidget(entry, row++, 1);
+    }
+    std::vector<std::pair<std::string, std::string>> read_only = {{"rom_key", "ROM Key"}};
+    for (const auto& m : GM_METADATA_FIELDS)
+        if (std::string(m.key) != "description") read_only.emplace_back(m.key, m.label);
+    for (const auto& [key, label] : read_only) {
+        form->addWidget(fixed_label(c, label + ":", 12), row, 0);
+        auto* value = value_label(c);
+        value->setObjectName(q("gm_field_" + key));
+        field_widgets_[key] = value;
+        form->addWidget(value, row++, 1);
+    }
+    form->setColumnStretch(1, 1);
+    col->addLayout(form);
+    col->addWidget(fixed_label(c, "Description:", 12));
+    auto* description = value_label(c);
+    description->setObjectName("gm_field_description");
+    description->setWordWrap(true);
+    description->setMaximumWidth(360);
+    field_widgets_["description"] = description;
+    col->addWidget(description);
+    col->addStretch(1);
+    return c;
+}
+
+QWidget* GameManagerTab::build_events_card(QWidget* parent) {
+    auto* c = new QWidget(parent);
+    auto* col = new QVBoxLayout(c);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(2);
+    col->addWidget(caption(c, "EVENTS", color("P1"), 11));
+    auto* form = new QGridLayout();
+    int row = 0;
+    for (const std::string& event : _gm_known_events()) {
+        std::string label = event;
+        std::replace(label.begin(), label.end(), '_', ' ');
+        form->addWidget(fixed_label(c, label + ":", 18), row, 0);
+        auto* value = value_label(c);
+        const std::string key = gm_event_field(event);
+        value->setObjectName(q(key));
+        field_widgets_[key] = value;
+        form->addWidget(value, row++, 1);
+    }
+    form->setColumnStretch(1, 1);
+    col->addLayout(form);
+    col->addStretch(1);
+    return c;
+}
+
+void GameManagerTab::build_workspace(QWidget* c) {
+    auto* col = new QVBoxLayout(c);
+    col->setContentsMargins(10, 6, 10, 8);
+    col->setSpacing(4);
+    auto* line = new QFrame(c);
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QString("background: %1; border: none;").arg(q(color("SURFACE_LIGHT"))));
+    col->addWidget(line);
+    col->addWidget(caption(c, "WORKSPACE", color("P1"), 11));
+    workspace_ = new QTabWidget(c);
+    workspace_->setObjectName("gm_workspace");
+    col->addWidget(workspace_, 1);
+
+    workspace_->addTab(build_profile_page(), "Profile");
+
+    auto* events_page = new QWidget(workspace_);
+    auto* events_col = new QVBoxLayout(events_page);
+    event_assignment_frame_ = placeholder(events_page, "gm_event_assignment");
+    events_col->addWidget(event_assignment_frame_, 1);
+    auto* preview = value_label(events_page);
+    preview->setObjectName("preview_status");
+    field_widgets_["preview_status"] = preview;
+    events_col->addWidget(preview);
+    workspace_->addTab(events_page, "Event Assignments");
+
+    auto* maps_page = new QWidget(workspace_);
+    auto* maps_row = new QHBoxLayout(maps_page);
+    button_map_frame_ = placeholder(maps_page, "gm_button_map_assignments");
+    map_preview_frame_ = placeholder(maps_page, "gm_map_preview");
+    maps_row->addWidget(button_map_frame_, 3);
+    maps_row->addWidget(map_preview_frame_, 2);
+    workspace_->addTab(maps_page, "Button Maps + Preview");
+}
+
+QWidget* GameManagerTab::build_profile_page() {
+    auto* page = new QWidget(workspace_);
+    auto* col = new QVBoxLayout(page);
+    col->setSpacing(4);
+    auto* cells = new QHBoxLayout();
+    cells->addWidget(caption(page, "Vendor:", color("TEXT_DIM"), 9, false));
+    auto* vendor = new QLineEdit(page);
+    vendor->setObjectName("gm_field_vendor");
+    vendor->setFont(make_font(MONO_FAMILY, 9));
+    QObject::connect(vendor, &QLineEdit::textEdited, page, [this](const QString& t) { fields_["vendor"] = t.toStdString(); });
+    field_widgets_["vendor"] = vendor;
+    cells->addWidget(vendor, 1);
+    const auto choice = [&](const char* label, const std::string& key, const std::vector<std::string>& items) {
+        cells->addWidget(caption(page, label, color("TEXT_DIM"), 9, false));
+        auto* combo = new QComboBox(page);
+        combo->setObjectName(q("gm_field_" + key));
+        combo->setEditable(false);
+        combo->setFont(make_font(MONO_FAMILY, 9));
+        for (const auto& item : items) combo->addItem(q(item));
+        QObject::connect(combo, &QComboBox::currentTextChanged, page,
+                         [this, key](const QString& t) { fields_[key] = t.toStdString(); });
+        field_widgets_[key] = combo;
+        cells->addWidget(combo);
+    };
+    choice("Controller:", "controller_mode", gm_controller_modes());
+    choice("Policy:", "lighting_policy", gm_lighting_policies());
+    cells->addWidget(caption(page, "Events:", color("TEXT_DIM"), 9, false));
+    auto* summary = value_label(page);
+    summary->setObjectName("event_summary");
+    field_widgets_["event_summary"] = summary;
+    cells->addWidget(summary, 2);
+    col->addLayout(cells);
+
+    quick_assign_frame_ = placeholder(page, "gm_quick_assign");
+    col->addWidget(quick_assign_frame_);
+
+    col->addWidget(caption(page, "Details:", color("TEXT_DIM"), 9, false));
+    event_details_ = new QPlainTextEdit(page);
+    event_details_->setObjectName("event_details");
+    event_details_->setReadOnly(true);
+    event_details_->setFont(make_font(MONO_FAMILY, 9));
+    event_details_->setFixedHeight(event_details_->fontMetrics().lineSpacing() * 6 + 12);
+    host_.theme()._style_scrollbar(event_details_->verticalScrollBar());
+    col->addWidget(event_details_);
+
+    override_check_ = new QCheckBox("Enable Override", page);
+    override_check_->setObjectName("override_enabled_var");
+    override_check_->setFont(make_font(UI_FAMILY, 9));
+    override_check_->setStyleSheet(QString("color: %1;").arg(q(color("TEXT"))));
+    override_check_->setChecked(state_.games.override_enabled);
+    QObject::connect(override_check_, &QCheckBox::toggled, page, [this](bool on) { state_.games.override_enabled = on; });
+    col->addWidget(override_check_);
+    col->addStretch(1);
+    return page;
+}
+
+// ---------------------------------------------------------------- fields
+
+bool GameManagerTab::has_gm_field(const std::string& key) const { return built_ && fields_.contains(key); }
+
+std::string GameManagerTab::gm_field(const std::string& key) const {
+    auto it = fields_.find(key);
+    return it != fields_.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+void GameManagerTab::set_gm_field(const std::string& key, const std::string& value) {
+    fields_[key] = value;
+    QWidget* w = field_widget(key);
+    if (auto* entry = qobject_cast<QLineEdit*>(w)) {
+        entry->setText(q(value));
+    } else if (auto* label = qobject_cast<QLabel*>(w)) {
+        label->setText(q(value));
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        const QSignalBlocker quiet(combo);
+        if (combo->findText(q(value)) < 0) combo->addItem(q(value));
+        combo->setCurrentText(q(value));
+    }
+}
+
+void GameManagerTab::show_fields() {
+    const json shown = fields_;
+    for (auto it = shown.begin(); it != shown.end(); ++it)
+        if (it->is_string()) set_gm_field(it.key(), it->get<std::string>());
+}
+
+void GameManagerTab::show_details(const std::string& text) {
+    if (!event_details_) return;
+    event_details_->setReadOnly(false);
+    event_details_->setPlainText(q(text));
+    event_details_->setReadOnly(true);
+}
+
+std::string GameManagerTab::event_details() const {
+    return event_details_ ? event_details_->toPlainText().toStdString() : std::string();
+}
+
+bool GameManagerTab::override_enabled() const { return state_.games.override_enabled; }
+
+void GameManagerTab::set_override_enabled(bool on) {
+    state_.games.override_enabled = on;
+    if (override_check_) {
+        const QSignalBlocker quiet(override_check_);
+        override_check_->setChecked(on);
+    }
+}
+
+std::string GameManagerTab::count_line() const { return gm_count_ ? gm_count_->text().toStdString() : std::string(); }
+
+void GameManagerTab::_gm_sync_button_assignment_colors() {
+    for_parts("grid colours", [](GmWorkspacePart& p) { p.sync_button_colors(); });
+}
+
+void GameManagerTab::_gm_refresh_reference_lists() {
+    if (!built_) return;
+    for_parts("reference lists", [](GmWorkspacePart& p) { p.refresh_reference_lists(); });
+}
+
+// ---------------------------------------------------------------- list
+
+void GameManagerTab::clear_gm_search() {
+    if (gm_search_) gm_search_->clear();
+}
+
+void GameManagerTab::_refresh_gm_list(bool autoselect) {
+    if (!gm_list_) return;
+    const std::string query = gm_search_ ? to_lower(trim(gm_search_->text().toStdString())) : std::string();
+    const std::vector<std::string> titles = filtered_titles(state_.games.rows, query);
+    {
+        filling_list_ = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{filling_list_};
+        gm_list_->clear();
+        for (const auto& t : titles) gm_list_->addItem(q(t));
+    }
+    guarded("GAME MANAGER count line", [&] {
+        const std::string file = state_.paths.game_db_path.filename().string();
+        gm_count_->setText(q(gm_count_line(state_.games.game_db, file, state_.games.rows.rows().size(), titles.size(),
+                                           !query.empty())));
+    });
+    if (autoselect && gm_list_->count() > 0) {
+        {
+            const QSignalBlocker quiet(gm_list_);
+            gm_list_->setCurrentRow(0);
+        }
+        _on_gm_select();
+    }
+}
+
+void GameManagerTab::select_and_load(const std::string& title) {
+    if (!gm_list_) return;
+    for (int i = 0; i < gm_list_->count(); ++i) {
+        QListWidgetItem* item = gm_list_->item(i);
+        if (item->text().toStdString() != title) continue;
+        {
+            const QSignalBlocker quiet(gm_list_);
+            gm_list_->clearSelection();
+            item->setSelected(true);
+            gm_list_->setCurrentItem(item);
+        }
+        gm_list_->scrollToItem(item);
+        _on_gm_select();
+        return;
+    }
+}
+
+void GameManagerTab::_on_gm_select() {
+    if (!gm_list_) return;
+    const QList<QListWidgetItem*> selected = gm_list_->selectedItems();
+    if (selected.isEmpty()) return;
+    const CatalogRow* found = row_by_title(state_.games.rows, selected.front()->text().toStdString());
+    if (!found) return;
+    const CatalogRow row = *found;
+    std::string rom = _row_rom_key(row);
+    const auto [record, db_key] = _db_entry(state_.games.game_db, rom);
+    if (!db_key.empty()) rom = db_key;
+    gm_selected_rom_ = rom;
+
+    const GmLoadedRecord loaded = gm_load_record(record, row, rom);
+    fields_ = loaded.fields;
+    set_override_enabled(loaded.override_enabled);
+    show_fields();
+    show_details(loaded.details);
+
+    if (ReferenceLibraries* libraries = host_.libraries())
+        guarded("GAME MANAGER keymap library", [&] { libraries->_refresh_keymap_library(); });
+    for_parts("record", [&](GmWorkspacePart& p) { p.record_loaded(rom, record); });
+    set_gm_field("preview_status", "Preview: Ready");
+    guarded("GAME MANAGER deck preview", [&] { host_.vyra()._vyra_preview_from_rom(rom); });
+    _gm_sync_button_assignment_colors();
+    host_.select_game(rom, "gm");
+}
+
+// ---------------------------------------------------------------- operations
+
+void GameManagerTab::gm_new_game() {
+    if (!built_) return;
+    gm_selected_rom_ = std::string();
+    fields_ = gm_field_defaults();
+    show_fields();
+    show_details("");
+    if (ReferenceLibraries* libraries = host_.libraries())
+        guarded("GAME MANAGER keymap library", [&] { libraries->_refresh_keymap_library(); });
+    for_parts("clear", [](GmWorkspacePart& p) { p.record_cleared(); });
+    set_override_enabled(true);
+}
+
+void GameManagerTab::gm_reload_db() {
+    state_.games.game_db = _load_game_db(state_.paths.game_db_path);
+    guarded("LOAD DB: external game files", [this] { vx::app::_reload_external_game_files(state_); });
+    vx::app::_upsert_catalog_row(state_);
+    _refresh_gm_list(true);
+    host_.deck()._refresh_game_list(true);
+    host_.vyra()._vyra_refresh_list();
+    guarded("LOAD DB: reference lists", [this] { host_._refresh_reference_data_views("gm_reload_db"); });
+}
+
+void GameManagerTab::gm_save_changes() {
+    Dialogs& dialogs = host_.dialogs();
+    const GmSaveKey check = gm_save_key(fields_);
+    if (!check.ok()) {
+        dialogs.warning(check.error_title, check.error_text);
+        return;
+    }
+    json& db = state_.games.game_db;
+    if (!db.is_object()) db = json::object();
+    std::string target = _resolve_db_key(db, check.key);
+    if (target.empty()) target = check.key;
+    json record = db.contains(target) && db[target].is_object() ? db[target] : json::object();
+    // The catalogue as it was before this save.
+    std::optional<CatalogRow> base_row;
+    if (const CatalogRow* r = state_.games.rows.find_by_rom(to_lower(check.key))) base_row = *r;
+    gm_write_fields_into_record(record, fields_, state_.games.override_enabled, base_row ? &*base_row : nullptr);
+    db[target] = std::move(record);
+    if (!save_game_db_reported(host_)) return;
+
+    try {
+        vx::app::_upsert_catalog_row(state_);
+    } catch (const std::exception& e) {
+        dialogs.warning("Catalog Update Failed", e.what());
+    }
+    gm_selected_rom_ = target;
+    set_gm_field("rom_key", target);
+    host_.deck()._refresh_game_list(true);
+    _refresh_gm_list(true);
+    const std::string title = state_.games.rows.title_for_rom(to_lower(trim(target)));
+    if (!title.empty()) select_and_load(title);
+    guarded("SAVE CHANGES: reference lists", [this] { host_._refresh_reference_data_views("gm_save"); });
+    dialogs.information("Saved", "Game '" + target + "' saved.");
+}
+
+void GameManagerTab::gm_delete_game() {
+    if (!built_) return;
+    Dialogs& dialogs = host_.dialogs();
+    const std::string key = trim(gm_field("rom_key"));
+    std::string title = trim(gm_field("title"));
+    if (title.empty()) title = key;
+    if (key.empty()) {
+        dialogs.information("Delete Game", "Select a game first.");
+        return;
+    }
+    json& db = state_.games.game_db;
+    const std::string resolved = _resolve_db_key(db, key);
+    if (resolved.empty()) {
+        dialogs.information("Delete Game", "'" + title + "' was not found in the JSON database.");
+        return;
+    }
+    if (!dialogs.ask_yes_no("Delete Game", "Delete '" + title + "' (" + resolved +
+                                               ") from the game database?\n\nThis cannot be undone."))
+        return;
+    // A file that could not be written keeps the game, and so does the memory.
+    json kept = db;
+    db.erase(resolved);
+    if (!save_game_db_reported(host_)) {
+        db = std::move(kept);
+        return;
+    }
+    guarded("DELETE GAME: catalogue", [this] { vx::app::_upsert_catalog_row(state_); });
+    host_.deck()._refresh_game_list(true);
+    _refresh_gm_list(true);
+    host_.vyra()._vyra_refresh_list();
+    gm_new_game();
+    dialogs.information("Deleted", "Game '" + title + "' removed.");
+}
+
+void GameManagerTab::game_export() {
+    QListWidget* list = host_.deck().game_listbox();
+    std::optional<std::string> selected;
+    if (list && !list->selectedItems().isEmpty()) selected = list->selectedItems().front()->text().toStdString();
+    vx::app::game_export(host_, list != nullptr, selected);
+}
+
+void GameManagerTab::game_import() { vx::app::game_import(host_); }
+
+void GameManagerTab::save_keymap_from_vexilon() { vx::app::save_keymap_from_vexilon(host_); }
+
+void GameManagerTab::apply_game_profile(const std::string& rom_key, const std::string& event) {
+    vx::app::apply_game_profile(host_, rom_key, event);
+}
 
 }  // namespace vx::app

@@ -1,0 +1,232 @@
+#include "game_transfer.hpp"
+
+#include <filesystem>
+
+#include "AppEvents.hpp"
+#include "AppState.hpp"
+#include "Dialogs.hpp"
+#include "FXLibrary.hpp"
+#include "TabHost.hpp"
+#include "game_library.hpp"
+#include "guarded.hpp"
+#include "seams.hpp"
+#include "vx/game_db.hpp"
+#include "vx/text.hpp"
+
+namespace vx::app {
+
+namespace {
+
+const json& member(const json& obj, const char* key) {
+    static const json none;
+    if (!obj.is_object()) return none;
+    auto it = obj.find(key);
+    return it == obj.end() ? none : *it;
+}
+
+json object_or_empty(const json& v) { return v.is_object() ? v : json::object(); }
+
+std::string text_of(const json& obj, const char* key) { return trim(json_text(member(obj, key))); }
+
+const std::vector<FileFilter>& json_filter() {
+    static const std::vector<FileFilter> f = {{"JSON", "*.json"}};
+    return f;
+}
+
+}  // namespace
+
+json build_game_export(const CatalogRow& row, const json& record, FXLibrary* library) {
+    const std::string fx_id = text_of(record, "fx_id");
+    const json* effect = (!fx_id.empty() && library) ? library->get_fx_by_id(fx_id) : nullptr;
+    const json& speed = member(record, "speed");
+    json out = json::object();
+    out["rom_key"] = _row_rom_key(row);
+    out["catalog"] = row.to_json();
+    out["profile"] = object_or_empty(member(record, "profile"));
+    out["controls"] = object_or_empty(member(record, "controls"));
+    out["modulation"] = object_or_empty(member(record, "modulation"));
+    out["fx"] = object_or_empty(member(record, "fx"));
+    out["speed"] = speed.is_number() ? speed : json(1.0);
+    out["fx_id"] = fx_id;
+    out["fx_name"] = effect ? text_of(*effect, "name") : std::string();
+    out["fx_effect"] = effect && effect->is_object() ? *effect : json::object();
+    out["override_enabled"] = record_override_enabled(record);
+    out["catalog_override"] = object_or_empty(member(record, "catalog_override"));
+    return out;
+}
+
+bool is_plain_button_map_name(const std::string& name) {
+    if (name == "." || name == "..") return false;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        // Separators, drive and stream colons, control characters.
+        if (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7f) return false;
+    }
+    return true;
+}
+
+GameImportCheck check_game_import(const json& file) {
+    if (!file.is_object()) return {{}, "Invalid game file format."};
+    const json& events = member(member(file, "profile"), "events");
+    if (events.is_object()) {
+        for (const auto& [event, binding] : events.items()) {
+            if (!binding.is_object() || !binding.contains("button_map")) continue;
+            const json& bmap = binding.at("button_map");
+            if (!bmap.is_string() || !is_plain_button_map_name(bmap.get<std::string>()))
+                return {{}, "Invalid game file format."};
+        }
+    }
+    // The dispatcher looks a game up by its exact lower-case key.
+    std::string key = to_lower(text_of(file, "rom_key"));
+    if (key.empty()) key = _rom_key_from_title(text_of(member(file, "catalog"), "title"));
+    if (key.empty()) return {{}, "Missing rom_key/title in game file."};
+    return {key, {}};
+}
+
+json merge_game_import(const json& record, const json& file, const std::optional<std::string>& fx_id) {
+    json out = record.is_object() ? record : json::object();
+    for (const char* key : {"controls", "modulation", "profile", "fx"}) {
+        const json& given = member(file, key);
+        if (given.is_object()) out[key] = given;
+        else if (!out.contains(key)) out[key] = json::object();
+    }
+    if (const json& speed = member(file, "speed"); speed.is_number()) out["speed"] = speed;
+    else if (!out.contains("speed")) out["speed"] = 1.0;
+    if (const json& on = member(file, "override_enabled"); on.is_boolean()) out["override_enabled"] = on;
+    else if (!out.contains("override_enabled")) out["override_enabled"] = true;
+    if (const json& over = member(file, "catalog_override"); over.is_object() && !over.empty())
+        out["catalog_override"] = over;
+    if (fx_id) out["fx_id"] = *fx_id;
+    return out;
+}
+
+std::optional<std::string> import_fx_link(const json& file, FXLibrary* library) {
+    const json effect = object_or_empty(member(file, "fx_effect"));
+    std::string name = text_of(file, "fx_name");
+    if (name.empty()) name = text_of(effect, "name");
+    if (!name.empty() && library) {
+        if (const json* existing = library->get_fx_by_name(name)) return text_of(*existing, "fx_id");
+        json copy = effect;
+        copy["fx_id"] = "";
+        copy["name"] = name;
+        for (const char* part : {"entrance", "main", "exit"})
+            if (!copy.contains(part)) copy[part] = json::object();
+        if (!copy.contains("audio_path")) copy["audio_path"] = "";
+        if (!copy.contains("applied_to")) copy["applied_to"] = json::array();
+        if (!copy.contains("meta")) copy["meta"] = json::object();
+        return library->save_fx(copy);
+    }
+    if (std::string id = text_of(file, "fx_id"); !id.empty()) return id;
+    return std::nullopt;
+}
+
+bool save_game_db_reported(TabHost& host) {
+    AppState& state = host.model();
+    if (const auto error = _save_game_db(state.games.game_db, state.paths.game_db_path)) {
+        host.dialogs().error("Error", "Failed to save DB:\n" + *error);
+        return false;
+    }
+    return true;
+}
+
+void game_export(TabHost& host, bool list_exists, const std::optional<std::string>& selected_title) {
+    Dialogs& dialogs = host.dialogs();
+    if (!list_exists) {
+        dialogs.information("Export Game", "Game list is not available.");
+        return;
+    }
+    if (!selected_title) {
+        dialogs.information("Export Game", "Select a game to export.");
+        return;
+    }
+    AppState& state = host.model();
+    const CatalogRow* row = row_by_title(state.games.rows, *selected_title);
+    if (!row) {
+        dialogs.information("Export Game", "Catalog entry not found.");
+        return;
+    }
+    const json record = _db_entry(state.games.game_db, _row_rom_key(*row)).first;
+    const json out = build_game_export(*row, record, state.effects.fx_library.get());
+    const auto picked = dialogs.save_file("Export Game", json_filter());
+    if (!picked || picked->empty()) return;
+    std::filesystem::path path(*picked);
+    if (!path.has_extension()) path += ".json";
+    try {
+        write_json_file(path, out, 2);
+    } catch (...) {
+        record_current_failure("EXPORT");
+        return;
+    }
+    dialogs.information("Exported", "Exported to:\n" + path.string());
+}
+
+void game_import(TabHost& host) {
+    Dialogs& dialogs = host.dialogs();
+    const auto picked = dialogs.open_file("Import Game", json_filter());
+    if (!picked || picked->empty()) return;
+    const JsonLoad loaded = _safe_load_json(*picked);
+    if (!loaded.ok) {
+        dialogs.error("Import Failed", "Could not read file:\n" + loaded.error);
+        return;
+    }
+    const json& file = loaded.value;
+    const GameImportCheck check = check_game_import(file);
+    if (!check.error.empty()) {
+        dialogs.error("Import Failed", check.error);
+        return;
+    }
+    AppState& state = host.model();
+    // The effect is linked first: a library that cannot be written ends the
+    // import before the record changes.
+    std::optional<std::string> fx_id;
+    try {
+        fx_id = import_fx_link(file, state.effects.fx_library.get());
+    } catch (...) {
+        record_current_failure("IMPORT: FX library");
+        return;
+    }
+    json& db = state.games.game_db;
+    if (!db.is_object()) db = json::object();
+    const json& current = db.contains(check.key) ? db[check.key] : json();
+    db[check.key] = merge_game_import(current, file, fx_id);
+    if (!save_game_db_reported(host)) return;
+
+    if (const json& catalog = member(file, "catalog"); catalog.is_object()) {
+        const std::string title = text_of(catalog, GameList::title_key().c_str());
+        bool listed = false;
+        for (const CatalogRow& row : state.games.rows.rows()) listed = listed || row.get(GameList::title_key()) == title;
+        if (!listed) {
+            std::vector<CatalogRow> rows = state.games.rows.rows();
+            rows.push_back(CatalogRow::from_json(catalog));
+            state.games.rows.assign(std::move(rows));
+        }
+    }
+    guarded("IMPORT: game list", [&] { host.deck()._refresh_game_list(true); });
+    dialogs.information("Imported", "Imported '" + check.key + "'.");
+}
+
+void apply_game_profile(TabHost& host, const std::string& rom_key, const std::string& event) {
+    const std::string key = to_lower(trim(rom_key));
+    if (key.empty()) return;
+    AppState& state = host.model();
+    const auto [record, real_key] = _db_entry(state.games.game_db, key);
+    const json controls = _effective_controls_for_rom(state, key).first;
+    const json modulation = object_or_empty(member(record, "modulation"));
+    host._load_controls_into_vexilon_preview(controls, true, modulation);
+    if (host.vyra().has_virtual_deck()) host.vyra()._vyra_preview_from_rom(key);
+
+    const std::string fx_id = text_of(record, "fx_id");
+    if (FXLibrary* library = state.effects.fx_library.get(); !fx_id.empty() && library && library->get_fx_by_id(fx_id))
+        state.effects.fx_lib_selected_id = fx_id;
+
+    const json& profile = member(record, "profile");
+    std::string anim;
+    if (event == "start") anim = text_of(profile, "fx_on_start");
+    else if (event == "end") anim = text_of(profile, "fx_on_end");
+    if (!anim.empty()) host.effects().preview_animation(anim);
+
+    state.service.status_text = "Loaded profile: " + (real_key.empty() ? key : real_key);
+    Q_EMIT host.events().service_status_changed();
+}
+
+}  // namespace vx::app

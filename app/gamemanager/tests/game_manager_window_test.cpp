@@ -1,0 +1,176 @@
+// The GAME MANAGER tab in the real main window, in a temporary root with a
+// loopback listener standing in for the service: the tab and its services
+// in the window, SAVE MAP into the window's libraries, the profile apply to
+// the deck and the service, and the real Cuevane dispatching from the
+// database while the tab saves it again and again.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QTabWidget>
+
+#include "ArcadeGUI_V2.hpp"
+#include "GameManagerTab.hpp"
+#include "ModernButton.hpp"
+#include "ScriptedDialogs.hpp"
+#include "app_modules.hpp"
+#include "components.hpp"
+#include "fake_listener.hpp"
+#include "game_library.hpp"
+#include "reference_libraries.hpp"
+#include "vx/app_paths.hpp"
+#include "vx_testing.hpp"
+#include "vx_theme.hpp"
+
+namespace vx::app {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+namespace vt = vx::testing;
+
+constexpr const char* GAME_DB = R"({
+    "sf2": {"catalog_override": {"title": "Street Fighter II"},
+            "controls": {"P1_A": "0,255,0|0,0,0|0,0,0|0,0,0"},
+            "profile": {"fx_on_start": "RAINBOW",
+                        "events": {"GAME_START": {"animation": "PULSE_RED", "button_map": "Current Deck"}}}},
+    "galaga": {"catalog_override": {"title": "Galaga"}}})";
+
+class GmWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vx::override_app_root_for_tests(root_.path());
+        listener_.set_reply(R"({"service": "Lumora", "status": "ok"})");
+        setenv("LUMORA_PORT", std::to_string(listener_.port()).c_str(), 1);
+        fs::create_directories(root_ / "data" / "config");
+        vt::write_text(root_ / "data" / "config" / "vx_settings.json",
+                       R"({"skip_splash": true, "auto_launch_lumora": false})");
+        vt::write_text(root_ / "data" / "games" / "VX_GameData_V3.json", GAME_DB);
+    }
+    void start() {
+        window_ = new QWidget();
+        // The EMULATOR tab's designer shows a toolkit box at start-up when the
+        // build has no board picture; this tab does not need it.
+        AppModules modules = default_modules();
+        modules.find("vyra")->factory = nullptr;
+        gui_ = std::make_unique<ArcadeGUI_V2>(window_, std::string(), std::move(modules), Components{});
+        gui_->set_dialogs(&dialogs_);
+        QApplication::processEvents();
+        tab_ = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));
+    }
+    void TearDown() override {
+        gui_.reset();
+        delete window_.data();
+        QApplication::processEvents();
+        unsetenv("LUMORA_PORT");
+        COLORS = builtin_colors();
+    }
+
+    vt::TempDir root_;
+    vt::FakeListener listener_;
+    ScriptedDialogs dialogs_;
+    QPointer<QWidget> window_;
+    std::unique_ptr<ArcadeGUI_V2> gui_;
+    GameManagerTab* tab_ = nullptr;
+};
+
+TEST_F(GmWindow, TheTabBuildsInTheWindowAndOffersItsServices) {
+    start();
+    ASSERT_TRUE(gui_->build_errors().empty());
+    ASSERT_NE(tab_, nullptr);
+    EXPECT_EQ(&gui_->gm(), static_cast<GameManagerServices*>(tab_));
+    EXPECT_TRUE(gui_->gm().has_editor_fields());
+    EXPECT_EQ(tab_->count_line(), "DB: 2 (VX_GameData_V3.json)  |  Library: 2  |  Showing: 2");
+    ASSERT_EQ(gui_->gm().gm_listbox()->count(), 2);
+    for (const char* box : {"gm_quick_assign", "gm_event_assignment", "gm_button_map_assignments", "gm_map_preview"})
+        EXPECT_NE(tab_->frame()->findChild<QWidget*>(box), nullptr) << box;
+    std::vector<std::string> pages;
+    for (int i = 0; i < tab_->workspace()->count(); ++i) pages.push_back(tab_->workspace()->tabText(i).toStdString());
+    EXPECT_EQ(pages, (std::vector<std::string>{"Profile", "Event Assignments", "Button Maps + Preview"}));
+
+    // A game picked here is the application's selected game.
+    gui_->gm().gm_listbox()->findItems("Street Fighter II", Qt::MatchExactly).front()->setSelected(true);
+    EXPECT_EQ(gui_->state().games.selected_rom(), "sf2");
+    EXPECT_EQ(tab_->gm_field("gm_event_GAME_START"), "PULSE_RED (Current Deck)");
+    // The window's QUIT sits on the tab.
+    bool quit = false;
+    for (auto* b : tab_->frame()->findChildren<ModernButton*>()) quit = quit || b->text() == "QUIT";
+    EXPECT_TRUE(quit);
+}
+
+TEST_F(GmWindow, SaveMapLandsInTheWorkstationFolderAndTheWindowsLibrary) {
+    start();
+    dialogs_.texts = {std::string("Neo Map #2!")};
+    gui_->gm().save_keymap_from_vexilon();
+    const fs::path file = root_ / "data" / "workstation" / "buttonmaps" / "Neo Map 2.json";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(dialogs_.shown.back(), (ScriptedDialogs::Shown{"information", "Saved", "Keymap saved to:\n" + file.string()}));
+    ASSERT_NE(gui_->libraries(), nullptr);
+    EXPECT_TRUE(gui_->libraries()->keymap_library.contains("Neo Map #2!"));
+    EXPECT_EQ(_safe_load_json(file).value["controls"].size(), gui_->state().deck.led_state.size());
+}
+
+TEST_F(GmWindow, ApplyingAProfilePutsItsColoursOnTheDeckAndTheService) {
+    start();
+    const std::size_t before = listener_.connections().size();
+    gui_->gm().apply_game_profile("SF2", "start");
+    EXPECT_EQ(gui_->state().deck.led_state["P1_A"]["colors"][0], json::array({0, 255, 0}));
+    auto* status = gui_->findChild<QLabel*>("status_lbl");
+    if (!status && gui_->tab_frame("main")) status = gui_->tab_frame("main")->findChild<QLabel*>("status_lbl");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text().toStdString(), "Loaded profile: sf2");
+    // The deck's colours reached the service.
+    bool sent = false;
+    for (int i = 0; i < 50 && !sent; ++i) {
+        QApplication::processEvents();
+        const auto conns = listener_.connections();
+        for (std::size_t c = before; c < conns.size(); ++c)
+            sent = sent || conns[c].bytes.find("\"P1_A\": \"0,255,0\"") != std::string::npos ||
+                   conns[c].bytes.find("\"P1_A\": [0, 255, 0]") != std::string::npos;
+        if (!sent) std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(sent);
+}
+
+TEST_F(GmWindow, TheDispatcherAlwaysFindsTheRecordWhileTheTabSaves) {
+    const fs::path cuevane = vt::install_program(root_.path(), "Cuevane");
+    start();
+    ASSERT_NE(tab_, nullptr);
+    tab_->gm_listbox()->findItems("Street Fighter II", Qt::MatchExactly).front()->setSelected(true);
+    vt::FakeListener service;
+    std::atomic<bool> stop{false};
+    std::vector<int> exits;
+    std::thread runs([&] {
+        while (!stop || exits.empty()) {
+            const auto r = vt::run({cuevane.string(), "sf2", "--event", "GAME_START", "--port",
+                                    std::to_string(service.port())},
+                                   vt::clean_env(), 20s, root_.path());
+            exits.push_back(r.exit_code);
+        }
+    });
+    for (int saves = 0; saves < 8; ++saves) {
+        tab_->gm_save_changes();
+        QApplication::processEvents();
+    }
+    stop = true;
+    runs.join();
+    EXPECT_EQ(dialogs_.count("Saved"), 8u);
+    EXPECT_EQ(dialogs_.count("Error"), 0u);
+    EXPECT_EQ(exits, std::vector<int>(exits.size(), 0));
+    // Each run found the binding and asked for its animation.
+    std::size_t animations = 0;
+    for (const auto& c : service.connections())
+        animations += c.bytes.find(R"({"command": "ANIMATION", "type": "PULSE_RED"})") != std::string::npos;
+    EXPECT_EQ(animations, exits.size());
+    EXPECT_GT(exits.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vx::app
