@@ -138,7 +138,6 @@ ArcadeGUI_V2::ArcadeGUI_V2(QWidget* root, const std::string& subapp_tab_id, AppM
         fx.apply_settings_to_hardware = [this] { apply_settings_to_hardware(); };
         fx.info_box = [this](const std::string& title, const std::string& text) { dialogs_->information(title, text); };
         effects_bridge_ = std::make_unique<EffectsBridge>(*state_, make_qt_ticker(), std::move(fx));
-        effects_ticker_ = make_qt_ticker();
         libraries_->refresh_views = [this](const std::string& reason) { _refresh_reference_data_views(reason); };
     }
 
@@ -158,7 +157,6 @@ ArcadeGUI_V2::~ArcadeGUI_V2() {
     close_sub_window(controller_window_);
     if (root_) root_->removeEventFilter(this);
     // The tabs go before the loops and the model they use.
-    if (effects_ticker_) effects_ticker_->stop();
     tab_help_.reset();
     tabs_.clear();
     // The converted sound and the cut go with the window; jobs still running
@@ -230,7 +228,6 @@ void ArcadeGUI_V2::initialize_app() {
         input_poller_->check_inputs();
         idle_watchdog_->start_idle_watchdog();
         status_poller_->update_status_loop();
-        effects_ticker_->start(30, [this] { guarded("effects frame", [this] { _on_effects_frame_tick(); }); });
 
         // Bindings of every window of the application.
         bind_application_keys();

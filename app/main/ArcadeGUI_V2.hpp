@@ -337,8 +337,6 @@ private:
     std::shared_ptr<DetectRelay> detect_relay_;
 
     std::unique_ptr<EffectsBridge> effects_bridge_;
-    // Runs the engine's frame every 30 ms until the LED loop does.
-    std::unique_ptr<Ticker> effects_ticker_;
     std::unique_ptr<BannerStrip> banner_strip_;
     std::unique_ptr<TabHelpTips> tab_help_;
     QPointer<ModernButton> port_btn_;
@@ -346,7 +344,6 @@ private:
     QPointer<VexilonFxRow> vexilon_fx_row_;
     QPointer<QTimer> fx_refresh_timer_;
     void build_vexilon_fx_row();
-    void _on_effects_frame_tick();
     std::vector<TabBuildError> build_errors_;
     QPointer<QMessageBox> warning_box_;
     QPointer<QMessageBox> critical_box_;

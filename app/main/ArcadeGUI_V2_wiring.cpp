@@ -393,15 +393,6 @@ void ArcadeGUI_V2::_init_effects_runtime() {
     if (effects_bridge_) effects_bridge_->_init_effects_runtime();
 }
 
-void ArcadeGUI_V2::_on_effects_frame_tick() {
-    // What the LED loop's pass does once no button mode animates: the
-    // engine's frame, unless a preview, the input test or the diagnostics
-    // own the LEDs, or the virtual deck holds a static preview.
-    const Modes& m = state_->modes;
-    if (force_exit || m.animating || m.test_window_open || m.diag_mode || m.vyra_static_preview_lock) return;
-    if (effects_bridge_) effects_bridge_->_tick_effects_engine();
-}
-
 void ArcadeGUI_V2::build_vexilon_fx_row() {
     QWidget* main = tab_frame("main");
     if (!main || !effects_bridge_) return;

@@ -3,6 +3,8 @@
 // help and the tab-change work.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -22,6 +24,9 @@
 #include "tab_help_tips.hpp"
 #include "vx/app_paths.hpp"
 #include "vx/text.hpp"
+#include "fake_listener.hpp"
+#include "live_lumora.hpp"
+#include "vx/json_io.hpp"
 #include "vx_testing.hpp"
 #include "vx_theme.hpp"
 
@@ -249,15 +254,15 @@ TEST_F(Wiring, ThreeFxEditorOpeningsWithin100MsGiveOneRefresh120MsAfterTheLast) 
     });
     QObject::connect(&gui_->events(), &AppEvents::libraries_changed, [&](const std::string&) { ++reference; });
     const int fx = nb->indexOf(gui_->tab_frame("fx_editor"));
+    // The clock starts before each opening: the refresh is scheduled inside it.
     for (int i = 0; i < 3; ++i) {
-        nb->setCurrentIndex(fx);
         since_last.start();
+        nb->setCurrentIndex(fx);
         nb->setCurrentIndex(0);
     }
     // Each tab change refreshed the reference lists at once.
     EXPECT_EQ(reference, 6);
     EXPECT_TRUE(gui_->fx_refresh_pending());
-    QTest::qWait(60);
     EXPECT_EQ(refreshes, 0);
     for (int i = 0; i < 50 && refreshes == 0; ++i) QTest::qWait(10);
     QTest::qWait(150);
@@ -365,44 +370,92 @@ TEST_F(Wiring, TabColoursAndTheBannerFollowTheSelectedTab) {
     EXPECT_TRUE(gui_->banner_frame()->isVisibleTo(window_));
 }
 
-// The engine's frames from the real window's 30 ms cadence reach the real
-// service, whose emulator driver sends them on as UDP frames.
-TEST_F(Wiring, DISABLED_EngineFramesReachTheRealServiceAndLoadEffectAppliesAPreset) {
-    if (!std::filesystem::exists(testing::build_root() / "Lumora")) GTEST_SKIP() << "Lumora is not built";
+// The engine's frames at the LED loop's 30 ms cadence: one STATE_UPDATE per
+// frame to the service, every deck LED in the static preset's colour.
+TEST_F(Wiring, TheStaticPresetSendsEveryDeckLedAboutThirtyThreeTimesASecond) {
+    testing::FakeListener service;
+    service.set_reply(dump_wire(
+        json{{"ok", true}, {"service", "Lumora"}, {"pid", 1}, {"led_count", 20}, {"pinmap", "STANDARD17"}}));
+    setenv("LUMORA_PORT", std::to_string(service.port()).c_str(), 1);
+    write_text(root_.path() / "data" / "config" / "vx_settings.json",
+               R"({"skip_splash": true, "auto_launch_lumora": false, "effects_preset_id": "classic_static"})");
+    start();
+    ASSERT_TRUE(gui_->is_connected());
+    auto updates = [&] {
+        std::vector<json> out;
+        for (const auto& c : service.connections()) {
+            const JsonLoad r = parse_json_text(c.bytes);
+            if (r.ok && r.value.value("command", "") == "STATE_UPDATE") out.push_back(r.value);
+        }
+        return out;
+    };
+    QTest::qWait(200);
+    const std::size_t before = updates().size();
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(1000);
+    const double seconds = clock.elapsed() / 1000.0;
+    const std::vector<json> sent = updates();
+    const double rate = (sent.size() - before) / seconds;
+    // One frame per 30 ms pass: about 33 a second, never two per pass.
+    EXPECT_GE(rate, 20.0);
+    EXPECT_LE(rate, 40.0);
+    ASSERT_FALSE(sent.empty());
+    const json& last = sent.back();
+    EXPECT_EQ(last["mode"], "GAME");
+    std::size_t lit = 0;
+    for (const auto& [name, index] : gui_->state().service.cab->LEDS()) {
+        (void)index;
+        ASSERT_TRUE(last.contains("data")) << last.dump();
+        ASSERT_TRUE(last["data"].contains(name)) << name;
+        EXPECT_EQ(last["data"][name], "33,33,33") << name;
+        ++lit;
+    }
+    EXPECT_GE(lit, 17u);
+}
+
+// The real service on loopback with its emulator driver: its UDP frames
+// carry the engine's colours; LOAD EFFECT switches presets, also after a game
+// selection left the virtual deck's static lock set.
+TEST_F(Wiring, EngineFramesReachTheRealServiceAndLoadEffectAppliesAPreset) {
+    if (!testing::LiveLumora::built()) GTEST_SKIP() << "Lumora is not built";
     using namespace std::chrono_literals;
-    const auto exe = testing::install_program(root_.path() / "svc", "Lumora");
-    const int tcp = testing::free_tcp_port();
-    testing::UdpListener viewer(testing::free_udp_port());
-    auto env = testing::clean_env();
-    env["LUMORA_EMULATOR_PORT"] = std::to_string(viewer.port());
-    testing::Process service({exe.string(), "--no-tray", "--driver-port", "emulator", "--port", std::to_string(tcp)},
-                             env, root_.path() / "svc");
-    ASSERT_TRUE(testing::wait_for_tcp(tcp, 5s)) << service.out() << service.err();
-    setenv("LUMORA_PORT", std::to_string(tcp).c_str(), 1);
+    testing::LiveLumora lumora;
+    ASSERT_TRUE(lumora.ready()) << lumora.output();
+    setenv("LUMORA_PORT", std::to_string(lumora.port()).c_str(), 1);
     write_text(root_.path() / "data" / "config" / "vx_settings.json",
                R"({"skip_splash": true, "auto_launch_lumora": false, "effects_preset_id": "classic_static"})");
     start();
     ASSERT_TRUE(gui_->is_connected());
 
-    // Frames of the static preset: every LED 33,33,33.
-    auto frame_all = [&](const json& rgb) {
-        const auto deadline = std::chrono::steady_clock::now() + 3s;
+    // The pins of the deck's LEDs.
+    std::vector<std::size_t> deck_pins;
+    for (const auto& [name, index] : gui_->state().service.cab->LEDS()) {
+        (void)name;
+        deck_pins.push_back(static_cast<std::size_t>(index));
+    }
+    ASSERT_GE(deck_pins.size(), 17u);
+    auto wait_for = [&](std::size_t after, auto pred, std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
-            const auto datagram = viewer.receive(10ms);
-            if (!datagram) continue;
-            const JsonLoad f = parse_json_text(*datagram);
-            if (!f.ok || !f.value["pixels"].is_array() || f.value["pixels"].empty()) continue;
-            // The deck's LEDs; the pin map's spare pins stay dark.
-            int lit = 0;
-            for (const auto& p : f.value["pixels"]) lit += p == rgb ? 1 : 0;
-            if (lit >= 17) return true;
+            const auto frames = lumora.frames();
+            for (std::size_t i = after; i < frames.size(); ++i)
+                if (pred(frames[i].pixels)) return true;
         }
         return false;
     };
-    EXPECT_TRUE(frame_all(json::array({33, 33, 33})));
+    auto all_deck = [&](const json& rgb) {
+        return [&, rgb](const json& px) {
+            if (!px.is_array()) return false;
+            for (std::size_t p : deck_pins)
+                if (p >= px.size() || px[p] != rgb) return false;
+            return true;
+        };
+    };
+    EXPECT_TRUE(wait_for(0, all_deck(json::array({33, 33, 33})), 3s));
 
-    // LOAD EFFECT: 21 choices; "FX: Party Mode" with APPLY FX.
+    // LOAD EFFECT: 21 choices, first on the deck tab; "FX: Party Mode" with APPLY FX.
     VexilonFxRow* row = gui_->vexilon_fx_row();
     ASSERT_NE(row, nullptr);
     QWidget* deck = gui_->tab_frame("main");
@@ -421,6 +474,7 @@ TEST_F(Wiring, DISABLED_EngineFramesReachTheRealServiceAndLoadEffectAppliesAPres
     const json file = json::parse(testing::read_text(root_.path() / "data" / "config" / "vx_settings.json"));
     EXPECT_EQ(file["effects_enabled"], true);
     EXPECT_EQ(file["effects_preset_id"], "party_mode");
+    EXPECT_EQ(gui_->state().effects.preset_id, "party_mode");
     EXPECT_EQ(gui_->notebook()->currentWidget(), gui_->tab_frame("vyra"));
     EXPECT_FALSE(gui_->state().modes.vyra_static_preview_lock);
 
@@ -428,19 +482,21 @@ TEST_F(Wiring, DISABLED_EngineFramesReachTheRealServiceAndLoadEffectAppliesAPres
     gui_->_refresh_reference_data_views("gm_save");
     EXPECT_EQ(row->vexilon_effect_var(), "FX: Party Mode");
 
-    // The party preset's frames keep coming: no longer all 33,33,33.
-    int moving = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
-    while (moving < 3 && std::chrono::steady_clock::now() < deadline) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        const auto datagram = viewer.receive(10ms);
-        if (!datagram) continue;
-        const JsonLoad f = parse_json_text(*datagram);
-        if (f.ok && f.value["pixels"].is_array() && !f.value["pixels"].empty() &&
-            f.value["pixels"][0] != json::array({33, 33, 33}))
-            ++moving;
-    }
-    EXPECT_GE(moving, 3);
+    // The party preset's frames keep coming: the deck's pins move, frame
+    // after frame, and show colours the static preset never sends.
+    const std::size_t from = lumora.frame_count();
+    std::set<std::string> distinct;
+    ASSERT_TRUE(wait_for(
+        from,
+        [&](const json& px) {
+            if (!px.is_array() || px.size() <= deck_pins.back()) return false;
+            json deck_px = json::array();
+            for (std::size_t p : deck_pins) deck_px.push_back(px[p]);
+            if (deck_px != json::array() && !all_deck(json::array({33, 33, 33}))(px)) distinct.insert(deck_px.dump());
+            return distinct.size() >= 3;
+        },
+        3s))
+        << distinct.size();
 }
 
 }  // namespace
