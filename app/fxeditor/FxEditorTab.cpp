@@ -26,6 +26,7 @@
 #include "ModernButton.hpp"
 #include "MultiColorButton.hpp"
 #include "Theme.hpp"
+#include "composer_page.hpp"
 #include "draw_canvas.hpp"
 #include "fonts.hpp"
 #include "guarded.hpp"
@@ -104,7 +105,7 @@ const std::vector<std::string>& front_end_events() {
 
 }  // namespace
 
-FxEditorTab::FxEditorTab(TabHost& host) : AppTab(host) {
+FxEditorTab::FxEditorTab(TabHost& host) : AppTab(host), composer_(std::make_unique<ComposerPage>(*this, host)) {
     listener_ = core_.model.listen([this](const std::string& key, const json& value) { on_model_write(key, value); });
     core_.draw_wave_type = [this] { _fx_editor_draw_wave_type(); };
     core_.show_selected = [this](const std::string& key, bool on) {
@@ -345,6 +346,7 @@ void FxEditorTab::_build_fx_editor_ui(QWidget* parent) {
     preview->on_resize = [this] { _fx_editor_draw_preview(); };
     _fx_editor_draw_preview();
     build_library_views();
+    composer_->start();
 }
 
 void FxEditorTab::build_asset_manager_page(QWidget* page) {
@@ -424,9 +426,9 @@ void FxEditorTab::build_composer_page(QWidget* page) {
     auto* name_row = row_of(name_row_w);
     name_row->addWidget(caption(name_row_w, "Animation"));
     name_row->addWidget(entry(name_row_w, "anim_name_var", 0), 1);
-    name_row->addWidget(button(name_row_w, "NEW", Role::neutral, {}));
-    name_row->addWidget(button(name_row_w, "SAVE", Role::confirm, {}));
-    name_row->addWidget(button(name_row_w, "DELETE", Role::stop, {}));
+    name_row->addWidget(button(name_row_w, "NEW", Role::neutral, [this] { composer_->_fx_editor_new_animation_draft(); }));
+    name_row->addWidget(button(name_row_w, "SAVE", Role::confirm, [this] { composer_->_fx_editor_save_animation(); }));
+    name_row->addWidget(button(name_row_w, "DELETE", Role::stop, [this] { composer_->_fx_editor_delete_animation(); }));
     layout->addWidget(name_row_w);
 
     auto* columns = new QWidget(page);
@@ -475,17 +477,17 @@ void FxEditorTab::build_composer_page(QWidget* page) {
     right_layout->addWidget(asset_list);
     auto* asset_actions_w = new QWidget(right);
     auto* asset_actions = row_of(asset_actions_w);
-    asset_actions->addWidget(button(asset_actions_w, "PREVIEW", Role::preview, {}));
+    asset_actions->addWidget(button(asset_actions_w, "PREVIEW", Role::preview, [this] { composer_->_fx_editor_composer_preview_selected_asset(); }));
     asset_actions->addWidget(button(asset_actions_w, "STOP", Role::stop, [this] { _fx_editor_stop_preview(); }));
-    asset_actions->addWidget(button(asset_actions_w, "ADD", Role::confirm, {}));
+    asset_actions->addWidget(button(asset_actions_w, "ADD", Role::confirm, [this] { composer_->_fx_editor_composer_add_selected_asset(); }));
     right_layout->addWidget(asset_actions_w);
     auto* step_actions_w = new QWidget(right);
     auto* step_actions = row_of(step_actions_w);
     step_actions->addStretch(1);
-    step_actions->addWidget(button(step_actions_w, "ADD/UPDATE", Role::confirm, {}));
-    step_actions->addWidget(button(step_actions_w, "REMOVE", Role::stop, {}));
-    step_actions->addWidget(button(step_actions_w, "UP", Role::neutral, {}));
-    step_actions->addWidget(button(step_actions_w, "TRIGGER", Role::preview, {}));
+    step_actions->addWidget(button(step_actions_w, "ADD/UPDATE", Role::confirm, [this] { composer_->_fx_editor_add_or_update_animation_step(); }));
+    step_actions->addWidget(button(step_actions_w, "REMOVE", Role::stop, [this] { composer_->_fx_editor_remove_animation_step(); }));
+    step_actions->addWidget(button(step_actions_w, "UP", Role::neutral, [this] { composer_->_fx_editor_move_animation_step(-1); }));
+    step_actions->addWidget(button(step_actions_w, "TRIGGER", Role::preview, [this] { composer_->_fx_editor_trigger_event_preview(); }));
     step_actions->addWidget(button(step_actions_w, "OFF", Role::stop, [this] { _fx_editor_stop_preview(); }));
     right_layout->addWidget(step_actions_w);
     columns_row->addWidget(right, 3);
@@ -572,8 +574,8 @@ void FxEditorTab::build_modulation_panel(QWidget* panel_w) {
     play_row->addWidget(check(play_row_w, "play_wav_var", "Play Sound on Preview"));
     play_row->addWidget(button(play_row_w, "PREVIEW", Role::preview, [this] { _fx_editor_preview_button(); }, 10));
     play_row->addWidget(button(play_row_w, "STOP", Role::stop, [this] { _fx_editor_stop_preview(); }, 10));
-    play_row->addWidget(button(play_row_w, "ALL OFF", Role::stop, {}));
-    play_row->addWidget(button(play_row_w, "GLOBAL OFF", Role::stop, {}));
+    play_row->addWidget(button(play_row_w, "ALL OFF", Role::stop, [this] { composer_->_fx_editor_all_off(); }));
+    play_row->addWidget(button(play_row_w, "GLOBAL OFF", Role::stop, [this] { composer_->_fx_editor_all_off_global(); }));
     play_row->addStretch(1);
     layout->addWidget(play_row_w);
 

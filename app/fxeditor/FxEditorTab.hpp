@@ -32,6 +32,7 @@ class QSlider;
 
 namespace vx::app {
 
+class ComposerPage;
 class DrawCanvas;
 class MultiColorButton;
 class NumberVar;
@@ -168,8 +169,11 @@ public:
     QTimer* wave_info_marquee_job() const { return wave_info_marquee_job_; }
     // The tab frame (fx_editor_window).
     QPointer<QWidget> fx_editor_window;
+    // The Composer page's operations and the canvas animation preview.
+    ComposerPage& composer() { return *composer_; }
 
 private:
+    friend class ComposerPage;
     std::unique_ptr<FxBannerVideo> banner_video_;
     // Controls bound to the model.
     QComboBox* combo(QWidget* parent, const std::string& key, const std::vector<std::string>& values, int width_chars,
@@ -234,6 +238,7 @@ private:
     bool store_write(const std::string& title, const std::function<void()>& write);
     int syncing_ = 0;     // a model value is being shown: controls do not write back
     bool in_trim_ = false;
+    std::unique_ptr<ComposerPage> composer_;  // last: it leaves before the model
 };
 
 }  // namespace vx::app
