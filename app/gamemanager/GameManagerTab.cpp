@@ -218,6 +218,8 @@ void GameManagerTab::build_library_card(QWidget* c) {
     gm_list_ = new QListWidget(c);
     gm_list_->setObjectName("gm_list");
     gm_list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Ten thousand titles: one line height for all, measured once.
+    gm_list_->setUniformItemSizes(true);
     gm_list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     host_.theme()._apply_listbox_theme(gm_list_, "gm");
     host_.theme()._style_scrollbar(gm_list_->verticalScrollBar());
