@@ -2,8 +2,9 @@
 
 #include <asio/io_context.hpp>
 #include <asio/ip/udp.hpp>
-#include <asio/post.hpp>
 
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct UdpReceiver::Io {
     asio::ip::udp::socket socket{io};
     asio::ip::udp::endpoint sender;
     std::vector<char> buffer = std::vector<char>(MAX_DATAGRAM);
+    // Where a datagram reaches the bound socket; set once it is bound.
+    std::mutex wake_mutex;
+    std::optional<asio::ip::udp::endpoint> wake_at;
 };
 
 UdpReceiver::UdpReceiver(std::string host, int port, ViewerLog& log, FrameSink sink)
@@ -41,9 +45,20 @@ void UdpReceiver::start() {
 
 void UdpReceiver::request_stop() {
     stop_.store(true);
-    // Ends the pending receive at once; before the loop runs, it makes the
-    // loop return as soon as it starts.
-    io_->io.stop();
+    // The receive thread waits in a blocking receive (one system call per
+    // datagram); an empty datagram of our own ends that wait at once. Before
+    // the socket is bound there is nothing to wake: the thread sees the flag
+    // right after binding.
+    std::optional<asio::ip::udp::endpoint> at;
+    {
+        std::scoped_lock lock(io_->wake_mutex);
+        at = io_->wake_at;
+    }
+    if (!at) return;
+    asio::error_code ec;
+    asio::ip::udp::socket waker(io_->io);
+    waker.open(asio::ip::udp::v4(), ec);
+    if (!ec) waker.send_to(asio::buffer("", 0), *at, 0, ec);
 }
 
 void UdpReceiver::join() {
@@ -58,6 +73,11 @@ void UdpReceiver::_udp_loop() {
         log_.log("udp listener failed on " + where, e);
     } catch (...) {
         log_.log("udp listener failed on " + where + " | unknown error");
+    }
+    {
+        // The port may be someone else's once it is closed.
+        std::scoped_lock lock(io_->wake_mutex);
+        io_->wake_at.reset();
     }
     asio::error_code ignored;
     io_->socket.close(ignored);
@@ -74,24 +94,22 @@ void UdpReceiver::receive_until_stopped() {
         throw std::runtime_error("cannot resolve host '" + host_ + "': " + (ec ? ec.message() : "no address"));
     io_->socket.open(udp::v4());
     io_->socket.bind(found.begin()->endpoint());
+    {
+        // A socket bound to every address is woken through the loopback one.
+        udp::endpoint at = io_->socket.local_endpoint();
+        if (at.address().is_unspecified()) at.address(asio::ip::address_v4::loopback());
+        std::scoped_lock lock(io_->wake_mutex);
+        io_->wake_at = at;
+    }
     log_.log("udp listener bound on " + host_ + ":" + std::to_string(port_));
     bound_.store(true);
-    if (stop_.load()) return;
-    receive_next();
-    io_->io.run();
-}
-
-void UdpReceiver::receive_next() {
-    io_->socket.async_receive_from(asio::buffer(io_->buffer), io_->sender,
-                                   [this](const asio::error_code& ec, std::size_t n) {
-                                       if (ec == asio::error::operation_aborted ||
-                                           ec == asio::error::bad_descriptor || stop_.load())
-                                           return;
-                                       // Any other error (a port-unreachable report, say)
-                                       // concerns one datagram only: go on receiving.
-                                       if (!ec) handle_datagram(n);
-                                       receive_next();
-                                   });
+    while (!stop_.load()) {
+        const std::size_t n = io_->socket.receive_from(asio::buffer(io_->buffer), io_->sender, 0, ec);
+        if (stop_.load()) return;
+        // An error (a port-unreachable report, say) concerns one datagram
+        // only: go on receiving.
+        if (!ec) handle_datagram(n);
+    }
 }
 
 void UdpReceiver::handle_datagram(std::size_t size) {

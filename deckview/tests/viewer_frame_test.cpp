@@ -2,7 +2,18 @@
 
 #include "deckview/udp_receiver.hpp"
 
+#include "vx_testing.hpp"
+
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace vx::deckview {
 namespace {
@@ -61,6 +72,52 @@ TEST(FrameDecoder, ARepeatedDatagramReusesItsFrameWithoutParsing) {
     EXPECT_FALSE(d.decode("{\"pixels\":"));
     EXPECT_EQ((*d.decode(red))[0], (ViewerRgb{255, 0, 0}));
     EXPECT_EQ(d.parsed(), 4);
+}
+
+void send_datagram(int port, const std::string& text) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    sendto(fd, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    close(fd);
+}
+
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The receive thread waits in a blocking receive: a stop must end that wait
+// at once, on a socket bound to one address or to all of them.
+TEST(UdpReceiver, StopEndsABlockedReceiveAtOnce) {
+    using namespace std::chrono_literals;
+    for (const char* host : {"127.0.0.1", "0.0.0.0"}) {
+        SCOPED_TRACE(host);
+        testing::TempDir dir;
+        ViewerLog log(dir / "deckview.log");
+        const int port = testing::free_udp_port();
+        std::atomic<int> frames{0};
+        UdpReceiver rx(host, port, log, [&](const ViewerFrame&) { frames.fetch_add(1); });
+        rx.start();
+        ASSERT_TRUE(wait_for([&] { return rx.bound(); }, 2s));
+        // Frames arrive until the stop; an empty datagram from elsewhere is no frame.
+        send_datagram(port, "");
+        send_datagram(port, R"({"pixels":[[1,2,3]]})");
+        ASSERT_TRUE(wait_for([&] { return frames.load() == 1; }, 2s));
+        std::this_thread::sleep_for(50ms);  // blocked in its receive again
+        const auto asked = std::chrono::steady_clock::now();
+        rx.request_stop();
+        EXPECT_TRUE(wait_for([&] { return rx.finished(); }, 250ms));
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 250ms);
+        rx.join();
+        EXPECT_EQ(rx.frames_received(), 1);
+    }
 }
 
 }  // namespace

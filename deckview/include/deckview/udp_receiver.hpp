@@ -1,7 +1,8 @@
 #pragma once
 // The viewer's receive thread: one IPv4 datagram socket bound to host:port,
-// every well-formed frame handed to a sink in arrival order. A stop request
-// ends the wait at once, so the thread never keeps the program alive.
+// every well-formed frame handed to a sink in arrival order. It waits in a
+// blocking receive, one system call per datagram; a stop request ends the
+// wait at once, so the thread never keeps the program alive.
 
 #include <atomic>
 #include <functional>
@@ -59,7 +60,6 @@ private:
     struct Io;
     void _udp_loop();
     void receive_until_stopped();
-    void receive_next();
     void handle_datagram(std::size_t size);
 
     std::string host_;
