@@ -96,6 +96,7 @@ void DeckTab::build(QWidget* frame) {
             return (*vars)[std::string(key)];
         };
     }
+    build_game_db_panel(0);
     build_player_card(1, "PLAYER 1", color("P1"), led::_player_card_buttons(leds(), counts, 1));
     build_system_card(2);
     build_player_card(3, "PLAYER 2", color("P2"), led::_player_card_buttons(leds(), counts, 2));

@@ -33,6 +33,8 @@
 class QCheckBox;
 class QGridLayout;
 class QLabel;
+class QLineEdit;
+class QListWidget;
 class QMenu;
 class QSlider;
 class QWidget;
@@ -53,6 +55,18 @@ public:
     void show_context_menu(int screen_x, int screen_y, const std::string& name) override;
     void create_default_profile() override;
     void autoload_last_profile() override;
+    void _refresh_game_list(bool autoselect = true) override;
+    void _on_game_select() override;
+    void _set_controller_mode(const std::string& mode) override;
+
+    // The game library panel (column 0 of the card row).
+    void build_game_db_panel(int column);
+    void new_game_entry();    // NEW GAME
+    void save_game_entry();   // ASSIGN MAP
+    QPointer<QLineEdit> game_search;
+    QPointer<QListWidget> game_list;
+    json game_detail_vars;  // detail key -> shown text
+    std::map<std::string, QPointer<QLabel>> game_detail_labels;
 
     // Cards.
     QWidget* build_card_frame(int column, const std::string& title, const std::string& accent);
@@ -143,6 +157,7 @@ private:
 
     QWidget* container_ = nullptr;
     QGridLayout* grid_ = nullptr;
+    bool filling_game_list_ = false;
 };
 
 }  // namespace vx::app

@@ -118,6 +118,11 @@ FxEditorTab::~FxEditorTab() {
     if (music_) guarded("preview sound halt", [&] { music_->stop(); });
     core_.model.unlisten(listener_);
     if (_waveform_redraw_job) delete _waveform_redraw_job.data();
+    // The timers live on the tab frame, which may outlast the tab: none of
+    // them may fire into a tab that is gone.
+    for (QTimer* t : {wave_info_marquee_job_.data(), preview_timer_.data(), audio_preview_timer_.data(),
+                      preview_audio_stop_job_.data()})
+        delete t;
 }
 
 // ---------------------------------------------------------------- model binding

@@ -236,6 +236,16 @@ private:
     // Runs an FX library write; a failure shows "Could not write file:\n{e}"
     // under `title` and answers false.
     bool store_write(const std::string& title, const std::function<void()>& write);
+    // Asset Manager state.
+    QObject library_views_context_;
+    json asset_entries_ = json::array();
+    json selected_asset_;
+    std::string selected_asset_key_;
+    std::string hover_fx_id_;
+    json drag_fx_;
+    // Runs an FX library write; a failure shows "Could not write file:\n{e}"
+    // under `title` and answers false.
+    bool store_write(const std::string& title, const std::function<void()>& write);
     int syncing_ = 0;     // a model value is being shown: controls do not write back
     bool in_trim_ = false;
     std::unique_ptr<ComposerPage> composer_;  // last: it leaves before the model

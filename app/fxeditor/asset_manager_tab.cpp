@@ -71,7 +71,8 @@ void FxEditorTab::build_library_views() {
     _fx_library_refresh();
     _fx_library_bind_hover();
     // The window's FX data refresh and a changed library refill the list.
-    QObject* frame = fx_editor_window.data();
+    // Tied to the tab itself, so they end with it even while the frame stays.
+    QObject* frame = &library_views_context_;
     QObject::connect(&host_.events(), &AppEvents::fx_data_views_changed, frame,
                      [this] { guarded("FX assets refresh", [&] { _fx_assets_refresh(); }); });
     QObject::connect(&host_.events(), &AppEvents::libraries_changed, frame, [this](const std::string&) {

@@ -1,6 +1,8 @@
 #include "TabHost.hpp"
 
 #include "AppState.hpp"
+#include "external_game_files.hpp"
+#include "game_library.hpp"
 #include "guarded.hpp"
 #include "led_state.hpp"
 #include "lumora_launcher.hpp"
@@ -14,6 +16,20 @@ bool TabHost::is_connected() {
 }
 
 StartupEntry TabHost::_refresh_lumora_startup_status() { return {}; }
+
+void TabHost::_reload_external_game_files(bool) { vx::app::_reload_external_game_files(model()); }
+
+void TabHost::_upsert_catalog_row() { vx::app::_upsert_catalog_row(model()); }
+
+TabHost::DbEntry TabHost::_db_entry(const std::string& rom) {
+    auto [record, key] = vx::app::_db_entry(model().games.game_db, rom);
+    if (key.empty()) return {};
+    return {std::move(record), std::move(key)};
+}
+
+json TabHost::_effective_controls_for_rom(const std::string& rom) {
+    return vx::app::_effective_controls_for_rom(model(), rom).first;
+}
 
 void TabHost::_load_controls_into_vexilon_preview(const json& controls, bool apply_hardware, const json& modulation) {
     json& led_state = model().deck.led_state;

@@ -76,6 +76,9 @@ public:
     // The top-level window dialogs are parented to.
     virtual QWidget* window() const = 0;
     virtual void open_window(HostWindow which) = 0;
+    // Brings the notebook's tab `tab_id` ("gm", ...) to the front where the
+    // host has a notebook holding it; otherwise nothing.
+    virtual void select_tab(const std::string& tab_id) { (void)tab_id; }
     // Ends the application (QUIT).
     virtual void quit_now() = 0;
     // The deck-wide commands of the tools row; a host without a main window
@@ -97,27 +100,20 @@ public:
     // Mirrors the deck on the virtual deck; `frame_override`: LED name -> [r, g, b].
     virtual void _sync_vyra_emulator(const json& frame_override) { (void)frame_override; }
     virtual void _sync_workstation_library() {}
+    // The external game files (Colors.ini, controls.xml) read again, both
+    // of them whatever `force` says; and the catalogue every game list shows
+    // rebuilt from the database and those files. Both work on model().
+    virtual void _reload_external_game_files(bool force);
+    virtual void _upsert_catalog_row();
     // The game database's record of `rom` (matched ignoring case) with its
-    // real key, and the game's effective colours (LED name -> colour text).
-    // Until the game library lands: no record, no colours.
+    // real key, and the game's effective colours (LED name -> colour text),
+    // from model().
     struct DbEntry {
         json record;      // null without a record
         std::string key;  // empty without a record
     };
-    virtual DbEntry _db_entry(const std::string& rom) {
-        (void)rom;
-        return {};
-    }
-    virtual json _effective_controls_for_rom(const std::string& rom) {
-        (void)rom;
-        return json::object();
-    }
-    // The external game files (Colors.ini, controls.xml) read again, with
-    // `force` even when no path or file time changed; and the catalogue every
-    // game list shows rebuilt from the database and those files. A host
-    // without the game library does nothing.
-    virtual void _reload_external_game_files(bool force) { (void)force; }
-    virtual void _upsert_catalog_row() {}
+    virtual DbEntry _db_entry(const std::string& rom);
+    virtual json _effective_controls_for_rom(const std::string& rom);
 
     // The service connection's window operations (PORT, ABOUT, the driver
     // settings); a host without a main window does nothing.

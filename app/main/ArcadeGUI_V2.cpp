@@ -544,6 +544,11 @@ ConfigServices& ArcadeGUI_V2::controller() {
 
 void ArcadeGUI_V2::set_dialogs(Dialogs* d) { dialogs_ = d ? d : own_dialogs_.get(); }
 
+void ArcadeGUI_V2::select_tab(const std::string& tab_id) {
+    TabSlot* slot = slot_of(tab_id);
+    if (notebook_ && slot && slot->frame && notebook_->indexOf(slot->frame) >= 0) notebook_->setCurrentWidget(slot->frame);
+}
+
 void ArcadeGUI_V2::open_window(HostWindow which) {
     switch (which) {
         case HostWindow::help: show_help(); break;

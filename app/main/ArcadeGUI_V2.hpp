@@ -90,6 +90,7 @@ public:
     std::string _log_runtime_error(const std::string& context, const std::string& trace) override;
     QWidget* window() const override { return root_; }
     void open_window(HostWindow which) override;
+    void select_tab(const std::string& tab_id) override;
     void quit_now() override;
     void _sync_workstation_library() override;
     void all_off() override;

@@ -231,6 +231,18 @@ TEST_F(FxEditorTabTest, AssignedCycleChangesSlotsAtTwiceOrFourTimesTheRate) {
     }
 }
 
+TEST_F(FxEditorTabTest, TheTimersOnTheFrameGoWithTheTab) {
+    build_with({"P1_A"});
+    tab->_fx_editor_preview_button();
+    ASSERT_TRUE(tab->wave_info_marquee_job() && tab->preview_timer());
+    QPointer<QWidget> frame = tab->fx_editor_window;
+    tab.reset();
+    ASSERT_TRUE(frame);  // the frame outlives its tab here
+    EXPECT_TRUE(frame->findChildren<QTimer*>("wave_info_marquee_job").empty());
+    EXPECT_TRUE(frame->findChildren<QTimer*>("preview_tick").empty());
+    QTest::qWait(300);  // nothing fires into the tab that is gone
+}
+
 class FxSoundPreview : public FxEditorTabTest {
 protected:
     void SetUp() override {

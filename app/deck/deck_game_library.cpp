@@ -1,0 +1,336 @@
+// The VEXILON tab's game library panel: the searchable title list, the
+// details of the selected game, and NEW GAME, ASSIGN MAP, IMPORT, EXPORT and
+// SAVE MAP. What a selection shows is game_library's; this file shows it.
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "AppState.hpp"
+#include "DeckTab.hpp"
+#include "Dialogs.hpp"
+#include "ModernButton.hpp"
+#include "Theme.hpp"
+#include "fonts.hpp"
+#include "game_db_save.hpp"
+#include "game_library.hpp"
+#include "guarded.hpp"
+#include "led_state.hpp"
+#include "vx/game_db.hpp"
+#include "vx/text.hpp"
+
+namespace vx::app {
+
+namespace {
+
+// Runs `fn` on every key released in the watched widget.
+class KeyReleaseFilter : public QObject {
+public:
+    KeyReleaseFilter(QObject* parent, std::function<void()> fn) : QObject(parent), fn_(std::move(fn)) {}
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (ev->type() == QEvent::KeyRelease) guarded("game search key", fn_);
+        return QObject::eventFilter(obj, ev);
+    }
+
+private:
+    std::function<void()> fn_;
+};
+
+QLabel* text_label(QWidget* parent, const std::string& text, const std::string& fg, const QFont& font) {
+    auto* label = new QLabel(QString::fromStdString(text), parent);
+    label->setFont(font);
+    label->setStyleSheet(QString("color: %1; background: transparent;").arg(QString::fromStdString(fg)));
+    return label;
+}
+
+struct DetailRow {
+    const char* caption;
+    const char* key;
+};
+constexpr DetailRow CATALOG_ROWS[] = {{"Title", "catalog_title"},          {"Vendor/Dev", "catalog_developer"},
+                                      {"Year", "catalog_year"},            {"Genre", "catalog_genre"},
+                                      {"Platform/Rec", "catalog_platform"}, {"Rank", "catalog_rank"}};
+constexpr DetailRow PROFILE_ROWS[] = {{"ROM Key", "profile_rom"},          {"Controller", "profile_controller"},
+                                      {"Policy", "profile_policy"},        {"Colors", "profile_colors"},
+                                      {"Default FX", "profile_default_fx"}, {"Events", "profile_events"},
+                                      {"Status", "profile_status"}};
+
+const json& map_of(const json& obj, const char* key) {
+    static const json empty = json::object();
+    if (!obj.is_object()) return empty;
+    auto it = obj.find(key);
+    return it != obj.end() && it->is_object() ? *it : empty;
+}
+
+}  // namespace
+
+void DeckTab::build_game_db_panel(int column) {
+    auto* border = new QWidget(container_);
+    border->setObjectName("game_library_panel");
+    border->setAutoFillBackground(true);
+    QPalette pal = border->palette();
+    pal.setColor(QPalette::Window, QColor("#FFFFFF"));
+    border->setPalette(pal);
+    auto* border_layout = new QVBoxLayout(border);
+    border_layout->setContentsMargins(2, 2, 2, 2);
+    auto* panel = new QWidget(border);
+    panel->setAutoFillBackground(true);
+    pal.setColor(QPalette::Window, QColor(QString::fromStdString(color("CHARCOAL"))));
+    panel->setPalette(pal);
+    border_layout->addWidget(panel);
+    auto* columns = new QGridLayout(panel);
+    columns->setContentsMargins(10, 10, 10, 10);
+    columns->setHorizontalSpacing(8);
+    columns->setColumnStretch(0, 3);
+    columns->setColumnStretch(1, 2);
+    // 5 pixels of horizontal and 10 of vertical spacing around the panel.
+    auto* place = new QWidget(container_);
+    auto* place_layout = new QVBoxLayout(place);
+    place_layout->setContentsMargins(5, 10, 5, 10);
+    place_layout->addWidget(border);
+    grid_->addWidget(place, 0, column);
+
+    // Library column.
+    auto* library = new QWidget(panel);
+    auto* lib_layout = new QVBoxLayout(library);
+    lib_layout->setContentsMargins(0, 0, 0, 0);
+    lib_layout->setSpacing(6);
+    lib_layout->addWidget(text_label(library, "GAME LIBRARY", color("SUCCESS"), make_font(UI_FAMILY, 9, "bold")));
+
+    game_search = new QLineEdit(library);
+    game_search->setObjectName("game_search");
+    game_search->setFont(make_font(MONO_FAMILY, 9));
+    host_.theme()._style_search_entry(game_search, "main");
+    game_search->installEventFilter(new KeyReleaseFilter(game_search, [this] { _refresh_game_list(true); }));
+    lib_layout->addWidget(game_search);
+
+    game_list = new QListWidget(library);
+    game_list->setObjectName("game_list");
+    game_list->setFont(make_font(UI_FAMILY, 9));
+    game_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    game_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    host_.theme()._apply_listbox_theme(game_list, "main");
+    host_.theme()._style_scrollbar(game_list->verticalScrollBar());
+    QObject::connect(game_list, &QListWidget::itemSelectionChanged, game_list, [this] {
+        if (!filling_game_list_) guarded("game list selection", [this] { _on_game_select(); });
+    });
+    lib_layout->addWidget(game_list, 1);
+
+    auto* buttons_row = new QWidget(library);
+    auto* row_layout = new QHBoxLayout(buttons_row);
+    row_layout->setContentsMargins(0, 0, 0, 0);
+    row_layout->setSpacing(6);
+    const QFont button_font = make_font(UI_FAMILY, 8, "bold");
+    const auto add_button = [&](const char* name, const char* text, int width, const std::string& bg,
+                                const std::string& fg, std::function<void()> fn) {
+        ModernButtonOptions o;
+        o.text = text;
+        o.width = width;
+        o.bg = bg;
+        o.fg = fg;
+        o.font = button_font;
+        o.command = [text, fn = std::move(fn)] { guarded(text, fn); };
+        auto* b = new ModernButton(buttons_row, o);
+        b->setObjectName(name);
+        row_layout->addWidget(b);
+    };
+    add_button("game_new", "NEW GAME", 12, color("SURFACE_LIGHT"), "#FFFFFF", [this] { new_game_entry(); });
+    add_button("game_assign", "ASSIGN MAP", 12, color("SYS"), "#000000", [this] { save_game_entry(); });
+    add_button("game_import", "IMPORT", 8, color("SURFACE_LIGHT"), "#FFFFFF", [this] { host_.gm().game_import(); });
+    add_button("game_export", "EXPORT", 8, color("SURFACE_LIGHT"), "#FFFFFF", [this] { host_.gm().game_export(); });
+    add_button("game_save_map", "SAVE MAP", 9, color("SURFACE_LIGHT"), "#FFFFFF",
+               [this] { host_.gm().save_keymap_from_vexilon(); });
+    row_layout->addStretch(1);
+    lib_layout->addWidget(buttons_row);
+    columns->addWidget(library, 0, 0);
+
+    // Details column.
+    auto* details = new QWidget(panel);
+    auto* det_layout = new QVBoxLayout(details);
+    det_layout->setContentsMargins(0, 0, 0, 0);
+    det_layout->setSpacing(2);
+    det_layout->addWidget(text_label(details, "DETAILS", color("SUCCESS"), make_font(UI_FAMILY, 9, "bold")));
+    game_detail_vars = initial_game_detail_vars();
+    const QFont caption_font = make_font(UI_FAMILY, 8, "bold");
+    const QFont value_font = make_font(UI_FAMILY, 8);
+    const int caption_width = QFontMetrics(caption_font).horizontalAdvance(QString(12, QChar('0')));
+    const auto add_rows = [&](const char* heading, const auto& rows) {
+        det_layout->addWidget(text_label(details, heading, color("P1"), caption_font));
+        for (const DetailRow& r : rows) {
+            auto* line = new QWidget(details);
+            auto* line_layout = new QHBoxLayout(line);
+            line_layout->setContentsMargins(0, 0, 0, 0);
+            line_layout->setSpacing(0);
+            QLabel* caption = text_label(line, std::string(r.caption) + ":", color("TEXT_DIM"), caption_font);
+            caption->setFixedWidth(caption_width);
+            caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            line_layout->addWidget(caption);
+            QLabel* value = text_label(line, game_detail_vars[r.key].get<std::string>(), color("TEXT"), value_font);
+            value->setObjectName(QString("detail_") + r.key);
+            value->setWordWrap(true);
+            value->setMaximumWidth(220);
+            value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            line_layout->addWidget(value, 1);
+            game_detail_labels[r.key] = value;
+            det_layout->addWidget(line);
+        }
+    };
+    add_rows("CATALOG", CATALOG_ROWS);
+    det_layout->addSpacing(6);
+    auto* rule = new QWidget(details);
+    rule->setFixedHeight(1);
+    rule->setStyleSheet(QString("background: %1;").arg(QString::fromStdString(color("SURFACE_LIGHT"))));
+    det_layout->addWidget(rule);
+    det_layout->addSpacing(6);
+    add_rows("PROFILE", PROFILE_ROWS);
+    det_layout->addStretch(1);
+    columns->addWidget(details, 0, 1);
+
+    // Start-up ends with the first title selected and loaded.
+    _upsert_catalog_row(state_);
+    _refresh_game_list(true);
+    host_.vyra()._vyra_refresh_list();
+}
+
+void DeckTab::_refresh_game_list(bool autoselect) {
+    if (!game_list) return;
+    const std::vector<std::string> titles =
+        filtered_titles(state_.games.rows, game_search ? game_search->text().toStdString() : std::string());
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(titles.size()));
+    for (const auto& t : titles) items.push_back(QString::fromStdString(t));
+    {
+        filling_game_list_ = true;
+        game_list->setUpdatesEnabled(false);
+        game_list->clear();
+        game_list->addItems(items);
+        if (autoselect && !items.isEmpty()) game_list->setCurrentRow(0);
+        game_list->setUpdatesEnabled(true);
+        filling_game_list_ = false;
+    }
+    if (autoselect && !items.isEmpty()) _on_game_select();
+}
+
+void DeckTab::_on_game_select() {
+    if (!game_list) return;
+    const QList<QListWidgetItem*> selected = game_list->selectedItems();
+    if (selected.isEmpty()) return;
+    const CatalogRow* row = row_by_title(state_.games.rows, selected.front()->text().toStdString());
+    if (!row) return;
+    const GameSelection s = describe_game_selection(state_, *row);
+    host_._load_controls_into_vexilon_preview(s.controls, false, s.modulation);
+    game_detail_vars = s.detail_vars;
+    for (const auto& [key, label] : game_detail_labels)
+        if (label) label->setText(QString::fromStdString(game_detail_vars.value(key, std::string())));
+    _set_controller_mode(s.controller_mode);
+    host_.vyra()._vyra_preview_from_rom(s.rom);
+    host_.select_game(s.selection_key(), "main");
+}
+
+void DeckTab::_set_controller_mode(const std::string& mode) {
+    state_.deck.current_controller_mode = mode.empty() ? "UNKNOWN" : mode;
+    for (const char* card : {"P1", "P2"}) {
+        auto it = player_mode_labels.find(card);
+        if (it != player_mode_labels.end() && it->second)
+            it->second->setText(QString::fromStdString("MODE: " + state_.deck.current_controller_mode));
+    }
+}
+
+void DeckTab::new_game_entry() {
+    host_.select_tab("gm");
+    host_.gm().gm_new_game();
+}
+
+void DeckTab::save_game_entry() {
+    Dialogs& dialogs = host_.dialogs();
+    if (!game_list) {
+        dialogs.information("Save Game", "Game list is not available.");
+        return;
+    }
+    const CatalogRow* row = nullptr;
+    const QList<QListWidgetItem*> selected = game_list->selectedItems();
+    if (!selected.isEmpty()) row = row_by_title(state_.games.rows, selected.front()->text().toStdString());
+    else row = state_.games.rows.find_by_rom(trim(state_.games.selected_rom()));
+    if (!row) {
+        dialogs.information("Save Game", "Select a game to save overrides.");
+        return;
+    }
+    GameManagerServices& gm = host_.gm();
+    if (!gm.has_editor_fields()) {
+        dialogs.information("Save Game", "Game Manager is not available.");
+        return;
+    }
+    // The row may go when the catalogue is rebuilt: keep what is needed.
+    const CatalogRow the_row = *row;
+    const std::string rom = _row_rom_key(the_row);
+    const Dialogs::Answer answer = dialogs.ask_yes_no_cancel(
+        "Save Override", "Enable override for this game?\nYes = override on, No = override off, Cancel = abort.");
+    if (answer == Dialogs::Answer::cancel) return;
+    const bool override_on = answer == Dialogs::Answer::yes;
+
+    json& db = state_.games.game_db;
+    if (!db.is_object()) db = json::object();
+    std::string target = _resolve_db_key(db, rom);
+    if (target.empty()) target = rom;
+    if (!db.contains(target) || !db[target].is_object()) db[target] = json::object();
+    json& record = db[target];
+    record["controls"] = led::_collect_controls_from_led_state(state_.deck.led_state);
+    record["modulation"] = led::_collect_modulation_from_led_state(state_.deck.led_state);
+
+    gm.set_override_enabled(override_on);
+    const CatalogFields f = catalog_fields_for(record, the_row, override_on);
+    const json& profile = map_of(record, "profile");
+    const auto profile_text = [&](const char* key) { return trim(json_text(profile.value(key, json()))); };
+    const auto or_none = [&](const char* key) {
+        std::string v = profile_text(key);
+        return v.empty() ? std::string("NONE") : v;
+    };
+    const std::pair<const char*, std::string> fields[] = {
+        {"title", f.title},
+        {"developer", f.developer},
+        {"year", f.year},
+        {"genre", f.genre},
+        {"platform", f.platforms},
+        {"rec_platform", f.rec_platform},
+        {"rank", f.rank},
+        {"rom_key", target},
+        {"vendor", trim(json_text(record.value("vendor", json())))},
+        {"controller_mode", profile.contains("controller_mode") ? profile_text("controller_mode") : "ARCADE_PANEL"},
+        {"lighting_policy", profile.contains("lighting_policy") ? profile_text("lighting_policy") : "AUTO"},
+        {"default_fx", or_none("default_fx")},
+        {"fx_on_start", or_none("fx_on_start")},
+        {"fx_on_end", or_none("fx_on_end")},
+    };
+    for (const auto& [key, value] : fields) gm.set_gm_field(key, value);
+    if (gm.has_gm_field("event_summary")) {
+        const auto set = [&](const char* key) {
+            const std::string v = or_none(key);
+            return v == "NONE" ? std::string() : v;
+        };
+        const auto items = event_summary_items(record, set("fx_on_start"), set("fx_on_end"), set("default_fx"));
+        gm.set_gm_field("event_summary", "Configured: " + (items.empty() ? std::string("NONE") : join(items, ", ")));
+    }
+    // The dispatcher finds a game by its exact lower-case key only, so a
+    // record kept under another case is stored under the row's key as well.
+    if (target != rom) {
+        json copy = db[target];
+        db[rom] = std::move(copy);
+    }
+
+    gm.set_gm_selected_rom(rom);
+    gm.gm_save_changes();
+    // The save writes the record under the target key; the row's key holds
+    // the same record, so the file carries two identical records.
+    if (target != rom && db.contains(target) && db.value(rom, json()) != db[target]) {
+        json copy = db[target];
+        db[rom] = std::move(copy);
+        _save_game_db(host_);
+    }
+}
+
+}  // namespace vx::app

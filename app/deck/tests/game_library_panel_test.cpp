@@ -1,0 +1,241 @@
+// The VEXILON tab's game library panel on a test host, with a recording
+// GAME MANAGER.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include "DeckTab.hpp"
+#include "TestHost.hpp"
+#include "game_db_save.hpp"
+#include "led_state.hpp"
+#include "vx/app_paths.hpp"
+#include "vx_testing.hpp"
+
+namespace vx::app {
+namespace {
+
+// The game manager's editor as ASSIGN MAP sees it; its save writes the file
+// as the real one does.
+class RecordingGm : public NullGameManagerServices {
+public:
+    explicit RecordingGm(TabHost& host) : host_(host) {}
+    bool has_editor_fields() const override { return editor; }
+    bool has_gm_field(const std::string& key) const override { return editor && (key != "event_summary" || summary); }
+    void set_gm_field(const std::string& key, const std::string& value) override { fields[key] = value; }
+    void set_override_enabled(bool on) override { override_enabled = on; }
+    void set_gm_selected_rom(const std::string& rom) override { selected_rom = rom; }
+    void gm_new_game() override { calls.push_back("gm_new_game"); }
+    void gm_save_changes() override {
+        calls.push_back("gm_save_changes");
+        // As the real save: the check box into the record of the editor's key.
+        json& db = host_.model().games.game_db;
+        if (const auto key = fields.find("rom_key"); key != fields.end() && db.contains(key->second))
+            db[key->second]["override_enabled"] = override_enabled.value_or(true);
+        saved = _save_game_db(host_);
+    }
+
+    bool editor = true;
+    bool summary = true;
+    std::map<std::string, std::string> fields;
+    std::optional<bool> override_enabled;
+    std::string selected_rom;
+    std::vector<std::string> calls;
+    bool saved = false;
+
+private:
+    TabHost& host_;
+};
+
+class GamePanel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        override_app_root_for_tests(root_.path());
+        host_ = std::make_unique<TestHost>();
+        gm_ = std::make_unique<RecordingGm>(*host_);
+        host_->set_gm(gm_.get());
+        AppState& s = host_->model();
+        s.paths.game_db_path = root_ / "data" / "games" / "VX_GameData_V3.json";
+        s.deck.led_state = led::initial_led_state({});
+        s.games.game_db = json::parse(R"({
+            "SF2": {"catalog_override": {"title": "Street Fighter II"}, "vendor": "Capcom",
+                    "profile": {"controller_mode": "FIGHT_STICK", "fx_on_start": "RAINBOW"},
+                    "controls": {"P1_A": "255,0,0|0,255,0|0,0,255|255,255,255"}},
+            "galaga": {"override_enabled": false,
+                       "catalog_base": {"title": "Galaga", "year": "1981"},
+                       "catalog_override": {"title": "Galaga Remix", "year": "2001"},
+                       "profile": {"controller_mode": "ARCADE_PANEL", "default_fx": "FADE"}},
+            "recplat": {"catalog_base": {"title": "Rec Only", "rec_platform": "MAME"}}
+        })");
+        s.settings.values = {{"external_game_files_enabled", true}, {"external_game_files_include_in_library", true}};
+        s.deck.external_game_files = {{"colors", {{"dkong", {{"P1_BUTTON1", "#FF0000"}}}}},
+                                      {"titles", {{"dkong", "Donkey Kong"}}},
+                                      {"status", ""}};
+        QObject::connect(&host_->events(), &AppEvents::game_selected, &host_->events(),
+                         [this](const std::string& rom, const std::string& source) { selected_.push_back(rom + "@" + source); });
+    }
+    void build() {
+        tab_ = std::make_unique<DeckTab>(*host_);
+        tab_->build(host_->new_frame());
+        host_->window()->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        tab_.reset();
+        host_.reset();
+        QApplication::processEvents();
+    }
+    QStringList titles() const {
+        QStringList out;
+        for (int i = 0; i < tab_->game_list->count(); ++i) out << tab_->game_list->item(i)->text();
+        return out;
+    }
+    void pick(const QString& title) {
+        const auto found = tab_->game_list->findItems(title, Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty()) << title.toStdString();
+        tab_->game_list->setCurrentItem(found.front());  // the operator's click runs the handler
+    }
+    std::string detail(const std::string& key) const { return tab_->game_detail_labels.at(key)->text().toStdString(); }
+    std::string mode_label() const { return tab_->player_mode_labels.at("P1")->text().toStdString(); }
+    const json& db() const { return host_->model().games.game_db; }
+
+    testing::TempDir root_;
+    std::unique_ptr<TestHost> host_;
+    std::unique_ptr<RecordingGm> gm_;
+    std::unique_ptr<DeckTab> tab_;
+    std::vector<std::string> selected_;
+};
+
+TEST_F(GamePanel, StartsWithTheFirstTitleLoadedAndShowsEachSelection) {
+    build();
+    EXPECT_EQ(titles(), (QStringList{"Donkey Kong", "Galaga Remix", "Rec Only", "Street Fighter II"}));
+    EXPECT_EQ(tab_->game_list->currentRow(), 0);
+    EXPECT_EQ(detail("profile_status"), "EXTERNAL");
+    EXPECT_EQ(detail("profile_colors"), "External (Colors.ini)");
+    EXPECT_EQ(host_->model().deck.led_state["P1_A"]["primary"], json::array({255, 0, 0}));
+    EXPECT_EQ(selected_, (std::vector<std::string>{"dkong@main"}));
+
+    pick("Street Fighter II");
+    EXPECT_EQ(detail("profile_rom"), "SF2");
+    EXPECT_EQ(detail("profile_controller"), "FIGHT_STICK");
+    EXPECT_EQ(detail("profile_events"), "GAME_START:RAINBOW");
+    EXPECT_EQ(detail("profile_status"), "OVERRIDE");
+    EXPECT_EQ(mode_label(), "MODE: FIGHT_STICK");
+    EXPECT_EQ(host_->model().deck.led_state["P1_A"]["colors"][2], json::array({0, 0, 255}));
+
+    // Override off: the base catalogue and no profile.
+    pick("Galaga Remix");
+    EXPECT_EQ(detail("catalog_title"), "Galaga");
+    EXPECT_EQ(detail("catalog_year"), "1981");
+    EXPECT_EQ(detail("profile_status"), "OVERRIDE (OFF)");
+    for (const char* key : {"profile_controller", "profile_policy", "profile_default_fx", "profile_events"})
+        EXPECT_EQ(detail(key), "\u2014") << key;
+    EXPECT_EQ(mode_label(), "MODE: UNKNOWN");
+    EXPECT_EQ(tab_->player_mode_labels.at("P2")->text(), "MODE: UNKNOWN");
+    EXPECT_EQ(host_->model().deck.current_controller_mode, "UNKNOWN");
+
+    pick("Rec Only");
+    EXPECT_EQ(detail("catalog_platform"), "MAME");
+    EXPECT_EQ(detail("profile_colors"), "Defaults");
+    EXPECT_EQ(selected_.back(), "recplat@main");
+}
+
+TEST_F(GamePanel, EveryKeyReleasedInTheSearchRefillsTheListAndLoadsTheFirstMatch) {
+    build();
+    tab_->game_search->setFocus();
+    QTest::keyClicks(tab_->game_search, "gA");
+    EXPECT_EQ(titles(), (QStringList{"Galaga Remix"}));
+    EXPECT_EQ(detail("catalog_title"), "Galaga");
+    EXPECT_EQ(selected_.back(), "galaga@main");
+
+    // No match: an empty list, the details of the game before.
+    QTest::keyClicks(tab_->game_search, "zzz");
+    EXPECT_TRUE(titles().isEmpty());
+    EXPECT_EQ(detail("catalog_title"), "Galaga");
+}
+
+TEST_F(GamePanel, AssignMapAnsweredNoCreatesTheRecordAndHandsOverToTheGameManager) {
+    build();  // Donkey Kong, which has no record, is selected
+    host_->model().deck.led_state["P1_B"]["colors"] = json::parse("[[1,2,3],[4,5,6],[0,0,0],[7,8,9]]");
+    host_->model().deck.led_state["P1_B"]["fx_mode"] = "PULSE";
+    host_->prompts.yes_no_cancel = {Dialogs::Answer::no};
+    tab_->save_game_entry();
+
+    ASSERT_EQ(host_->prompts.shown.size(), 1u);
+    EXPECT_EQ(host_->prompts.shown[0].title, "Save Override");
+    EXPECT_EQ(host_->prompts.shown[0].text,
+              "Enable override for this game?\nYes = override on, No = override off, Cancel = abort.");
+    ASSERT_TRUE(db().contains("dkong"));
+    EXPECT_EQ(db()["dkong"]["controls"]["P1_B"], "1,2,3|4,5,6|0,0,0|7,8,9");
+    EXPECT_EQ(db()["dkong"]["modulation"]["P1_B"]["mode"], "PULSE");
+    EXPECT_EQ(gm_->override_enabled, false);
+    EXPECT_EQ(gm_->fields["title"], "Donkey Kong");
+    EXPECT_EQ(gm_->fields["rom_key"], "dkong");
+    EXPECT_EQ(gm_->fields["controller_mode"], "ARCADE_PANEL");
+    EXPECT_EQ(gm_->fields["lighting_policy"], "AUTO");
+    EXPECT_EQ(gm_->fields["fx_on_start"], "NONE");
+    EXPECT_EQ(gm_->fields["event_summary"], "Configured: NONE");
+    EXPECT_EQ(gm_->selected_rom, "dkong");
+    EXPECT_EQ(gm_->calls, (std::vector<std::string>{"gm_save_changes"}));
+    EXPECT_TRUE(gm_->saved);
+    EXPECT_EQ(testing::read_text(host_->model().paths.game_db_path).rfind("{\n    \"SF2\": {", 0), 0u);
+}
+
+TEST_F(GamePanel, AssignMapUnderAnotherCaseStoresTheRecordUnderBothKeys) {
+    build();
+    pick("Street Fighter II");
+    host_->prompts.yes_no_cancel = {Dialogs::Answer::yes};
+    tab_->save_game_entry();
+    EXPECT_EQ(gm_->fields["rom_key"], "SF2");
+    EXPECT_EQ(gm_->fields["vendor"], "Capcom");
+    EXPECT_EQ(gm_->fields["event_summary"], "Configured: GAME_START:RAINBOW");
+    EXPECT_EQ(gm_->override_enabled, true);
+    EXPECT_EQ(gm_->selected_rom, "sf2");
+    const json file = json::parse(testing::read_text(host_->model().paths.game_db_path));
+    ASSERT_TRUE(file.contains("sf2"));
+    EXPECT_EQ(file["SF2"]["override_enabled"], true);
+    EXPECT_EQ(file["sf2"], file["SF2"]);
+}
+
+TEST_F(GamePanel, AssignMapStopsWithItsBoxesAndChangesNothing) {
+    build();
+    const json before = db();
+
+    host_->prompts.yes_no_cancel = {Dialogs::Answer::cancel};
+    tab_->save_game_entry();
+    EXPECT_EQ(db(), before);
+    EXPECT_TRUE(gm_->calls.empty());
+    EXPECT_TRUE(gm_->fields.empty());
+
+    gm_->editor = false;
+    tab_->save_game_entry();
+    EXPECT_EQ(host_->prompts.shown.back(), (ScriptedDialogs::Shown{"information", "Save Game", "Game Manager is not available."}));
+
+    tab_->game_search->setText("zzz");
+    tab_->_refresh_game_list(true);
+    host_->model().games.select("", "test");
+    tab_->save_game_entry();
+    EXPECT_EQ(host_->prompts.shown.back(),
+              (ScriptedDialogs::Shown{"information", "Save Game", "Select a game to save overrides."}));
+    EXPECT_EQ(db(), before);
+}
+
+TEST_F(GamePanel, AFailedWriteShowsTheErrorAndKeepsTheChangeInMemory) {
+    build();
+    testing::write_text(root_ / "blocker", "a file where the folder should be");
+    host_->model().paths.game_db_path = root_ / "blocker" / "VX_GameData_V3.json";
+    host_->prompts.yes_no_cancel = {Dialogs::Answer::yes};
+    tab_->save_game_entry();
+    EXPECT_FALSE(gm_->saved);
+    ASSERT_FALSE(host_->prompts.shown.empty());
+    EXPECT_EQ(host_->prompts.shown.back().kind, "error");
+    EXPECT_EQ(host_->prompts.shown.back().title, "Error");
+    EXPECT_EQ(host_->prompts.shown.back().text.rfind("Failed to save DB:\n", 0), 0u);
+    EXPECT_TRUE(db().contains("dkong"));
+}
+
+}  // namespace
+}  // namespace vx::app

@@ -1,0 +1,310 @@
+// The FX library and the Asset Manager in the real main window: a temporary
+// root with its data folder, the dialogs answered by the test, a fake ffmpeg,
+// map folders holding a map and an LED profile, and the service client on a
+// listener that records every request.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include <QApplication>
+#include <QTest>
+
+#include "ArcadeGUI_V2.hpp"
+#include "FxEditorTab.hpp"
+#include "MultiColorButton.hpp"
+#include "ScriptedDialogs.hpp"
+#include "app_modules.hpp"
+#include "audio_wav_writer.hpp"
+#include "fake_listener.hpp"
+#include "led_state.hpp"
+#include "reference_libraries.hpp"
+#include "sound_import.hpp"
+#include "vx/app_paths.hpp"
+#include "vx/text.hpp"
+#include "vx_testing.hpp"
+#include "vx_theme.hpp"
+
+namespace vx::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class FxLibraryWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        override_app_root_for_tests(root_.path());
+        setenv("LUMORA_PORT", std::to_string(listener_.port()).c_str(), 1);
+        fs::create_directories(root_ / "data" / "config");
+        testing::write_text(root_ / "data" / "config" / "vx_settings.json",
+                            R"({"skip_splash": true, "auto_launch_lumora": false, "effects_enabled": false})");
+        // Assets are found in the working folder's assets/.
+        old_cwd_ = fs::current_path();
+        fs::create_directories(root_ / "work" / "assets");
+        fs::current_path(root_ / "work");
+    }
+    void start() {
+        AppModules modules = default_modules();
+        std::erase_if(modules.tabs, [](const TabSpec& t) { return t.id != "main" && t.id != "fx_editor"; });
+        window_ = new QWidget();
+        gui_ = std::make_unique<ArcadeGUI_V2>(window_, std::string(), std::move(modules), Components{});
+        gui_->set_dialogs(&dialogs_);
+        QApplication::processEvents();
+        ASSERT_TRUE(gui_->build_errors().empty());
+    }
+    void stop() {
+        gui_.reset();
+        delete window_.data();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        stop();
+        fs::current_path(old_cwd_);
+        unsetenv("LUMORA_PORT");
+        COLORS = builtin_colors();
+    }
+    FxEditorTab* fx() { return dynamic_cast<FxEditorTab*>(gui_->tab("fx_editor")); }
+    FXLibrary& lib() { return *gui_->state().effects.fx_library; }
+    fs::path library_file() const { return root_ / "data" / "library" / "VX_FXLibrary.json"; }
+    json records() { return lib()._db["fx"]; }
+    std::size_t state_updates() const {
+        std::size_t n = 0;
+        for (const auto& c : listener_.connections()) n += c.bytes.find("STATE_UPDATE") != std::string::npos;
+        return n;
+    }
+    const ScriptedDialogs::Shown& last() const { return dialogs_.shown.back(); }
+    // Selects the Asset Manager row of `name`.
+    void pick(const std::string& kind, const std::string& name) {
+        FxEditorTab* tab = fx();
+        tab->_fx_assets_refresh();
+        const json& entries = tab->asset_manager_entries();
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i]["kind"] == kind && entries[i]["name"] == name) {
+                qobject_cast<QListWidget*>(tab->control("lib_list"))->setCurrentRow(static_cast<int>(i));
+                return;
+            }
+        FAIL() << "no row " << kind << ":" << name;
+    }
+    // A fake ffmpeg: records its arguments, writes a small WAV to the last one.
+    fs::path fake_ffmpeg() {
+        const fs::path wav = root_ / "sample.wav";
+        std::vector<long long> samples(2 * 8820);
+        for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = (i / 60) % 2 ? 9000 : -9000;
+        testing::write_wav(wav, 2, 44100, 2, samples);
+        const fs::path exe = root_ / "bin" / "ffmpeg";
+        fs::create_directories(exe.parent_path());
+        testing::write_text(exe, "#!/bin/sh\necho \"$*\" >> '" + (root_ / "ffmpeg.log").string() +
+                                     "'\nfor last; do :; done\ncp '" + wav.string() + "' \"$last\"\n");
+        fs::permissions(exe, fs::perms::owner_all);
+        gui_->sound_import()->ffmpeg_lookup = [exe] { return std::optional<fs::path>(exe); };
+        return root_ / "ffmpeg.log";
+    }
+
+    testing::TempDir root_;
+    testing::FakeListener listener_;
+    ScriptedDialogs dialogs_;
+    QPointer<QWidget> window_;
+    std::unique_ptr<ArcadeGUI_V2> gui_;
+    fs::path old_cwd_;
+};
+
+TEST_F(FxLibraryWindow, StartUpEntriesOnceAndABrokenLibraryKeptAside) {
+    fs::create_directories(library_file().parent_path());
+    testing::write_text(library_file(), "{not json");
+    start();
+    std::vector<std::string> names;
+    const std::regex v4("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    const json recs = records();
+    for (auto it = recs.begin(); it != recs.end(); ++it) {
+        names.push_back((*it)["name"]);
+        EXPECT_TRUE(std::regex_match(it.key(), v4));
+    }
+    ASSERT_EQ(names.size(), 10u);
+    EXPECT_EQ(names.front(), "RAINBOW");
+    EXPECT_EQ(names.back(), "EFFECTS: TEASE INDEPENDENT");
+    int copies = 0;
+    for (const auto& e : fs::directory_iterator(library_file().parent_path()))
+        copies += e.path().filename().string().rfind("VX_FXLibrary.json.bak-", 0) == 0;
+    EXPECT_EQ(copies, 1);
+    // The page lists them; "presets" only the six managed entries.
+    EXPECT_EQ(fx()->asset_manager_entries()[0]["kind"], "effect");
+    fx()->model().set("lib_filter_var", "presets");
+    EXPECT_EQ(fx()->asset_manager_entries().size(), 6u);
+
+    const std::string bytes = testing::read_text(library_file());
+    stop();
+    start();
+    EXPECT_EQ(testing::read_text(library_file()), bytes);
+}
+
+TEST_F(FxLibraryWindow, LoadingARecordSetsThePresetTheButtonsAndOnlyAnAssetsSound) {
+    start();
+    FxEditorTab* tab = fx();
+    ASSERT_TRUE(gui_->state().effects.effects_engine);
+    pick("effect", "EFFECTS: PARTY MODE");
+    tab->_fx_assets_load_selected();
+    const json settings = json::parse(testing::read_text(root_ / "data" / "config" / "vx_settings.json"));
+    EXPECT_EQ(settings["effects_enabled"], true);
+    EXPECT_EQ(settings["effects_preset_id"], "party_mode");
+    EXPECT_EQ(tab->model().get("wave_type_var"), "Triangle");
+    EXPECT_EQ(tab->model().get("wave_status"), "Loaded FX: EFFECTS: PARTY MODE");
+
+    // applied_to decides the selection, whatever the state says.
+    const fs::path log = fake_ffmpeg();
+    json rec = {{"name", "Sel"},
+                {"main", {{"editor_state", {{"selected_buttons", {"P2_A"}}}}}},
+                {"applied_to", {"P1_A", "P1_B"}},
+                {"audio_path", "../x.mp3"}};
+    lib().save_fx(rec);
+    pick("effect", "Sel");
+    tab->_fx_assets_load_selected();
+    EXPECT_EQ(tab->model().get("wave_status"), "Audio missing: ../x.mp3");
+    std::vector<std::string> selected;
+    for (const auto& [key, b] : tab->grid_buttons())
+        if (b->selected()) selected.push_back(key);
+    EXPECT_EQ(selected, (std::vector<std::string>{"P1_A", "P1_B"}));
+    EXPECT_FALSE(fs::exists(log)) << "nothing outside the assets folder reaches ffmpeg";
+
+    // With x.mp3 in the assets folder only that file is converted.
+    testing::write_text(root_ / "x.mp3", "outside");
+    testing::write_text(root_ / "work" / "assets" / "x.mp3", "ID3");
+    tab->_fx_assets_load_selected();
+    EXPECT_EQ(tab->model().get("wave_status"), "Audio loaded: x.mp3");
+    const auto args = split(trim(testing::read_text(log)), ' ');
+    ASSERT_EQ(args.size(), 11u);
+    EXPECT_EQ(args[2], "file:" + fs::canonical(root_ / "work" / "assets" / "x.mp3").string());
+    EXPECT_TRUE(gui_->sound_import()->audio_analysis.is_object());
+}
+
+TEST_F(FxLibraryWindow, SaveToLibraryStoresTheSourceNameAndEitherForm) {
+    start();
+    FxEditorTab* tab = fx();
+    const std::size_t before = records().size();
+    dialogs_.texts = {std::string("Mine"), std::string("Mine")};
+    tab->fx_save_to_library();
+    tab->fx_save_to_library();
+    EXPECT_EQ(last().title, "Saved");
+    EXPECT_EQ(last().text, "FX 'Mine' saved to library.");
+    ASSERT_EQ(records().size(), before + 2);
+    const json flags = records().back();
+    EXPECT_EQ(flags["main"]["fx_flags"], json::object());
+    EXPECT_EQ(flags["main"]["speed"], 1.0);
+    EXPECT_EQ(flags["main"]["editor_state"], tab->_fx_editor_collect_state());
+    EXPECT_EQ(flags["meta"], json({{"source", "fx_flags"}}));
+
+    // LOAD SOUND of an MP3, BUILD SEQ, then SAVE TO LIB.
+    fake_ffmpeg();
+    testing::write_text(root_ / "song.mp3", "ID3");
+    dialogs_.files.push_back((root_ / "song.mp3").string());
+    gui_->sound_import()->audio_load_wav();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->sound_import()->audio_analysis.is_object(); }, 10000));
+    gui_->sound_import()->audio_build_sequence();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->sound_import()->audio_sequence.is_object(); }, 10000));
+    dialogs_.texts = {std::string("With Sound")};
+    tab->fx_save_to_library();
+    const json seq = records().back();
+    EXPECT_EQ(seq["audio_path"], "song.mp3");
+    EXPECT_EQ(seq["meta"]["source"], "audio_sequence");
+    EXPECT_TRUE(seq["main"].contains("frames"));
+}
+
+TEST_F(FxLibraryWindow, ExportImportKeepStarAndMetaAndFailuresShowAnError) {
+    start();
+    FxEditorTab* tab = fx();
+    lib().save_fx(json{{"name", "Star"}, {"starred", true}, {"meta", {{"note", "kept"}}}});
+    pick("effect", "Star");
+    const std::string id = tab->_fx_assets_selected_entry()["fx"]["fx_id"];
+    const fs::path file = root_ / "star.json";
+    dialogs_.files.push_back(file.string());
+    tab->_fx_assets_export_selected();
+    EXPECT_EQ(last().title, "Exported");
+
+    tab->model().set("lib_filter_var", "effects");
+    dialogs_.files.push_back(file.string());
+    tab->_fx_assets_import();
+    EXPECT_EQ(last().title, "Imported");
+    EXPECT_EQ(last().text, "Imported FX 'Star'.");
+    const json imported = records().back();
+    EXPECT_NE(imported["fx_id"], id);
+    EXPECT_EQ(imported["starred"], true);
+    EXPECT_EQ(imported["meta"], json({{"note", "kept"}}));
+
+    testing::write_text(root_ / "nameless.json", R"({"main": {}})");
+    dialogs_.files.push_back((root_ / "nameless.json").string());
+    tab->_fx_assets_import();
+    EXPECT_EQ(last().title, "Import Failed");
+    EXPECT_EQ(last().text, "Invalid FX file format.");
+
+    // A place the export cannot write into (whatever the rights of the user
+    // running the test): below a plain file.
+    testing::write_text(root_ / "plain", "x");
+    pick("effect", "Star");
+    dialogs_.files.push_back((root_ / "plain" / "x.json").string());
+    tab->_fx_assets_export_selected();
+    EXPECT_EQ(last().kind, "error");
+    EXPECT_EQ(last().title, "Export FX");
+    EXPECT_EQ(last().text.rfind("Could not write file:\n", 0), 0u);
+    EXPECT_EQ(dialogs_.count("Exported"), 1u);
+}
+
+TEST_F(FxLibraryWindow, ButtonMapsImportDeleteAndLoadWithoutSending) {
+    // A map and an LED profile in the folders the libraries read.
+    fs::create_directories(keymap_dir());
+    testing::write_text(keymap_dir() / "Neo.json", R"({"name": "Neo", "controls": {"P1_A": "255,0,0"}})");
+    start();
+    FxEditorTab* tab = fx();
+    ASSERT_NE(gui_->libraries(), nullptr);
+
+    tab->model().set("lib_filter_var", "button_maps");
+    testing::write_text(root_ / "boss.json", R"({"name": "Boss: Level 1!", "controls": {"P1_B": [0, 255, 0]}})");
+    dialogs_.files.push_back((root_ / "boss.json").string());
+    tab->_fx_assets_import();
+    const fs::path written = workstation_buttonmap_dir() / "Boss Level 1.json";
+    ASSERT_TRUE(fs::exists(written));
+    const json doc = json::parse(testing::read_text(written));
+    EXPECT_EQ(doc["name"], "Boss: Level 1!");
+    EXPECT_EQ(doc["controls"], json({{"P1_B", "0,255,0"}}));
+    EXPECT_TRUE(doc["saved_at"].is_number());
+    EXPECT_EQ(tab->_fx_assets_selected_entry()["name"], "Boss: Level 1!");
+
+    testing::write_text(root_ / "con.json", R"({"name": "CON", "controls": {"P1_B": "1,2,3"}})");
+    dialogs_.files.push_back((root_ / "con.json").string());
+    tab->_fx_assets_import();
+    EXPECT_EQ(last().title, "Import Button Map");
+    EXPECT_EQ(last().text, "Cannot use 'CON' as a map file name.");
+
+    // The first start's LED profile default.json is listed as a "profile" map.
+    pick("button_map", "default");
+    EXPECT_EQ(tab->_fx_assets_selected_entry()["source"], "profile");
+    tab->_fx_assets_delete_selected();
+    EXPECT_EQ(last().text, "Only keymap files can be deleted here.");
+    pick("button_map", "Neo");
+    dialogs_.yes_no.push_back(true);
+    tab->_fx_assets_delete_selected();
+    EXPECT_FALSE(fs::exists(keymap_dir() / "Neo.json"));
+    EXPECT_EQ(tab->model().get("composer_status_var"), "Deleted button map 'Neo'.");
+
+    // LOAD MAP: the deck state only, the admin buttons left black lit.
+    ASSERT_TRUE(gui_->state().service.cab->reconnect());
+    std::this_thread::sleep_for(100ms);
+    const std::size_t sent = state_updates();
+    tab->model().set("profile_value_var", "Boss: Level 1!");
+    tab->_fx_editor_load_profile_to_editor();
+    EXPECT_EQ(tab->model().get("composer_status_var"), "Loaded map 'Boss: Level 1!' into FX Editor.");
+    const json& leds = gui_->state().deck.led_state;
+    auto primary = [&](const char* key) { return led::_coerce_rgb_slot(leds[key]["colors"][0]); };
+    EXPECT_EQ(primary("P1_B"), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(primary("P1_A"), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(primary("REWIND"), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(primary("P1_START"), (std::array<int, 3>{0, 0, 255}));
+    EXPECT_EQ(primary("MENU"), (std::array<int, 3>{255, 255, 255}));
+    EXPECT_EQ(primary("P2_START"), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(tab->grid_buttons().at("P1_B")->colors().at(0), "#00ff00");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(state_updates(), sent);
+}
+
+}  // namespace
+}  // namespace vx::app
