@@ -228,15 +228,6 @@ private:
     QPointer<QTimer> preview_audio_stop_job_;
     std::unique_ptr<PreviewMusic> music_;
     // Asset Manager state.
-    json asset_entries_ = json::array();
-    json selected_asset_;
-    std::string selected_asset_key_;
-    std::string hover_fx_id_;
-    json drag_fx_;
-    // Runs an FX library write; a failure shows "Could not write file:\n{e}"
-    // under `title` and answers false.
-    bool store_write(const std::string& title, const std::function<void()>& write);
-    // Asset Manager state.
     QObject library_views_context_;
     json asset_entries_ = json::array();
     json selected_asset_;
