@@ -118,7 +118,7 @@ ArcadeGUI_V2::ArcadeGUI_V2(QWidget* root, const std::string& subapp_tab_id, AppM
     if (!opener_) {
         libraries_ = std::make_unique<ReferenceLibraries>(*state_);
         led_loop_ = std::make_unique<LedLoop>(*this, [] { return make_qt_ticker(); });
-        input_poller_ = std::make_unique<InputPoller>(*state_, make_qt_ticker());
+        _init_input_poll();
         idle_watchdog_ = std::make_unique<IdleWatchdog>(*state_, *led_loop_, make_qt_ticker());
         StatusHooks status_hooks;
         status_hooks.offer = [this] { _offer_start_lumora_if_offline("status", false); };

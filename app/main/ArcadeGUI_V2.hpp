@@ -42,6 +42,7 @@
 #include "components.hpp"
 #include "error_trace.hpp"
 #include "header_banner.hpp"
+#include "input_test_window.hpp"
 #include "seams.hpp"
 #include "tab_build_report.hpp"
 
@@ -107,6 +108,9 @@ public:
     // LED TEST: the routines' menu ("Error" / "ArcadeTester not found." without them).
     void show_tester_menu(int screen_x = -1, int screen_y = -1) override;
     QMenu* tester_menu() const { return tester_menu_; }
+    // BTN TEST: the input test window, one at a time; closing it runs APPLY.
+    void open_button_test() override;
+    InputTestWindow* test_window() const;
 
     // The VEXILON tab's operations the other grids and ALL OFF use.
     void refresh_gui_from_state() { deck().refresh_gui_from_state(); }
@@ -171,7 +175,6 @@ public:
     void _add_tab_quit_button(QWidget* tab, int x = -20, int y = 10);
     void _update_notebook_theme();
 
-    // Activity of the operator (keys and mouse buttons, application-wide).
     // Cross-tab game selection and the reference lists (the wiring of the tabs).
     void select_game(const std::string& rom, const std::string& source) override;
     void _sync_game_selection(const std::string& rom, const std::string& source);
@@ -202,6 +205,7 @@ public:
     bool _fx_data_dirty = false;
     double _fx_data_last_refresh = 0.0;
 
+    // Activity of the operator (keys and mouse buttons, application-wide).
     void note_activity();
 
     // Access for tests.
@@ -321,6 +325,9 @@ private:
     std::unique_ptr<LedLoop> led_loop_;
     QPointer<QMenu> tester_menu_;
     std::unique_ptr<InputPoller> input_poller_;
+    // The input test window; it goes before the model its LED cycles use.
+    InputTestSlot input_test_;
+    void _init_input_poll();
     std::unique_ptr<IdleWatchdog> idle_watchdog_;
     std::unique_ptr<StatusPoller> status_poller_;
 
@@ -336,7 +343,6 @@ private:
     // The about box's detection result, filled from its thread.
     struct DetectRelay;
     std::shared_ptr<DetectRelay> detect_relay_;
-
     std::unique_ptr<EffectsBridge> effects_bridge_;
     std::unique_ptr<BannerStrip> banner_strip_;
     std::unique_ptr<TabHelpTips> tab_help_;
@@ -345,6 +351,7 @@ private:
     QPointer<VexilonFxRow> vexilon_fx_row_;
     QPointer<QTimer> fx_refresh_timer_;
     void build_vexilon_fx_row();
+
     std::vector<TabBuildError> build_errors_;
     QPointer<QMessageBox> warning_box_;
     QPointer<QMessageBox> critical_box_;

@@ -1,14 +1,18 @@
 // The main window's deck-wide commands: each goes to the LED loop (a
 // single-tab window hands it to the window that opened it); the LED TEST
-// menu with the test routines.
+// menu with the test routines; the joystick poll and BTN TEST's input test
+// window.
 
 #include <QCursor>
 #include <QMenu>
 
 #include "ArcadeGUI_V2.hpp"
+#include "QtTicker.hpp"
 #include "arcade_tester.hpp"
 #include "guarded.hpp"
+#include "input_poller.hpp"
 #include "led_loop.hpp"
+#include "sdl_joystick_reader.hpp"
 #include "vx_theme.hpp"
 
 namespace vx::app {
@@ -73,6 +77,29 @@ void ArcadeGUI_V2::show_tester_menu(int screen_x, int screen_y) {
     tester_menu_ = menu;
     const QPoint at = screen_x >= 0 && screen_y >= 0 ? QPoint(screen_x, screen_y) : QCursor::pos();
     menu->popup(at);
+}
+
+// ---------------------------------------------------------------- game controllers
+
+void ArcadeGUI_V2::_init_input_poll() {
+    input_poller_ = std::make_unique<InputPoller>(*state_, make_qt_ticker());
+    // Without the game-input library no joystick is read; the poll still runs.
+    if (state_->modes.sdl_on) input_poller_->set_reader(std::make_unique<SdlJoystickReader>());
+    input_poller_->on_activity = [this] { note_activity(); };
+    input_poller_->on_test_event = [this](const JoystickEvent& e) { input_test_.handle_joystick_event(e); };
+}
+
+void ArcadeGUI_V2::open_button_test() {
+    if (!led_loop_) {
+        if (opener_) opener_->open_button_test();
+        return;
+    }
+    input_test_.open_button_test(*this);
+}
+
+InputTestWindow* ArcadeGUI_V2::test_window() const {
+    if (!led_loop_ && opener_) return opener_->test_window();
+    return input_test_.window();
 }
 
 }  // namespace vx::app

@@ -1,0 +1,148 @@
+// The main window's LED commands in the real window: BTN TEST with its input
+// test window, and the LED TEST menu.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+
+#include "ArcadeGUI_V2.hpp"
+#include "ModernButton.hpp"
+#include "ScriptedDialogs.hpp"
+#include "app_modules.hpp"
+#include "fake_listener.hpp"
+#include "input_test_window.hpp"
+#include "led_state.hpp"
+#include "vx/app_paths.hpp"
+#include "vx_testing.hpp"
+#include "vx_theme.hpp"
+
+namespace vx::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+class LedsWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        override_app_root_for_tests(root_.path());
+        setenv("LUMORA_PORT", std::to_string(listener_.port()).c_str(), 1);
+        std::filesystem::create_directories(root_ / "data" / "config");
+        testing::write_text(root_ / "data" / "config" / "vx_settings.json",
+                            R"({"skip_splash": true, "auto_launch_lumora": false, "effects_enabled": false})");
+    }
+    // The window without the EMULATOR tab, whose designer wants its pictures.
+    static AppModules modules_without_emulator() {
+        AppModules m = default_modules();
+        std::erase_if(m.tabs, [](const TabSpec& t) { return t.id == "vyra"; });
+        m.virtual_deck = false;
+        return m;
+    }
+    void start(AppModules modules = modules_without_emulator()) {
+        window_ = new QWidget();
+        gui_ = std::make_unique<ArcadeGUI_V2>(window_, std::string(), std::move(modules), Components{});
+        gui_->set_dialogs(&dialogs_);
+        QApplication::processEvents();
+        ASSERT_TRUE(gui_->initialized());
+    }
+    void TearDown() override {
+        gui_.reset();
+        delete window_.data();
+        QApplication::processEvents();
+        unsetenv("LUMORA_PORT");
+        COLORS = builtin_colors();
+    }
+    ModernButton* tool(const std::string& caption) const {
+        for (auto* b : gui_->utilities_bar()->findChildren<ModernButton*>())
+            if (b->text() == caption) return b;
+        return nullptr;
+    }
+    std::vector<json> state_updates() const {
+        std::vector<json> out;
+        for (const auto& c : listener_.connections()) {
+            const JsonLoad r = parse_json_text(c.bytes);
+            if (r.ok && r.value.value("command", "") == "STATE_UPDATE") out.push_back(r.value["data"]);
+        }
+        return out;
+    }
+    // Runs the event loop until `done` or the limit.
+    static bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 3s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(5ms);
+        }
+        return done();
+    }
+
+    testing::TempDir root_;
+    testing::FakeListener listener_;
+    ScriptedDialogs dialogs_;
+    QPointer<QWidget> window_;
+    std::unique_ptr<ArcadeGUI_V2> gui_;
+};
+
+TEST_F(LedsWindow, BtnTestOpensOneInputTestWindowAndClosingItRunsApply) {
+    start();
+    AppState& s = gui_->state();
+    ASSERT_TRUE(s.service.cab->reconnect());
+    s.modes.animating = true;
+    ModernButton* btn = tool("BTN TEST");
+    ASSERT_NE(btn, nullptr);
+    QTest::mouseClick(btn, Qt::LeftButton);
+    QPointer<InputTestWindow> w = gui_->test_window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isWindow());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(s.modes.test_window_open);
+    EXPECT_FALSE(s.modes.animating);
+    const auto all_white = [](const json& data) {
+        for (const auto& [name, colour] : data.items())
+            if (colour != "255,255,255") return false;
+        return !data.empty();
+    };
+    EXPECT_TRUE(pump_until([&] {
+        const auto u = state_updates();
+        return !u.empty() && all_white(u.back());
+    })) << "the deck lights white";
+
+    QTest::mouseClick(btn, Qt::LeftButton);
+    EXPECT_EQ(gui_->test_window(), w.data()) << "a second press raises the open window";
+
+    const std::size_t before = state_updates().size();
+    w->close();
+    EXPECT_TRUE(pump_until([&] { return w.isNull(); }));
+    EXPECT_EQ(gui_->test_window(), nullptr);
+    EXPECT_FALSE(s.modes.test_window_open);
+    const std::string p1a = led::_format_rgb_slot(s.deck.led_state["P1_A"]["primary"]);
+    EXPECT_TRUE(pump_until([&] {
+        const auto u = state_updates();
+        return u.size() > before && u.back()["P1_A"] == p1a && !all_white(u.back());
+    })) << "APPLY gives the deck its own colours back";
+}
+
+TEST_F(LedsWindow, LedTestOffersTheThreeRoutinesOrSaysTheTesterIsMissing) {
+    start();
+    gui_->show_tester_menu(20, 20);
+    QMenu* menu = gui_->tester_menu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> entries;
+    for (QAction* a : menu->actions()) entries.push_back(a->text().toStdString());
+    EXPECT_EQ(entries, (std::vector<std::string>{"Quick Sanity Test (Pin 1 & 17)", "Pin Finder (Cycle RGBW)",
+                                                 "Attract Mode (Rainbow)"}));
+    menu->close();
+    gui_.reset();
+    delete window_.data();
+
+    AppModules without = modules_without_emulator();
+    without.led_tests = false;
+    start(without);
+    gui_->show_tester_menu();
+    EXPECT_EQ(dialogs_.shown, (std::vector<ScriptedDialogs::Shown>{{"error", "Error", "ArcadeTester not found."}}));
+}
+
+}  // namespace
+}  // namespace vx::app
