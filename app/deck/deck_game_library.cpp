@@ -113,6 +113,8 @@ void DeckTab::build_game_db_panel(int column) {
     game_list->setObjectName("game_list");
     game_list->setFont(make_font(UI_FAMILY, 9));
     game_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // One line per title: the view lays out 10,000 rows without measuring each.
+    game_list->setUniformItemSizes(true);
     game_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     host_.theme()._apply_listbox_theme(game_list, "main");
     host_.theme()._style_scrollbar(game_list->verticalScrollBar());
