@@ -26,6 +26,7 @@
 #include "fonts.hpp"
 #include "game_library.hpp"
 #include "game_transfer.hpp"
+#include "gm_assignment_part.hpp"
 #include "gm_editor.hpp"
 #include "guarded.hpp"
 #include "keymap_save.hpp"
@@ -40,7 +41,11 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // The workspace's boxes that files of their own build; each adds one line here.
-std::vector<std::unique_ptr<GmWorkspacePart>> make_workspace_parts() { return {}; }
+std::vector<std::unique_ptr<GmWorkspacePart>> make_workspace_parts() {
+    std::vector<std::unique_ptr<GmWorkspacePart>> parts;
+    parts.push_back(make_gm_assignment_part());
+    return parts;
+}
 
 QLabel* caption(QWidget* parent, const std::string& text, const std::string& colour, int points, bool bold = true) {
     auto* l = new QLabel(q(text), parent);
