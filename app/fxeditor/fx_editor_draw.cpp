@@ -175,20 +175,18 @@ void FxEditorTab::_fx_editor_tick_wave_info_marquee() {
         if (!full.empty()) core_.model.set(p + "wave_type_info_offset", step.offset);
     }
     if (!fx_editor_window) return;
-    if (wave_info_marquee_job_) {
-        wave_info_marquee_job_->stop();
-        delete wave_info_marquee_job_.data();
+    // One single-shot timer, restarted: a tick reached again from a resize
+    // while the window shows its children must not delete one of them.
+    if (!wave_info_marquee_job_) {
+        auto* timer = new QTimer(fx_editor_window);
+        timer->setSingleShot(true);
+        timer->setObjectName("wave_info_marquee_job");
+        QObject::connect(timer, &QTimer::timeout, timer, [this] {
+            guarded("FX editor wave description", [&] { _fx_editor_tick_wave_info_marquee(); });
+        });
+        wave_info_marquee_job_ = timer;
     }
-    auto* timer = new QTimer(fx_editor_window);
-    timer->setSingleShot(true);
-    timer->setObjectName("wave_info_marquee_job");
-    QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
-        if (wave_info_marquee_job_ == timer) wave_info_marquee_job_ = nullptr;
-        timer->deleteLater();
-        guarded("FX editor wave description", [&] { _fx_editor_tick_wave_info_marquee(); });
-    });
-    wave_info_marquee_job_ = timer;
-    timer->start(220);
+    wave_info_marquee_job_->start(220);
 }
 
 }  // namespace vx::app
