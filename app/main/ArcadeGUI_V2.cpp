@@ -323,10 +323,8 @@ void ArcadeGUI_V2::init_state_from_settings() {
     fx_editor()._ensure_quick_fx_library_entries();
     fx_editor()._ensure_effects_preset_library_entries();
 
-    libraries_->_load_animation_library();
-    libraries_->_load_workstation_library();
-    libraries_->_load_keymap_library();
-    libraries_->_sync_workstation_library();
+    // Animations, the workstation index, the button maps, then one sync.
+    libraries_->load_at_startup();
 
     s.deck.controller_config = load_controller_config(s.paths.controller_config_file);
     s.games.override_enabled = true;

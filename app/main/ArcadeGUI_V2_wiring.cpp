@@ -224,6 +224,8 @@ void ArcadeGUI_V2::_schedule_fx_data_refresh(const std::string& reason, int dela
     if (!fx_refresh_timer_) {
         fx_refresh_timer_ = new QTimer(this);
         fx_refresh_timer_->setSingleShot(true);
+        // A coarse timer may fire a few milliseconds early.
+        fx_refresh_timer_->setTimerType(Qt::PreciseTimer);
     }
     fx_refresh_timer_->stop();
     QObject::disconnect(fx_refresh_timer_.data(), nullptr, nullptr, nullptr);

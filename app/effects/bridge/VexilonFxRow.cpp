@@ -28,7 +28,8 @@ VexilonFxRow::VexilonFxRow(QWidget* parent, const std::vector<std::string>& labe
     setAutoFillBackground(true);
     setStyleSheet(QString("#vexilon_fx_row { background: %1; }").arg(QString::fromStdString(color("CHARCOAL"))));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 6, 8, 2);
+    // The deck's place for the row gives the space around it.
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(label(this, "LOAD EFFECT", make_font(UI_FAMILY, 8, "bold"), color("TEXT_DIM")));
 

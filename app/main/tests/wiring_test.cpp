@@ -26,6 +26,7 @@
 #include "vx/text.hpp"
 #include "fake_listener.hpp"
 #include "live_lumora.hpp"
+#include "reference_libraries.hpp"
 #include "vx/json_io.hpp"
 #include "vx_testing.hpp"
 #include "vx_theme.hpp"
@@ -368,6 +369,48 @@ TEST_F(Wiring, TabColoursAndTheBannerFollowTheSelectedTab) {
     nb->setCurrentWidget(gui_->tab_frame("main"));
     EXPECT_TRUE(gui_->banner_visible());
     EXPECT_TRUE(gui_->banner_frame()->isVisibleTo(window_));
+}
+
+// The reference libraries from real files in the data folder: both map
+// folders, a profile, the FX library's records and the animations.
+TEST_F(Wiring, ReferenceLibrariesComeFromTheDataFolderAndAnUnchangedStartLeavesTheIndexAlone) {
+    ensure_runtime_dirs();
+    write_text(workstation_buttonmap_dir() / "neo.json", R"({"name": "Neo", "controls": {"P1_A": "1,2,3"}})");
+    write_text(keymap_dir() / "neo_too.json", R"({"name": "Neo", "controls": {"P1_A": "9,9,9"}})");
+    write_text(keymap_dir() / "fight.json", R"({"name": "Fight", "leds": {"P1_A": {"primary": "#ff0000"}}})");
+    write_text(animation_library_file(),
+               R"({"Intro": {"name": "Intro", "events": {"GAME_START": [{"animation": "RAINBOW", "duration": 2}]}}})");
+    start();
+    ReferenceLibraries* lib = gui_->libraries();
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(lib->keymap_library["Neo"]["path"], (workstation_buttonmap_dir() / "neo.json").string());
+    EXPECT_EQ(lib->keymap_library["Fight"]["controls"]["P1_A"], "255,0,0|0,0,0|0,0,0|0,0,0");
+    const json index = json::parse(testing::read_text(workstation_library_file()));
+    EXPECT_EQ(index["schema"], 1);
+    EXPECT_TRUE(index["button_maps"].contains("Neo"));
+    EXPECT_TRUE(index["animations"].contains("Intro"));
+    EXPECT_FALSE(index["effects"].empty());  // the editor's built-in FX records
+    const std::string first = testing::read_text(workstation_library_file());
+
+    // A second start with the same files: the index is not rewritten.
+    gui_.reset();
+    delete window_.data();
+    QApplication::processEvents();
+    start();
+    EXPECT_EQ(testing::read_text(workstation_library_file()), first);
+
+    // An animation saved through the window rewrites both files and
+    // refreshes every tab's reference lists.
+    std::vector<std::string> reasons;
+    QObject::connect(&gui_->events(), &AppEvents::libraries_changed,
+                     [&](const std::string& reason) { reasons.push_back(reason); });
+    const std::string animations_before = testing::read_text(animation_library_file());
+    gui_->libraries()->animation_library["Outro"] =
+        json{{"name", "Outro"}, {"events", {{"GAME_END", json::array({{{"animation", "PULSE_RED"}, {"duration", 1}}})}}}};
+    EXPECT_TRUE(gui_->libraries()->_save_animation_library().ok);
+    EXPECT_NE(testing::read_text(animation_library_file()), animations_before);
+    EXPECT_TRUE(json::parse(testing::read_text(workstation_library_file()))["animations"].contains("Outro"));
+    EXPECT_EQ(reasons, std::vector<std::string>{"animation_save"});
 }
 
 // The engine's frames at the LED loop's 30 ms cadence: one STATE_UPDATE per
