@@ -77,7 +77,8 @@ public:
     // --- the cards ---
     std::optional<std::string> _vyra_selected_or_search_rom();
     void _vyra_on_select();
-    void _vyra_load_selected();
+    void _vyra_load_selected() override;
+    void set_vyra_search(const std::string& text) override;
     void _vyra_update_game_meta(const std::string& rom_key);
     void _vyra_apply_selected();
     void _vyra_apply_effect_selection();

@@ -155,6 +155,11 @@ void EmulatorTab::_vyra_on_select() {
     load_game(rom);
 }
 
+void EmulatorTab::set_vyra_search(const std::string& text) {
+    if (search_) search_->setText(QString::fromStdString(text));
+    _vyra_refresh_list();
+}
+
 void EmulatorTab::_vyra_load_selected() {
     const auto rom = _vyra_selected_or_search_rom();
     if (!rom) return;

@@ -40,6 +40,11 @@ public:
     // Start-up's LED profile steps.
     virtual void create_default_profile() = 0;
     virtual void autoload_last_profile() = 0;
+    // The self-test's reach: the title list's search text set (and the list
+    // refilled), and a shown detail of the selected game ("profile_rom", ...).
+    // Until the tab answers, nothing and an empty text.
+    virtual void set_game_search(const std::string& text) { (void)text; }
+    virtual std::string game_detail(const std::string& key) const { (void)key; return {}; }
 };
 
 // The GAME MANAGER tab.
@@ -71,6 +76,17 @@ public:
     virtual void clear_gm_search() = 0;
     virtual void _refresh_gm_list(bool autoselect) = 0;
     virtual void _on_gm_select() = 0;
+    // The self-test's reach: the title list's search text set (and the list
+    // refilled); and ASSIGN of the Event Assignments box after selecting the
+    // button map, the effect or animation and the event by their texts
+    // (ignoring case), false when a list or a row is missing. Until the tab
+    // answers, nothing and false.
+    virtual void set_gm_search(const std::string& text) { (void)text; }
+    virtual bool _gm_assign_event_by_names(const std::string& event, const std::string& animation,
+                                           const std::string& button_map) {
+        (void)event, (void)animation, (void)button_map;
+        return false;
+    }
 };
 
 // The FX EDITOR tab.
@@ -137,6 +153,11 @@ public:
     virtual void _vyra_refresh_effect_list() = 0;
     virtual void _vyra_refresh_animation_list() = 0;
     virtual void _vyra_refresh_event_assignment_list(const std::optional<std::string>& rom_key = std::nullopt) = 0;
+    // The self-test's reach: the game list's search text (vyra_search_var)
+    // set and the list refilled; the LOAD button's operation on the selected
+    // row. Until the tab answers, nothing.
+    virtual void set_vyra_search(const std::string& text) { (void)text; }
+    virtual void _vyra_load_selected() {}
 };
 
 // The CONTROLLER CONFIG tab, the service launcher and the self-test.
