@@ -63,7 +63,11 @@ void FxEditorTab::_ensure_quick_fx_library_entries() {
 void FxEditorTab::_ensure_effects_preset_library_entries() {
     if (!state_.effects.fx_library) return;
     if (fx::_ensure_effects_preset_library_entries(*state_.effects.fx_library, state_.effects.preset_map) == 0) return;
-    if (fx_editor_window) _fx_assets_refresh();
+    // Before the tab is built this is the start-up, whose own resync of the
+    // workstation index follows once the animations and maps are loaded; one
+    // made here, from libraries not read yet, would only rewrite the index.
+    if (!fx_editor_window) return;
+    _fx_assets_refresh();
     host_._sync_workstation_library();
 }
 
