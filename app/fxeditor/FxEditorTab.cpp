@@ -795,25 +795,23 @@ void FxEditorTab::discard_trimmed_preview() {
 void FxEditorTab::_fx_editor_set_wave_status(const std::string& text) { core_.model.set("wave_status", text); }
 
 void FxEditorTab::_schedule_waveform_redraw(int delay_ms) {
-    if (_waveform_redraw_job) {
-        _waveform_redraw_job->stop();
-        delete _waveform_redraw_job.data();
-    }
     QObject* owner = host_.window();
     if (!owner) {
         _fx_editor_draw_waveform();
         return;
     }
-    auto* timer = new QTimer(owner);
-    timer->setSingleShot(true);
-    timer->setObjectName("_waveform_redraw_job");
-    QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
-        if (_waveform_redraw_job == timer) _waveform_redraw_job = nullptr;
-        timer->deleteLater();
-        guarded("FX editor waveform redraw", [&] { _fx_editor_draw_waveform(); });
-    });
-    _waveform_redraw_job = timer;
-    timer->start(std::max(0, delay_ms));
+    // One single-shot timer, restarted: the pending redraw gives way to the
+    // new one without a timer being deleted, since a resize can arrive while
+    // the window walks its children to show them.
+    if (!_waveform_redraw_job) {
+        auto* timer = new QTimer(owner);
+        timer->setSingleShot(true);
+        timer->setObjectName("_waveform_redraw_job");
+        QObject::connect(timer, &QTimer::timeout, timer,
+                         [this] { guarded("FX editor waveform redraw", [&] { _fx_editor_draw_waveform(); }); });
+        _waveform_redraw_job = timer;
+    }
+    _waveform_redraw_job->start(std::max(0, delay_ms));
 }
 
 void FxEditorTab::_fx_editor_apply_wave_defaults(const std::string& side, bool force) {
