@@ -249,6 +249,49 @@ TEST_F(FxLibraryWindow, ExportImportKeepStarAndMetaAndFailuresShowAnError) {
     EXPECT_EQ(dialogs_.count("Exported"), 1u);
 }
 
+TEST_F(FxLibraryWindow, AnimationsImportInEitherFormExportAndDelete) {
+    start();
+    FxEditorTab* tab = fx();
+    ReferenceLibraries* libs = gui_->libraries();
+    ASSERT_NE(libs, nullptr);
+    tab->model().set("lib_filter_var", "animations");
+    testing::write_text(root_ / "one.json", R"({"Intro": {"events": {"DEFAULT": [{"anim": "RAINBOW", "duration": 2}]}}})");
+    dialogs_.files.push_back((root_ / "one.json").string());
+    tab->_fx_assets_import();
+    ASSERT_TRUE(libs->animation_library.contains("Intro"));
+    EXPECT_EQ(tab->_fx_assets_selected_entry()["name"], "Intro");
+
+    const fs::path out = root_ / "intro.json";
+    dialogs_.files.push_back(out.string());
+    tab->_fx_assets_export_selected();
+    EXPECT_EQ(last().text, "Exported animation to:\n" + out.string());
+    const json exported = json::parse(testing::read_text(out));
+    EXPECT_EQ(exported["name"], "Intro");
+    EXPECT_EQ(exported.begin().key(), "events") << "the name after the record's keys";
+
+    // The export form comes back under its name, after the overwrite question.
+    libs->animation_library["Intro"]["events"] = json::object();
+    dialogs_.files.push_back(out.string());
+    dialogs_.yes_no.push_back(true);
+    tab->_fx_assets_import();
+    EXPECT_EQ(last().text, "Animation 'Intro' exists. Overwrite?");
+    EXPECT_EQ(libs->animation_library["Intro"]["events"]["DEFAULT"][0]["anim"], "RAINBOW");
+    // A file that holds neither form: an empty animation under the file's name.
+    testing::write_text(root_ / "list.json", "[1, 2]");
+    dialogs_.files.push_back((root_ / "list.json").string());
+    tab->_fx_assets_import();
+    EXPECT_EQ(libs->animation_library["list"], json({{"events", json::object()}}));
+
+    pick("animation", "list");
+    dialogs_.yes_no.push_back(true);
+    tab->_fx_assets_delete_selected();
+    EXPECT_EQ(dialogs_.shown[dialogs_.shown.size() - 1].text, "Delete animation 'list'?");
+    EXPECT_FALSE(libs->animation_library.contains("list"));
+    const json file = json::parse(testing::read_text(animation_library_file()));
+    EXPECT_FALSE(file.contains("list"));
+    EXPECT_TRUE(file.contains("Intro"));
+}
+
 TEST_F(FxLibraryWindow, ButtonMapsImportDeleteAndLoadWithoutSending) {
     // A map and an LED profile in the folders the libraries read.
     fs::create_directories(keymap_dir());
@@ -268,6 +311,12 @@ TEST_F(FxLibraryWindow, ButtonMapsImportDeleteAndLoadWithoutSending) {
     EXPECT_EQ(doc["controls"], json({{"P1_B", "0,255,0"}}));
     EXPECT_TRUE(doc["saved_at"].is_number());
     EXPECT_EQ(tab->_fx_assets_selected_entry()["name"], "Boss: Level 1!");
+
+    const fs::path exported = root_ / "boss-out.json";
+    dialogs_.files.push_back(exported.string());
+    tab->_fx_assets_export_selected();
+    EXPECT_EQ(last().text, "Exported button map to:\n" + exported.string());
+    EXPECT_EQ(json::parse(testing::read_text(exported))["controls"], json({{"P1_B", "0,255,0"}}));
 
     testing::write_text(root_ / "con.json", R"({"name": "CON", "controls": {"P1_B": "1,2,3"}})");
     dialogs_.files.push_back((root_ / "con.json").string());
