@@ -33,6 +33,14 @@ public:
     std::vector<std::string> previews;
 };
 
+class RecordingRunner : public NullEmulatorServices {
+public:
+    void _vyra_start_animation_sequence(const json& steps, const std::string& event) override {
+        started.push_back(event + ":" + std::to_string(steps.size()));
+    }
+    std::vector<std::string> started;
+};
+
 class AssignHost : public TestHost {
 public:
     AssignHost() : libs(model()) {}
@@ -40,6 +48,7 @@ public:
     EffectsServices& effects() override { return fx; }
     ReferenceLibraries libs;
     RecordingEffects fx;
+    RecordingRunner runner;
 };
 
 class GmAssign : public ::testing::Test {
@@ -143,6 +152,26 @@ TEST_F(GmAssign, PreviewsChangeNoFileAndSayWhenTheServiceIsOffline) {
               "Preview: GAME_START -> RAINBOW (Current Deck) | Effect started. | Lumora offline: emulator preview only.");
     EXPECT_EQ(host_->fx.previews, (std::vector<std::string>{"RAINBOW"}));
     EXPECT_EQ(vt::read_text(host_->model().paths.game_db_path), before);
+}
+
+TEST_F(GmAssign, ALibraryAnimationPreviewsItsStepListOnTheSequenceRunner) {
+    host_->set_vyra(&host_->runner);
+    host_->libs.animation_library = json::parse(R"({"Intro": {"events": {
+        "GAME_START": [{"anim": "RAINBOW", "duration": 1.5}, {"anim": "FX: Calm", "duration": 3.0}]}}})");
+    select_game("Galaga");
+    tab_->_gm_refresh_reference_lists();
+    QWidget* box = tab_->event_assignment_frame();
+    pick(box, "anim_list", "Intro");
+    pick(box, "event_list", "GAME_START");
+    press(box, "PREVIEW");
+    EXPECT_EQ(status(), "Preview: GAME_START -> Intro (Current Deck) | Sequence started (2 steps). | Lumora offline: "
+                        "emulator preview only.");
+    // GAME_QUIT falls back to the animation's DEFAULT and IDLE lists: none here.
+    pick(box, "event_list", "GAME_QUIT");
+    press(box, "PREVIEW");
+    EXPECT_EQ(status().rfind("Preview: GAME_QUIT -> Intro (Current Deck) | No sequence for event.", 0), 0u) << status();
+    EXPECT_EQ(host_->runner.started, (std::vector<std::string>{"GAME_START:2"}));
+    EXPECT_TRUE(host_->fx.previews.empty());
 }
 
 TEST_F(GmAssign, TheGridAssignsAGroupWithItsBandAndThePreviewIsCompact) {
