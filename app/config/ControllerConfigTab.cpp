@@ -1,5 +1,7 @@
 #include "ControllerConfigTab.hpp"
 
+#include "DevSmokeRunner.hpp"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -27,6 +29,10 @@ using namespace config_ui;
 ControllerConfigTab::ControllerConfigTab(TabHost& host) : AppTab(host) {}
 
 ControllerConfigTab::~ControllerConfigTab() = default;
+
+void ControllerConfigTab::_init_dev_smoke_runner() {
+    if (!dev_smoke_) dev_smoke_ = std::make_unique<selftest::DevSmokeRunner>(host_, host_.window());
+}
 
 void ControllerConfigTab::build(QWidget* frame) {
     AppTab::build(frame);

@@ -30,6 +30,9 @@ class QWidget;
 namespace vx::app {
 
 struct DriverRequest;
+namespace selftest {
+class DevSmokeRunner;
+}
 
 class ControllerConfigTab : public AppTab, public ConfigServices {
 public:
@@ -38,7 +41,7 @@ public:
     void build(QWidget* frame) override;
 
     // ConfigServices.
-    void _init_dev_smoke_runner() override {}
+    void _init_dev_smoke_runner() override;
     void _controller_reload() override;
     void _save_app_settings() override;
     void _save_frontend_settings() override;
@@ -75,9 +78,12 @@ public:
     QCheckBox* check(const std::string& key) const;
     QLineEdit* path_entry(const std::string& key) const;
     QLabel* label(const std::string& name) const;
+    // The self-test runner the main window's start-up made; nullptr before.
+    selftest::DevSmokeRunner* dev_smoke_runner() const { return dev_smoke_.get(); }
     ModernButton* button(const std::string& name) const;
 
 private:
+    std::unique_ptr<selftest::DevSmokeRunner> dev_smoke_;
     // A save of the column; `driver_keys` names the service-shared keys this
     // save may write (only the layout and baud choosers name any).
     bool save_app_settings(const std::set<std::string>& driver_keys);

@@ -1,0 +1,200 @@
+#include "DevSmokeRunner.hpp"
+
+#include <exception>
+#include <iostream>
+
+#include <QEvent>
+#include <QFont>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "TabHost.hpp"
+#include "selftest_steps.hpp"
+#include "vx_theme.hpp"
+
+namespace vx::app::selftest {
+
+DevSmokeRunner::DevSmokeRunner(TabHost& host, QWidget* window)
+    : host_(host), window_(window), steps_impl_(std::make_unique<SmokeSteps>(host, *this)) {
+    print = [](const std::string& line) { std::cout << line << std::endl; };
+    timer_.setSingleShot(true);
+    hide_timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { run_next(); });
+    QObject::connect(&hide_timer_, &QTimer::timeout, this, [this] { overlay_hide(); });
+    step_factory_ = [this] { return steps_impl_->steps(); };
+    cleanup_ = [this] { return steps_impl_->cleanup(); };
+    if (!window_) return;
+    overlay_ = new QLabel(window_);
+    overlay_->setObjectName("dev_smoke_overlay");
+    QFont f("monospace", 8);
+    f.setStyleHint(QFont::Monospace);
+    f.setBold(true);
+    overlay_->setFont(f);
+    overlay_->setContentsMargins(8, 3, 8, 3);
+    overlay_->hide();
+    window_->installEventFilter(this);
+    toggle_key_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12), window_);
+    toggle_key_->setContext(Qt::ApplicationShortcut);
+    QObject::connect(toggle_key_, &QShortcut::activated, this, [this] { toggle(); });
+    stop_key_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Escape), window_);
+    stop_key_->setContext(Qt::ApplicationShortcut);
+    QObject::connect(stop_key_, &QShortcut::activated, this, [this] { stop(); });
+}
+
+DevSmokeRunner::~DevSmokeRunner() {
+    if (window_) window_->removeEventFilter(this);
+    if (report_) delete report_.data();
+}
+
+void DevSmokeRunner::start() {
+    if (!window_) return;
+    timer_.stop();
+    running_ = true;
+    started_ = std::chrono::steady_clock::now();
+    index_ = 0;
+    results_.clear();
+    log_lines_.clear();
+    try {
+        ctx_ = steps_impl_->init_context();
+        steps_ = step_factory_ ? step_factory_() : StepList{};
+    } catch (const std::exception& e) {
+        steps_.clear();
+        log(std::string("Start failed: ") + e.what());
+    }
+    overlay_show("DEV SMOKE STARTED (Ctrl+Shift+Esc to stop)");
+    schedule(180);
+}
+
+void DevSmokeRunner::schedule(int ms) {
+    timer_.setInterval(ms);
+    timer_.start();
+}
+
+void DevSmokeRunner::run_next() {
+    if (!running_) return;
+    if (index_ >= steps_.size()) {
+        finish();
+        return;
+    }
+    const Step& step = steps_[index_];
+    StepResult r{step.name, true, {}};
+    int pause = delay_ms_;
+    try {
+        const StepOutcome out = step_outcome(step.run ? step.run() : json(), delay_ms_);
+        r.detail = out.detail;
+        pause = out.delay_ms;
+    } catch (const std::exception& e) {
+        r.passed = false;
+        r.detail = e.what();
+    } catch (...) {
+        r.passed = false;
+        r.detail = "unknown error";
+    }
+    results_.push_back(r);
+    overlay_show(step_line(index_, steps_.size(), r), r.passed ? "SUCCESS" : "DANGER");
+    ++index_;
+    if (running_) schedule(next_wait_ms(pause));
+}
+
+void DevSmokeRunner::finish() {
+    running_ = false;
+    const double elapsed =
+        std::max(0.0, std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count());
+    const bool all_passed =
+        std::all_of(results_.begin(), results_.end(), [](const StepResult& r) { return r.passed; });
+    overlay_show(done_line(results_, elapsed), all_passed ? "SUCCESS" : "DANGER");
+    for (const StepResult& r : results_) print("[DEV SMOKE] " + console_line(r));
+    show_report_window();
+    hide_timer_.start(5000);
+}
+
+void DevSmokeRunner::stop() {
+    timer_.stop();
+    if (!ctx_.empty() && cleanup_) {
+        try {
+            cleanup_();
+        } catch (const std::exception& e) {
+            log(std::string("Cleanup on stop failed: ") + e.what());
+        } catch (...) {
+            log("Cleanup on stop failed: unknown error");
+        }
+    }
+    running_ = false;
+    overlay_show("DEV SMOKE STOPPED", "DANGER");
+    hide_timer_.start(2200);
+}
+
+void DevSmokeRunner::toggle() {
+    if (running_)
+        stop();
+    else
+        start();
+}
+
+void DevSmokeRunner::log(const std::string& text) {
+    log_lines_.push_back(text);
+    print("[DEV SMOKE] " + text);
+}
+
+void DevSmokeRunner::overlay_show(const std::string& text, const std::string& colour) {
+    if (!overlay_) return;
+    hide_timer_.stop();
+    overlay_->setText(QString::fromStdString(text));
+    overlay_->setStyleSheet(QString::fromStdString("QLabel { color: " + color(colour) +
+                                                   "; background: " + color("SURFACE") + "; }"));
+    overlay_->adjustSize();
+    place_overlay();
+    overlay_->show();
+    overlay_->raise();
+}
+
+void DevSmokeRunner::place_overlay() {
+    if (!overlay_ || !window_) return;
+    const int w = window_->width(), h = window_->height();
+    const int x = static_cast<int>(w * 0.01);
+    const int bottom = h - static_cast<int>(h * 0.01);
+    overlay_->move(x, bottom - overlay_->height());
+}
+
+void DevSmokeRunner::overlay_hide() {
+    if (overlay_) overlay_->hide();
+}
+
+bool DevSmokeRunner::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::Resize && overlay_ && overlay_->isVisible()) place_overlay();
+    return QObject::eventFilter(watched, event);
+}
+
+void DevSmokeRunner::show_report_window() {
+    try {
+        if (report_) {
+            report_->close();
+            delete report_.data();
+        }
+        auto* w = new QWidget(nullptr, Qt::Window);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->setObjectName("dev_smoke_report");
+        w->setWindowTitle("DEV SMOKE REPORT");
+        w->resize(760, 360);
+        w->setStyleSheet(QString::fromStdString("QWidget#dev_smoke_report { background: " + color("BG") + "; }"));
+        auto* layout = new QVBoxLayout(w);
+        layout->setContentsMargins(10, 10, 10, 10);
+        auto* text = new QPlainTextEdit(w);
+        text->setObjectName("dev_smoke_report_text");
+        text->setLineWrapMode(QPlainTextEdit::NoWrap);
+        text->setStyleSheet(
+            QString::fromStdString("QPlainTextEdit { background: " + color("SURFACE") + "; color: #ffffff; }"));
+        text->setPlainText(QString::fromStdString(report_text(results_, log_lines_)));
+        text->setReadOnly(true);
+        layout->addWidget(text);
+        report_ = w;
+        w->show();
+    } catch (...) {
+    }
+}
+
+}  // namespace vx::app::selftest

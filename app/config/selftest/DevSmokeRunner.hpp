@@ -1,0 +1,97 @@
+#pragma once
+// The built-in self-test: Ctrl+Shift+F12 starts (or stops) a run of the
+// steps, Ctrl+Shift+Escape stops one and clears up what it made. One step per
+// timer callback on the GUI thread; progress in an overlay line at the
+// window's bottom left, "[DEV SMOKE] " lines on the console and a report
+// window at the end.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include "selftest_rules.hpp"
+#include "vx/json_io.hpp"
+
+class QLabel;
+class QShortcut;
+class QWidget;
+
+namespace vx::app {
+
+class TabHost;
+
+namespace selftest {
+
+class DevSmokeRunner : public QObject {
+public:
+    // A step: returns text, null, or {"detail", "delay_ms"}; throws to fail.
+    struct Step {
+        std::string name;
+        std::function<json()> run;
+    };
+    using StepList = std::vector<Step>;
+
+    // Binds the keys on `window` for the whole application.
+    DevSmokeRunner(TabHost& host, QWidget* window);
+    ~DevSmokeRunner() override;
+
+    void start();
+    void stop();
+    void toggle();
+    void log(const std::string& text);
+
+    // The steps a start runs (the nine of the built-in run unless replaced),
+    // and the clean-up a stop runs while the test context is filled.
+    void set_step_factory(std::function<StepList()> f) { step_factory_ = std::move(f); }
+    void set_cleanup(std::function<json()> f) { cleanup_ = std::move(f); }
+
+    bool running() const { return running_; }
+    const std::vector<StepResult>& results() const { return results_; }
+    const std::vector<std::string>& log_lines() const { return log_lines_; }
+    json& context() { return ctx_; }
+    QLabel* overlay() const { return overlay_; }
+    QWidget* report_window() const { return report_; }
+    // The wait before the pending step, in ms; -1 when none is pending.
+    int pending_wait_ms() const { return timer_.isActive() ? timer_.interval() : -1; }
+    // The runner's own console (tests read it).
+    std::function<void(const std::string&)> print;
+
+private:
+    void run_next();
+    void finish();
+    void overlay_show(const std::string& text, const std::string& colour = "SYS");
+    void overlay_hide();
+    void place_overlay();
+    void show_report_window();
+    void schedule(int ms);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    TabHost& host_;
+    QPointer<QWidget> window_;
+    bool running_ = false;
+    StepList steps_;
+    std::size_t index_ = 0;
+    std::vector<StepResult> results_;
+    QTimer timer_;
+    QTimer hide_timer_;
+    std::chrono::steady_clock::time_point started_{};
+    int delay_ms_ = 900;
+    json ctx_ = json::object();
+    std::vector<std::string> log_lines_;
+    QLabel* overlay_ = nullptr;
+    QPointer<QWidget> report_;
+    QShortcut* toggle_key_ = nullptr;
+    QShortcut* stop_key_ = nullptr;
+    std::function<StepList()> step_factory_;
+    std::function<json()> cleanup_;
+    std::unique_ptr<class SmokeSteps> steps_impl_;
+};
+
+}  // namespace selftest
+}  // namespace vx::app

@@ -1,0 +1,598 @@
+#include "selftest_steps.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QListWidget>
+#include <QSignalBlocker>
+
+#include "AppState.hpp"
+#include "AudioFXEngine.hpp"
+#include "FXLibrary.hpp"
+#include "TabHost.hpp"
+#include "asset_path.hpp"
+#include "effects_services.hpp"
+#include "event_bindings.hpp"
+#include "game_db_save.hpp"
+#include "led_state.hpp"
+#include "reference_libraries.hpp"
+#include "seams.hpp"
+#include "sound_import.hpp"
+
+namespace fs = std::filesystem;
+
+namespace vx::app::selftest {
+
+namespace {
+
+constexpr const char* kRom = "smoketest";
+constexpr const char* kTitle = "SmokeTest";
+constexpr const char* kKeymap = "SmokeTest";
+constexpr const char* kFx = "Smoke Test";
+constexpr const char* kStart = "SmokeTest_Start";
+constexpr const char* kEnd = "SmokeTest_End";
+
+std::string lower_trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    std::string out = s.substr(b, e - b + 1);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string upper_trim(const std::string& s) {
+    std::string out = lower_trim(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+[[noreturn]] void fail(const std::string& text) { throw std::runtime_error(text); }
+
+// Redraws pending after a page change run; no key or mouse event is taken,
+// so a stop cannot land in the middle of a step.
+void let_redraws_run() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+// Selects the first row whose text matches without running the list's own
+// selection handler.
+bool select_list_row(QListWidget* list, const std::string& target) {
+    if (!list) return false;
+    const std::string want = lower_trim(target);
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* item = list->item(i);
+        if (lower_trim(item->text().toStdString()) != want) continue;
+        const QSignalBlocker block(list);
+        list->clearSelection();
+        item->setSelected(true);
+        list->setCurrentItem(item);
+        list->scrollToItem(item);
+        return true;
+    }
+    return false;
+}
+
+std::optional<std::string> read_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool write_text(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+json rgb_json(const std::array<int, 3>& c) { return json::array({c[0], c[1], c[2]}); }
+
+// The record's key in the database matching `rom` ignoring case; empty for none.
+std::string db_key(const json& db, const std::string& rom) {
+    if (!db.is_object()) return {};
+    if (db.contains(rom)) return rom;
+    const std::string want = lower_trim(rom);
+    for (auto it = db.begin(); it != db.end(); ++it)
+        if (lower_trim(it.key()) == want) return it.key();
+    return {};
+}
+
+}  // namespace
+
+std::string SmokeSteps::ctx(const char* key, const char* fallback) const {
+    const json& c = runner_.context();
+    const auto it = c.find(key);
+    if (it != c.end() && it->is_string() && !it->get<std::string>().empty()) return it->get<std::string>();
+    return fallback;
+}
+
+void SmokeSteps::mark(const char* what, const json& value) { runner_.context()["made"][what] = value; }
+
+json SmokeSteps::init_context() {
+    AppState& s = host_.model();
+    json c = json::object();
+    c["rom_key"] = kRom;
+    c["title"] = kTitle;
+    c["keymap_name"] = kKeymap;
+    c["keymap_path"] = (s.paths.keymap_dir / "SmokeTest.json").string();
+    c["fx_name"] = kFx;
+    c["start_anim_name"] = kStart;
+    c["end_anim_name"] = kEnd;
+    c["created_fx_id"] = "";
+    c["created_temp_files"] = json::array();
+    c["made"] = json::object();
+    // What the run may overwrite, put back by the clean-up.
+    json prior = json::object();
+    const std::string key = db_key(s.games.game_db, kRom);
+    if (!key.empty()) prior["game"] = {{"key", key}, {"record", clone(s.games.game_db[key])}};
+    if (const auto text = read_text(s.paths.keymap_dir / "SmokeTest.json")) prior["keymap_text"] = *text;
+    if (ReferenceLibraries* libs = host_.libraries()) {
+        json anims = json::object();
+        for (const char* name : {kStart, kEnd})
+            if (libs->animation_library.contains(name)) anims[name] = clone(libs->animation_library[name]);
+        prior["animations"] = std::move(anims);
+    }
+    prior["led_state"] = clone(s.deck.led_state);
+    c["prior"] = std::move(prior);
+    return c;
+}
+
+DevSmokeRunner::StepList SmokeSteps::steps() {
+    return {
+        {"Vexilon Tab", [this] { return vexilon(); }},
+        {"FX Editor Tab", [this] { return fx_editor(); }},
+        {"Game Manager Tab", [this] { return game_manager(); }},
+        {"Emulator Tab (Load + Start)", [this] { return emulator(); }},
+        {"Hold START Event", [] { return json{{"detail", "START event hold for 30s"}, {"delay_ms", 30000}}; }},
+        {"Emulator Tab (Trigger End)", [this] { return emulator_end(); }},
+        {"Hold END Event", [] { return json{{"detail", "END event hold for 30s"}, {"delay_ms", 30000}}; }},
+        {"Cleanup SmokeTest Artifacts", [this] { return cleanup(); }},
+        {"Return To Vexilon", [this] { return return_home(); }},
+    };
+}
+
+void SmokeSteps::select_page(const std::string& tab_id) {
+    host_.select_tab(tab_id);
+    let_redraws_run();
+}
+
+void SmokeSteps::refresh_lists() {
+    host_.deck()._refresh_game_list(false);
+    host_.gm()._refresh_gm_list(false);
+    host_._refresh_fx_data_views();
+    host_.vyra()._vyra_refresh_list();
+}
+
+// ---- step 1 ----
+json SmokeSteps::vexilon() {
+    AppState& s = host_.model();
+    const std::string rom = ctx("rom_key", kRom), title = ctx("title", kTitle), map = ctx("keymap_name", kKeymap);
+    select_page("main");
+    host_.deck()._refresh_game_list(false);
+    QListWidget* list = host_.deck().game_listbox();
+    if (!list || list->count() == 0) fail("Vexilon game list is empty");
+    host_.deck().set_game_search("x");
+    runner_.log("Vexilon filter 'x' -> " + std::to_string(list->count()) + " rows");
+    host_.deck().set_game_search("");
+    host_.deck()._refresh_game_list(false);
+    const int games = list->count();
+
+    std::vector<std::string> keys;
+    for (auto it = s.deck.led_state.begin(); it != s.deck.led_state.end(); ++it) keys.push_back(it.key());
+    std::sort(keys.begin(), keys.end());
+    if (keys.empty()) fail("Vexilon LED state is unavailable");
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto slots = color_slots_for_button(static_cast<int>(i));
+        json& rec = s.deck.led_state[keys[i]];
+        if (!rec.is_object()) rec = json::object();
+        rec["colors"] = json::array({rgb_json(slots[0]), rgb_json(slots[1]), rgb_json(slots[2]), rgb_json(slots[3])});
+        rec["primary"] = rgb_json(slots[0]);
+        rec["secondary"] = rgb_json(slots[1]);
+        rec["pulse"] = false;
+        rec["fx_mode"] = nullptr;
+        rec["phase"] = 0.0;
+        rec["speed"] = 1.0;
+        rec["fx"] = json::array({nullptr, nullptr, nullptr, nullptr});
+    }
+    host_.deck().refresh_gui_from_state();
+    host_._sync_vyra_emulator(nullptr);
+    const json controls = led::_collect_controls_from_led_state(s.deck.led_state);
+    if (!controls.is_object() || controls.empty()) fail("Failed to capture vexilon controls");
+
+    // The game record.
+    json& db = s.games.game_db;
+    if (!db.is_object()) db = json::object();
+    std::string key = db_key(db, rom);
+    if (key.empty()) key = rom;
+    json record = db.contains(key) && db[key].is_object() ? db[key] : json::object();
+    json profile = record.contains("profile") && record["profile"].is_object() ? record["profile"] : json::object();
+    if (!profile.contains("controller_mode")) profile["controller_mode"] = "ARCADE_PANEL";
+    if (!profile.contains("lighting_policy")) profile["lighting_policy"] = "AUTO";
+    json metadata = record.contains("metadata") && record["metadata"].is_object() ? record["metadata"] : json::object();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    metadata["title"] = title;
+    metadata["year"] = std::to_string(1900 + local.tm_year);
+    metadata["manufacturer"] = "Vexilon";
+    metadata["players"] = "2";
+    metadata["genre"] = "Diagnostics / Smoke Test";
+    metadata["source"] = "dev_smoke";
+    metadata["description"] = "Automated Vexilon smoke-test profile with 4-slot multicolor button mapping.";
+    record["profile"] = profile;
+    record["controls"] = controls;
+    record["vendor"] = "Vexilon";
+    record["override_enabled"] = true;
+    record["metadata"] = metadata;
+    mark("game", key);
+    db[key] = record;
+    _save_game_db(host_);
+
+    // The button map.
+    const fs::path keymap_path = ctx("keymap_path", (s.paths.keymap_dir / "SmokeTest.json").string().c_str());
+    std::error_code ec;
+    fs::create_directories(keymap_path.parent_path(), ec);
+    const json keymap = {{"name", map},
+                         {"controls", controls},
+                         {"saved_at", static_cast<double>(std::time(nullptr))},
+                         {"source", "dev_smoke"}};
+    mark("keymap", keymap_path.string());
+    if (!write_text(keymap_path, keymap.dump(2))) fail("Failed to write " + keymap_path.string());
+
+    if (ReferenceLibraries* libs = host_.libraries()) libs->_refresh_keymap_library();
+    host_._upsert_catalog_row();
+    refresh_lists();
+
+    host_.deck().set_game_search("");
+    host_.deck()._refresh_game_list(false);
+    list = host_.deck().game_listbox();
+    if (!list || !select_list_row(list, title)) fail(title + " was not found in Vexilon game list");
+    host_.deck()._on_game_select();
+    std::string shown = host_.deck().game_detail("profile_rom");
+    if (shown.empty()) shown = s.games.selected_rom();
+    if (lower_trim(shown) != lower_trim(rom)) fail("Vexilon did not resolve " + title + " ROM (got: " + shown + ")");
+    if (controls.begin()->is_string() && controls.begin()->get<std::string>().find('|') == std::string::npos)
+        fail("SmokeTest controls were not saved as 4-slot multicolor values");
+    return "games=" + std::to_string(games) + " rom=" + rom + " controls=" + std::to_string(controls.size()) +
+           " keymap=" + map;
+}
+
+// ---- utilities ----
+fs::path SmokeSteps::find_audio_asset() const {
+    std::error_code ec;
+    for (const char* name : {"SmokeTest.mp3", "SmokeTest.MP3", "smoketest.mp3", "smoketest.MP3"}) {
+        const fs::path p = asset_path(name);
+        if (fs::is_regular_file(p, ec)) return p;
+    }
+    const fs::path dir = asset_path("SmokeTest.mp3").parent_path();
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (lower_trim(it->path().filename().string()) == "smoketest.mp3" && it->is_regular_file(ec)) return it->path();
+    }
+    return {};
+}
+
+json SmokeSteps::controls_for_button_map(const std::string& rom, const std::string& map_name) {
+    std::string name = map_name;
+    name.erase(0, name.find_first_not_of(" \t"));
+    name.erase(name.find_last_not_of(" \t") + 1);
+    if (name.empty()) name = CURRENT_DECK;
+    if (name != CURRENT_DECK) {
+        if (ReferenceLibraries* libs = host_.libraries()) {
+            libs->_refresh_keymap_library();
+            json c = libs->_workstation_button_map_controls(name);
+            if (c.is_object() && !c.empty()) return c;
+        }
+    }
+    const json& db = host_.model().games.game_db;
+    const std::string key = db_key(db, rom);
+    if (key.empty() || !db[key].is_object()) return json::object();
+    const auto it = db[key].find("controls");
+    return it != db[key].end() && it->is_object() ? *it : json::object();
+}
+
+bool SmokeSteps::ensure_hw_connected() {
+    if (host_.is_connected()) return true;
+    AppState& s = host_.model();
+    if (s.service.cab) {
+        try {
+            s.service.cab->reconnect(s.settings.values.value("lumora_port", json()));
+        } catch (...) {
+        }
+    }
+    return host_.is_connected();
+}
+
+std::string SmokeSteps::trigger_profile_event(const std::string& rom, const std::string& event) {
+    const std::string ev = upper_trim(event);
+    if (ev.empty()) return "no_event";
+    const json& db = host_.model().games.game_db;
+    const std::string key = db_key(db, rom);
+    json profile = json::object();
+    if (!key.empty() && db[key].is_object() && db[key].contains("profile") && db[key]["profile"].is_object())
+        profile = db[key]["profile"];
+    std::string anim, map = CURRENT_DECK;
+    if (profile.contains("events") && profile["events"].is_object() && profile["events"].contains(ev)) {
+        const json& v = profile["events"][ev];
+        if (v.is_object()) {
+            anim = v.value("animation", std::string());
+            anim.erase(0, anim.find_first_not_of(" \t"));
+            anim.erase(anim.find_last_not_of(" \t") + 1);
+            const std::string m = v.value("button_map", std::string());
+            if (!m.empty()) map = m;
+        } else if (v.is_string()) {
+            anim = v.get<std::string>();
+        }
+    }
+    if (anim.empty() && ev == "GAME_START") anim = profile.value("fx_on_start", std::string());
+    if (anim.empty() && ev == "GAME_QUIT") anim = profile.value("fx_on_end", std::string());
+    const bool connected = ensure_hw_connected();
+    const json controls = controls_for_button_map(rom, map);
+    if (controls.is_object() && !controls.empty()) {
+        host_._load_controls_into_vexilon_preview(controls, connected);
+        host_._sync_vyra_emulator(nullptr);
+    }
+    if (anim.empty()) return ev + ": no_animation (" + map + ")" + (connected ? "" : " [not connected]");
+    json seq = json::array();
+    if (ReferenceLibraries* libs = host_.libraries()) {
+        const json& lib = libs->animation_library;
+        if (lib.contains(anim) && lib[anim].is_object() && lib[anim].contains("events") &&
+            lib[anim]["events"].is_object()) {
+            const json& events = lib[anim]["events"];
+            std::vector<std::string> names{ev};
+            if (ev == "GAME_START") names.push_back("START");
+            if (ev == "GAME_QUIT") names.push_back("END");
+            for (const std::string& n : names)
+                if (events.contains(n) && events[n].is_array() && !events[n].empty()) {
+                    seq = events[n];
+                    break;
+                }
+        }
+    }
+    if (!connected) {
+        runner_.log("Event " + ev + " skipped live animation (not connected): " + anim);
+        return ev + ": " + anim + " (" + map + ") [not connected]";
+    }
+    if (!seq.empty()) {
+        host_.vyra()._vyra_start_animation_sequence(seq, ev);
+        return ev + ": " + anim + " (" + map + ") seq=" + std::to_string(seq.size());
+    }
+    host_.effects().preview_animation(anim);
+    return ev + ": " + anim + " (" + map + ")";
+}
+
+// ---- step 2 ----
+json SmokeSteps::fx_editor() {
+    AppState& s = host_.model();
+    const std::string rom = ctx("rom_key", kRom), fx_name = ctx("fx_name", kFx);
+    const std::string start_anim = ctx("start_anim_name", kStart), end_anim = ctx("end_anim_name", kEnd);
+    const std::string map = ctx("keymap_name", kKeymap);
+    select_page("fx_editor");
+    host_._refresh_fx_data_views();
+    host_.select_game(rom, "dev_smoke");
+
+    // Every button on the full band.
+    if (!s.effects.fx_assignments.is_object()) s.effects.fx_assignments = json::object();
+    for (auto it = s.deck.led_state.begin(); it != s.deck.led_state.end(); ++it)
+        s.effects.fx_assignments[it.key()] = "Full Range";
+
+    const fs::path sound = find_audio_asset();
+    if (sound.empty()) fail("SmokeTest.mp3 not found in assets folder");
+    const AudioFXEngine* engine = s.effects.audio_engine.get();
+    if (!engine) fail("AudioFXEngine not available for smoke test");
+    SoundImport* import = host_.sound_import();
+    std::string wav = sound.string();
+    if (import) {
+        const auto [path, temp] = import->_prepare_audio_wav(sound.string());
+        wav = path;
+        if (!temp.empty()) runner_.context()["created_temp_files"].push_back(temp);
+    }
+    const json analysis = engine->analyze_wav(wav);
+    const json trimmed = trim_analysis(analysis, 0.15, 0.85);
+    const std::size_t frames = trimmed.contains("rms") && trimmed["rms"].is_array() ? trimmed["rms"].size() : 0;
+    if (frames < 2) fail("SmokeTest trimmed audio range is too small");
+    json seq = engine->build_sequence(trimmed);
+    if (!seq.contains("meta") || !seq["meta"].is_object()) seq["meta"] = json::object();
+    seq["meta"]["trim_start_pct"] = 15.0;
+    seq["meta"]["trim_end_pct"] = 85.0;
+    seq["meta"]["trim_frames"] = frames;
+    seq["meta"]["source"] = "dev_smoke";
+
+    if (!s.effects.fx_library) fail("FX library not available");
+    FXEffect fx;
+    fx.name = fx_name;
+    fx.entrance = seq.value("entrance", json::object());
+    fx.main = seq.value("main", json::object());
+    fx.exit = seq.value("exit", json::object());
+    fx.audio_path = sound.filename().string();
+    std::vector<std::string> applied;
+    for (auto it = s.effects.fx_assignments.begin(); it != s.effects.fx_assignments.end(); ++it)
+        applied.push_back(it.key());
+    std::sort(applied.begin(), applied.end());
+    fx.applied_to = applied;
+    fx.meta = json{{"source", "dev_smoke_audio"}, {"editor_state", json::object()}};
+    const std::string fx_id = s.effects.fx_library->save_fx(fx);
+    runner_.context()["created_fx_id"] = fx_id;
+
+    ReferenceLibraries* libs = host_.libraries();
+    if (libs) {
+        const auto anim = [&](const std::string& event, const char* effect, const char* role) {
+            return json{{"name", event == "GAME_START" ? start_anim : end_anim},
+                        {"events", {{event, json::array({{{"anim", effect}, {"duration", 30.0}}})}}},
+                        {"audio_sequence", seq},
+                        {"meta", {{"source", "dev_smoke_audio"}, {"audio_path", fx.audio_path}, {"role", role}}}};
+        };
+        mark("animations", json::array({start_anim, end_anim}));
+        libs->animation_library[start_anim] = anim("GAME_START", "TEASE", "start");
+        libs->animation_library[end_anim] = anim("GAME_QUIT", "PULSE_BLUE", "end");
+        libs->_save_animation_library();
+    }
+
+    json& db = s.games.game_db;
+    std::string key = db_key(db, rom);
+    if (key.empty()) {
+        key = rom;
+        mark("game", key);
+    }
+    json& record = db[key];
+    if (!record.is_object()) record = json::object();
+    if (!record.contains("profile") || !record["profile"].is_object()) record["profile"] = json::object();
+    json& profile = record["profile"];
+    if (!profile.contains("events") || !profile["events"].is_object()) profile["events"] = json::object();
+    profile["fx_on_start"] = "TEASE";
+    profile["fx_on_end"] = "PULSE_BLUE";
+    profile["events"]["GAME_START"] = {{"animation", start_anim}, {"button_map", map}};
+    profile["events"]["GAME_QUIT"] = {{"animation", end_anim}, {"button_map", map}};
+    record["fx_id"] = fx_id;
+    _save_game_db(host_);
+    refresh_lists();
+    return "rom=" + rom + " fx='" + fx_name + "' start='" + start_anim + "' end='" + end_anim +
+           "' frames=" + std::to_string(frames);
+}
+
+// ---- step 3 ----
+json SmokeSteps::game_manager() {
+    const std::string rom = ctx("rom_key", kRom), map = ctx("keymap_name", kKeymap);
+    const std::string start_anim = ctx("start_anim_name", kStart), end_anim = ctx("end_anim_name", kEnd);
+    select_page("gm");
+    GameManagerServices& gm = host_.gm();
+    gm._refresh_gm_list(false);
+    QListWidget* list = gm.gm_listbox();
+    if (!list || list->count() == 0) fail("Game Manager list is empty");
+    gm.set_gm_search("smoketest");
+    list = gm.gm_listbox();
+    bool found = false;
+    if (list) {
+        // By the row's game key first (the title's row), then by a label holding the test name.
+        const std::string title = host_.model().games.rows.title_for_rom(rom);
+        found = (!title.empty() && select_list_row(list, title)) || select_list_row(list, rom);
+        for (int i = 0; !found && i < list->count(); ++i)
+            if (lower_trim(list->item(i)->text().toStdString()).find("smoketest") != std::string::npos)
+                found = select_list_row(list, list->item(i)->text().toStdString());
+    }
+    if (!found) fail("SmokeTest was not found in Game Manager list");
+    gm._on_gm_select();
+    const bool a = gm._gm_assign_event_by_names("GAME_START", start_anim, map);
+    const bool b = a && gm._gm_assign_event_by_names("GAME_QUIT", end_anim, map);
+    if (!a || !b) fail("Failed to assign SmokeTest start/end events in Game Manager");
+    return "gm_assign start=" + start_anim + " end=" + end_anim + " map=" + map;
+}
+
+// ---- step 4 and 6 ----
+json SmokeSteps::emulator() {
+    const std::string rom = ctx("rom_key", kRom);
+    select_page("vyra");
+    EmulatorServices& vyra = host_.vyra();
+    vyra._vyra_refresh_list();
+    vyra.set_vyra_search("smoketest");
+    if (!vyra._sync_select_vyra_game(rom, true)) fail("SmokeTest was not found in Emulator list");
+    vyra._vyra_load_selected();
+    const bool connected = ensure_hw_connected();
+    if (connected) vyra._vyra_apply_to_control_deck(rom);
+    const std::string loaded = vyra.vyra_last_rom();
+    if (lower_trim(loaded) != lower_trim(rom)) fail("Emulator loaded wrong ROM: " + loaded);
+    const std::string start = trigger_profile_event(rom, "GAME_START");
+    return "games=" + std::to_string(host_.model().games.rows.rows().size()) + " rom=" + loaded +
+           " hw=" + (connected ? "connected" : "not_connected") + " start=" + start;
+}
+
+json SmokeSteps::emulator_end() {
+    host_.effects().stop_animation();
+    return "end=" + trigger_profile_event(ctx("rom_key", kRom), "GAME_QUIT");
+}
+
+// ---- step 8 ----
+json SmokeSteps::cleanup() {
+    AppState& s = host_.model();
+    json& c = runner_.context();
+    const json made = c.value("made", json::object());
+    const json prior = c.value("prior", json::object());
+    int removed = 0;
+    std::error_code ec;
+
+    host_.effects().stop_animation();
+    host_.vyra()._vyra_cancel_animation_sequence();
+
+    // The FX record the run saved.
+    const std::string fx_id = c.value("created_fx_id", std::string());
+    if (!fx_id.empty() && s.effects.fx_library) {
+        try {
+            if (s.effects.fx_library->delete_fx(fx_id)) ++removed;
+            s.effects.fx_library->_save();
+        } catch (...) {
+        }
+    }
+
+    // The game record, or the one it replaced.
+    if (made.contains("game")) {
+        json& db = s.games.game_db;
+        const std::string key = made["game"].get<std::string>();
+        if (db.is_object() && db.contains(key)) {
+            db.erase(key);
+            ++removed;
+        }
+        if (prior.contains("game")) db[prior["game"]["key"].get<std::string>()] = prior["game"]["record"];
+        _save_game_db(host_);
+        host_._upsert_catalog_row();
+    }
+
+    // The button-map file, or the text it replaced.
+    if (made.contains("keymap")) {
+        const fs::path p = made["keymap"].get<std::string>();
+        if (fs::remove(p, ec)) ++removed;
+        if (prior.contains("keymap_text")) write_text(p, prior["keymap_text"].get<std::string>());
+    }
+
+    // The two animations, or the ones they replaced.
+    if (made.contains("animations")) {
+        if (ReferenceLibraries* libs = host_.libraries()) {
+            for (const json& name : made["animations"]) {
+                const std::string n = name.get<std::string>();
+                if (libs->animation_library.erase(n)) ++removed;
+                const json pa = prior.value("animations", json::object());
+                if (pa.contains(n)) libs->animation_library[n] = pa[n];
+            }
+            libs->_save_animation_library();
+        }
+    }
+
+    // The converted sound.
+    if (c.contains("created_temp_files"))
+        for (const json& f : c["created_temp_files"])
+            if (f.is_string() && fs::remove(fs::path(f.get<std::string>()), ec)) ++removed;
+
+    // The deck as it was before the run, sent again.
+    if (prior.contains("led_state") && prior["led_state"].is_object() && !prior["led_state"].empty()) {
+        s.deck.led_state = prior["led_state"];
+        host_.deck().refresh_gui_from_state();
+        host_._sync_vyra_emulator(nullptr);
+        if (host_.is_connected()) host_.apply_settings_to_hardware();
+    }
+
+    if (ReferenceLibraries* libs = host_.libraries()) libs->_refresh_keymap_library();
+    host_._refresh_reference_data_views("dev_smoke");
+    refresh_lists();
+    c = json::object();
+    return "cleanup removed=" + std::to_string(removed);
+}
+
+// ---- step 9 and the controller step ----
+json SmokeSteps::return_home() {
+    select_page("main");
+    return "home";
+}
+
+json SmokeSteps::controller() {
+    select_page("controller");
+    const std::optional<json> vars = host_.controller().controller_vars();
+    if (!vars || vars->empty()) fail("Controller summary not available");
+    return "summary=ok";
+}
+
+}  // namespace vx::app::selftest

@@ -1,0 +1,53 @@
+#pragma once
+// The self-test's steps: one test game flows through the VEXILON, FX EDITOR,
+// GAME MANAGER and EMULATOR tabs, plays its start and quit events on the
+// deck, and the clean-up takes away what the run made and puts back what it
+// replaced.
+
+#include <filesystem>
+#include <string>
+
+#include "DevSmokeRunner.hpp"
+#include "vx/json_io.hpp"
+
+namespace vx::app {
+class TabHost;
+namespace selftest {
+
+class SmokeSteps {
+public:
+    SmokeSteps(TabHost& host, DevSmokeRunner& runner) : host_(host), runner_(runner) {}
+
+    // The test context of a new run, with copies of the records it may
+    // replace (the test game, its button-map file, the two animations, the
+    // LED state).
+    json init_context();
+    DevSmokeRunner::StepList steps();
+
+    json vexilon();
+    json fx_editor();
+    json game_manager();
+    json emulator();
+    json emulator_end();
+    json cleanup();
+    json return_home();
+    json controller();
+
+    // The utilities the steps share.
+    std::filesystem::path find_audio_asset() const;
+    json controls_for_button_map(const std::string& rom, const std::string& map_name);
+    bool ensure_hw_connected();
+    std::string trigger_profile_event(const std::string& rom, const std::string& event);
+
+private:
+    std::string ctx(const char* key, const char* fallback) const;
+    void select_page(const std::string& tab_id);
+    void refresh_lists();
+    void mark(const char* what, const json& value = true);
+
+    TabHost& host_;
+    DevSmokeRunner& runner_;
+};
+
+}  // namespace selftest
+}  // namespace vx::app

@@ -1,0 +1,124 @@
+// The self-test in the real main window, in a temporary root with a small
+// game database, a loopback listener standing in for the service.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include "ArcadeGUI_V2.hpp"
+#include "ControllerConfigTab.hpp"
+#include "DevSmokeRunner.hpp"
+#include "ScriptedDialogs.hpp"
+#include "app_modules.hpp"
+#include "fake_listener.hpp"
+#include "vx/app_paths.hpp"
+#include "vx_testing.hpp"
+#include "vx_theme.hpp"
+
+namespace vx::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SelfTestWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        override_app_root_for_tests(root_.path());
+        listener_.set_reply(R"({"service": "Lumora", "status": "ok"})");
+        setenv("LUMORA_PORT", std::to_string(listener_.port()).c_str(), 1);
+        data_ = root_.path() / "data";
+        testing::write_text(data_ / "config" / "vx_settings.json",
+                            R"({"skip_splash": true, "auto_launch_lumora": false})");
+    }
+    void start() {
+        window_ = new QWidget();
+        gui_ = std::make_unique<ArcadeGUI_V2>(window_, std::string(), default_modules(), Components{});
+        gui_->set_dialogs(&dialogs_);
+        window_->resize(1200, 800);
+        window_->show();
+        QApplication::processEvents();
+        auto* tab = dynamic_cast<ControllerConfigTab*>(gui_->tab("controller"));
+        ASSERT_NE(tab, nullptr);
+        runner_ = tab->dev_smoke_runner();
+        ASSERT_NE(runner_, nullptr);
+        runner_->print = [](const std::string&) {};
+    }
+    void TearDown() override {
+        gui_.reset();
+        delete window_.data();
+        QApplication::processEvents();
+        unsetenv("LUMORA_PORT");
+        COLORS = builtin_colors();
+    }
+    void press(Qt::Key key) { QTest::keyClick(window_, key, Qt::ControlModifier | Qt::ShiftModifier); }
+    json db_on_disk() const { return json::parse(testing::read_text(data_ / "games" / "VX_GameData_V3.json")); }
+
+    testing::TempDir root_;
+    testing::FakeListener listener_;
+    ScriptedDialogs dialogs_;
+    fs::path data_;
+    QPointer<QWidget> window_;
+    std::unique_ptr<ArcadeGUI_V2> gui_;
+    selftest::DevSmokeRunner* runner_ = nullptr;
+};
+
+TEST_F(SelfTestWindow, StopAfterTheFirstStepTakesAwayTheTestGameAndItsButtonMapAtOnce) {
+    testing::write_text(data_ / "games" / "VX_GameData_V3.json", R"({
+        "sf2": {"catalog_override": {"title": "Street Fighter II"}},
+        "aaa": {"catalog_override": {"title": "Alpha"}}})");
+    start();
+    const json led_before = gui_->state().deck.led_state;
+    press(Qt::Key_F12);
+    ASSERT_TRUE(runner_->running());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runner_->results().size() == 1; }, 5000));
+    const auto& first = runner_->results().front();
+    EXPECT_TRUE(first.passed) << first.detail;
+    EXPECT_TRUE(first.detail.starts_with("games=2 rom=smoketest controls=")) << first.detail;
+    EXPECT_TRUE(first.detail.ends_with(" keymap=SmokeTest")) << first.detail;
+    const fs::path keymap = keymap_dir() / "SmokeTest.json";
+    ASSERT_TRUE(fs::exists(keymap));
+    const json map = json::parse(testing::read_text(keymap));
+    EXPECT_EQ(map["source"], "dev_smoke");
+    EXPECT_NE(map["controls"].begin()->get<std::string>().find('|'), std::string::npos);
+    const json saved = db_on_disk();
+    ASSERT_TRUE(saved.contains("smoketest"));
+    EXPECT_EQ(saved["smoketest"]["metadata"]["title"], "SmokeTest");
+    EXPECT_EQ(gui_->state().games.selected_rom(), "smoketest");
+
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(runner_->running());
+    EXPECT_FALSE(db_on_disk().contains("smoketest"));
+    EXPECT_FALSE(fs::exists(keymap));
+    EXPECT_EQ(gui_->state().deck.led_state, led_before) << "the deck's colours are put back";
+    EXPECT_EQ(runner_->overlay()->text(), "DEV SMOKE STOPPED");
+    EXPECT_EQ(runner_->report_window(), nullptr);
+    QTest::qWait(1200);
+    EXPECT_EQ(runner_->results().size(), 1u);
+}
+
+TEST_F(SelfTestWindow, TheCleanUpPutsBackAnEarlierTestGameAndLeavesLookAlikesAlone) {
+    const json earlier = {{"catalog_override", {{"title", "SmokeTest"}}}, {"controls", {{"P1_A", "1,2,3"}}}};
+    const json deluxe = {{"catalog_override", {{"title", "Smoke-Test Deluxe"}}}};
+    testing::write_text(data_ / "games" / "VX_GameData_V3.json",
+                        json{{"smoketest", earlier}, {"smoke_test_deluxe", deluxe}, {"sf2", json::object()}}.dump());
+    fs::create_directories(keymap_dir());
+    const std::string earlier_map = R"({"name": "SmokeTest", "controls": {"P1_A": "9,9,9"}})";
+    testing::write_text(keymap_dir() / "SmokeTest.json", earlier_map);
+    testing::write_text(keymap_dir() / "smoke_test_other.json", R"({"name": "smoke test", "controls": {}})");
+    start();
+    press(Qt::Key_F12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runner_->results().size() == 1; }, 5000));
+    EXPECT_TRUE(runner_->results().front().passed) << runner_->results().front().detail;
+    EXPECT_NE(testing::read_text(keymap_dir() / "SmokeTest.json"), earlier_map);
+    press(Qt::Key_Escape);
+    const json after = db_on_disk();
+    EXPECT_EQ(after["smoketest"], earlier);
+    EXPECT_EQ(after["smoke_test_deluxe"], deluxe);
+    EXPECT_EQ(testing::read_text(keymap_dir() / "SmokeTest.json"), earlier_map);
+    EXPECT_TRUE(fs::exists(keymap_dir() / "smoke_test_other.json"));
+    EXPECT_TRUE(runner_->context().empty());
+}
+
+}  // namespace
+}  // namespace vx::app
