@@ -164,10 +164,15 @@ TEST_F(GmWindow, TheDispatcherAlwaysFindsTheRecordWhileTheTabSaves) {
     EXPECT_EQ(dialogs_.count("Saved"), 8u);
     EXPECT_EQ(dialogs_.count("Error"), 0u);
     EXPECT_EQ(exits, std::vector<int>(exits.size(), 0));
-    // Each run found the binding and asked for its animation.
+    // Each run found the binding and asked for its animation (the listener
+    // may still be recording the last run's requests).
     std::size_t animations = 0;
-    for (const auto& c : service.connections())
-        animations += c.bytes.find(R"({"command": "ANIMATION", "type": "PULSE_RED"})") != std::string::npos;
+    for (int wait = 0; wait < 100 && animations < exits.size(); ++wait) {
+        if (wait > 0) std::this_thread::sleep_for(20ms);
+        animations = 0;
+        for (const auto& c : service.connections())
+            animations += c.bytes.find(R"({"command": "ANIMATION", "type": "PULSE_RED"})") != std::string::npos;
+    }
     EXPECT_EQ(animations, exits.size());
     EXPECT_GT(exits.size(), 1u);
 }
