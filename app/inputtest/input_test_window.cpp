@@ -243,20 +243,22 @@ void InputTestWindow::handle_axis(int joy, int axis, double value) {
 
 void InputTestWindow::activate_button(const std::string& name) {
     gui_flash(name);
-    bool on_deck = false;
+    // The client is taken here, on the GUI thread; the window ends its
+    // cycles before the client goes.
+    adapter::Arcade* cab = nullptr;
     guarded("input test: LED lookup", [&] {
-        adapter::Arcade* cab = controller_.model().service.cab.get();
-        if (!cab || !controller_.is_connected()) return;
-        for (const auto& [led, index] : cab->LEDS())
-            if (led == name) on_deck = true;
+        adapter::Arcade* client = controller_.model().service.cab.get();
+        if (!client || !controller_.is_connected()) return;
+        for (const auto& [led, index] : client->LEDS())
+            if (led == name) cab = client;
     });
-    if (!on_deck) return;
+    if (!cab) return;
     prune_led_cycles();
     auto done = std::make_shared<std::atomic<bool>>(false);
     Cycle cycle;
     cycle.done = done;
-    cycle.thread = std::jthread([&controller = controller_, name, done](std::stop_token stop) {
-        cycle_led(controller, name, stop);
+    cycle.thread = std::jthread([cab, name, done](std::stop_token stop) {
+        cycle_led(*cab, name, stop);
         *done = true;
     });
     cycles_.push_back(std::move(cycle));
@@ -268,16 +270,7 @@ void InputTestWindow::gui_flash(const std::string& name) {
     paint(it->second, FLASH_BG, QStringLiteral("black"));
 }
 
-void InputTestWindow::cycle_led(TabHost& controller, const std::string& name, std::stop_token stop) {
-    // The client is looked up once; the window that started the cycle ends
-    // it before the client goes.
-    adapter::Arcade* cab = nullptr;
-    try {
-        cab = controller.model().service.cab.get();
-    } catch (...) {
-        return;
-    }
-    if (!cab) return;
+void InputTestWindow::cycle_led(adapter::Arcade& cab, const std::string& name, std::stop_token stop) {
     std::mutex m;
     std::condition_variable_any cv;
     const json colours[] = {json::array({255, 0, 0}), json::array({0, 0, 255}), json::array({0, 255, 0})};
@@ -288,8 +281,8 @@ void InputTestWindow::cycle_led(TabHost& controller, const std::string& name, st
                 return;
         }
         try {
-            cab->set(name, colours[i]);
-            cab->show();
+            cab.set(name, colours[i]);
+            cab.show();
         } catch (...) {
             // A failed send leaves the LED as it was.
         }

@@ -34,6 +34,9 @@ class QVBoxLayout;
 namespace vx::app {
 
 class TabHost;
+namespace adapter {
+class Arcade;
+}
 
 class InputTestWindow : public QWidget {
     Q_OBJECT
@@ -64,7 +67,7 @@ public:
     void gui_flash(const std::string& name);
     // Red, blue, green 0.1 s apart on the deck, one show each; on a thread of
     // its own, ended early by `stop`. Errors are ignored.
-    static void cycle_led(TabHost& controller, const std::string& name, std::stop_token stop);
+    static void cycle_led(adapter::Arcade& cab, const std::string& name, std::stop_token stop);
 
     // Asks the running LED cycles to end and waits for them.
     void stop_led_cycles();
