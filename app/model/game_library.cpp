@@ -67,6 +67,7 @@ std::optional<std::string> _save_game_db(const json& game_db, const std::filesys
         std::error_code ec;
         const auto size = std::filesystem::file_size(path, ec);
         write_file_atomic(path, dump_file_form_fast(game_db, 4, ec ? 0 : static_cast<std::size_t>(size)));
+        remember_parseable(path);
         return std::nullopt;
     } catch (const std::exception& e) {
         return std::string(e.what());

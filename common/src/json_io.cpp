@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -52,7 +54,44 @@ void dump_one_line(const json& v, std::string& out, const char* item_sep, const 
 }
 
 
+// Files this process last saw hold valid JSON, by their size and time stamp:
+// a writer about to replace one of them need not parse it again (the game
+// database runs to tens of megabytes).
+struct FileStamp {
+    std::uintmax_t size = 0;
+    fs::file_time_type mtime{};
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> stamp_of(const fs::path& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec) return std::nullopt;
+    const auto mtime = fs::last_write_time(path, ec);
+    if (ec) return std::nullopt;
+    return FileStamp{size, mtime};
+}
+
+std::mutex parseable_mutex;
+std::map<fs::path, FileStamp> parseable_files;
+
+void remember_stamp(const fs::path& path, const std::optional<FileStamp>& stamp) {
+    const std::lock_guard<std::mutex> lock(parseable_mutex);
+    if (stamp) parseable_files[path] = *stamp;
+    else parseable_files.erase(path);
+}
+
+bool known_parseable(const fs::path& path) {
+    const auto now = stamp_of(path);
+    if (!now) return false;
+    const std::lock_guard<std::mutex> lock(parseable_mutex);
+    const auto it = parseable_files.find(path);
+    return it != parseable_files.end() && it->second == *now;
+}
+
 }  // namespace
+
+void remember_parseable(const fs::path& path) { remember_stamp(path, stamp_of(path)); }
 
 JsonLoad parse_json_text(const std::string& text) {
     JsonLoad r;
@@ -96,13 +135,17 @@ JsonLoad _safe_load_json(const fs::path& path) {
             r.error = "Is a directory: " + path.string();
             return r;
         }
+        const auto before = stamp_of(path);
         const auto text = read_file_text(path);
         if (!text) {
             JsonLoad r;
             r.error = "cannot read " + path.string();
             return r;
         }
-        return parse_json_text(*text);
+        JsonLoad r = parse_json_text(*text);
+        // Remembered only when nothing replaced the file while it was read.
+        if (r.ok && before && stamp_of(path) == before) remember_stamp(path, before);
+        return r;
     } catch (const std::exception& e) {
         JsonLoad r;
         r.error = e.what();
@@ -157,6 +200,7 @@ void write_file_atomic(const fs::path& path, const std::string& bytes) {
 
 void write_json_file(const fs::path& path, const json& value, int indent) {
     write_file_atomic(path, dump_file_form(value, indent));
+    remember_parseable(path);
 }
 
 void _safe_write_json(const fs::path& path, const json& value) { write_json_file(path, value, 2); }
@@ -182,7 +226,7 @@ std::optional<fs::path> backup_file(const fs::path& path) {
 std::optional<fs::path> backup_if_unparseable(const fs::path& path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return std::nullopt;
-    if (_safe_load_json(path).ok) return std::nullopt;
+    if (known_parseable(path) || _safe_load_json(path).ok) return std::nullopt;
     return backup_file(path);
 }
 

@@ -97,3 +97,29 @@ TEST(JsonFile, MergeWriteKeepsOtherKeysAndBacksUpAnUnreadableFile) {
     }
     EXPECT_EQ(backups, 1);
 }
+
+TEST(JsonFile, AFileKnownAsJsonIsBackedUpOnceSomethingElseReplacesIt) {
+    TempDir dir;
+    const auto path = dir / "VX_GameData_V3.json";
+    const auto backups = [&] {
+        int n = 0;
+        for (auto& e : fs::directory_iterator(dir.path()))
+            if (e.path().filename().string().rfind("VX_GameData_V3.json.bak-", 0) == 0) ++n;
+        return n;
+    };
+    // Written and read by this process: no backup before the next write.
+    write_json_file(path, json{{"sf2", {{"title", "x"}}}}, 4);
+    EXPECT_FALSE(backup_if_unparseable(path));
+    ASSERT_TRUE(_safe_load_json(path).ok);
+    EXPECT_FALSE(backup_if_unparseable(path));
+    EXPECT_EQ(backups(), 0);
+
+    // Another program puts text of the same size there: it is checked again.
+    const auto size = fs::file_size(path);
+    const auto before = fs::last_write_time(path);
+    write_text(path, std::string(size, '{'));
+    fs::last_write_time(path, before + std::chrono::seconds(2));
+    ASSERT_EQ(fs::file_size(path), size);
+    EXPECT_TRUE(backup_if_unparseable(path));
+    EXPECT_EQ(backups(), 1);
+}

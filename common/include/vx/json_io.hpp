@@ -62,7 +62,13 @@ std::optional<fs::path> backup_file(const fs::path& path);
 // Before a writer replaces a file that exists but does not parse as JSON,
 // keeps a backup of it so that nothing unreadable is silently lost.
 // Returns the backup path when one was made.
+// A file read or written as JSON by this process is not parsed again while
+// its size and time stamp stay as they were then.
 std::optional<fs::path> backup_if_unparseable(const fs::path& path);
+
+// Notes that the file as it stands now holds valid JSON (for a writer that
+// wrote JSON text itself through write_file_atomic).
+void remember_parseable(const fs::path& path);
 
 // Merge-write of a settings-like JSON object: reads the file (an unreadable or
 // non-object file counts as empty, after a backup of it), sets the given keys
