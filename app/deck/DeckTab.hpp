@@ -58,6 +58,10 @@ public:
     void _refresh_game_list(bool autoselect = true) override;
     void _on_game_select() override;
     void _set_controller_mode(const std::string& mode) override;
+    QListWidget* game_listbox() override;
+    void clear_game_search() override;
+    void set_game_search(const std::string& text) override;
+    std::string game_detail(const std::string& key) const override;
 
     // The game library panel (column 0 of the card row).
     void build_game_db_panel(int column);
