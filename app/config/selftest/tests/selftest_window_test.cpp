@@ -120,5 +120,23 @@ TEST_F(SelfTestWindow, TheCleanUpPutsBackAnEarlierTestGameAndLeavesLookAlikesAlo
     EXPECT_TRUE(runner_->context().empty());
 }
 
+TEST_F(SelfTestWindow, WithoutTheSoundTheFxStepFailsAndTheEmulatorStepPlaysTheGamesOwnColours) {
+    testing::write_text(data_ / "games" / "VX_GameData_V3.json",
+                        R"({"sf2": {"catalog_override": {"title": "Street Fighter II"}}})");
+    start();
+    press(Qt::Key_F12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runner_->results().size() == 4; }, 10000));
+    const auto& r = runner_->results();
+    EXPECT_TRUE(r[0].passed) << r[0].detail;
+    EXPECT_FALSE(r[1].passed);
+    EXPECT_EQ(r[1].detail, "SmokeTest.mp3 not found in assets folder");
+    EXPECT_FALSE(r[2].passed) << "the animations step 2 should have made are missing";
+    EXPECT_TRUE(r[3].passed) << r[3].detail;
+    EXPECT_NE(r[3].detail.find("start=GAME_START: no_animation (Current Deck)"), std::string::npos) << r[3].detail;
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(db_on_disk().contains("smoketest"));
+    EXPECT_FALSE(fs::exists(keymap_dir() / "SmokeTest.json"));
+}
+
 }  // namespace
 }  // namespace vx::app
