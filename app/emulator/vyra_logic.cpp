@@ -44,13 +44,6 @@ json primary_colours(const json& led_state) {
     return out;
 }
 
-const json& member(const json& obj, const char* key) {
-    static const json none;
-    if (!obj.is_object()) return none;
-    const auto it = obj.find(key);
-    return it == obj.end() ? none : *it;
-}
-
 }  // namespace
 
 VyraGameList vyra_game_list(const GameList& rows, const json& game_db, const std::string& search_text) {
@@ -144,15 +137,15 @@ json vyra_static_snapshot(const json& controls) {
 }
 
 std::string vyra_game_meta_line(const json& record, const std::string& key, const std::string& rom) {
-    const json& profile_value = member(record, "profile");
+    const json& profile_value = member_or_null(record, "profile");
     const json profile = profile_value.is_object() ? profile_value : json::object();
     auto text_or = [&](const char* field, const std::string& fallback) {
-        const std::string t = json_text(member(profile, field));
+        const std::string t = json_text(member_or_null(profile, field));
         return t.empty() ? fallback : t;
     };
-    const json& profile_events = member(profile, "events");
+    const json& profile_events = member_or_null(profile, "events");
     std::vector<std::string> items = _format_event_summary_items(profile_events);
-    if (items.empty() && !json_truthy(profile_events)) items = _format_event_summary_items(member(record, "events"));
+    if (items.empty() && !json_truthy(profile_events)) items = _format_event_summary_items(member_or_null(record, "events"));
     std::string events_txt;
     for (const auto& item : items) events_txt += (events_txt.empty() ? "" : ", ") + item;
     if (events_txt.empty()) events_txt = "NONE";
@@ -177,13 +170,13 @@ std::vector<EventAssignment> vyra_event_assignments(const json& record) {
         const json& value = events.at(event);
         std::string anim, bmap;
         if (value.is_object()) {
-            anim = trim(json_text(member(value, "animation")));
-            bmap = trim(json_text(member(value, "button_map")));
+            anim = trim(json_text(member_or_null(value, "animation")));
+            bmap = trim(json_text(member_or_null(value, "button_map")));
         } else if (value.is_string()) {
             anim = trim(value.get<std::string>());
         } else if (value.is_array()) {
             const json* first = value.empty() ? nullptr : &value.front();
-            anim = first && first->is_object() ? trim(json_text(member(*first, "anim"))) : "SEQUENCE";
+            anim = first && first->is_object() ? trim(json_text(member_or_null(*first, "anim"))) : "SEQUENCE";
         } else {
             continue;
         }

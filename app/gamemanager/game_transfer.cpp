@@ -17,16 +17,7 @@ namespace vx::app {
 
 namespace {
 
-const json& member(const json& obj, const char* key) {
-    static const json none;
-    if (!obj.is_object()) return none;
-    auto it = obj.find(key);
-    return it == obj.end() ? none : *it;
-}
-
 json object_or_empty(const json& v) { return v.is_object() ? v : json::object(); }
-
-std::string text_of(const json& obj, const char* key) { return trim(json_text(member(obj, key))); }
 
 const std::vector<FileFilter>& json_filter() {
     static const std::vector<FileFilter> f = {{"JSON", "*.json"}};
@@ -36,22 +27,22 @@ const std::vector<FileFilter>& json_filter() {
 }  // namespace
 
 json build_game_export(const CatalogRow& row, const json& record, FXLibrary* library) {
-    const std::string fx_id = text_of(record, "fx_id");
+    const std::string fx_id = trimmed_text(record, "fx_id");
     const json* effect = (!fx_id.empty() && library) ? library->get_fx_by_id(fx_id) : nullptr;
-    const json& speed = member(record, "speed");
+    const json& speed = member_or_null(record, "speed");
     json out = json::object();
     out["rom_key"] = _row_rom_key(row);
     out["catalog"] = row.to_json();
-    out["profile"] = object_or_empty(member(record, "profile"));
-    out["controls"] = object_or_empty(member(record, "controls"));
-    out["modulation"] = object_or_empty(member(record, "modulation"));
-    out["fx"] = object_or_empty(member(record, "fx"));
+    out["profile"] = object_or_empty(member_or_null(record, "profile"));
+    out["controls"] = object_or_empty(member_or_null(record, "controls"));
+    out["modulation"] = object_or_empty(member_or_null(record, "modulation"));
+    out["fx"] = object_or_empty(member_or_null(record, "fx"));
     out["speed"] = speed.is_number() ? speed : json(1.0);
     out["fx_id"] = fx_id;
-    out["fx_name"] = effect ? text_of(*effect, "name") : std::string();
+    out["fx_name"] = effect ? trimmed_text(*effect, "name") : std::string();
     out["fx_effect"] = effect && effect->is_object() ? *effect : json::object();
     out["override_enabled"] = record_override_enabled(record);
-    out["catalog_override"] = object_or_empty(member(record, "catalog_override"));
+    out["catalog_override"] = object_or_empty(member_or_null(record, "catalog_override"));
     return out;
 }
 
@@ -67,7 +58,7 @@ bool is_plain_button_map_name(const std::string& name) {
 
 GameImportCheck check_game_import(const json& file) {
     if (!file.is_object()) return {{}, "Invalid game file format."};
-    const json& events = member(member(file, "profile"), "events");
+    const json& events = member_or_null(member_or_null(file, "profile"), "events");
     if (events.is_object()) {
         for (const auto& [event, binding] : events.items()) {
             if (!binding.is_object() || !binding.contains("button_map")) continue;
@@ -77,8 +68,8 @@ GameImportCheck check_game_import(const json& file) {
         }
     }
     // The dispatcher looks a game up by its exact lower-case key.
-    std::string key = to_lower(text_of(file, "rom_key"));
-    if (key.empty()) key = _rom_key_from_title(text_of(member(file, "catalog"), "title"));
+    std::string key = to_lower(trimmed_text(file, "rom_key"));
+    if (key.empty()) key = _rom_key_from_title(trimmed_text(member_or_null(file, "catalog"), "title"));
     if (key.empty()) return {{}, "Missing rom_key/title in game file."};
     return {key, {}};
 }
@@ -86,26 +77,26 @@ GameImportCheck check_game_import(const json& file) {
 json merge_game_import(const json& record, const json& file, const std::optional<std::string>& fx_id) {
     json out = record.is_object() ? record : json::object();
     for (const char* key : {"controls", "modulation", "profile", "fx"}) {
-        const json& given = member(file, key);
+        const json& given = member_or_null(file, key);
         if (given.is_object()) out[key] = given;
         else if (!out.contains(key)) out[key] = json::object();
     }
-    if (const json& speed = member(file, "speed"); speed.is_number()) out["speed"] = speed;
+    if (const json& speed = member_or_null(file, "speed"); speed.is_number()) out["speed"] = speed;
     else if (!out.contains("speed")) out["speed"] = 1.0;
-    if (const json& on = member(file, "override_enabled"); on.is_boolean()) out["override_enabled"] = on;
+    if (const json& on = member_or_null(file, "override_enabled"); on.is_boolean()) out["override_enabled"] = on;
     else if (!out.contains("override_enabled")) out["override_enabled"] = true;
-    if (const json& over = member(file, "catalog_override"); over.is_object() && !over.empty())
+    if (const json& over = member_or_null(file, "catalog_override"); over.is_object() && !over.empty())
         out["catalog_override"] = over;
     if (fx_id) out["fx_id"] = *fx_id;
     return out;
 }
 
 std::optional<std::string> import_fx_link(const json& file, FXLibrary* library) {
-    const json effect = object_or_empty(member(file, "fx_effect"));
-    std::string name = text_of(file, "fx_name");
-    if (name.empty()) name = text_of(effect, "name");
+    const json effect = object_or_empty(member_or_null(file, "fx_effect"));
+    std::string name = trimmed_text(file, "fx_name");
+    if (name.empty()) name = trimmed_text(effect, "name");
     if (!name.empty() && library) {
-        if (const json* existing = library->get_fx_by_name(name)) return text_of(*existing, "fx_id");
+        if (const json* existing = library->get_fx_by_name(name)) return trimmed_text(*existing, "fx_id");
         json copy = effect;
         copy["fx_id"] = "";
         copy["name"] = name;
@@ -116,7 +107,7 @@ std::optional<std::string> import_fx_link(const json& file, FXLibrary* library) 
         if (!copy.contains("meta")) copy["meta"] = json::object();
         return library->save_fx(copy);
     }
-    if (std::string id = text_of(file, "fx_id"); !id.empty()) return id;
+    if (std::string id = trimmed_text(file, "fx_id"); !id.empty()) return id;
     return std::nullopt;
 }
 
@@ -191,8 +182,8 @@ void game_import(TabHost& host) {
     db[check.key] = merge_game_import(current, file, fx_id);
     if (!save_game_db_reported(host)) return;
 
-    if (const json& catalog = member(file, "catalog"); catalog.is_object()) {
-        const std::string title = text_of(catalog, GameList::title_key().c_str());
+    if (const json& catalog = member_or_null(file, "catalog"); catalog.is_object()) {
+        const std::string title = trimmed_text(catalog, GameList::title_key().c_str());
         bool listed = false;
         for (const CatalogRow& row : state.games.rows.rows()) listed = listed || row.get(GameList::title_key()) == title;
         if (!listed) {
@@ -211,18 +202,18 @@ void apply_game_profile(TabHost& host, const std::string& rom_key, const std::st
     AppState& state = host.model();
     const auto [record, real_key] = _db_entry(state.games.game_db, key);
     const json controls = _effective_controls_for_rom(state, key).first;
-    const json modulation = object_or_empty(member(record, "modulation"));
+    const json modulation = object_or_empty(member_or_null(record, "modulation"));
     host._load_controls_into_vexilon_preview(controls, true, modulation);
     if (host.vyra().has_virtual_deck()) host.vyra()._vyra_preview_from_rom(key);
 
-    const std::string fx_id = text_of(record, "fx_id");
+    const std::string fx_id = trimmed_text(record, "fx_id");
     if (FXLibrary* library = state.effects.fx_library.get(); !fx_id.empty() && library && library->get_fx_by_id(fx_id))
         state.effects.fx_lib_selected_id = fx_id;
 
-    const json& profile = member(record, "profile");
+    const json& profile = member_or_null(record, "profile");
     std::string anim;
-    if (event == "start") anim = text_of(profile, "fx_on_start");
-    else if (event == "end") anim = text_of(profile, "fx_on_end");
+    if (event == "start") anim = trimmed_text(profile, "fx_on_start");
+    else if (event == "end") anim = trimmed_text(profile, "fx_on_end");
     if (!anim.empty()) host.effects().preview_animation(anim);
 
     state.service.status_text = "Loaded profile: " + (real_key.empty() ? key : real_key);

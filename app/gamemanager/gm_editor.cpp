@@ -9,22 +9,7 @@ namespace vx::app {
 
 namespace {
 
-const json& member(const json& obj, const char* key) {
-    static const json none;
-    if (!obj.is_object()) return none;
-    auto it = obj.find(key);
-    return it == obj.end() ? none : *it;
-}
-
-const json& object_member(const json& obj, const char* key) {
-    static const json empty = json::object();
-    const json& v = member(obj, key);
-    return v.is_object() ? v : empty;
-}
-
-std::string text_of(const json& obj, const char* key) { return trim(json_text(member(obj, key))); }
-
-std::string field(const json& fields, const char* key) { return text_of(fields, key); }
+std::string field(const json& fields, const char* key) { return trimmed_text(fields, key); }
 
 std::string or_default(std::string value, const char* fallback) { return value.empty() ? fallback : value; }
 
@@ -72,10 +57,10 @@ json gm_effective_event_map(const json& record, const std::string& fx_on_start, 
 }
 
 std::string gm_event_value_text(const json& events, const std::string& event) {
-    const json& value = member(events, event.c_str());
+    const json& value = member_or_null(events, event.c_str());
     if (value.is_object()) {
-        const std::string anim = or_default(text_of(value, "animation"), "NONE");
-        const std::string bmap = text_of(value, "button_map");
+        const std::string anim = or_default(trimmed_text(value, "animation"), "NONE");
+        const std::string bmap = trimmed_text(value, "button_map");
         if (bmap.empty() || bmap == "NONE") return anim;
         return anim + " (" + bmap + ")";
     }
@@ -91,11 +76,11 @@ std::string gm_event_summary_text(const json& events) {
 std::string gm_event_details_text(const json& events) {
     std::vector<std::string> lines;
     for (const std::string& event : _gm_known_events()) {
-        const json& value = member(events, event.c_str());
+        const json& value = member_or_null(events, event.c_str());
         std::string shown = "NONE";
         if (value.is_object()) {
-            shown = or_default(text_of(value, "animation"), "NONE") + " (" +
-                    or_default(text_of(value, "button_map"), "NONE") + ")";
+            shown = or_default(trimmed_text(value, "animation"), "NONE") + " (" +
+                    or_default(trimmed_text(value, "button_map"), "NONE") + ")";
         } else if (const std::string plain = trim(json_text(value)); !plain.empty()) {
             shown = plain;
         }
@@ -122,11 +107,11 @@ GmLoadedRecord gm_load_record(const json& record, const CatalogRow& row, const s
     f["rank"] = c.rank;
 
     f["rom_key"] = key;
-    for (const auto& m : GM_METADATA_FIELDS) f[m.key] = text_of(meta, m.key);
-    f["vendor"] = text_of(record, "vendor");
-    f["controller_mode"] = or_default(text_of(profile, "controller_mode"), "ARCADE_PANEL");
-    f["lighting_policy"] = or_default(text_of(profile, "lighting_policy"), "AUTO");
-    for (const char* k : GM_HIDDEN_FX_FIELDS) f[k] = or_default(text_of(profile, k), "NONE");
+    for (const auto& m : GM_METADATA_FIELDS) f[m.key] = trimmed_text(meta, m.key);
+    f["vendor"] = trimmed_text(record, "vendor");
+    f["controller_mode"] = or_default(trimmed_text(profile, "controller_mode"), "ARCADE_PANEL");
+    f["lighting_policy"] = or_default(trimmed_text(profile, "lighting_policy"), "AUTO");
+    for (const char* k : GM_HIDDEN_FX_FIELDS) f[k] = or_default(trimmed_text(profile, k), "NONE");
 
     out.events = gm_effective_event_map(record, f["fx_on_start"].get<std::string>(),
                                         f["fx_on_end"].get<std::string>(), f["default_fx"].get<std::string>());

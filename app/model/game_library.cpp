@@ -14,21 +14,6 @@ namespace vx::app {
 
 namespace {
 
-const json& member(const json& obj, const char* key) {
-    static const json none;
-    if (!obj.is_object()) return none;
-    auto it = obj.find(key);
-    return it == obj.end() ? none : *it;
-}
-
-const json& map_member(const json& obj, const char* key) {
-    static const json empty = json::object();
-    const json& v = member(obj, key);
-    return v.is_object() ? v : empty;
-}
-
-std::string text_of(const json& obj, const char* key) { return trim(json_text(member(obj, key))); }
-
 std::string first_of(std::initializer_list<std::string> values) {
     for (const auto& v : values)
         if (!v.empty()) return v;
@@ -83,10 +68,10 @@ std::vector<CatalogRow> _load_game_catalog(const json& game_db, const json& exte
     if (game_db.is_object())
         for (auto it = game_db.begin(); it != game_db.end(); ++it) keys.emplace(lower_trim(it.key()), it.key());
     const bool with_external = cfg.enabled && cfg.include_in_library;
-    const json& titles = map_member(external_game_files, "titles");
+    const json& titles = object_member(external_game_files, "titles");
     if (with_external) {
         for (auto it = titles.begin(); it != titles.end(); ++it) keys.emplace(lower_trim(it.key()), std::string());
-        const json& colors = map_member(external_game_files, "colors");
+        const json& colors = object_member(external_game_files, "colors");
         for (auto it = colors.begin(); it != colors.end(); ++it) keys.emplace(lower_trim(it.key()), std::string());
     }
 
@@ -100,26 +85,26 @@ std::vector<CatalogRow> _load_game_catalog(const json& game_db, const json& exte
         // An external-only key was entered with an empty database key; a
         // database key "" is itself no game (its lower form is empty).
         const json& record = (found && found->is_object() && !db_key.empty()) ? *found : empty;
-        const json& meta = map_member(record, "metadata");
-        const json& over = map_member(record, "catalog_override");
-        const json& base = map_member(record, "catalog_base");
-        const json& cat = map_member(record, "catalog");
-        const std::string external_title = with_external ? text_of(titles, rom.c_str()) : std::string();
+        const json& meta = object_member(record, "metadata");
+        const json& over = object_member(record, "catalog_override");
+        const json& base = object_member(record, "catalog_base");
+        const json& cat = object_member(record, "catalog");
+        const std::string external_title = with_external ? trimmed_text(titles, rom.c_str()) : std::string();
 
         CatalogRow row;
         row.set("ROM Key", rom);
-        row.set("Game Name", first_of({text_of(over, "title"), text_of(meta, "title"), text_of(base, "title"),
-                                       text_of(cat, "title"), external_title, rom}));
-        row.set("Developer", first_of({text_of(over, "developer"), text_of(record, "vendor"),
-                                       text_of(meta, "manufacturer"), text_of(base, "developer"),
-                                       text_of(cat, "developer"), text_of(cat, "manufacturer")}));
-        row.set("Year", first_of({text_of(over, "year"), text_of(meta, "year"), text_of(base, "year"),
-                                  text_of(cat, "year")}));
-        row.set("Genres", first_of({text_of(over, "genre"), text_of(meta, "genre"), text_of(base, "genre"),
-                                    text_of(cat, "genre")}));
-        row.set("Platforms", first_of({text_of(over, "platforms"), text_of(base, "platforms")}));
-        row.set("Recommended Platform", first_of({text_of(over, "rec_platform"), text_of(base, "rec_platform")}));
-        row.set("Rank", first_of({text_of(over, "rank"), text_of(base, "rank")}));
+        row.set("Game Name", first_of({trimmed_text(over, "title"), trimmed_text(meta, "title"), trimmed_text(base, "title"),
+                                       trimmed_text(cat, "title"), external_title, rom}));
+        row.set("Developer", first_of({trimmed_text(over, "developer"), trimmed_text(record, "vendor"),
+                                       trimmed_text(meta, "manufacturer"), trimmed_text(base, "developer"),
+                                       trimmed_text(cat, "developer"), trimmed_text(cat, "manufacturer")}));
+        row.set("Year", first_of({trimmed_text(over, "year"), trimmed_text(meta, "year"), trimmed_text(base, "year"),
+                                  trimmed_text(cat, "year")}));
+        row.set("Genres", first_of({trimmed_text(over, "genre"), trimmed_text(meta, "genre"), trimmed_text(base, "genre"),
+                                    trimmed_text(cat, "genre")}));
+        row.set("Platforms", first_of({trimmed_text(over, "platforms"), trimmed_text(base, "platforms")}));
+        row.set("Recommended Platform", first_of({trimmed_text(over, "rec_platform"), trimmed_text(base, "rec_platform")}));
+        row.set("Rank", first_of({trimmed_text(over, "rank"), trimmed_text(base, "rank")}));
         rows.push_back(std::move(row));
     }
     return rows;
@@ -170,14 +155,14 @@ std::string CatalogFields::platform_rec() const {
 }
 
 CatalogFields catalog_fields_for(const json& record, const CatalogRow& row, bool override_on) {
-    const json& over_map = map_member(record, "catalog_override");
-    const json& over = !over_map.empty() ? over_map : map_member(record, "catalog");
-    const json& base = map_member(record, "catalog_base");
+    const json& over_map = object_member(record, "catalog_override");
+    const json& over = !over_map.empty() ? over_map : object_member(record, "catalog");
+    const json& base = object_member(record, "catalog_base");
     const auto field = [&](const char* key, const char* column) {
-        std::string value = text_of(base, key);
+        std::string value = trimmed_text(base, key);
         if (value.empty()) value = row.get(column);
         if (override_on) {
-            std::string o = text_of(over, key);
+            std::string o = trimmed_text(over, key);
             if (!o.empty()) value = std::move(o);
         }
         return value;
@@ -215,11 +200,11 @@ GameSelection describe_game_selection(const AppState& state, const CatalogRow& r
     s.rom = _row_rom_key(row);
     std::tie(s.record, s.db_key) = _db_entry(state.games.game_db, s.rom);
     std::tie(s.controls, s.colors_source) = _effective_controls_for_rom(state, s.rom);
-    s.modulation = map_member(s.record, "modulation");
+    s.modulation = object_member(s.record, "modulation");
 
     const bool override_on = record_override_enabled(s.record);
     const CatalogFields f = catalog_fields_for(s.record, row, override_on);
-    const json& profile = map_member(s.record, "profile");
+    const json& profile = object_member(s.record, "profile");
 
     json vars = json::object();
     const auto show = [&](const char* key, const std::string& value) { vars[key] = value.empty() ? EMPTY_DETAIL : value; };
@@ -232,14 +217,14 @@ GameSelection describe_game_selection(const AppState& state, const CatalogRow& r
     show("profile_rom", s.selection_key());
     show("profile_colors", s.colors_source);
     if (override_on) {
-        show("profile_controller", text_of(profile, "controller_mode"));
-        show("profile_policy", text_of(profile, "lighting_policy"));
-        show("profile_default_fx", text_of(profile, "default_fx"));
+        show("profile_controller", trimmed_text(profile, "controller_mode"));
+        show("profile_policy", trimmed_text(profile, "lighting_policy"));
+        show("profile_default_fx", trimmed_text(profile, "default_fx"));
         std::vector<std::string> items = event_summary_items(
-            s.record, text_of(profile, "fx_on_start"), text_of(profile, "fx_on_end"), text_of(profile, "default_fx"));
+            s.record, trimmed_text(profile, "fx_on_start"), trimmed_text(profile, "fx_on_end"), trimmed_text(profile, "default_fx"));
         std::sort(items.begin(), items.end());
         show("profile_events", join(items, ", "));
-        s.controller_mode = text_of(profile, "controller_mode");
+        s.controller_mode = trimmed_text(profile, "controller_mode");
         if (s.controller_mode.empty()) s.controller_mode = "UNKNOWN";
     } else {
         for (const char* key : {"profile_controller", "profile_policy", "profile_default_fx", "profile_events"})

@@ -25,8 +25,6 @@ std::string json_text(const json& v) {
     return v.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-namespace {
-
 const json& member_or_null(const json& obj, const char* key) {
     static const json null_value;
     if (!obj.is_object()) return null_value;
@@ -34,14 +32,13 @@ const json& member_or_null(const json& obj, const char* key) {
     return it == obj.end() ? null_value : *it;
 }
 
-json object_member(const json& obj, const char* key) {
+const json& object_member(const json& obj, const char* key) {
+    static const json empty = json::object();
     const json& v = member_or_null(obj, key);
-    return v.is_object() ? v : json::object();
+    return v.is_object() ? v : empty;
 }
 
 std::string trimmed_text(const json& obj, const char* key) { return trim(json_text(member_or_null(obj, key))); }
-
-}  // namespace
 
 json _legacy_entry_to_v3(const json& legacy) {
     const json rec = legacy.is_object() ? legacy : json::object();

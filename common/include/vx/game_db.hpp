@@ -22,6 +22,16 @@ bool json_truthy(const json& v);
 // Text of a JSON value as the older tools wrote it ("" for a false value).
 std::string json_text(const json& v);
 
+// A member of an object by key: a shared null when the key is absent or the
+// value is no object.
+const json& member_or_null(const json& obj, const char* key);
+
+// A member that is an object, else a shared empty object.
+const json& object_member(const json& obj, const char* key);
+
+// The trimmed text of a member ("" for a false or absent value).
+std::string trimmed_text(const json& obj, const char* key);
+
 // Converts a record of the legacy database to the version 3 form.
 json _legacy_entry_to_v3(const json& legacy);
 
