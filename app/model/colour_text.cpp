@@ -7,17 +7,11 @@
 
 #include "value_read.hpp"
 #include "vx/text.hpp"
+#include "vx/hex_rgb.hpp"
 
 namespace vx::app::led {
 
 namespace {
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Three hexadecimal pairs at the start of `s`.
 std::optional<Rgb> hex_pairs(std::string_view s) {

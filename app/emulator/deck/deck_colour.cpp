@@ -10,17 +10,11 @@
 
 #include "colour_text.hpp"
 #include "value_read.hpp"
+#include "vx/hex_rgb.hpp"
 
 namespace vx::app {
 
 namespace {
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Numbers only: a JSON true or false is not a colour component.
 std::optional<double> component(const json& v) {

@@ -3,18 +3,12 @@
 #include <algorithm>
 
 #include "guarded.hpp"
+#include "vx/hex_rgb.hpp"
 #include "vx/text.hpp"
 
 namespace vx::app::fx {
 
 namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -47,13 +41,7 @@ std::optional<std::array<int, 3>> parse_hex_colour(const json& text) {
     if (!text.is_string()) return std::nullopt;
     const std::string s = trim(text.get<std::string>());
     if (s.size() != 7 || s[0] != '#') return std::nullopt;
-    std::array<int, 3> rgb{};
-    for (int i = 0; i < 3; ++i) {
-        const int hi = hex_value(s[1 + 2 * i]), lo = hex_value(s[2 + 2 * i]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        rgb[i] = hi * 16 + lo;
-    }
-    return rgb;
+    return read_hex_rgb(std::string_view(s).substr(1));
 }
 
 std::string grid_caption(const std::string& key) {

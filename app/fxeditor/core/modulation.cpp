@@ -7,6 +7,7 @@
 #include <random>
 
 #include "vx/text.hpp"
+#include "vx/hex_rgb.hpp"
 
 namespace vx::app::fx {
 
@@ -17,13 +18,6 @@ constexpr double PI = 3.14159265358979323846;
 std::mt19937& noise_engine() {
     thread_local std::mt19937 engine{std::random_device{}()};
     return engine;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 std::string title_case(std::string_view s) {
