@@ -138,5 +138,34 @@ TEST_F(SelfTestWindow, WithoutTheSoundTheFxStepFailsAndTheEmulatorStepPlaysTheGa
     EXPECT_FALSE(fs::exists(keymap_dir() / "SmokeTest.json"));
 }
 
+// With the two test animations already in the library (the sound missing, so
+// the FX step makes none), the GAME MANAGER step binds both events through
+// the tab's Event Assignments lists, and the stop keeps the animations it did
+// not make.
+TEST_F(SelfTestWindow, TheGameManagerStepBindsBothEventsThroughTheTab) {
+    testing::write_text(data_ / "games" / "VX_GameData_V3.json",
+                        R"({"sf2": {"catalog_override": {"title": "Street Fighter II"}}})");
+    const json anims = json::parse(R"({
+        "SmokeTest_Start": {"events": {"GAME_START": [{"anim": "TEASE", "duration": 30.0}]}},
+        "SmokeTest_End": {"events": {"GAME_QUIT": [{"anim": "PULSE_BLUE", "duration": 30.0}]}}})");
+    testing::write_text(animation_library_file(), anims.dump());
+    start();
+    press(Qt::Key_F12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runner_->results().size() == 3; }, 10000));
+    const auto& r = runner_->results();
+    EXPECT_FALSE(r[1].passed);
+    ASSERT_TRUE(r[2].passed) << r[2].detail;
+    EXPECT_EQ(r[2].detail, "gm_assign start=SmokeTest_Start end=SmokeTest_End map=SmokeTest");
+    const json profile = db_on_disk()["smoketest"]["profile"];
+    EXPECT_EQ(profile["events"]["GAME_START"], json::parse(R"({"animation": "SmokeTest_Start", "button_map": "SmokeTest"})"));
+    EXPECT_EQ(profile["events"]["GAME_QUIT"], json::parse(R"({"animation": "SmokeTest_End", "button_map": "SmokeTest"})"));
+    EXPECT_EQ(profile["fx_on_start"], "SmokeTest_Start");
+    EXPECT_EQ(profile["fx_on_end"], "SmokeTest_End");
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(db_on_disk().contains("smoketest"));
+    const json kept = json::parse(testing::read_text(animation_library_file()));
+    EXPECT_TRUE(kept.contains("SmokeTest_Start") && kept.contains("SmokeTest_End")) << kept.dump();
+}
+
 }  // namespace
 }  // namespace vx::app
