@@ -20,8 +20,11 @@ TabHelpTips::TabHelpTips(QTabWidget* notebook, std::vector<std::pair<std::string
     poll_.setSingleShot(true);
     connect(&poll_, &QTimer::timeout, this, [this] { guarded("tab help poll", [this] { _poll_notebook_tab_hover(); }); });
     if (notebook_) {
-        notebook_->tabBar()->setMouseTracking(true);
-        notebook_->tabBar()->installEventFilter(this);
+        QTabBar* bar = notebook_->tabBar();
+        tab_bar_ = bar;
+        bar->setMouseTracking(true);
+        bar->installEventFilter(this);
+        connect(tab_bar_, &QObject::destroyed, this, [this] { tab_bar_ = nullptr; });
     }
 }
 
@@ -151,7 +154,14 @@ bool TabHelpTips::_on_notebook_tab_right_click(const QMouseEvent* event) {
 }
 
 bool TabHelpTips::eventFilter(QObject* obj, QEvent* ev) {
-    if (!notebook_ || obj != notebook_->tabBar()) return QObject::eventFilter(obj, ev);
+    // The tab bar is compared by address: it still hears events while the
+    // notebook around it is being destroyed, when the notebook is no longer one.
+    if (!tab_bar_ || obj != tab_bar_) return QObject::eventFilter(obj, ev);
+    const QEvent::Type type = ev->type();
+    if (type != QEvent::Enter && type != QEvent::Leave && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonPress)
+        return QObject::eventFilter(obj, ev);
+    if (!notebook_) return QObject::eventFilter(obj, ev);
     bool consumed = false;
     guarded("tab help", [&] {
         switch (ev->type()) {

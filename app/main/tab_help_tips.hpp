@@ -61,6 +61,7 @@ private:
     const TabHelp* help_of(const std::string& caption) const;
 
     QPointer<QTabWidget> notebook_;
+    QObject* tab_bar_ = nullptr;  // the notebook's tab bar, for the event filter's address test
     std::vector<std::pair<std::string, TabHelp>> help_;
     std::function<void(const std::string&, const std::string&)> info_box_;
     QPointer<QWidget> tip_;

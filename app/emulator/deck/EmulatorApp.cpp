@@ -197,7 +197,9 @@ void EmulatorApp::setup_ui() {
     canvas_->setRenderHint(QPainter::Antialiasing);
     canvas_->setTransformationAnchor(QGraphicsView::NoAnchor);
     canvas_->setResizeAnchor(QGraphicsView::NoAnchor);
-    canvas_->viewport()->installEventFilter(this);
+    canvas_viewport_ = canvas_->viewport();
+    canvas_viewport_->installEventFilter(this);
+    connect(canvas_viewport_, &QObject::destroyed, this, [this] { canvas_viewport_ = nullptr; });
     row->addWidget(canvas_, 1);
 }
 
@@ -265,16 +267,21 @@ void EmulatorApp::build_sidebar(QWidget* host) {
 bool EmulatorApp::eventFilter(QObject* watched, QEvent* event) {
     try {
         // The viewport, not the view: the view hears of its new size before
-        // it has resized its viewport.
-        if (canvas_ && watched == canvas_->viewport() && event->type() == QEvent::Resize) {
+        // it has resized its viewport. The watched object is compared by
+        // address only, and the view touched only for the two events that
+        // matter, since the viewport still hears events while the view is
+        // being destroyed.
+        const QEvent::Type type = event->type();
+        const bool on_canvas = watched == canvas_viewport_ && canvas_viewport_ != nullptr;
+        if (on_canvas && type == QEvent::Resize && canvas_) {
             _on_canvas_resize();
-        } else if (canvas_ && watched == canvas_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        } else if (on_canvas && type == QEvent::MouseButtonPress && canvas_) {
             const auto* me = static_cast<QMouseEvent*>(event);
             if (me->button() == Qt::LeftButton) {
                 const QPointF p = canvas_->mapToScene(me->position().toPoint());
                 _on_canvas_click(p.x(), p.y());
             }
-        } else if (quit_button_ && watched == root_.data() && event->type() == QEvent::Resize) {
+        } else if (type == QEvent::Resize && quit_button_ && watched == root_.data()) {
             quit_button_->move(root_->width() - quit_button_->width() - 10, 10);
             quit_button_->raise();
         }

@@ -191,6 +191,7 @@ private:
     bool is_root_ = false;
     QPointer<QFrame> container_;
     QPointer<QGraphicsView> canvas_;
+    QObject* canvas_viewport_ = nullptr;  // the view's viewport, for the event filter's address test
     QGraphicsScene* scene_ = nullptr;  // owned by the canvas
     QPointer<QPushButton> quit_button_;
     QPointer<QListWidget> game_list_;
