@@ -1,12 +1,14 @@
 #include "lumora/listener.hpp"
 
 #include "lumora/logging.hpp"
+#include "lumora/platform.hpp"
 #include "lumora/request_handler.hpp"
 #include "lumora/state_manager.hpp"
 #include "lumora/trace_text.hpp"
 
 #include <asio.hpp>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -30,15 +32,26 @@ constexpr auto READ_TIMEOUT = std::chrono::milliseconds(750);
 constexpr auto ACCEPT_RETRY = std::chrono::milliseconds(50);
 // Driver requests waiting for the worker; a flood beyond this is refused.
 constexpr std::size_t MAX_WAITING_JOBS = 32;
+// Descriptors kept free under the open-file limit for the service's own
+// files (settings, logs, the driver's socket or port): a connection beyond
+// the rest makes the oldest unfinished one give its descriptor up.
+constexpr int SPARE_DESCRIPTORS = 16;
 }  // namespace
 
 struct RequestListener::Impl {
-    explicit Impl(StateManager& m) : mgr(m), acceptor(io), retry_timer(io) {}
+    explicit Impl(StateManager& m) : mgr(m), acceptor(io), retry_timer(io), descriptor_limit(open_file_limit()) {}
 
     StateManager& mgr;
+    // Counted by the connections themselves, so declared before the event
+    // loop whose handlers may hold the last of them.
+    std::atomic<int> open_connections{0};
     asio::io_context io;
     tcp::acceptor acceptor;
     asio::steady_timer retry_timer;
+    const int descriptor_limit;
+    // Connections open at most at once, from the limit less what the service
+    // holds when it starts listening and the spare ones; 0 for no bound.
+    int max_connections = 0;
 
     // Requests that may wait for the driver run one after the other on the
     // listener's own worker thread, which stop() ends and joins; the event
@@ -60,20 +73,27 @@ struct RequestListener::Impl {
     std::list<std::weak_ptr<Connection>> reading;
 
     void accept_next();
-    // Closes the oldest connection still reading, then accepts again. False
-    // when there is none.
-    bool drop_oldest_then_accept();
+    // Closes the oldest connection still reading, then accepts again when
+    // asked. False when there is none.
+    bool drop_oldest(bool accept_after);
+    bool at_connection_bound() const { return max_connections > 0 && open_connections >= max_connections; }
 };
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(RequestListener::Impl& owner, tcp::socket socket, std::string peer)
-        : owner_(owner), socket_(std::move(socket)), timer_(socket_.get_executor()), peer_(std::move(peer)) {}
+        : owner_(owner), socket_(std::move(socket)), timer_(socket_.get_executor()), peer_(std::move(peer)) {
+        ++owner_.open_connections;
+    }
+    ~Connection() { --owner_.open_connections; }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
 
     void start() {
         {
             std::scoped_lock lock(owner_.reading_mutex);
             place_ = owner_.reading.insert(owner_.reading.end(), weak_from_this());
+            listed_ = true;
         }
         // One deadline for the whole request: a sender that trickles its bytes
         // cannot hold the connection longer by sending often.
@@ -97,6 +117,14 @@ public:
 
     asio::any_io_executor executor() { return socket_.get_executor(); }
 
+    // Takes the connection off the list of those still reading; the caller
+    // holds the owner's reading_mutex. Once only, whoever comes first.
+    void unlist_locked() {
+        if (!listed_) return;
+        owner_.reading.erase(place_);
+        listed_ = false;
+    }
+
 private:
     void read_more() {
         auto self = shared_from_this();
@@ -116,7 +144,7 @@ private:
         reading_ = false;
         timer_.cancel();
         std::scoped_lock lock(owner_.reading_mutex);
-        owner_.reading.erase(place_);
+        unlist_locked();
     }
 
     void finish() {
@@ -167,10 +195,12 @@ private:
     // Touched on the connection's strand only.
     bool reading_ = true;
     bool dropped_ = false;
+    // Guarded by the owner's reading_mutex.
     std::list<std::weak_ptr<Connection>>::iterator place_;
+    bool listed_ = false;
 };
 
-bool RequestListener::Impl::drop_oldest_then_accept() {
+bool RequestListener::Impl::drop_oldest(bool accept_after) {
     std::shared_ptr<Connection> oldest;
     {
         std::scoped_lock lock(reading_mutex);
@@ -178,11 +208,14 @@ bool RequestListener::Impl::drop_oldest_then_accept() {
             oldest = reading.front().lock();
             if (!oldest) reading.pop_front();
         }
+        // Off the list at once: the next drop, which may come before this
+        // one has run on the connection's strand, picks the next oldest.
+        if (oldest) oldest->unlist_locked();
     }
     if (!oldest) return false;
-    asio::dispatch(oldest->executor(), [this, oldest] {
+    asio::dispatch(oldest->executor(), [this, oldest, accept_after] {
         oldest->drop();
-        accept_next();
+        if (accept_after) accept_next();
     });
     return true;
 }
@@ -191,7 +224,7 @@ void RequestListener::Impl::accept_next() {
     acceptor.async_accept(asio::make_strand(io), [this](const asio::error_code& ec, tcp::socket socket) {
         if (!mgr.running() || !acceptor.is_open()) return;
         if (ec == asio::error::no_descriptors || ec == std::errc::too_many_files_open_in_system) {
-            if (drop_oldest_then_accept()) return;
+            if (drop_oldest(true)) return;
         }
         if (ec) {
             // Out of descriptors with nothing to give up, and the like: try
@@ -206,6 +239,7 @@ void RequestListener::Impl::accept_next() {
         const auto remote = socket.remote_endpoint(pe);
         const std::string peer = pe ? peer_text("?", 0) : peer_text(remote.address().to_string(), remote.port());
         if (mgr.trace_net()) say(_ts() + " [Lumora][NET][IN ] accept from " + peer);
+        if (at_connection_bound()) drop_oldest(false);
         std::make_shared<Connection>(*this, std::move(socket), peer)->start();
         accept_next();
     });
@@ -240,6 +274,13 @@ bool RequestListener::bind(std::string& error) {
 #endif
     if (!ec) a.bind(endpoint, ec);
     if (!ec) a.listen(asio::socket_base::max_listen_connections, ec);
+#ifndef _WIN32
+    // Descriptors are handed out lowest first: those below the acceptor's
+    // are the service's own.
+    const int limit = impl_->descriptor_limit;
+    if (!ec && limit > 0)
+        impl_->max_connections = std::max(1, limit - static_cast<int>(a.native_handle()) - 1 - SPARE_DESCRIPTORS);
+#endif
     if (ec) {
         error = ec.message();
         asio::error_code ignored;

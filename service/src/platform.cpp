@@ -3,6 +3,7 @@
 #include "vx/text.hpp"
 
 #include <fstream>
+#include <limits>
 #include <string>
 
 #ifdef _WIN32
@@ -24,6 +25,8 @@ namespace vx::lumora {
 #ifdef _WIN32
 
 void raise_open_file_limit() {}
+
+int open_file_limit() { return 0; }
 
 namespace {
 std::atomic<bool> g_stop{false};
@@ -49,6 +52,14 @@ void raise_open_file_limit() {
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
     limit.rlim_cur = limit.rlim_max;
     setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+int open_file_limit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+    return limit.rlim_cur > static_cast<rlim_t>(std::numeric_limits<int>::max())
+               ? std::numeric_limits<int>::max()
+               : static_cast<int>(limit.rlim_cur);
 }
 
 namespace {

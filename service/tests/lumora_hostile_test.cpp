@@ -4,7 +4,9 @@
 
 #include "lumora_service.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 using namespace vx;
@@ -16,6 +18,14 @@ namespace {
 std::size_t count_of(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+std::size_t open_descriptors(int pid) {
+    std::error_code ec;
+    std::size_t n = 0;
+    for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end; it.increment(ec))
+        ++n;
     return n;
 }
 
@@ -101,7 +111,8 @@ TEST(LumoraHostile, CountAboveTheMaximumOnTheCommandLineOrEnvironmentExitsWith2)
 
 // Under an open-file limit of 64 that the service cannot raise, more slow
 // senders than that keep reconnecting and trickling; every PING is still
-// answered, as the oldest unfinished connection gives its descriptor up.
+// answered, as the oldest unfinished connection gives its descriptor up, and
+// the service still has descriptors for its own files.
 TEST(LumoraHostile, SlowSendersBeyondTheOpenFileLimitDoNotStopPings) {
     TempDir root;
     const auto exe = install_program(root.path(), "Lumora");
@@ -132,15 +143,26 @@ TEST(LumoraHostile, SlowSendersBeyondTheOpenFileLimitDoNotStopPings) {
     });
     std::this_thread::sleep_for(500ms);
     int answered = 0;
+    std::size_t most_open = 0;
     for (int i = 0; i < 7; ++i) {
         const auto r = ping_within(port, Seconds(1));
         if (r.ok && parse_json_text(r.reply).value["ok"] == true) ++answered;
+        most_open = std::max(most_open, open_descriptors(svc.pid()));
         std::this_thread::sleep_for(300ms);
     }
+    // The service keeps descriptors of its own spare: a driver change opens a
+    // new socket and writes the settings file while the senders hold on.
+    const auto changed = tcp_request("127.0.0.1", port,
+                                     dump_wire(json{{"command", "RECONNECT_DRIVER"}, {"led_count", 20}}), Seconds(2),
+                                     true, Seconds(3));
     done = true;
     senders.join();
     EXPECT_EQ(answered, 7) << svc.out();
+    EXPECT_LE(most_open, 64u - 8u);
+    ASSERT_TRUE(changed.ok) << changed.error << svc.out();
+    EXPECT_EQ(parse_json_text(changed.reply).value["led_count"], 20) << changed.reply;
+    EXPECT_EQ(read_json(settings_path(root.path()))["lumora_led_count"], 20) << svc.out();
     EXPECT_GT(reconnects.load(), 100);
     EXPECT_EQ(count_of(svc.out(), "Failed"), 0u) << svc.out();
-    EXPECT_EQ(svc.stop(SIGTERM), 0);
+    EXPECT_EQ(svc.stop(SIGTERM), 0) << svc.out() << svc.err();
 }

@@ -12,6 +12,9 @@ namespace vx::lumora {
 // connections at once do not run the listener out of descriptors. Elsewhere
 // than POSIX nothing; failures are silent.
 void raise_open_file_limit();
+// The soft limit of open files; 0 where there is none to speak of (Windows)
+// or it cannot be read.
+int open_file_limit();
 
 // Ctrl+C and termination requests. `block_stop_signals` must run before the
 // service's threads start, so that they inherit it and only the main thread's
