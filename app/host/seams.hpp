@@ -113,6 +113,16 @@ public:
     virtual void _fx_editor_sync_grid_button_colors() = 0;
     // The sound status line (wave_status) beside LOAD SOUND.
     virtual void _fx_editor_set_wave_status(const std::string& text) = 0;
+    // The self-test's reach: ASSIGN after setting the band and group
+    // choosers (assign_var, assign_group_var) to these texts, without its
+    // message boxes; false when the choosers do not exist. And the editor's
+    // settings record (editor_state). Until the tab answers, false and an
+    // empty record.
+    virtual bool _fx_editor_assign_band(const std::string& band, const std::string& group) {
+        (void)band, (void)group;
+        return false;
+    }
+    virtual json _fx_editor_collect_state() const { return json::object(); }
 };
 
 // The EMULATOR tab with its virtual deck and layout designer.

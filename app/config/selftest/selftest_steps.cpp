@@ -377,10 +377,13 @@ json SmokeSteps::fx_editor() {
     host_._refresh_fx_data_views();
     host_.select_game(rom, "dev_smoke");
 
-    // Every button on the full band.
-    if (!s.effects.fx_assignments.is_object()) s.effects.fx_assignments = json::object();
-    for (auto it = s.deck.led_state.begin(); it != s.deck.led_state.end(); ++it)
-        s.effects.fx_assignments[it.key()] = "Full Range";
+    // Every button on the full band, through the editor's ASSIGN where it
+    // has its choosers.
+    if (!host_.fx_editor()._fx_editor_assign_band("Full Range", "All")) {
+        if (!s.effects.fx_assignments.is_object()) s.effects.fx_assignments = json::object();
+        for (auto it = s.deck.led_state.begin(); it != s.deck.led_state.end(); ++it)
+            s.effects.fx_assignments[it.key()] = "Full Range";
+    }
 
     const fs::path sound = find_audio_asset();
     if (sound.empty()) fail("SmokeTest.mp3 not found in assets folder");
@@ -389,7 +392,11 @@ json SmokeSteps::fx_editor() {
     SoundImport* import = host_.sound_import();
     std::string wav = sound.string();
     if (import) {
-        const auto [path, temp] = import->_prepare_audio_wav(sound.string());
+        // The converted sound goes in a folder of the run's own, which the
+        // clean-up takes away with it.
+        const fs::path dir = create_private_temp_dir("vx_smoke_");
+        runner_.context()["created_temp_dir"] = dir.string();
+        const auto [path, temp] = import->_prepare_audio_wav(sound.string(), dir);
         wav = path;
         if (!temp.empty()) runner_.context()["created_temp_files"].push_back(temp);
     }
@@ -416,7 +423,7 @@ json SmokeSteps::fx_editor() {
         applied.push_back(it.key());
     std::sort(applied.begin(), applied.end());
     fx.applied_to = applied;
-    fx.meta = json{{"source", "dev_smoke_audio"}, {"editor_state", json::object()}};
+    fx.meta = json{{"source", "dev_smoke_audio"}, {"editor_state", host_.fx_editor()._fx_editor_collect_state()}};
     const std::string fx_id = s.effects.fx_library->save_fx(fx);
     runner_.context()["created_fx_id"] = fx_id;
 
@@ -433,6 +440,9 @@ json SmokeSteps::fx_editor() {
         libs->animation_library[end_anim] = anim("GAME_QUIT", "PULSE_BLUE", "end");
         libs->_save_animation_library();
     }
+    // The editor's animation lists, the FX library list and the other tabs'
+    // choices show the new records.
+    host_._refresh_fx_data_views();
 
     json& db = s.games.game_db;
     std::string key = db_key(db, rom);
@@ -533,8 +543,10 @@ json SmokeSteps::cleanup() {
     if (made.contains("game")) {
         json& db = s.games.game_db;
         const std::string key = made["game"].get<std::string>();
+        const bool put_back = prior.contains("game") && prior["game"]["key"] == key;
         if (db.is_object() && db.contains(key)) {
-            db.erase(key);
+            // An earlier record of the same key goes back in its place.
+            if (!put_back) db.erase(key);
             ++removed;
         }
         if (prior.contains("game")) db[prior["game"]["key"].get<std::string>()] = prior["game"]["record"];
@@ -562,10 +574,11 @@ json SmokeSteps::cleanup() {
         }
     }
 
-    // The converted sound.
+    // The converted sound and the run's own folder it was made in.
     if (c.contains("created_temp_files"))
         for (const json& f : c["created_temp_files"])
             if (f.is_string() && fs::remove(fs::path(f.get<std::string>()), ec)) ++removed;
+    if (const std::string dir = c.value("created_temp_dir", std::string()); !dir.empty()) fs::remove_all(dir, ec);
 
     // The deck as it was before the run, sent again.
     if (prior.contains("led_state") && prior["led_state"].is_object() && !prior["led_state"].empty()) {

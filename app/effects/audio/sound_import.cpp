@@ -23,6 +23,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <cstdlib>
 #include <unistd.h>
 #endif
 
@@ -66,13 +67,14 @@ using Lookup = std::function<std::optional<fs::path>()>;
 std::optional<fs::path> look_up(const Lookup& lookup) { return lookup ? lookup() : find_ffmpeg(); }
 
 // The conversion itself; runs on a worker thread.
-std::pair<std::string, std::string> convert_to_wav(const std::string& path, const Lookup& lookup) {
+std::pair<std::string, std::string> convert_to_wav(const std::string& path, const Lookup& lookup,
+                                                   const fs::path& dir) {
     if (is_wav_name(path)) return {path, std::string()};
     const auto ffmpeg = look_up(lookup);
     if (!ffmpeg) throw std::runtime_error("ffmpeg not found. Place ffmpeg.exe in assets or install ffmpeg.");
     fs::path tmp;
     try {
-        tmp = create_temp_wav("vx_audio_");
+        tmp = create_temp_wav("vx_audio_", dir);
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("Could not create temp WAV: ") + e.what());
     }
@@ -97,8 +99,8 @@ std::pair<std::string, std::string> convert_to_wav(const std::string& path, cons
 
 SoundImport::OwnedFile::~OwnedFile() { remove_quietly(path_); }
 
-fs::path create_temp_wav(const std::string& prefix) {
-    const fs::path dir = fs::temp_directory_path();
+fs::path create_temp_wav(const std::string& prefix, const fs::path& in) {
+    const fs::path dir = in.empty() ? fs::temp_directory_path() : in;
 #ifndef _WIN32
     std::string name = (dir / (prefix + "XXXXXX.wav")).string();
     std::vector<char> buf(name.begin(), name.end());
@@ -120,6 +122,28 @@ fs::path create_temp_wav(const std::string& prefix) {
             return p;
         }
         if (GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    throw std::runtime_error("error " + std::to_string(GetLastError()));
+#endif
+}
+
+fs::path create_private_temp_dir(const std::string& prefix) {
+    const fs::path dir = fs::temp_directory_path();
+#ifndef _WIN32
+    std::string name = (dir / (prefix + "XXXXXX")).string();
+    std::vector<char> buf(name.begin(), name.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) throw std::runtime_error(std::strerror(errno));
+    return fs::path(buf.data());
+#else
+    // Under the user's own temporary folder, which only they can read.
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char tag[17];
+        std::snprintf(tag, sizeof tag, "%08x%08x", rd(), rd());
+        const fs::path p = dir / (prefix + tag);
+        if (CreateDirectoryW(p.wstring().c_str(), nullptr)) return p;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) break;
     }
     throw std::runtime_error("error " + std::to_string(GetLastError()));
 #endif
@@ -272,8 +296,9 @@ void SoundImport::status(const std::string& text) const {
 
 // ---------------------------------------------------------------- operations
 
-std::pair<std::string, std::string> SoundImport::_prepare_audio_wav(const std::string& path) const {
-    return convert_to_wav(path, ffmpeg_lookup);
+std::pair<std::string, std::string> SoundImport::_prepare_audio_wav(const std::string& path,
+                                                                   const fs::path& dir) const {
+    return convert_to_wav(path, ffmpeg_lookup, dir);
 }
 
 void SoundImport::replace_sound(const std::string& source, const std::string& wav, const std::string& tmp) {
@@ -344,7 +369,7 @@ void SoundImport::load_picked_file(const std::string& path) {
     status("Preparing audio... " + name);
     start_job([this, job, path, name, lookup = ffmpeg_lookup]() -> std::function<void()> {
         try {
-            auto converted = std::make_shared<OwnedFile>(convert_to_wav(path, lookup).second);
+            auto converted = std::make_shared<OwnedFile>(convert_to_wav(path, lookup, fs::path()).second);
             return [this, job, path, name, converted] {
                 if (job != _audio_load_job_id) return;  // stale: its WAV goes with `converted`
                 replace_sound(path, converted->path(), converted->path());

@@ -81,9 +81,11 @@ public:
     const AudioFXEngine* engine() const { return engine_.get(); }
 
     // The WAV to use for `path` and the temporary file to delete later
-    // (empty for a WAV, which comes back as it is). Throws std::runtime_error
+    // (empty for a WAV, which comes back as it is), made in `dir` or, when
+    // that is empty, the system's temporary folder. Throws std::runtime_error
     // with the operator's message.
-    std::pair<std::string, std::string> _prepare_audio_wav(const std::string& path) const;
+    std::pair<std::string, std::string> _prepare_audio_wav(const std::string& path,
+                                                           const std::filesystem::path& dir = {}) const;
     void audio_load_wav();
     // Loads a picked file as LOAD SOUND does after its dialog.
     void load_picked_file(const std::string& path);
@@ -140,10 +142,14 @@ private:
     std::shared_ptr<Channel> channel_;
 };
 
-// A new empty file with a unique name ending in ".wav" in the system's
-// temporary folder, made in one step (never a name chosen first and made
-// later). Throws std::runtime_error with the system's reason.
-std::filesystem::path create_temp_wav(const std::string& prefix);
+// A new empty file with a unique name ending in ".wav" in `dir` (the
+// system's temporary folder when empty), made in one step (never a name
+// chosen first and made later). Throws std::runtime_error with the system's
+// reason.
+std::filesystem::path create_temp_wav(const std::string& prefix, const std::filesystem::path& dir = {});
+// A new folder of this user's alone with a unique name in the system's
+// temporary folder, made the same way. Throws std::runtime_error.
+std::filesystem::path create_private_temp_dir(const std::string& prefix);
 
 // Frames [first, last) of a WAV copied into `out` with the same channels,
 // sample format and rate; the frame count of `in` when asked with last < 0.

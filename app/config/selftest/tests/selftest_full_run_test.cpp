@@ -1,0 +1,138 @@
+// The whole self-test, holds included (about 66 s), in the real main window
+// against the real service in emulator mode, with the test sound made by
+// ffmpeg in the root's assets folder. Afterwards every store it touched is as
+// it was, earlier test-named records and look-alikes included.
+#include <cstdlib>
+#include <map>
+
+#include "live_lumora.hpp"
+#include "selftest_window_fixture.hpp"
+
+namespace vx::app {
+namespace {
+
+// Every plain file below `dir` by its path relative to it, with its bytes.
+std::map<std::string, std::string> files_below(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec)) out[fs::relative(it->path(), dir).string()] = testing::read_text(it->path());
+    return out;
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        out.push_back(it->path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A library's records; a missing file holds none.
+json library_records(const fs::path& p) {
+    return fs::exists(p) ? json::parse(testing::read_text(p)) : json::object();
+}
+
+class SelfTestFullRun : public SelfTestWindow {
+protected:
+    void SetUp() override {
+        SelfTestWindow::SetUp();
+        // The system's temporary folder of this test alone, so that what the
+        // run leaves there can be seen.
+        tmp_ = root_.path() / "tmp";
+        fs::create_directories(tmp_);
+        const char* old_tmp = std::getenv("TMPDIR");
+        if (old_tmp) old_tmpdir_ = old_tmp;
+        setenv("TMPDIR", tmp_.c_str(), 1);
+        old_cwd_ = fs::current_path();
+    }
+    void TearDown() override {
+        SelfTestWindow::TearDown();
+        fs::current_path(old_cwd_);
+        if (old_tmpdir_) setenv("TMPDIR", old_tmpdir_->c_str(), 1);
+        else unsetenv("TMPDIR");
+    }
+    // The test sound among the assets of the working folder: four seconds
+    // of tone bursts.
+    bool make_sound() {
+        fs::create_directories(root_.path() / "assets");
+        const auto made = testing::run({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                        "sine=frequency=220:beep_factor=4:duration=4", "-ac", "2",
+                                        (root_.path() / "assets" / "SmokeTest.mp3").string()},
+                                       testing::clean_env(), std::chrono::seconds(30));
+        fs::current_path(root_.path());
+        return made.exit_code == 0;
+    }
+
+    fs::path tmp_;
+    fs::path old_cwd_;
+    std::optional<std::string> old_tmpdir_;
+};
+
+TEST_F(SelfTestFullRun, NineStepsPassAndEveryStoreIsAsBefore) {
+    if (!fs::exists("/usr/bin/ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    testing::LiveLumora service;
+    ASSERT_TRUE(service.ready()) << service.output();
+    setenv("LUMORA_PORT", std::to_string(service.port()).c_str(), 1);
+    ASSERT_TRUE(make_sound());
+
+    const json earlier = {{"catalog_override", {{"title", "SmokeTest"}}}, {"controls", {{"P1_A", "1,2,3"}}}};
+    const json deluxe = {{"catalog_override", {{"title", "Smoke-Test Deluxe"}}}};
+    testing::write_text(data_ / "games" / "VX_GameData_V3.json",
+                        json{{"smoketest", earlier}, {"smoke_test_deluxe", deluxe}, {"sf2", json::object()}}.dump());
+    fs::create_directories(keymap_dir());
+    testing::write_text(keymap_dir() / "SmokeTest.json", R"({"name": "SmokeTest", "controls": {"P1_A": "9,9,9"}})");
+    testing::write_text(keymap_dir() / "smoke_test_other.json", R"({"name": "smoke test", "controls": {}})");
+    testing::write_text(tmp_ / "smoketest_notes.txt", "kept");
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->is_connected(); }, 5000));
+
+    const json db_before = db_on_disk();
+    const auto keymaps_before = files_below(keymap_dir());
+    const json anims_before = library_records(animation_library_file());
+    const json fx_before = library_records(fx_library_file());
+    const auto tmp_before = names_in(tmp_);
+    const json led_before = gui_->state().deck.led_state;
+
+    press(Qt::Key_F12);
+    // The FX record holds the editor's settings and the band of every button,
+    // as the editor's ASSIGN set it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runner_->results().size() >= 2; }, 20000));
+    {
+        json* fx = gui_->state().effects.fx_library->get_fx_by_name("Smoke Test");
+        ASSERT_NE(fx, nullptr);
+        EXPECT_EQ((*fx)["meta"]["source"], "dev_smoke_audio");
+        EXPECT_EQ((*fx)["meta"]["editor_state"].value("assignments", json()).size(), led_before.size())
+            << (*fx)["meta"]["editor_state"].dump();
+        EXPECT_EQ((*fx)["applied_to"].size(), led_before.size());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !runner_->running(); }, 150000));
+    const auto& r = runner_->results();
+    ASSERT_EQ(r.size(), 9u);
+    for (const auto& step : r) EXPECT_TRUE(step.passed) << step.name << ": " << step.detail;
+    EXPECT_TRUE(r[1].detail.starts_with("rom=smoketest fx='Smoke Test' start='SmokeTest_Start' end='SmokeTest_End' "
+                                        "frames="))
+        << r[1].detail;
+    EXPECT_NE(r[3].detail.find(" hw=connected start=GAME_START: SmokeTest_Start (SmokeTest)"), std::string::npos)
+        << r[3].detail;
+    EXPECT_NE(r[5].detail.find("end=GAME_QUIT: SmokeTest_End (SmokeTest)"), std::string::npos) << r[5].detail;
+    const std::string done = runner_->overlay()->text().toStdString();
+    EXPECT_TRUE(done.starts_with("DEV SMOKE DONE: 9/9 passed in ")) << done;
+    const double seconds = std::atof(done.substr(std::string("DEV SMOKE DONE: 9/9 passed in ").size()).c_str());
+    EXPECT_GE(seconds, 60.0) << done;
+    EXPECT_NE(runner_->report_window(), nullptr);
+
+    EXPECT_EQ(db_on_disk(), db_before);
+    EXPECT_EQ(db_on_disk()["smoketest"], earlier);
+    EXPECT_EQ(db_on_disk()["smoke_test_deluxe"], deluxe);
+    EXPECT_EQ(files_below(keymap_dir()), keymaps_before);
+    EXPECT_EQ(library_records(animation_library_file()), anims_before);
+    EXPECT_EQ(library_records(fx_library_file()), fx_before);
+    EXPECT_EQ(names_in(tmp_), tmp_before) << "the converted sound and its folder are gone, nothing else";
+    EXPECT_EQ(gui_->state().deck.led_state, led_before);
+    EXPECT_TRUE(runner_->context().empty());
+}
+
+}  // namespace
+}  // namespace vx::app
