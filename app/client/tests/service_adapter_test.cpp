@@ -359,11 +359,16 @@ TEST_F(ClientTest, SwappedNamesGoOutUnderEachOthersNameUntilUndoneOrTableRebuilt
     client.set("P1_A", {1, 0, 0});
     client.set("P2_A", {2, 0, 0});
     client.set("MENU", {3, 0, 0});
+    // The frame's request; the first show probes the service before it.
     const auto sent = [&] {
         const std::size_t before = fake.connections().size();
         client.show();
-        EXPECT_TRUE(fake.wait_for_connections(before + 1, 2s));
-        return parse_json_text(fake.connections().back().bytes).value["data"];
+        for (std::size_t seen = before + 1; fake.wait_for_connections(seen, 2s); ++seen) {
+            const json request = parse_json_text(fake.connections()[seen - 1].bytes).value;
+            if (request.is_object() && request.value("command", "") == "STATE_UPDATE") return request["data"];
+        }
+        ADD_FAILURE() << "no STATE_UPDATE arrived";
+        return json();
     };
 
     EXPECT_TRUE(client.swap_names("P1_A", "P2_A"));
