@@ -189,6 +189,17 @@ void ControllerConfigTab::_controller_update_summary() {
 
 std::string ControllerConfigTab::summary_text() const { return form_ ? form_->summary() : std::string(); }
 
+void ControllerConfigTab::set_controller_var(const std::string& key, const json& value) {
+    if (!form_) return;
+    form_->set(key, value);
+    _controller_update_summary();
+}
+
+std::string ControllerConfigTab::controller_summary() {
+    _controller_update_summary();
+    return summary_text();
+}
+
 void ControllerConfigTab::save_controller_config() {
     const json vars = form_ ? form_->vars() : json();
     const ControllerSaveResult r = vx::app::save_controller_config(form_ ? &vars : nullptr, state_.deck.controller_config,

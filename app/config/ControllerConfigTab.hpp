@@ -48,6 +48,8 @@ public:
     std::optional<json> controller_vars() const override;
     void set_app_config_var(const std::string& key, const json& value) override;
     void _refresh_driver_port_label() override;
+    void set_controller_var(const std::string& key, const json& value) override;
+    std::string controller_summary() override;
 
     // The form's operations.
     void _controller_update_summary();

@@ -98,7 +98,7 @@ public:
     QCheckBox* vyra_catchlight_check() const { return catchlight_check_; }
     bool vyra_catchlight() const;
     QLineEdit* vyra_search() const { return search_; }
-    QListWidget* vyra_listbox() const { return listbox_; }
+    QListWidget* vyra_listbox() const override { return listbox_; }
     QLabel* vyra_game_meta() const { return game_meta_; }
     QListWidget* vyra_map_listbox() const { return map_list_; }
     QListWidget* vyra_fx_listbox() const { return fx_list_; }

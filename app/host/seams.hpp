@@ -165,9 +165,11 @@ public:
     virtual void _vyra_refresh_event_assignment_list(const std::optional<std::string>& rom_key = std::nullopt) = 0;
     // The self-test's reach: the game list's search text (vyra_search_var)
     // set and the list refilled; the LOAD button's operation on the selected
-    // row. Until the tab answers, nothing.
+    // row; the game list (vyra_listbox). Until the tab answers, nothing and
+    // no list.
     virtual void set_vyra_search(const std::string& text) { (void)text; }
     virtual void _vyra_load_selected() {}
+    virtual QListWidget* vyra_listbox() const { return nullptr; }
 };
 
 // The CONTROLLER CONFIG tab, the service launcher and the self-test.
@@ -185,6 +187,11 @@ public:
     // Shows the main window's driver port (or "(auto)") in the tab's
     // CONTROL DECK PORT box; set_port calls it after every port choice.
     virtual void _refresh_driver_port_label() = 0;
+    // The self-test's reach: a controller form variable set as its control
+    // sets it (the summary recomputed), and the summary recomputed and its
+    // text. Until the tab answers, nothing and an empty text.
+    virtual void set_controller_var(const std::string& key, const json& value) { (void)key, (void)value; }
+    virtual std::string controller_summary() { return {}; }
 };
 
 class NullDeckServices : public DeckServices {

@@ -500,6 +500,9 @@ json SmokeSteps::emulator() {
     select_page("vyra");
     EmulatorServices& vyra = host_.vyra();
     vyra._vyra_refresh_list();
+    const QListWidget* list = vyra.vyra_listbox();
+    if (!list || list->count() == 0) fail("Emulator list is empty");
+    const int rows = list->count();
     vyra.set_vyra_search("smoketest");
     if (!vyra._sync_select_vyra_game(rom, true)) fail("SmokeTest was not found in Emulator list");
     vyra._vyra_load_selected();
@@ -508,7 +511,7 @@ json SmokeSteps::emulator() {
     const std::string loaded = vyra.vyra_last_rom();
     if (lower_trim(loaded) != lower_trim(rom)) fail("Emulator loaded wrong ROM: " + loaded);
     const std::string start = trigger_profile_event(rom, "GAME_START");
-    return "games=" + std::to_string(host_.model().games.rows.rows().size()) + " rom=" + loaded +
+    return "games=" + std::to_string(rows) + " rom=" + loaded +
            " hw=" + (connected ? "connected" : "not_connected") + " start=" + start;
 }
 
@@ -603,8 +606,14 @@ json SmokeSteps::return_home() {
 
 json SmokeSteps::controller() {
     select_page("controller");
-    const std::optional<json> vars = host_.controller().controller_vars();
-    if (!vars || vars->empty()) fail("Controller summary not available");
+    ConfigServices& config = host_.controller();
+    if (const std::optional<json> vars = config.controller_vars(); vars && vars->contains("include_coin")) {
+        const json was = (*vars)["include_coin"];
+        const bool on = was.is_boolean() ? was.get<bool>() : (was.is_number() && was.get<double>() != 0);
+        config.set_controller_var("include_coin", !on);
+        config.set_controller_var("include_coin", was);
+    }
+    if (config.controller_summary().empty()) fail("Controller summary not available");
     return "summary=ok";
 }
 

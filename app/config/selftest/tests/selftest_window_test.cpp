@@ -1,5 +1,6 @@
 // The self-test in the real main window, in a temporary root with a small
 // game database, a loopback listener standing in for the service.
+#include "selftest_steps.hpp"
 #include "selftest_window_fixture.hpp"
 
 namespace vx::app {
@@ -107,6 +108,20 @@ TEST_F(SelfTestWindow, TheGameManagerStepBindsBothEventsThroughTheTab) {
     EXPECT_FALSE(db_on_disk().contains("smoketest"));
     const json kept = json::parse(testing::read_text(animation_library_file()));
     EXPECT_TRUE(kept.contains("SmokeTest_Start") && kept.contains("SmokeTest_End")) << kept.dump();
+}
+
+// The step no run reaches: it flips the COIN switch and back, and reads the
+// summary the tab shows.
+TEST_F(SelfTestWindow, TheControllerStepReadsTheSummaryAndLeavesTheFormAsItWas) {
+    start();
+    auto* tab = dynamic_cast<ControllerConfigTab*>(gui_->tab("controller"));
+    ASSERT_NE(tab, nullptr);
+    const json before = *tab->controller_vars();
+    ASSERT_TRUE(before.contains("include_coin"));
+    selftest::SmokeSteps steps(*gui_, *runner_);
+    EXPECT_EQ(steps.controller(), "summary=ok");
+    EXPECT_EQ(*tab->controller_vars(), before);
+    EXPECT_FALSE(tab->summary_text().empty());
 }
 
 }  // namespace
