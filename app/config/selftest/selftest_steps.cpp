@@ -375,7 +375,6 @@ json SmokeSteps::fx_editor() {
     const std::string map = ctx("keymap_name", kKeymap);
     select_page("fx_editor");
     host_._refresh_fx_data_views();
-    host_.select_game(rom, "dev_smoke");
 
     // Every button on the full band, through the editor's ASSIGN where it
     // has its choosers.
