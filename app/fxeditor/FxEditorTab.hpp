@@ -192,6 +192,8 @@ private:
     void remember(const std::string& key, QWidget* w);
 
     void build_asset_manager_page(QWidget* page);
+    // The selected asset; none after telling the operator to select one.
+    json selected_asset_or_ask();
     void build_composer_page(QWidget* page);
     void build_modulation_panel(QWidget* panel);
     void build_parameter_column(QWidget* column, const std::string& side);

@@ -141,12 +141,15 @@ json FxEditorTab::_fx_assets_selected_entry() {
 
 // ---------------------------------------------------------------- load, preview
 
+json FxEditorTab::selected_asset_or_ask() {
+    json entry = _fx_assets_selected_entry();
+    if (entry.is_null()) host_.dialogs().information("Assets", "Select an asset first.");
+    return entry;
+}
+
 void FxEditorTab::_fx_assets_load_selected() {
-    const json entry = _fx_assets_selected_entry();
-    if (entry.is_null()) {
-        host_.dialogs().information("Assets", "Select an asset first.");
-        return;
-    }
+    const json entry = selected_asset_or_ask();
+    if (entry.is_null()) return;
     const std::string kind = text_of(entry, "kind"), name = text_of(entry, "name");
     if (kind == "effect") {
         selected_fx = entry["fx"];
@@ -167,11 +170,8 @@ void FxEditorTab::_fx_assets_load_selected() {
 }
 
 void FxEditorTab::_fx_assets_preview_selected() {
-    const json entry = _fx_assets_selected_entry();
-    if (entry.is_null()) {
-        host_.dialogs().information("Assets", "Select an asset first.");
-        return;
-    }
+    const json entry = selected_asset_or_ask();
+    if (entry.is_null()) return;
     _fx_editor_stop_preview(false);
     const std::string kind = text_of(entry, "kind");
     if (kind == "effect") {
@@ -281,11 +281,8 @@ void FxEditorTab::_fx_assets_import_button_map() {
 // ---------------------------------------------------------------- export, delete
 
 void FxEditorTab::_fx_assets_export_selected() {
-    const json entry = _fx_assets_selected_entry();
-    if (entry.is_null()) {
-        host_.dialogs().information("Assets", "Select an asset first.");
-        return;
-    }
+    const json entry = selected_asset_or_ask();
+    if (entry.is_null()) return;
     const std::string kind = text_of(entry, "kind"), name = text_of(entry, "name");
     if (kind == "effect") {
         selected_fx = entry["fx"];
@@ -319,11 +316,8 @@ void FxEditorTab::_fx_assets_export_selected() {
 }
 
 void FxEditorTab::_fx_assets_delete_selected() {
-    const json entry = _fx_assets_selected_entry();
-    if (entry.is_null()) {
-        host_.dialogs().information("Assets", "Select an asset first.");
-        return;
-    }
+    const json entry = selected_asset_or_ask();
+    if (entry.is_null()) return;
     const std::string kind = text_of(entry, "kind"), name = text_of(entry, "name");
     ReferenceLibraries* libs = host_.libraries();
     if (kind == "effect") {

@@ -16,16 +16,14 @@
 #include "ArcadeGUI_V2.hpp"
 #include "ControllerConfigTab.hpp"
 #include "ModernButton.hpp"
-#include "ScriptedDialogs.hpp"
 #include "VexilonHelp.hpp"
 #include "app_modules.hpp"
 #include "components.hpp"
 #include "controller_config.hpp"
-#include "fake_listener.hpp"
 #include "help_topics.hpp"
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
-#include "vx_theme.hpp"
+#include "whole_window_test.hpp"
 
 #include <sys/stat.h>
 
@@ -35,34 +33,15 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-class ConfigWindow : public ::testing::Test {
+class ConfigWindow : public WholeWindowTest {
 protected:
     void SetUp() override {
-        override_app_root_for_tests(root_.path());
+        WholeWindowTest::SetUp();
         listener_.set_reply(R"({"service": "Lumora", "status": "ok"})");
-        setenv("LUMORA_PORT", std::to_string(listener_.port()).c_str(), 1);
-        fs::create_directories(root_ / "data" / "config");
-        testing::write_text(root_ / "data" / "config" / "vx_settings.json",
-                            R"({"skip_splash": true, "auto_launch_lumora": false})");
     }
     void start() {
-        window_ = new QWidget();
-        // The EMULATOR tab's designer shows a toolkit box at start-up when the
-        // build has no board picture, before a test can answer it; this tab
-        // does not need it.
-        AppModules modules = default_modules();
-        modules.find("vyra")->factory = nullptr;
-        gui_ = std::make_unique<ArcadeGUI_V2>(window_, std::string(), std::move(modules), Components{});
-        gui_->set_dialogs(&dialogs_);
-        QApplication::processEvents();
+        open_window(without_designer());
         tab_ = dynamic_cast<ControllerConfigTab*>(gui_->tab("controller"));
-    }
-    void TearDown() override {
-        gui_.reset();
-        delete window_.data();
-        QApplication::processEvents();
-        unsetenv("LUMORA_PORT");
-        COLORS = builtin_colors();
     }
     void click(const std::string& name) {
         ModernButton* b = tab_->button(name);
@@ -71,11 +50,6 @@ protected:
     }
     std::string text_of(const std::string& label) { return tab_->label(label)->text().toStdString(); }
 
-    testing::TempDir root_;
-    testing::FakeListener listener_;
-    ScriptedDialogs dialogs_;
-    QPointer<QWidget> window_;
-    std::unique_ptr<ArcadeGUI_V2> gui_;
     ControllerConfigTab* tab_ = nullptr;
 };
 

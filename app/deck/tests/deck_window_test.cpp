@@ -8,51 +8,24 @@
 
 #include "ArcadeGUI_V2.hpp"
 #include "DeckTab.hpp"
-#include "ScriptedDialogs.hpp"
 #include "app_modules.hpp"
-#include "fake_listener.hpp"
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
-#include "vx_theme.hpp"
+#include "whole_window_test.hpp"
 
 namespace vx::app {
 namespace {
 
 using namespace std::chrono_literals;
 
-class DeckWindow : public ::testing::Test {
+class DeckWindow : public WholeWindowTest {
 protected:
-    void SetUp() override {
-        override_app_root_for_tests(root_.path());
-        setenv("LUMORA_PORT", std::to_string(listener_.port()).c_str(), 1);
-        std::filesystem::create_directories(root_ / "data" / "config");
-        testing::write_text(root_ / "data" / "config" / "vx_settings.json",
-                            R"({"skip_splash": true, "auto_launch_lumora": false})");
-    }
-    void start() {
-        window_ = new QWidget();
-        gui_ = std::make_unique<ArcadeGUI_V2>(window_, std::string(), default_modules(), Components{});
-        gui_->set_dialogs(&dialogs_);
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        gui_.reset();
-        delete window_.data();
-        QApplication::processEvents();
-        unsetenv("LUMORA_PORT");
-        COLORS = builtin_colors();
-    }
+    void start() { open_window(); }
     int state_updates() const {
         int n = 0;
         for (const auto& c : listener_.connections()) n += c.bytes.find("STATE_UPDATE") != std::string::npos;
         return n;
     }
-
-    testing::TempDir root_;
-    testing::FakeListener listener_;
-    ScriptedDialogs dialogs_;
-    QPointer<QWidget> window_;
-    std::unique_ptr<ArcadeGUI_V2> gui_;
 };
 
 TEST_F(DeckWindow, AFirstStartWritesAndLoadsTheDefaultProfile) {

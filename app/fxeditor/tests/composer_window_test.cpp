@@ -14,41 +14,24 @@
 
 #include "ArcadeGUI_V2.hpp"
 #include "FxEditorTab.hpp"
-#include "ScriptedDialogs.hpp"
 #include "app_modules.hpp"
 #include "composer_page.hpp"
-#include "fake_listener.hpp"
 #include "reference_libraries.hpp"
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
-#include "vx_theme.hpp"
+#include "whole_window_test.hpp"
 
 namespace vx::app {
 namespace {
 
 using namespace std::chrono_literals;
 
-class ComposerWindow : public ::testing::Test {
+class ComposerWindow : public WholeWindowTest {
 protected:
     void SetUp() override {
-        override_app_root_for_tests(root_.path());
-        setenv("LUMORA_PORT", std::to_string(listener_.port()).c_str(), 1);
-        std::filesystem::create_directories(root_ / "data" / "config");
-        testing::write_text(root_ / "data" / "config" / "vx_settings.json",
-                            R"({"skip_splash": true, "auto_launch_lumora": false, "effects_enabled": false})");
-        AppModules modules = default_modules();
-        std::erase_if(modules.tabs, [](const TabSpec& t) { return t.id != "main" && t.id != "fx_editor"; });
-        window_ = new QWidget();
-        gui_ = std::make_unique<ArcadeGUI_V2>(window_, std::string(), std::move(modules), Components{});
-        gui_->set_dialogs(&dialogs_);
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        gui_.reset();
-        delete window_.data();
-        QApplication::processEvents();
-        unsetenv("LUMORA_PORT");
-        COLORS = builtin_colors();
+        WholeWindowTest::SetUp();
+        write_settings(R"({"skip_splash": true, "auto_launch_lumora": false, "effects_enabled": false})");
+        open_window(main_tab_and("fx_editor"));
     }
     FxEditorTab& fx() { return *dynamic_cast<FxEditorTab*>(gui_->tab("fx_editor")); }
     std::string library_text() { return testing::read_text(gui_->state().paths.animation_library_path); }
@@ -72,12 +55,6 @@ protected:
             if (c.bytes.find("STATE_UPDATE") != std::string::npos) out.push_back(json::parse(c.bytes));
         return out;
     }
-
-    testing::TempDir root_;
-    testing::FakeListener listener_;
-    ScriptedDialogs dialogs_;
-    QPointer<QWidget> window_;
-    std::unique_ptr<ArcadeGUI_V2> gui_;
 };
 
 TEST_F(ComposerWindow, StepsAreWrittenAtOnceAndTheRefreshDoesNotChangeTheChosenAsset) {

@@ -12,44 +12,27 @@
 #include "FxEditorTab.hpp"
 #include "MultiColorButton.hpp"
 #include "draw_canvas.hpp"
-#include "ScriptedDialogs.hpp"
 #include "app_modules.hpp"
 #include "audio_wav_writer.hpp"
-#include "fake_listener.hpp"
 #include "led_state.hpp"
 #include "sound_import.hpp"
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
-#include "vx_theme.hpp"
+#include "whole_window_test.hpp"
 
 namespace vx::app {
 namespace {
 
 using namespace std::chrono_literals;
 
-class FxEditorWindow : public ::testing::Test {
+class FxEditorWindow : public WholeWindowTest {
 protected:
     void SetUp() override {
-        override_app_root_for_tests(root_.path());
-        setenv("LUMORA_PORT", std::to_string(listener_.port()).c_str(), 1);
-        std::filesystem::create_directories(root_ / "data" / "config");
-        testing::write_text(root_ / "data" / "config" / "vx_settings.json",
-                            R"({"skip_splash": true, "auto_launch_lumora": false, "effects_enabled": false})");
+        WholeWindowTest::SetUp();
+        write_settings(R"({"skip_splash": true, "auto_launch_lumora": false, "effects_enabled": false})");
         // The VEXILON tab and this one: what the other tabs do at start-up is
         // theirs to test.
-        AppModules modules = default_modules();
-        std::erase_if(modules.tabs, [](const TabSpec& t) { return t.id != "main" && t.id != "fx_editor"; });
-        window_ = new QWidget();
-        gui_ = std::make_unique<ArcadeGUI_V2>(window_, std::string(), std::move(modules), Components{});
-        gui_->set_dialogs(&dialogs_);
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        gui_.reset();
-        delete window_.data();
-        QApplication::processEvents();
-        unsetenv("LUMORA_PORT");
-        COLORS = builtin_colors();
+        open_window(main_tab_and("fx_editor"));
     }
     FxEditorTab* fx() { return dynamic_cast<FxEditorTab*>(gui_->tab("fx_editor")); }
     // Colour writes the service got (its status polls aside).
@@ -63,12 +46,6 @@ protected:
         std::this_thread::sleep_for(100ms);
         return requests();
     }
-
-    testing::TempDir root_;
-    testing::FakeListener listener_;
-    ScriptedDialogs dialogs_;
-    QPointer<QWidget> window_;
-    std::unique_ptr<ArcadeGUI_V2> gui_;
 };
 
 TEST_F(FxEditorWindow, BuildsInTheMainWindowAndSendsOnlyWhatApplyWrites) {

@@ -19,15 +19,13 @@
 #include "ArcadeGUI_V2.hpp"
 #include "GameManagerTab.hpp"
 #include "ModernButton.hpp"
-#include "ScriptedDialogs.hpp"
 #include "app_modules.hpp"
 #include "components.hpp"
-#include "fake_listener.hpp"
 #include "game_library.hpp"
 #include "reference_libraries.hpp"
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
-#include "vx_theme.hpp"
+#include "whole_window_test.hpp"
 
 namespace vx::app {
 namespace {
@@ -43,41 +41,18 @@ constexpr const char* GAME_DB = R"({
                         "events": {"GAME_START": {"animation": "PULSE_RED", "button_map": "Current Deck"}}}},
     "galaga": {"catalog_override": {"title": "Galaga"}}})";
 
-class GmWindow : public ::testing::Test {
+class GmWindow : public WholeWindowTest {
 protected:
     void SetUp() override {
-        vx::override_app_root_for_tests(root_.path());
+        WholeWindowTest::SetUp();
         listener_.set_reply(R"({"service": "Lumora", "status": "ok"})");
-        setenv("LUMORA_PORT", std::to_string(listener_.port()).c_str(), 1);
-        fs::create_directories(root_ / "data" / "config");
-        vt::write_text(root_ / "data" / "config" / "vx_settings.json",
-                       R"({"skip_splash": true, "auto_launch_lumora": false})");
         vt::write_text(root_ / "data" / "games" / "VX_GameData_V3.json", GAME_DB);
     }
     void start() {
-        window_ = new QWidget();
-        // The EMULATOR tab's designer shows a toolkit box at start-up when the
-        // build has no board picture; this tab does not need it.
-        AppModules modules = default_modules();
-        modules.find("vyra")->factory = nullptr;
-        gui_ = std::make_unique<ArcadeGUI_V2>(window_, std::string(), std::move(modules), Components{});
-        gui_->set_dialogs(&dialogs_);
-        QApplication::processEvents();
+        open_window(without_designer());
         tab_ = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));
     }
-    void TearDown() override {
-        gui_.reset();
-        delete window_.data();
-        QApplication::processEvents();
-        unsetenv("LUMORA_PORT");
-        COLORS = builtin_colors();
-    }
 
-    vt::TempDir root_;
-    vt::FakeListener listener_;
-    ScriptedDialogs dialogs_;
-    QPointer<QWidget> window_;
-    std::unique_ptr<ArcadeGUI_V2> gui_;
     GameManagerTab* tab_ = nullptr;
 };
 

@@ -11,28 +11,23 @@
 
 #include "ArcadeGUI_V2.hpp"
 #include "ModernButton.hpp"
-#include "ScriptedDialogs.hpp"
 #include "app_modules.hpp"
-#include "fake_listener.hpp"
 #include "input_test_window.hpp"
 #include "led_state.hpp"
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
-#include "vx_theme.hpp"
+#include "whole_window_test.hpp"
 
 namespace vx::app {
 namespace {
 
 using namespace std::chrono_literals;
 
-class LedsWindow : public ::testing::Test {
+class LedsWindow : public WholeWindowTest {
 protected:
     void SetUp() override {
-        override_app_root_for_tests(root_.path());
-        setenv("LUMORA_PORT", std::to_string(listener_.port()).c_str(), 1);
-        std::filesystem::create_directories(root_ / "data" / "config");
-        testing::write_text(root_ / "data" / "config" / "vx_settings.json",
-                            R"({"skip_splash": true, "auto_launch_lumora": false, "effects_enabled": false})");
+        WholeWindowTest::SetUp();
+        write_settings(R"({"skip_splash": true, "auto_launch_lumora": false, "effects_enabled": false})");
     }
     // The window without the EMULATOR tab, whose designer wants its pictures.
     static AppModules modules_without_emulator() {
@@ -42,18 +37,8 @@ protected:
         return m;
     }
     void start(AppModules modules = modules_without_emulator()) {
-        window_ = new QWidget();
-        gui_ = std::make_unique<ArcadeGUI_V2>(window_, std::string(), std::move(modules), Components{});
-        gui_->set_dialogs(&dialogs_);
-        QApplication::processEvents();
+        open_window(std::move(modules));
         ASSERT_TRUE(gui_->initialized());
-    }
-    void TearDown() override {
-        gui_.reset();
-        delete window_.data();
-        QApplication::processEvents();
-        unsetenv("LUMORA_PORT");
-        COLORS = builtin_colors();
     }
     ModernButton* tool(const std::string& caption) const {
         for (auto* b : gui_->utilities_bar()->findChildren<ModernButton*>())
@@ -77,12 +62,6 @@ protected:
         }
         return done();
     }
-
-    testing::TempDir root_;
-    testing::FakeListener listener_;
-    ScriptedDialogs dialogs_;
-    QPointer<QWidget> window_;
-    std::unique_ptr<ArcadeGUI_V2> gui_;
 };
 
 TEST_F(LedsWindow, BtnTestOpensOneInputTestWindowAndClosingItRunsApply) {
