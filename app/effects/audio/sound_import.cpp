@@ -99,54 +99,56 @@ std::pair<std::string, std::string> convert_to_wav(const std::string& path, cons
 
 SoundImport::OwnedFile::~OwnedFile() { remove_quietly(path_); }
 
-fs::path create_temp_wav(const std::string& prefix, const fs::path& in) {
-    const fs::path dir = in.empty() ? fs::temp_directory_path() : in;
+namespace {
+
+// A new file, or folder, named `prefix`, a unique tag and `suffix` in `dir`,
+// made in one step. Throws std::runtime_error with the system's reason.
+fs::path make_unique_entry(const fs::path& dir, const std::string& prefix, const std::string& suffix, bool folder) {
 #ifndef _WIN32
-    std::string name = (dir / (prefix + "XXXXXX.wav")).string();
+    const std::string name = (dir / (prefix + "XXXXXX" + suffix)).string();
     std::vector<char> buf(name.begin(), name.end());
     buf.push_back('\0');
-    const int fd = ::mkstemps(buf.data(), 4);
-    if (fd < 0) throw std::runtime_error(std::strerror(errno));
-    ::close(fd);
+    if (folder) {
+        // mkdtemp makes it readable by this user alone.
+        if (!::mkdtemp(buf.data())) throw std::runtime_error(std::strerror(errno));
+    } else {
+        const int fd = ::mkstemps(buf.data(), static_cast<int>(suffix.size()));
+        if (fd < 0) throw std::runtime_error(std::strerror(errno));
+        ::close(fd);
+    }
     return fs::path(buf.data());
 #else
+    // The temporary folder there is the user's own.
     std::random_device rd;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char tag[17];
         std::snprintf(tag, sizeof tag, "%08x%08x", rd(), rd());
-        const fs::path p = dir / (prefix + tag + ".wav");
-        HANDLE h = CreateFileW(p.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                               nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            CloseHandle(h);
-            return p;
+        const fs::path p = dir / (prefix + tag + suffix);
+        if (folder) {
+            if (CreateDirectoryW(p.wstring().c_str(), nullptr)) return p;
+            if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+        } else {
+            HANDLE h = CreateFileW(p.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr);
+            if (h != INVALID_HANDLE_VALUE) {
+                CloseHandle(h);
+                return p;
+            }
+            if (GetLastError() != ERROR_FILE_EXISTS) break;
         }
-        if (GetLastError() != ERROR_FILE_EXISTS) break;
     }
     throw std::runtime_error("error " + std::to_string(GetLastError()));
 #endif
 }
 
+}  // namespace
+
+fs::path create_temp_wav(const std::string& prefix, const fs::path& dir) {
+    return make_unique_entry(dir.empty() ? fs::temp_directory_path() : dir, prefix, ".wav", false);
+}
+
 fs::path create_private_temp_dir(const std::string& prefix) {
-    const fs::path dir = fs::temp_directory_path();
-#ifndef _WIN32
-    std::string name = (dir / (prefix + "XXXXXX")).string();
-    std::vector<char> buf(name.begin(), name.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) throw std::runtime_error(std::strerror(errno));
-    return fs::path(buf.data());
-#else
-    // Under the user's own temporary folder, which only they can read.
-    std::random_device rd;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char tag[17];
-        std::snprintf(tag, sizeof tag, "%08x%08x", rd(), rd());
-        const fs::path p = dir / (prefix + tag);
-        if (CreateDirectoryW(p.wstring().c_str(), nullptr)) return p;
-        if (GetLastError() != ERROR_ALREADY_EXISTS) break;
-    }
-    throw std::runtime_error("error " + std::to_string(GetLastError()));
-#endif
+    return make_unique_entry(fs::temp_directory_path(), prefix, "", true);
 }
 
 namespace {
