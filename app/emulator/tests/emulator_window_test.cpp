@@ -21,6 +21,7 @@
 #include "app_modules.hpp"
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
+#include "whole_window_test.hpp"
 #include "vx_theme.hpp"
 
 namespace vx::app {
@@ -29,42 +30,25 @@ namespace {
 namespace fs = std::filesystem;
 namespace vt = vx::testing;
 
-class EmulatorWindow : public ::testing::Test {
+class EmulatorWindow : public WholeWindowTest {
 protected:
     void SetUp() override {
-        override_app_root_for_tests(root_.path());
+        WholeWindowTest::SetUp();
         // Nothing listens on the service's port: the client stays disconnected.
         setenv("LUMORA_PORT", std::to_string(held_.port()).c_str(), 1);
         fs::create_directories(root_ / "assets");
         for (const char* f : {"Consol.png", "layout.json"})
             fs::copy_file(vt::build_root() / "assets" / f, root_ / "assets" / f);
-        fs::create_directories(root_ / "data" / "config");
-        vt::write_text(root_ / "data" / "config" / "vx_settings.json",
-                       R"({"skip_splash": true, "auto_launch_lumora": false})");
         fs::create_directories(root_ / "data" / "games");
         vt::write_text(root_ / "data" / "games" / "VX_GameData_V3.json",
                        R"({"mk": {"profile": {}}, "sf2": {"profile": {"lighting_policy": "FORCE"}}})");
     }
-    void TearDown() override {
-        gui_.reset();
-        delete window_.data();
-        QApplication::processEvents();
-        unsetenv("LUMORA_PORT");
-        COLORS = builtin_colors();
-    }
 
-    vt::TempDir root_;
     vt::ClosedTcpPort held_;
-    ScriptedDialogs dialogs_;
-    QPointer<QWidget> window_;
-    std::unique_ptr<ArcadeGUI_V2> gui_;
 };
 
 TEST_F(EmulatorWindow, AGameChosenInTheGameManagerIsLoadedOnTheDeckAsAStillPreview) {
-    window_ = new QWidget();
-    gui_ = std::make_unique<ArcadeGUI_V2>(window_, std::string(), default_modules(), Components{});
-    gui_->set_dialogs(&dialogs_);
-    QApplication::processEvents();
+    open_window();
     ASSERT_TRUE(gui_->initialized());
     EXPECT_TRUE(gui_->build_errors().empty());
     auto* tab = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));

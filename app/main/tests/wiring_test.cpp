@@ -29,6 +29,7 @@
 #include "reference_libraries.hpp"
 #include "vx/json_io.hpp"
 #include "vx_testing.hpp"
+#include "whole_window_test.hpp"
 #include "vx_theme.hpp"
 
 namespace vx::app {
@@ -103,20 +104,13 @@ public:
     std::vector<std::string> asked;
 };
 
-class Wiring : public ::testing::Test {
+class Wiring : public WholeWindowTest {
 protected:
     void SetUp() override {
-        override_app_root_for_tests(root_.path());
+        WholeWindowTest::SetUp();
+        // Nothing listens on the service's port.
         setenv("LUMORA_PORT", std::to_string(testing::free_tcp_port()).c_str(), 1);
-        std::filesystem::create_directories(root_.path() / "data" / "config");
-        write_text(root_.path() / "data" / "config" / "vx_settings.json", R"({"skip_splash": true})");
-    }
-    void TearDown() override {
-        gui_.reset();
-        delete window_.data();
-        QApplication::processEvents();
-        unsetenv("LUMORA_PORT");
-        COLORS = builtin_colors();
+        write_settings(R"({"skip_splash": true})");
     }
     // The EMULATOR tab stands in as a fake: its designer's own start-up
     // boxes are not what these tests look at.
@@ -126,10 +120,7 @@ protected:
         return m;
     }
     void start(AppModules modules = modules_with_fake_vyra()) {
-        window_ = new QWidget();
-        gui_ = std::make_unique<ArcadeGUI_V2>(window_, std::string(), std::move(modules), Components{});
-        gui_->set_dialogs(&dialogs_);
-        QApplication::processEvents();
+        open_window(std::move(modules));
         ASSERT_TRUE(gui_->initialized());
     }
     // A window whose three game lists are the fakes above.
@@ -169,10 +160,6 @@ protected:
         QApplication::sendEvent(w, &ev);
     }
 
-    TempDir root_;
-    QPointer<QWidget> window_;
-    std::unique_ptr<ArcadeGUI_V2> gui_;
-    ScriptedDialogs dialogs_;
     FakeDeckTab* deck_ = nullptr;
     FakeGmTab* gm_ = nullptr;
     FakeVyraTab* vyra_ = nullptr;
