@@ -17,6 +17,7 @@
 #include "sound_import.hpp"
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
+#include "whole_window_test.hpp"
 #include "vx_theme.hpp"
 
 namespace vx::app {
@@ -26,33 +27,21 @@ using testing::read_text;
 using testing::TempDir;
 using testing::write_text;
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public WholeWindowTest {
 protected:
     void SetUp() override {
-        override_app_root_for_tests(root_.path());
+        WholeWindowTest::SetUp();
+        // Nothing listens on the service's port.
         setenv("LUMORA_PORT", std::to_string(testing::free_tcp_port()).c_str(), 1);
         config_ = root_.path() / "data" / "config";
-        std::filesystem::create_directories(config_);
-    }
-    void TearDown() override {
-        gui_.reset();
-        delete window_.data();
-        QApplication::processEvents();
-        unsetenv("LUMORA_PORT");
-        COLORS = builtin_colors();
     }
     void start(AppModules modules = default_modules(), const std::string& settings = R"({"skip_splash": true})") {
-        write_text(config_ / "vx_settings.json", settings);
-        window_ = new QWidget();
-        gui_ = std::make_unique<ArcadeGUI_V2>(window_, std::string(), std::move(modules), Components{});
-        QApplication::processEvents();
+        write_settings(settings);
+        open_window(std::move(modules));
     }
     std::string log_text() { return read_text(config_ / "vx_runtime_errors.log"); }
 
-    TempDir root_;
     std::filesystem::path config_;
-    QPointer<QWidget> window_;
-    std::unique_ptr<ArcadeGUI_V2> gui_;
 };
 
 TEST_F(MainWindow, StartWithoutSplashBuildsTheWindowAndQuitEndsTheProgram) {
