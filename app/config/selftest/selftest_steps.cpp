@@ -25,6 +25,8 @@
 #include "reference_libraries.hpp"
 #include "seams.hpp"
 #include "sound_import.hpp"
+#include "vx/file_text.hpp"
+#include "vx/text.hpp"
 
 namespace fs = std::filesystem;
 
@@ -39,20 +41,8 @@ constexpr const char* kFx = "Smoke Test";
 constexpr const char* kStart = "SmokeTest_Start";
 constexpr const char* kEnd = "SmokeTest_End";
 
-std::string lower_trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    std::string out = s.substr(b, e - b + 1);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string upper_trim(const std::string& s) {
-    std::string out = lower_trim(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string lower_trim(const std::string& s) { return to_lower(trim(s)); }
+std::string upper_trim(const std::string& s) { return to_upper(trim(s)); }
 
 [[noreturn]] void fail(const std::string& text) { throw std::runtime_error(text); }
 
@@ -76,14 +66,6 @@ bool select_list_row(QListWidget* list, const std::string& target) {
         return true;
     }
     return false;
-}
-
-std::optional<std::string> read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 bool write_text(const fs::path& p, const std::string& text) {
@@ -132,7 +114,7 @@ json SmokeSteps::init_context() {
     json prior = json::object();
     const std::string key = db_key(s.games.game_db, kRom);
     if (!key.empty()) prior["game"] = {{"key", key}, {"record", clone(s.games.game_db[key])}};
-    if (const auto text = read_text(s.paths.keymap_dir / "SmokeTest.json")) prior["keymap_text"] = *text;
+    if (const auto text = read_file_text(s.paths.keymap_dir / "SmokeTest.json")) prior["keymap_text"] = *text;
     if (ReferenceLibraries* libs = host_.libraries()) {
         json anims = json::object();
         for (const char* name : {kStart, kEnd})
@@ -216,9 +198,7 @@ json SmokeSteps::vexilon() {
     if (!profile.contains("controller_mode")) profile["controller_mode"] = "ARCADE_PANEL";
     if (!profile.contains("lighting_policy")) profile["lighting_policy"] = "AUTO";
     json metadata = record.contains("metadata") && record["metadata"].is_object() ? record["metadata"] : json::object();
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = local_tm(std::time(nullptr));
     metadata["title"] = title;
     metadata["year"] = std::to_string(1900 + local.tm_year);
     metadata["manufacturer"] = "Vexilon";
@@ -279,9 +259,7 @@ fs::path SmokeSteps::find_audio_asset() const {
 }
 
 json SmokeSteps::controls_for_button_map(const std::string& rom, const std::string& map_name) {
-    std::string name = map_name;
-    name.erase(0, name.find_first_not_of(" \t"));
-    name.erase(name.find_last_not_of(" \t") + 1);
+    std::string name = trim(map_name);
     if (name.empty()) name = CURRENT_DECK;
     if (name != CURRENT_DECK) {
         if (ReferenceLibraries* libs = host_.libraries()) {
@@ -321,9 +299,7 @@ std::string SmokeSteps::trigger_profile_event(const std::string& rom, const std:
     if (profile.contains("events") && profile["events"].is_object() && profile["events"].contains(ev)) {
         const json& v = profile["events"][ev];
         if (v.is_object()) {
-            anim = v.value("animation", std::string());
-            anim.erase(0, anim.find_first_not_of(" \t"));
-            anim.erase(anim.find_last_not_of(" \t") + 1);
+            anim = trim(v.value("animation", std::string()));
             const std::string m = v.value("button_map", std::string());
             if (!m.empty()) map = m;
         } else if (v.is_string()) {
