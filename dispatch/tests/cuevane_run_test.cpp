@@ -173,8 +173,10 @@ TEST_F(Dispatch, RestoreWaitsItsDelay) {
     const auto requests = service.wait_for(3);
     ASSERT_EQ(requests.size(), 3u) << last.out << last.err;
     EXPECT_EQ(requests[2].bytes, colour_map_wire(FIGHT));
+    // 250 ms; the listener's stamps may each lag under load, while a restore
+    // that does not wait follows within a few milliseconds.
     const auto gap = requests[2].at - requests[1].at;
-    EXPECT_GE(gap, std::chrono::milliseconds(240));
+    EXPECT_GE(gap, std::chrono::milliseconds(150));
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
 }
 

@@ -326,8 +326,8 @@ TEST_F(Wiring, TabHelpFollowsThePointerAndARightClickOpensTheSummary) {
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(bar, &enter);
     EXPECT_TRUE(tips->hover_poll_pending());
-    QTest::qWait(80);
-    EXPECT_EQ(tips->_tab_help_tip_tab(), "EMULATOR");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tips->_tab_help_tip_tab() == "EMULATOR"; }, 2000))
+        << tips->_tab_help_tip_tab();
 
     send_mouse(bar, QEvent::MouseButtonPress, bar->tabRect(emu).center(), Qt::RightButton);
     ASSERT_EQ(dialogs_.shown.size(), 1u);
