@@ -1,5 +1,7 @@
 #include "selftest_rules.hpp"
 
+#include "engine/default_effects.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -68,36 +70,16 @@ std::string report_text(const std::vector<StepResult>& results, const std::vecto
     return s;
 }
 
-namespace {
-
-std::array<int, 3> hsv_to_rgb(double h, double s, double v) {
-    double r = v, g = v, b = v;
-    if (s > 0.0) {
-        const double hh = h * 6.0;
-        const int i = static_cast<int>(std::floor(hh)) % 6;
-        const double f = hh - std::floor(hh);
-        const double p = v * (1.0 - s), q = v * (1.0 - s * f), t = v * (1.0 - s * (1.0 - f));
-        switch (i) {
-            case 0: r = v, g = t, b = p; break;
-            case 1: r = q, g = v, b = p; break;
-            case 2: r = p, g = v, b = t; break;
-            case 3: r = p, g = q, b = v; break;
-            case 4: r = t, g = p, b = v; break;
-            default: r = v, g = p, b = q; break;
-        }
-    }
-    return {static_cast<int>(r * 255), static_cast<int>(g * 255), static_cast<int>(b * 255)};
-}
-
-}  // namespace
-
 std::array<std::array<int, 3>, 4> color_slots_for_button(int index) {
     const double base = std::fmod(index * 0.123, 1.0);
     const double offsets[4] = {0.0, 0.17, 0.34, 0.51};
     const double sat[4] = {0.95, 0.8, 0.95, 0.8};
     const double val[4] = {1.0, 1.0, 1.0, 0.85};
     std::array<std::array<int, 3>, 4> out{};
-    for (int k = 0; k < 4; ++k) out[k] = hsv_to_rgb(std::fmod(base + offsets[k], 1.0), sat[k], val[k]);
+    for (int k = 0; k < 4; ++k) {
+        const ColorRGB c = _hsv_to_rgb(base + offsets[k], sat[k], val[k]);
+        out[k] = {c.r, c.g, c.b};
+    }
     return out;
 }
 
