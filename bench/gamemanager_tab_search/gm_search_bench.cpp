@@ -15,17 +15,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
-#include <QVBoxLayout>
 
-#include "AppEvents.hpp"
 #include "AppState.hpp"
 #include "GameManagerTab.hpp"
-#include "ScriptedDialogs.hpp"
-#include "Theme.hpp"
+#include "TestHost.hpp"
 #include "game_library.hpp"
 #include "led_state.hpp"
 #include "reference_libraries.hpp"
-#include "seams.hpp"
 
 namespace {
 
@@ -33,52 +29,6 @@ using namespace vx::app;
 namespace fs = std::filesystem;
 using Steady = std::chrono::steady_clock;
 using vx::json;
-
-// The tab's host without a main window: no other tabs, no service, the
-// window's reference libraries.
-class BenchHost : public TabHost {
-public:
-    explicit BenchHost(const fs::path& work) : window_(std::make_unique<QWidget>()) {
-        model_.paths.game_db_path = work / "VX_GameData_V3.json";
-        model_.paths.workstation_buttonmap_dir = work / "workstation" / "buttonmaps";
-        model_.paths.keymap_dir = work / "keymaps";
-        model_.paths.workstation_library_file = work / "VX_WorkstationLibrary.json";
-        model_.paths.animation_library_path = work / "VX_AnimationLibrary.json";
-        libraries_ = std::make_unique<ReferenceLibraries>(model_);
-    }
-    AppState& model() override { return model_; }
-    AppEvents& events() override { return events_; }
-    const Theme& theme() const override { return theme_; }
-    DeckServices& deck() override { return null_deck_; }
-    GameManagerServices& gm() override { return gm_ ? *gm_ : null_gm_; }
-    FxEditorServices& fx_editor() override { return null_fx_; }
-    EmulatorServices& vyra() override { return null_vyra_; }
-    ConfigServices& controller() override { return null_controller_; }
-    ReferenceLibraries* libraries() override { return libraries_.get(); }
-    Dialogs& dialogs() override { return dialogs_; }
-    std::string _log_runtime_error(const std::string& context, const std::string& trace) override {
-        std::cerr << context << ": " << trace << "\n";
-        return {};
-    }
-    QWidget* window() const override { return window_.get(); }
-    void open_window(HostWindow) override {}
-    void quit_now() override {}
-
-    GameManagerServices* gm_ = nullptr;
-    ScriptedDialogs dialogs_;
-
-private:
-    AppState model_;
-    AppEvents events_;
-    Theme theme_;
-    std::unique_ptr<QWidget> window_;
-    std::unique_ptr<ReferenceLibraries> libraries_;
-    NullDeckServices null_deck_;
-    NullGameManagerServices null_gm_;
-    NullFxEditorServices null_fx_;
-    NullEmulatorServices null_vyra_;
-    NullConfigServices null_controller_;
-};
 
 double ms_since(Steady::time_point start) {
     return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
@@ -93,8 +43,19 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     const fs::path work = argv[1];
-    BenchHost host(work);
+    // The tab's host without a main window: no other tabs, no service, the
+    // window's reference libraries, every file in <work>.
+    TestHost host;
     AppState& s = host.model();
+    s.paths = AppPaths();
+    s.settings.file.clear();
+    s.paths.game_db_path = work / "VX_GameData_V3.json";
+    s.paths.workstation_buttonmap_dir = work / "workstation" / "buttonmaps";
+    s.paths.keymap_dir = work / "keymaps";
+    s.paths.workstation_library_file = work / "VX_WorkstationLibrary.json";
+    s.paths.animation_library_path = work / "VX_AnimationLibrary.json";
+    ReferenceLibraries libraries(s);
+    host.set_libraries(&libraries);
     s.deck.led_state = led::initial_led_state({});
     s.games.game_db = _load_game_db(s.paths.game_db_path);
     if (s.games.game_db.size() < 2) {
@@ -112,10 +73,8 @@ int main(int argc, char** argv) {
     host.libraries()->load_at_startup();
 
     GameManagerTab tab(host);
-    host.gm_ = &tab;
-    auto* frame = new QWidget(host.window());
-    auto* layout = new QVBoxLayout(host.window());
-    layout->addWidget(frame);
+    host.set_gm(&tab);
+    QWidget* frame = host.new_frame();
     const auto t0 = Steady::now();
     tab.build(frame);
     host.window()->resize(1400, 900);
@@ -140,7 +99,7 @@ int main(int argc, char** argv) {
         tab.set_gm_field("year", std::to_string(1990 + i));
         const auto start = Steady::now();
         tab.gm_save_changes();
-        std::printf("save_ms=%.1f saved=%zu\n", ms_since(start), host.dialogs_.count("Saved"));
+        std::printf("save_ms=%.1f saved=%zu\n", ms_since(start), host.prompts.count("Saved"));
         QApplication::processEvents();
     }
     // The pieces of one save, each alone.
@@ -164,5 +123,6 @@ int main(int argc, char** argv) {
         host.libraries()->_refresh_keymap_library();
         std::printf("piece_keymaps_ms=%.1f\n", ms_since(t));
     }
-    return host.dialogs_.count("Saved") == 5 ? 0 : 1;
+    for (const auto& e : host.errors) std::cerr << e.context << ": " << e.trace << "\n";
+    return host.prompts.count("Saved") == 5 ? 0 : 1;
 }

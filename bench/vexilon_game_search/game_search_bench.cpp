@@ -15,57 +15,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
-#include <QVBoxLayout>
 
-#include "AppEvents.hpp"
 #include "AppState.hpp"
 #include "DeckTab.hpp"
-#include "ScriptedDialogs.hpp"
-#include "Theme.hpp"
+#include "TestHost.hpp"
 #include "game_library.hpp"
 #include "led_state.hpp"
-#include "seams.hpp"
 
 namespace {
 
 using namespace vx::app;
 using Clock = std::chrono::steady_clock;
-
-// The tab's host without a main window: no other tabs, no service.
-class BenchHost : public TabHost {
-public:
-    BenchHost() : window_(std::make_unique<QWidget>()) {}
-    AppState& model() override { return model_; }
-    AppEvents& events() override { return events_; }
-    const Theme& theme() const override { return theme_; }
-    DeckServices& deck() override { return deck_ ? *deck_ : null_deck_; }
-    GameManagerServices& gm() override { return null_gm_; }
-    FxEditorServices& fx_editor() override { return null_fx_; }
-    EmulatorServices& vyra() override { return null_vyra_; }
-    ConfigServices& controller() override { return null_controller_; }
-    Dialogs& dialogs() override { return dialogs_; }
-    std::string _log_runtime_error(const std::string& context, const std::string& trace) override {
-        std::cerr << context << ": " << trace << "\n";
-        return {};
-    }
-    QWidget* window() const override { return window_.get(); }
-    void open_window(HostWindow) override {}
-    void quit_now() override {}
-
-    DeckServices* deck_ = nullptr;
-
-private:
-    AppState model_;
-    AppEvents events_;
-    Theme theme_;
-    ScriptedDialogs dialogs_;  // every question cancelled
-    std::unique_ptr<QWidget> window_;
-    NullDeckServices null_deck_;
-    NullGameManagerServices null_gm_;
-    NullFxEditorServices null_fx_;
-    NullEmulatorServices null_vyra_;
-    NullConfigServices null_controller_;
-};
 
 }  // namespace
 
@@ -75,8 +35,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
-    BenchHost host;
+    // The tab's host without a main window: no other tabs, no service, and
+    // no data folder (the database is read, never written).
+    TestHost host;
     AppState& s = host.model();
+    s.paths = AppPaths();
+    s.settings.file.clear();
     s.deck.led_state = led::initial_led_state({});
     s.games.game_db = _load_game_db(argv[1]);
     if (s.games.game_db.size() < 2) {
@@ -84,10 +48,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     DeckTab tab(host);
-    host.deck_ = &tab;
-    auto* frame = new QWidget(host.window());
-    auto* layout = new QVBoxLayout(host.window());
-    layout->addWidget(frame);
+    host.set_deck(&tab);
+    QWidget* frame = host.new_frame();
     const auto t0 = Clock::now();
     tab.build(frame);
     host.window()->resize(1400, 800);
@@ -129,5 +91,6 @@ int main(int argc, char** argv) {
     };
     for (const char c : typed) timed([&] { QTest::keyClick(tab.game_search, c); });
     for (size_t i = 0; i < typed.size(); ++i) timed([&] { QTest::keyClick(tab.game_search, Qt::Key_Backspace); });
+    for (const auto& e : host.errors) std::cerr << e.context << ": " << e.trace << "\n";
     return 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// A host for building and driving one tab in a test, without the main window:
-// its own model (paths in the test's root), events, the built-in theme, the
-// null services of every other tab, and a record of what the tab asked of it.
+// A host for building and driving one tab in a test or a benchmark, without
+// the main window: its own model (paths in the chosen application root),
+// events, the built-in theme, the null services of every other tab, and a
+// record of what the tab asked of it.
 
 #include <memory>
 #include <string>
@@ -45,6 +46,9 @@ public:
     void set_fx_editor(FxEditorServices* s) { fx_ = s; }
     void set_vyra(EmulatorServices* s) { vyra_ = s; }
     void set_controller(ConfigServices* s) { controller_ = s; }
+    // The window's reference libraries (not owned); none unless set.
+    void set_libraries(ReferenceLibraries* l) { libraries_ = l; }
+    ReferenceLibraries* libraries() override { return libraries_; }
 
     // A frame to build a tab into, inside the host's window.
     QWidget* new_frame();
@@ -73,6 +77,7 @@ private:
     FxEditorServices* fx_ = nullptr;
     EmulatorServices* vyra_ = nullptr;
     ConfigServices* controller_ = nullptr;
+    ReferenceLibraries* libraries_ = nullptr;
 };
 
 }  // namespace vx::app
