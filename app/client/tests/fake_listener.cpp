@@ -55,6 +55,15 @@ std::vector<FakeListener::Connection> FakeListener::connections() const {
     return connections_;
 }
 
+std::vector<json> FakeListener::state_updates() const {
+    std::vector<json> out;
+    for (const auto& c : connections()) {
+        const JsonLoad r = parse_json_text(c.bytes);
+        if (r.ok && r.value.is_object() && r.value.value("command", "") == "STATE_UPDATE") out.push_back(r.value["data"]);
+    }
+    return out;
+}
+
 bool FakeListener::wait_for_connections(std::size_t count, std::chrono::milliseconds timeout) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {

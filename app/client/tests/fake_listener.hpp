@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "vx/json_io.hpp"
+
 namespace vx::testing {
 
 class FakeListener {
@@ -35,6 +37,8 @@ public:
     void set_linger(std::chrono::milliseconds linger);
 
     std::vector<Connection> connections() const;
+    // The "data" of every STATE_UPDATE request so far, oldest first.
+    std::vector<json> state_updates() const;
     bool wait_for_connections(std::size_t count, std::chrono::milliseconds timeout) const;
 
 private:

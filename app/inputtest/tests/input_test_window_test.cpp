@@ -62,14 +62,7 @@ protected:
         QApplication::processEvents();
         return *slot_->window();
     }
-    std::vector<json> state_updates() const {
-        std::vector<json> out;
-        for (const auto& c : listener_.connections()) {
-            const JsonLoad r = parse_json_text(c.bytes);
-            if (r.ok && r.value.value("command", "") == "STATE_UPDATE") out.push_back(r.value["data"]);
-        }
-        return out;
-    }
+    std::vector<json> state_updates() const { return listener_.state_updates(); }
     std::size_t updates_after(std::size_t n) {
         for (int i = 0; i < 100 && state_updates().size() < n; ++i) std::this_thread::sleep_for(10ms);
         std::this_thread::sleep_for(30ms);

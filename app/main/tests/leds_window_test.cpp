@@ -45,14 +45,7 @@ protected:
             if (b->text() == caption) return b;
         return nullptr;
     }
-    std::vector<json> state_updates() const {
-        std::vector<json> out;
-        for (const auto& c : listener_.connections()) {
-            const JsonLoad r = parse_json_text(c.bytes);
-            if (r.ok && r.value.value("command", "") == "STATE_UPDATE") out.push_back(r.value["data"]);
-        }
-        return out;
-    }
+    std::vector<json> state_updates() const { return listener_.state_updates(); }
     // Runs the event loop until `done` or the limit.
     static bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 3s) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
