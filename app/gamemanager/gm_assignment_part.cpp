@@ -593,36 +593,40 @@ std::vector<std::string> GmAssignmentPart::_gm_resolved_button_assignment_keys()
     return vx::app::_gm_resolved_button_assignment_keys(grid_order, group, gm_selected_buttons);
 }
 
-void GmAssignmentPart::_gm_button_preview() {
-    if (no_game("Preview")) return;
-    const auto targets = _gm_resolved_button_assignment_keys();
-    if (targets.empty()) {
-        host().dialogs().information("Preview", NO_TARGETS_TEXT);
-        return;
-    }
-    const std::string band = button_assign_var ? button_assign_var->currentText().toStdString() : std::string();
-    const json map = merged_button_map(current_record(), targets, host().model().deck.led_state);
+std::vector<std::string> GmAssignmentPart::targets_or_tell(const char* title) {
+    auto targets = _gm_resolved_button_assignment_keys();
+    if (targets.empty()) host().dialogs().information(title, NO_TARGETS_TEXT);
+    return targets;
+}
+
+std::string GmAssignmentPart::chosen_band() const {
+    return button_assign_var ? button_assign_var->currentText().toStdString() : std::string();
+}
+
+void GmAssignmentPart::show_map(const json& map) {
     _gm_draw_map_preview(map);
     host()._load_controls_into_vexilon_preview(map, false);
     host()._sync_vyra_emulator(nullptr);
-    set_status(button_preview_status(targets.size(), band));
+}
+
+void GmAssignmentPart::_gm_button_preview() {
+    if (no_game("Preview")) return;
+    const auto targets = targets_or_tell("Preview");
+    if (targets.empty()) return;
+    show_map(merged_button_map(current_record(), targets, host().model().deck.led_state));
+    set_status(button_preview_status(targets.size(), chosen_band()));
 }
 
 void GmAssignmentPart::_gm_button_assign() {
     if (no_game("Assign")) return;
-    const auto targets = _gm_resolved_button_assignment_keys();
-    if (targets.empty()) {
-        host().dialogs().information("Assign", NO_TARGETS_TEXT);
-        return;
-    }
-    const std::string band = button_assign_var ? button_assign_var->currentText().toStdString() : std::string();
+    const auto targets = targets_or_tell("Assign");
+    if (targets.empty()) return;
+    const std::string band = chosen_band();
     std::string key;
     json& record = selected_record(key);
     const json map = assign_buttons(record, targets, host().model().deck.led_state, band);
     if (!_save_game_db(host())) return;
-    _gm_draw_map_preview(map);
-    host()._load_controls_into_vexilon_preview(map, false);
-    host()._sync_vyra_emulator(nullptr);
+    show_map(map);
     set_status(button_assign_status(targets.size(), key, band));
 }
 

@@ -72,6 +72,11 @@ private:
     void fill_items(const json& record);
     void set_status(const std::string& text);
     bool no_game(const char* title);
+    // The buttons PREVIEW and ASSIGN act on; none after telling the operator.
+    std::vector<std::string> targets_or_tell(const char* title);
+    std::string chosen_band() const;
+    // A map on the grid's preview, the VEXILON deck and the virtual deck.
+    void show_map(const json& map);
     void reload_editor();
 
     GameManagerTab* tab_ = nullptr;
