@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -65,12 +64,6 @@ bool select_list_row(QListWidget* list, const std::string& target) {
         return true;
     }
     return false;
-}
-
-bool write_text(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out);
 }
 
 json rgb_json(const std::array<int, 3>& c) { return json::array({c[0], c[1], c[2]}); }
@@ -223,7 +216,11 @@ json SmokeSteps::vexilon() {
                          {"saved_at", static_cast<double>(std::time(nullptr))},
                          {"source", "dev_smoke"}};
     mark("keymap", keymap_path.string());
-    if (!write_text(keymap_path, keymap.dump(2))) fail("Failed to write " + keymap_path.string());
+    try {
+        write_json_file(keymap_path, keymap, 2);
+    } catch (const std::exception&) {
+        fail("Failed to write " + keymap_path.string());
+    }
 
     if (ReferenceLibraries* libs = host_.libraries()) libs->_refresh_keymap_library();
     host_._upsert_catalog_row();
@@ -535,7 +532,13 @@ json SmokeSteps::cleanup() {
     if (made.contains("keymap")) {
         const fs::path p = made["keymap"].get<std::string>();
         if (fs::remove(p, ec)) ++removed;
-        if (prior.contains("keymap_text")) write_text(p, prior["keymap_text"].get<std::string>());
+        if (prior.contains("keymap_text")) {
+            try {
+                write_file_atomic(p, prior["keymap_text"].get<std::string>());
+            } catch (const std::exception&) {
+                // a single file that cannot be put back does not stop the clean-up
+            }
+        }
     }
 
     // The two animations, or the ones they replaced.
