@@ -503,12 +503,11 @@ json SmokeSteps::cleanup() {
     host_.effects().stop_animation();
     host_.vyra()._vyra_cancel_animation_sequence();
 
-    // The FX record the run saved.
+    // The FX record the run saved (its removal writes the library).
     const std::string fx_id = c.value("created_fx_id", std::string());
     if (!fx_id.empty() && s.effects.fx_library) {
         try {
             if (s.effects.fx_library->delete_fx(fx_id)) ++removed;
-            s.effects.fx_library->_save();
         } catch (...) {
         }
     }
@@ -544,11 +543,11 @@ json SmokeSteps::cleanup() {
     // The two animations, or the ones they replaced.
     if (made.contains("animations")) {
         if (ReferenceLibraries* libs = host_.libraries()) {
+            const json earlier = prior.value("animations", json::object());
             for (const json& name : made["animations"]) {
                 const std::string n = name.get<std::string>();
                 if (libs->animation_library.erase(n)) ++removed;
-                const json pa = prior.value("animations", json::object());
-                if (pa.contains(n)) libs->animation_library[n] = pa[n];
+                if (earlier.contains(n)) libs->animation_library[n] = earlier[n];
             }
             libs->_save_animation_library();
         }
