@@ -411,9 +411,6 @@ json SmokeSteps::fx_editor() {
         libs->animation_library[end_anim] = anim("GAME_QUIT", "PULSE_BLUE", "end");
         libs->_save_animation_library();
     }
-    // The editor's animation lists, the FX library list and the other tabs'
-    // choices show the new records.
-    host_._refresh_fx_data_views();
 
     json& db = s.games.game_db;
     std::string key = db_key(db, rom);
