@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "AppEvents.hpp"
 #include "AppState.hpp"
 #include "CompactDial.hpp"
 #include "Dialogs.hpp"
@@ -303,6 +304,12 @@ void FxEditorTab::build_fx_editor_tab(QWidget* frame) {
     shows_.clear();
     controls_.clear();
     _build_fx_editor_ui(tab_frame);
+    QObject::connect(&host_.events(), &AppEvents::led_state_changed, tab_frame, [this] {
+        guarded("FX editor grid redraw", [this] {
+            _fx_editor_sync_grid_button_colors();
+            _fx_editor_draw_preview();
+        });
+    });
 }
 
 void FxEditorTab::_build_fx_editor_ui(QWidget* parent) {

@@ -303,17 +303,16 @@ void GmAssignmentPart::build(GameManagerTab& tab) {
 
 json GmAssignmentPart::current_record() const {
     if (!tab_ || !tab_->gm_selected_rom()) return json::object();
-    const json& db = tab_->host().model().games.game_db;
+    const json& db = tab_->host().model().games.db();
     return _db_entry(db, *tab_->gm_selected_rom()).first;
 }
 
 json& GmAssignmentPart::selected_record(std::string& key) {
-    json& db = host().model().games.game_db;
-    if (!db.is_object()) db = json::object();
+    GameCatalogue& games = host().model().games;
     const std::string rom = trim(*tab_->gm_selected_rom());
-    key = _resolve_db_key(db, rom);
+    key = _resolve_db_key(games.db(), rom);
     if (key.empty()) key = rom;
-    json& record = db[key];
+    json& record = games.edit(key);
     if (!record.is_object()) record = json::object();
     return record;
 }

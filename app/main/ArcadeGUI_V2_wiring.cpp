@@ -80,7 +80,7 @@ void ArcadeGUI_V2::select_game(const std::string& rom, const std::string& source
 
 void ArcadeGUI_V2::_sync_game_selection(const std::string& rom, const std::string& source) {
     if (_syncing_game_selection || state_->games.syncing()) return;
-    std::string key = resolve_db_key(state_->games.game_db, rom);
+    std::string key = resolve_db_key(state_->games.db(), rom);
     if (key.empty()) key = trim(rom);
     if (key.empty()) return;
     _syncing_game_selection = true;
@@ -91,13 +91,13 @@ void ArcadeGUI_V2::_sync_game_selection(const std::string& rom, const std::strin
     GameCatalogue& games = state_->games;
     // The catalogue's own guard keeps the lists' handlers (which select again)
     // from starting another round, and holds while the others hear of it.
-    const bool changed = games.select(key, source);
+    games.select(key, source);
     GameCatalogue::SyncGuard guard(games);
     if (source != "main") _sync_select_main_game(key, true);
     if (source != "gm") _sync_select_gm_game(key, true);
-    if (source != "vyra") _sync_select_vyra_game(key, true);
-    // Listeners beyond the lists hear of a new selection once.
-    if (changed) Q_EMIT events_->game_selected(key, source);
+    // The EMULATOR lists (the notebook's and a window's of its own) follow
+    // the announcement themselves.
+    Q_EMIT events_->game_selected(key, source);
 }
 
 std::string ArcadeGUI_V2::_title_for_rom(const std::string& rom, const GameList& rows) {

@@ -39,11 +39,12 @@ json settings_with_defaults(const json& loaded) {
     return settings;
 }
 
-void save_settings(const std::filesystem::path& path, const json& data) {
+std::optional<std::string> save_settings(const std::filesystem::path& path, const json& data) {
     try {
         merge_write_json_object(path, data.is_object() ? data : json::object(), 2);
-    } catch (...) {
-        // A settings write that fails is not reported: the in-memory values stay.
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return std::string(e.what());
     }
 }
 

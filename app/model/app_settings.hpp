@@ -16,6 +16,7 @@
 //   }
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "vx/json_io.hpp"
@@ -37,8 +38,8 @@ json load_settings(const std::filesystem::path& path);
 json settings_with_defaults(const json& loaded);
 
 // Merge-write of `data` (ignored unless an object). Never throws; a failed
-// write leaves the file as it was.
-void save_settings(const std::filesystem::path& path, const json& data);
+// write leaves the file as it was and gives the system's message.
+std::optional<std::string> save_settings(const std::filesystem::path& path, const json& data);
 
 // The switch rule shared by every reader: true, a number other than 0 or a
 // non-empty text is on, anything else (null, lists, objects) off; only a

@@ -19,6 +19,7 @@
 #include "led_state.hpp"
 #include "reference_libraries.hpp"
 #include "vx/app_paths.hpp"
+#include "vx/game_db.hpp"
 #include "vx_testing.hpp"
 
 namespace vx::app {
@@ -64,7 +65,7 @@ protected:
         AppState& s = host_->model();
         vt::write_text(s.paths.keymap_dir / "Neo Map 2.json",
                        R"({"name": "Neo Map #2!", "controls": {"P1_A": "#FF0000", "MENU": "off"}})");
-        s.games.game_db = _load_game_db(s.paths.game_db_path);
+        s.games.load(s.paths.game_db_path);
         s.deck.led_state = led::initial_led_state({});
         tab_ = std::make_unique<GameManagerTab>(*host_);
         tab_->build(host_->new_frame());
@@ -132,7 +133,7 @@ TEST_F(GmAssign, QuickAssignStoresTheBindingAndAFailedWriteShowsNoStatus) {
     ASSERT_FALSE(host_->prompts.shown.empty());
     EXPECT_EQ(host_->prompts.shown.back().title, "Error");
     EXPECT_EQ(status(), "Assigned: GAME_START -> RAINBOW (Neo Map #2!)");
-    EXPECT_FALSE(host_->model().games.game_db["galaga"]["profile"].contains("events"));
+    EXPECT_FALSE(host_->model().games.db()["galaga"]["profile"].contains("events"));
 }
 
 // The window's reach into the tab (its services, as other tabs call them):
