@@ -20,7 +20,7 @@ AppPaths AppPaths::of_data_folder() {
 }
 
 std::optional<std::string> SettingsStore::save(const json& data) {
-    const auto error = save_settings(file, data);
+    const std::string error = save_settings(file, data);
     if (!values.is_object()) values = json::object();
     std::vector<std::string> keys;
     if (data.is_object())
@@ -29,6 +29,7 @@ std::optional<std::string> SettingsStore::save(const json& data) {
             keys.push_back(it.key());
         }
     if (changed && !keys.empty()) changed(keys);
+    if (error.empty()) return std::nullopt;
     return error;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vx/app_paths.hpp"
+#include "vx/file_keeping.hpp"
 #include "vx/game_db.hpp"
 #include "vx/json_file_form.hpp"
 
@@ -134,7 +135,7 @@ std::optional<std::string> GameCatalogue::save(const fs::path& path) {
     try {
         target = db_write_path(path);
         if (!whole_) merged = merge_other_writer(target);
-        backup_if_unparseable(target);
+        backup_if_unparseable(target, JsonKind::object);
         write_file_atomic(target, file_text());
         remember_parseable(target);
     } catch (const std::exception& e) {
