@@ -235,9 +235,8 @@ void DeckTab::_on_game_select() {
     for (const auto& [key, label] : game_detail_labels)
         if (label) label->setText(QString::fromStdString(game_detail_vars.value(key, std::string())));
     _set_controller_mode(s.controller_mode);
-    // One selection, one preview: the list it was made in shows it on the
-    // virtual deck; a list that follows it does not show it again.
-    if (!state_.games.syncing()) host_.vyra()._vyra_preview_from_rom(s.rom);
+    // One selection, one preview: the EMULATOR list, which follows every
+    // selection, shows the game on its virtual deck.
     host_.select_game(s.selection_key(), "main");
 }
 

@@ -174,8 +174,8 @@ void EmulatorTab::load_game(const std::string& rom_text) {
     json modulation = nullptr;
     if (entry.record.is_object() && entry.record.contains("modulation")) modulation = entry.record["modulation"];
     host_._load_controls_into_vexilon_preview(controls, false, modulation);
-    // A selection carried here from another list was previewed there.
-    if (!state_.games.syncing()) _vyra_preview_from_rom(rom);
+    // The one preview of a selection, whichever list it was made in.
+    _vyra_preview_from_rom(rom);
     _vyra_update_game_meta(rom);
     guarded("EMULATOR tab: event assignments of the loaded game",
             [&] { _vyra_refresh_event_assignment_list(rom); });

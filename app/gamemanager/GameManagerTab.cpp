@@ -550,9 +550,8 @@ void GameManagerTab::_on_gm_select() {
         guarded("GAME MANAGER keymap library", [&] { libraries->_refresh_keymap_library(); });
     for_parts("record", [&](GmWorkspacePart& p) { p.record_loaded(rom, record); });
     set_gm_field("preview_status", "Preview: Ready");
-    // Shown on the virtual deck by the list the selection was made in only.
-    if (!state_.games.syncing())
-        guarded("GAME MANAGER deck preview", [&] { host_.vyra()._vyra_preview_from_rom(rom); });
+    // One selection, one preview: the EMULATOR list, which follows every
+    // selection, shows the game on its virtual deck.
     _gm_sync_button_assignment_colors();
     host_.select_game(rom, "gm");
 }

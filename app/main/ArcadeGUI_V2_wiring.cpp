@@ -91,13 +91,13 @@ void ArcadeGUI_V2::_sync_game_selection(const std::string& rom, const std::strin
     GameCatalogue& games = state_->games;
     // The catalogue's own guard keeps the lists' handlers (which select again)
     // from starting another round, and holds while the others hear of it.
-    games.select(key, source);
+    const bool changed = games.select(key, source);
     GameCatalogue::SyncGuard guard(games);
     if (source != "main") _sync_select_main_game(key, true);
     if (source != "gm") _sync_select_gm_game(key, true);
-    // The EMULATOR lists (the notebook's and a window's of its own) follow
-    // the announcement themselves.
-    Q_EMIT events_->game_selected(key, source);
+    // Listeners beyond these lists hear of a new selection once; the EMULATOR
+    // lists (the notebook's and a window's of its own) follow it themselves.
+    if (changed) Q_EMIT events_->game_selected(key, source);
 }
 
 std::string ArcadeGUI_V2::_title_for_rom(const std::string& rom, const GameList& rows) {

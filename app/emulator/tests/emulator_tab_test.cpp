@@ -231,7 +231,6 @@ TEST_F(EmulatorTabTest, GameListLabelsAndLoadingAGameLeavesTheDatabaseUnchanged)
     rows[0].set("ROM Key", "sf2");
     rows[1].set("Game Name", "Street Fighter");
     rows[1].set("ROM Key", "sf2ce");
-    host_->model().games.rows.assign(rows);
     host_->model().games.replace({
         {"sf2ce",
          {{"profile",
@@ -239,6 +238,8 @@ TEST_F(EmulatorTabTest, GameListLabelsAndLoadingAGameLeavesTheDatabaseUnchanged)
             {"lighting_policy", "FORCE"},
             {"events", {{"GAME_QUIT", {{"animation", "PLASMA"}, {"button_map", "Neo"}}}}}}},
           {"modulation", json::object()}}}});
+    // Rows of the test's own, after the database's announcement rebuilt them.
+    host_->model().games.rows.assign(rows);
     const json db_before = host_->model().games.db();
     host_->controls_by_rom["sf2ce"] = {{"P1_A", "#ff0000"}, {"P1_B", "0,255,0"}};
 

@@ -110,7 +110,11 @@ public:
     }
     bool _sync_select_vyra_game(const std::string& rom, bool trigger_handler) override {
         asked.push_back(rom);
-        if (trigger_handler) host_.select_game(rom, "vyra");
+        if (trigger_handler) {
+            // As the real handler: the game on the virtual deck, then the selection.
+            _vyra_preview_from_rom(rom);
+            host_.select_game(rom, "vyra");
+        }
         return true;
     }
     bool has_virtual_deck() const override { return true; }
@@ -203,8 +207,9 @@ TEST_F(Wiring, ASelectionInTheGameManagerRunsTheOtherTwoHandlersOnce) {
     EXPECT_EQ(vyra_->asked.back(), "mk");
 }
 
-// One click in the GAME MANAGER list: the game is on the virtual deck once,
-// and the VEXILON list, which follows the selection, does not show it again.
+// One click in the GAME MANAGER list: the game is on the virtual deck once
+// (by the EMULATOR list, which follows it), though the VEXILON list's handler
+// runs as well.
 TEST_F(Wiring, OneGameManagerClickGivesOnePreview) {
     write_text(root_ / "data" / "games" / "VX_GameData_V3.json",
                R"({"sf2": {"metadata": {"title": "Street Fighter II"}}, "mk": {"metadata": {"title": "Mortal Kombat"}}})");
