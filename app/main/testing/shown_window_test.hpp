@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QWidget>
 
 #include "ModernButton.hpp"
@@ -37,15 +38,10 @@ protected:
     static constexpr QSize FULL{1920, 1080};
     static constexpr QSize MINIMUM{1280, 720};
 
-    // Waits, bounded, for `done` while the event loop runs.
+    // Waits, bounded in time, for `done` while the event loop runs.
     template <class Done>
-    static bool wait_for(Done done, int rounds = 400) {
-        for (int i = 0; i < rounds; ++i) {
-            if (done()) return true;
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            QApplication::sendPostedEvents();
-        }
-        return done();
+    static bool wait_for(Done done, int timeout_ms = 10000) {
+        return QTest::qWaitFor([&] { return static_cast<bool>(done()); }, timeout_ms);
     }
 
     // The window as start-up placed it, or resized to `size`; the layouts

@@ -10,6 +10,10 @@
 #include <QTest>
 
 #include "ArcadeGUI_V2.hpp"
+#include "FxEditorTab.hpp"
+#include "audio_wav_writer.hpp"
+#include "draw_canvas.hpp"
+#include "sound_import.hpp"
 #include "AppState.hpp"
 #include "seams.hpp"
 #include "shown_window_test.hpp"
@@ -176,6 +180,44 @@ TEST_F(ShownWindow, CheckBoxesShowTheirBoxInEveryState) {
     const QImage on = grab_of(box);
     EXPECT_GT(pixels_near(on, indicator.adjusted(2, 2, -2, -2), Qt::white, 60), 4) << "no tick";
     EXPECT_GT(distinct_colours(on).size(), distinct_colours(off).size());
+}
+
+// The FX EDITOR's drawings take the size the layout gave their canvas: the
+// timeline's exit band ends at the canvas's right edge, and a waveform that
+// arrived while another tab showed is drawn across the whole canvas once the
+// page shows.
+TEST_F(ShownWindow, FxEditorDrawingsFillTheirCanvasesAlsoAfterAHiddenDelivery) {
+    show_at(window_->size());
+    auto* fx = dynamic_cast<FxEditorTab*>(gui_->tab("fx_editor"));
+    ASSERT_NE(fx, nullptr);
+    select_tab("main");
+    const auto wav = root_.path() / "beat.wav";
+    std::vector<long long> samples(22050);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = (i / 40) % 2 ? 9000 : -9000;
+    testing::write_wav(wav, 1, 44100, 2, samples);
+    dialogs_.files.push_back(wav.string());
+    gui_->sound_import()->audio_load_wav();
+    ASSERT_TRUE(wait_for([&] { return !gui_->sound_import()->audio_analysis.is_null(); }));
+    EXPECT_TRUE(gui_->model().effects._audio_waveform_dirty);
+
+    select_tab("fx_editor");
+    DrawCanvas* wave = fx->canvas("wave_canvas");
+    DrawCanvas* timeline = fx->canvas("timeline_canvas");
+    ASSERT_TRUE(wave && timeline);
+    ASSERT_TRUE(wait_for([&] { return !gui_->model().effects._audio_waveform_dirty; }));
+    const auto right_end = [](DrawCanvas* c, CanvasItem::Kind kind, const std::string& tag) {
+        double x = 0;
+        for (const CanvasItem& i : c->items()) {
+            if (i.kind != kind || (!tag.empty() && i.tag != tag)) continue;
+            if (kind == CanvasItem::Kind::rect) x = std::max(x, i.rect.right());
+            for (const QPointF& p : i.points) x = std::max(x, p.x());
+        }
+        return x;
+    };
+    EXPECT_GT(wave->width(), 700);
+    EXPECT_NEAR(right_end(wave, CanvasItem::Kind::line, "rms"), wave->width() - 10, 12) << "canvas " << wave->width();
+    EXPECT_GT(timeline->width(), 700);
+    EXPECT_DOUBLE_EQ(right_end(timeline, CanvasItem::Kind::rect, ""), timeline->width());
 }
 
 }  // namespace
