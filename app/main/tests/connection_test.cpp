@@ -294,12 +294,18 @@ TEST_F(Connection, TheAboutBoxShowsTheDetectionCopiesTheReportAndOpensTheTexts) 
     EXPECT_TRUE(box->setup_button()->isVisibleTo(box));
     ASSERT_TRUE(gui_->lumora_detect_cache());
 
+    // The header and the report carry the version the window's title shows.
+    const std::string& title_version = app_version_text();  // "v2.0.0 Networked"
+    const std::string semver = title_version.substr(1, title_version.find(' ') - 1);
+    const std::string facts = box->findChild<QLabel*>("about_facts")->text().toStdString();
+    EXPECT_EQ(facts.substr(0, facts.find("   |   Build: ")), "Version: " + semver + "   |   Channel: STABLE") << facts;
+
     box->button("Copy System Info")->click();
     const std::string report = QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(report.substr(0, report.find("\nBuild: ")), "Vexilon\nVersion: " + semver) << report;
     const std::string tail = "Lumora Path: " + DASH + "\nMode: Networked\nNodes: 0\n";
     ASSERT_GE(report.size(), tail.size());
     EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
-    EXPECT_EQ(report.substr(0, 8), "Vexilon\n");
     EXPECT_EQ(prompts_.shown.back(),
               (ScriptedDialogs::Shown{"information", "Copied", "System info copied to clipboard."}));
 
