@@ -137,6 +137,7 @@ ArcadeGUI_V2::ArcadeGUI_V2(QWidget* root, const std::string& subapp_tab_id, AppM
         StatusHooks status_hooks;
         status_hooks.offer = [this] { _offer_start_lumora_if_offline("status", false); };
         status_hooks.refresh_title = [this] { _update_window_title(); };
+        status_hooks.sync_vyra = [this] { _sync_vyra_emulator(nullptr); };
         status_hooks.changed = [this] { Q_EMIT events_->service_status_changed(); };
         status_poller_ = std::make_unique<StatusPoller>(*state_, make_qt_ticker(), std::move(status_hooks));
         make_launcher({});
