@@ -191,7 +191,9 @@ void GmAssignmentPart::build(GameManagerTab& tab) {
         col->addLayout(row);
         for (auto [list, source] : {std::pair{quick_event_list.data(), "event"}, std::pair{quick_anim_list.data(), "anim"},
                                     std::pair{quick_map_list.data(), "map"}}) {
-            QObject::connect(list, &QListWidget::itemClicked, list, [this, src = std::string(source)] {
+            // Any change of the selected line, by a click or the arrow keys;
+            // the tab's own refills select without a signal.
+            QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this, src = std::string(source)] {
                 guarded("quick list", [&] { _gm_on_quick_list_select(src); });
             });
         }

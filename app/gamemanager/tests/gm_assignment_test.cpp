@@ -213,6 +213,23 @@ TEST_F(GmAssign, ALibraryAnimationPreviewsItsStepListOnTheSequenceRunner) {
     EXPECT_TRUE(host_->fx.previews.empty());
 }
 
+// The arrow keys move a quick choice as a click does.
+TEST_F(GmAssign, ArrowKeysInAQuickListMoveItsChoice) {
+    select_game("Galaga");
+    QWidget* quick = tab_->quick_assign_frame();
+    auto* events = find<QListWidget>(quick, "quick_event_list");
+    events->setFocus();
+    QTest::keyClick(events, Qt::Key_Down);  // GAME_START -> GAME_QUIT
+    pick(quick, "quick_anim_list", "RAINBOW");
+    auto* anims = find<QListWidget>(quick, "quick_anim_list");
+    QTest::keyClick(anims, Qt::Key_Up);  // RAINBOW -> "FX: Calm", and back
+    QTest::keyClick(anims, Qt::Key_Down);
+    EXPECT_EQ(find<QLabel>(quick, "quick_selection_label")->text(),
+              "Event: GAME_QUIT | Asset: RAINBOW | Map: Current Deck");
+    press(quick, "ASSIGN");
+    EXPECT_EQ(status(), "Assigned: GAME_QUIT -> RAINBOW (Current Deck)");
+}
+
 // Pixels of the map preview in the colour of one button.
 int preview_pixels_of(QWidget* canvas, QColor colour) {
     const QImage img = canvas->grab().toImage();
