@@ -25,6 +25,7 @@
 #include "AppState.hpp"
 #include "CompactDial.hpp"
 #include "Dialogs.hpp"
+#include "event_bindings.hpp"
 #include "ModernButton.hpp"
 #include "MultiColorButton.hpp"
 #include "Theme.hpp"
@@ -96,13 +97,6 @@ QHBoxLayout* row_of(QWidget* w) {
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(4);
     return l;
-}
-
-const std::vector<std::string>& front_end_events() {
-    static const std::vector<std::string> events = {"GAME_START",  "GAME_QUIT", "FE_START", "FE_QUIT",
-                                                    "SCREENSAVER_START", "SCREENSAVER_STOP", "LIST_CHANGE",
-                                                    "DEFAULT",     "START",     "END",      "IDLE"};
-    return events;
 }
 
 }  // namespace
@@ -483,7 +477,7 @@ void FxEditorTab::build_composer_page(QWidget* page) {
     auto* event_row_w = new QWidget(right);
     auto* event_row = row_of(event_row_w);
     event_row->addWidget(caption(event_row_w, "Event"));
-    event_row->addWidget(combo(event_row_w, "event_type_var", front_end_events(), 14), 1);
+    event_row->addWidget(combo(event_row_w, "event_type_var", _gm_known_events(), 14), 1);
     event_row->addWidget(caption(event_row_w, "Asset"));
     event_row->addWidget(entry(event_row_w, "asset_selected_var", 18, true));
     event_row->addWidget(caption(event_row_w, "Dur"));
