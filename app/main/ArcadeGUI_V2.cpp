@@ -336,8 +336,15 @@ void ArcadeGUI_V2::init_state_from_settings() {
 
     // The FX library with the editor's built-in records.
     s.effects.fx_library = std::make_unique<FXLibrary>(fx_library_file());
-    fx_editor()._ensure_quick_fx_library_entries();
-    fx_editor()._ensure_effects_preset_library_entries();
+    // A library file that cannot be written costs the built-in records, with
+    // a message, not the whole window.
+    try {
+        fx_editor()._ensure_quick_fx_library_entries();
+        fx_editor()._ensure_effects_preset_library_entries();
+    } catch (...) {
+        const FailureText f = describe_current_failure();
+        build_errors_.push_back(TabBuildError{"FX library", f.message, _log_runtime_error("FX library", f.trace)});
+    }
 
     // Animations, the workstation index, the button maps, then one sync.
     libraries_->load_at_startup();
