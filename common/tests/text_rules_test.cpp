@@ -25,7 +25,7 @@ namespace {
 bool use_comma_locale(const TempDir& dir) {
     const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0 && !fs::exists(dir / "de_DE.UTF-8")) return false;
-    ::setenv("LOCPATH", dir.path().c_str(), 1);
+    ::setenv("LOCPATH", dir.path().string().c_str(), 1);
     return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
 }
 
