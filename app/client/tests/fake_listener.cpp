@@ -1,6 +1,7 @@
 #include "fake_listener.hpp"
 
-#include "test_sockets.hpp"
+// By its path: benchmarks build this file without the test helpers.
+#include "../../../common/testing/test_sockets.hpp"
 
 #include <stdexcept>
 
