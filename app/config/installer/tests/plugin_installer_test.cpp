@@ -119,7 +119,7 @@ TEST(FrontendInstall, ChecksStopAtTheFirstFailureAndChangeNothing) {
 
 TEST(FrontendInstall, WritesScriptEditsCfgKeepsBackupAndSavesSettings) {
     FrontEnd s;
-    ::chmod(s.cfg.c_str(), 0640);
+    fs::permissions(s.cfg, fs::perms(0640));
     write_text(s.settings, "{\n  \"driver_port\": \"COM3\"\n}");
     FrontendPaths p = s.paths();
     p.attract_cfg = "  " + p.attract_cfg + "\t";  // rows are trimmed for use, saved as typed
