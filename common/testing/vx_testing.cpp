@@ -1,14 +1,9 @@
 #include "vx_testing.hpp"
 
-<<<<<<< HEAD
 #include "comma_locale.hpp"
-
-#include <arpa/inet.h>
-=======
 #include "test_sockets.hpp"
 
 #ifndef _WIN32
->>>>>>> issue-52
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -56,10 +51,16 @@ TempDir::~TempDir() {
 }
 
 bool use_comma_locale(const TempDir& dir) {
+#ifdef _WIN32
+    // Windows has no localedef to build one with; the callers skip.
+    (void)dir;
+    return false;
+#else
     const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0 && !fs::exists(dir / "de_DE.UTF-8")) return false;
     ::setenv("LOCPATH", dir.path().string().c_str(), 1);
     return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+#endif
 }
 
 fs::path build_root() {
