@@ -31,8 +31,14 @@ function(vx_add_test name)
   if(WIN32 AND CMAKE_CROSSCOMPILING)
     set(_root "Z:${VX_APP_ROOT}")
   endif()
+  # A program under wine on a busy machine can take long to list its tests.
+  if(WIN32)
+    set(_discovery_timeout 300)
+  else()
+    set(_discovery_timeout 60)
+  endif()
   gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
+    DISCOVERY_TIMEOUT ${_discovery_timeout}
     PROPERTIES ENVIRONMENT "VX_BUILD_ROOT=${_root}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()
 include(GoogleTest)
