@@ -179,7 +179,7 @@ TEST(FrontendInstall, ReinstallReplacesBlockAndKeepsEveryBackup) {
     const std::string again = read_text(s.cfg);
     // An empty log row: the dispatcher's own log of this installation.
     EXPECT_EQ(again, vx::app::install_vexbridge_block(s.original, exe2.string(),
-                                                      (s.programs / "data/logs/cuevane-io.log").string()));
+                                                      (s.programs / "data" / "logs" / "cuevane-io.log").string()));
     EXPECT_EQ(again.find("plugin\tVexBridge"), again.rfind("plugin\tVexBridge"));
     EXPECT_EQ(read_text(s.script()), vx::app::vexbridge_plugin_script());
 

@@ -75,7 +75,9 @@ TEST(WindowsFrontendDefaults, FixedInstallationWhenTheProgramFolderHasNoDispatch
     TempDir dir;
     const FrontendInstaller installer(dir / "settings.json", {dir / "empty"});
     EXPECT_EQ(installer._default_dispatch_path(), "F:\\Arcade\\Vexilon\\CuevaneV2.exe");
-    EXPECT_EQ(installer._default_log_path(), "F:\\Arcade\\Vexilon\\data\\logs\\cuevane-io.log");
+    // The log stays the dispatcher's own, under the application root, unless
+    // the fixed installation's logs folder exists.
+    EXPECT_EQ(installer._default_log_path(), (dir / "empty" / "data" / "logs" / "cuevane-io.log").string());
     write_text(dir / "empty/CuevaneV2.exe", "x");
     EXPECT_EQ(installer._default_dispatch_path(), (dir / "empty" / "CuevaneV2.exe").string());
 }
