@@ -65,12 +65,26 @@ protected:
         return box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
     }
     static QRect slider_part(QSlider* s, QStyle::SubControl part) {
-        // The slider's own option, as it paints itself.
-        struct Options : QSlider {
-            using QSlider::initStyleOption;
-        };
+        // The option the slider paints itself with, filled from its public
+        // state (its own filler is protected).
         QStyleOptionSlider opt;
-        static_cast<Options*>(s)->initStyleOption(&opt);
+        opt.initFrom(s);
+        opt.subControls = QStyle::SC_None;
+        opt.activeSubControls = QStyle::SC_None;
+        opt.orientation = s->orientation();
+        opt.minimum = s->minimum();
+        opt.maximum = s->maximum();
+        opt.tickPosition = s->tickPosition();
+        opt.tickInterval = s->tickInterval();
+        opt.upsideDown = s->orientation() == Qt::Horizontal
+                             ? (s->invertedAppearance() != (opt.direction == Qt::RightToLeft))
+                             : !s->invertedAppearance();
+        opt.direction = Qt::LeftToRight;
+        opt.sliderPosition = s->sliderPosition();
+        opt.sliderValue = s->value();
+        opt.singleStep = s->singleStep();
+        opt.pageStep = s->pageStep();
+        if (s->orientation() == Qt::Horizontal) opt.state |= QStyle::State_Horizontal;
         return s->style()->subControlRect(QStyle::CC_Slider, &opt, part, s);
     }
 };
