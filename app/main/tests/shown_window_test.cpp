@@ -222,6 +222,26 @@ TEST_F(ShownWindow, GameManagerWorkspacePagesAtBothSizes) {
     }
 }
 
+// The LUMORA STARTUP SERVICE command line shows every wrapped line of its
+// text, whole, at both sizes.
+TEST_F(ShownWindow, StartupCommandLineShowsWhole) {
+    for (const QSize size : {FULL, MINIMUM}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        show_at(size);
+        select_tab("controller");
+        auto* cmd = find<QLabel>("controller", "lumora_startup_cmd_var");
+        ASSERT_NE(cmd, nullptr);
+        ASSERT_FALSE(cmd->text().isEmpty());
+        if (auto* area = qobject_cast<QScrollArea*>(gui_->tab_page("controller"))) area->ensureWidgetVisible(cmd, 0, 0);
+        settle();
+        EXPECT_EQ(seen_rect(cmd).size(), cmd->size()) << "cut to " << text_of(seen_rect(cmd));
+        const QRect text = cmd->fontMetrics().boundingRect(QRect(0, 0, cmd->contentsRect().width(), 10000),
+                                                           Qt::TextWordWrap, cmd->text());
+        EXPECT_LE(text.width(), cmd->contentsRect().width());
+        EXPECT_LE(text.height(), cmd->contentsRect().height()) << cmd->text().toStdString();
+    }
+}
+
 // Group-box captions keep the colour their tab gave them, after start-up
 // and after a settings save re-applies the outline setting.
 TEST_F(ShownWindow, CaptionsKeepTheirColoursAfterASettingsSave) {
