@@ -233,7 +233,8 @@ GameSelection describe_game_selection(const AppState& state, const CatalogRow& r
         s.controller_mode = "UNKNOWN";
     }
     std::string status = "NONE";
-    if (!s.record.empty()) status = override_on ? "OVERRIDE" : "OVERRIDE (OFF)";
+    // An empty record is a record all the same.
+    if (!s.db_key.empty()) status = override_on ? "OVERRIDE" : "OVERRIDE (OFF)";
     else if (_external_controls_for_rom(state, s.rom)) status = "EXTERNAL";
     vars["profile_status"] = status;
 
