@@ -165,6 +165,10 @@ json FrontendInstaller::_save_frontend_settings(const FrontendPaths& paths, cons
     keys[KEY_DISPATCH_LOG_PATH] = paths.dispatch_log;
     if (further.is_object())
         for (auto it = further.begin(); it != further.end(); ++it) keys[it.key()] = it.value();
+    if (settings_writer) {
+        settings_writer(keys);
+        return keys;
+    }
     try {
         merge_write_json_object(settings_path_, keys, 2);
     } catch (const std::exception&) {

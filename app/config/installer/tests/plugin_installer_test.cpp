@@ -119,7 +119,7 @@ TEST(FrontendInstall, ChecksStopAtTheFirstFailureAndChangeNothing) {
 
 TEST(FrontendInstall, WritesScriptEditsCfgKeepsBackupAndSavesSettings) {
     FrontEnd s;
-    ::chmod(s.cfg.c_str(), 0640);
+    fs::permissions(s.cfg, fs::perms(0640));
     write_text(s.settings, "{\n  \"driver_port\": \"COM3\"\n}");
     FrontendPaths p = s.paths();
     p.attract_cfg = "  " + p.attract_cfg + "\t";  // rows are trimmed for use, saved as typed
@@ -179,7 +179,7 @@ TEST(FrontendInstall, ReinstallReplacesBlockAndKeepsEveryBackup) {
     const std::string again = read_text(s.cfg);
     // An empty log row: the dispatcher's own log of this installation.
     EXPECT_EQ(again, vx::app::install_vexbridge_block(s.original, exe2.string(),
-                                                      (s.programs / "data/logs/cuevane-io.log").string()));
+                                                      (s.programs / "data" / "logs" / "cuevane-io.log").string()));
     EXPECT_EQ(again.find("plugin\tVexBridge"), again.rfind("plugin\tVexBridge"));
     EXPECT_EQ(read_text(s.script()), vx::app::vexbridge_plugin_script());
 
