@@ -176,7 +176,8 @@ TEST_F(SelfTestFullRun, QuitDuringARunClearsUpAndWhatAnInterruptedRunLeftIsNotPu
     const json anims = library_records(animation_library_file());
     EXPECT_FALSE(anims.contains("SmokeTest_Start")) << anims.dump();
     EXPECT_FALSE(anims.contains("SmokeTest_End")) << anims.dump();
-    for (const auto& [id, rec] : library_records(fx_library_file()).value("fx", json::object()).items())
+    const json fx = library_records(fx_library_file()).value("fx", json::object());
+    for (const auto& [id, rec] : fx.items())
         EXPECT_NE(rec.value("name", ""), "Smoke Test") << id;
     EXPECT_EQ(names_in(tmp_), tmp_before);
 }
