@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QStyleOptionGroupBox>
@@ -96,6 +97,12 @@ TEST_F(ShownWindow, EveryTabFitsTheScreenWithoutButtonsOverListsAtBothSizes) {
     // As start-up places it (twice, the second time with the frame known).
     ASSERT_TRUE(wait_for([&] { return screen_rect().contains(window_->frameGeometry()); }))
         << "frame at " << text_of(window_->frameGeometry());
+    // With the installed pictures: the banner takes its height from its own.
+    auto* banner = window_->findChild<QWidget*>("banner_frame");
+    ASSERT_NE(banner, nullptr);
+    auto* picture = banner->findChild<QLabel*>();
+    ASSERT_NE(picture, nullptr) << "the banner picture was not found";
+    EXPECT_FALSE(picture->pixmap().isNull());
     const QSize placed = window_->size();
     EXPECT_GE(placed.height(), FULL.height() - 40);
     for (const QSize size : {placed, MINIMUM}) {
@@ -240,29 +247,10 @@ TEST_F(ShownWindow, FxEditorDrawingsFillTheirCanvasesAlsoAfterAHiddenDelivery) {
     EXPECT_DOUBLE_EQ(right_end(timeline, CanvasItem::Kind::rect, ""), timeline->width());
 }
 
-// The window started where the build's board picture is found, as an
-// installed suite is.
-class ShownWindowWithDeck : public ShownWindow {
-protected:
-    void SetUp() override {
-        old_cwd_ = fs::current_path();
-        fs::create_directories(root_ / "assets");
-        for (const char* f : {"Consol.png", "layout.json"})
-            fs::copy_file(vx::testing::build_root() / "assets" / f, root_ / "assets" / f);
-        fs::current_path(root_.path());
-        ShownWindow::SetUp();
-    }
-    void TearDown() override {
-        ShownWindow::TearDown();
-        fs::current_path(old_cwd_);
-    }
-    fs::path old_cwd_;
-};
-
 // The layout designer's picture is read while its page is hidden; once the
 // DESIGNER view shows, the deck is drawn across the canvas's laid-out width,
 // centred, at both window sizes.
-TEST_F(ShownWindowWithDeck, LayoutDesignerDrawsTheDeckAtItsCanvasSize) {
+TEST_F(ShownWindow, LayoutDesignerDrawsTheDeckAtItsCanvasSize) {
     auto* emulator = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
     ASSERT_NE(emulator, nullptr);
     ASSERT_NE(emulator->vyra_designer(), nullptr);
