@@ -102,6 +102,12 @@ TEST_F(ShownWindow, EveryTabFitsTheScreenWithoutButtonsOverListsAtBothSizes) {
     // As start-up places it (twice, the second time with the frame known).
     ASSERT_TRUE(wait_for([&] { return screen_rect().contains(window_->frameGeometry()); }))
         << "frame at " << text_of(window_->frameGeometry());
+    // With the installed pictures: the banner takes its height from its own.
+    auto* banner = window_->findChild<QWidget*>("banner_frame");
+    ASSERT_NE(banner, nullptr);
+    auto* picture = banner->findChild<QLabel*>();
+    ASSERT_NE(picture, nullptr) << "the banner picture was not found";
+    EXPECT_FALSE(picture->pixmap().isNull());
     const QSize placed = window_->size();
     EXPECT_GE(placed.height(), FULL.height() - 40);
     for (const QSize size : {placed, MINIMUM}) {
@@ -281,29 +287,10 @@ TEST_F(ShownWindow, AnEmptySoundAfterAGoodOneClearsTheWaveform) {
     EXPECT_TRUE(wait_for([&] { return rms_lines() == 0; })) << rms_lines() << " lines of the good sound stay";
 }
 
-// The window started where the build's board picture is found, as an
-// installed suite is.
-class ShownWindowWithDeck : public ShownWindow {
-protected:
-    void SetUp() override {
-        old_cwd_ = fs::current_path();
-        fs::create_directories(root_ / "assets");
-        for (const char* f : {"Consol.png", "layout.json"})
-            fs::copy_file(vx::testing::build_root() / "assets" / f, root_ / "assets" / f);
-        fs::current_path(root_.path());
-        ShownWindow::SetUp();
-    }
-    void TearDown() override {
-        ShownWindow::TearDown();
-        fs::current_path(old_cwd_);
-    }
-    fs::path old_cwd_;
-};
-
 // The layout designer's picture is read while its page is hidden; once the
 // DESIGNER view shows, the deck is drawn across the canvas's laid-out width,
 // centred, at both window sizes.
-TEST_F(ShownWindowWithDeck, LayoutDesignerDrawsTheDeckAtItsCanvasSize) {
+TEST_F(ShownWindow, LayoutDesignerDrawsTheDeckAtItsCanvasSize) {
     auto* emulator = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
     ASSERT_NE(emulator, nullptr);
     ASSERT_NE(emulator->vyra_designer(), nullptr);
@@ -341,7 +328,7 @@ TEST_F(ShownWindowWithDeck, LayoutDesignerDrawsTheDeckAtItsCanvasSize) {
 // The window on the real service: once the status passes find it, the
 // EMULATOR tab's compact PORT button shows its own colour, not the offline red
 // it would have kept from start-up.
-class ShownWindowOnService : public ShownWindowWithDeck {
+class ShownWindowOnService : public ShownWindow {
 protected:
     void before_open() override {
         if (!testing::LiveLumora::built()) GTEST_SKIP() << "Lumora is not built";
@@ -373,7 +360,14 @@ TEST_F(ShownWindowOnService, TheCompactPortButtonIsNotRedWhileConnected) {
 // The EMULATOR tab's Event choice starts at GAME_START; only a loaded game
 // moves it, to the event of the assignment line that game highlights (the
 // start-up game of the GAME MANAGER, carried to every list, is one: below).
-TEST_F(ShownWindowWithDeck, EmulatorEventChoiceStartsAtGameStartWithoutAStartUpGame) {
+class ShownWindowWithoutGames : public ShownWindow {
+protected:
+    void before_open() override {
+        vx::testing::write_text(root_ / "data" / "games" / "VX_GameData_V3.json", "{}");
+    }
+};
+
+TEST_F(ShownWindowWithoutGames, TheEmulatorEventChoiceStartsAtGameStart) {
     auto* emulator = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
     ASSERT_NE(emulator, nullptr);
     select_tab("vyra");
@@ -386,16 +380,7 @@ TEST_F(ShownWindowWithDeck, EmulatorEventChoiceStartsAtGameStartWithoutAStartUpG
 }
 
 // With the shipped games, whose first title binds FE_START before GAME_START.
-class ShownWindowWithShippedGames : public ShownWindowWithDeck {
-protected:
-    void before_open() override {
-        fs::create_directories(root_ / "data" / "games");
-        fs::copy_file(vx::testing::build_root() / "assets" / "VX_GameData_V3.json",
-                      root_ / "data" / "games" / "VX_GameData_V3.json");
-    }
-};
-
-TEST_F(ShownWindowWithShippedGames, TheEventChoiceIsTheHighlightedAssignmentsEvent) {
+TEST_F(ShownWindow, TheEmulatorEventChoiceIsTheStartUpGamesHighlightedAssignment) {
     auto* emulator = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
     ASSERT_NE(emulator, nullptr);
     select_tab("vyra");
