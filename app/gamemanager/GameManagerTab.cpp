@@ -178,6 +178,11 @@ void GameManagerTab::build(QWidget* frame) {
                      [this] { handler("button grid redraw", [this] { _gm_sync_button_assignment_colors(); }); });
     QObject::connect(&host_.events(), &AppEvents::libraries_changed, canvas,
                      [this](const std::string&) { handler("reference lists", [this] { _gm_refresh_reference_lists(); }); });
+    // A record removed elsewhere (the self-test's clean-up, another window)
+    // leaves the editor, so that SAVE CHANGES cannot write it back.
+    QObject::connect(&host_.events(), &AppEvents::game_db_changed, canvas, [this](const std::vector<std::string>&) {
+        handler("editor after a database change", [this] { drop_removed_record(); });
+    });
 
     // The catalogue every list shows is the model's; the list then loads
     // its first game.
@@ -568,6 +573,12 @@ void GameManagerTab::gm_new_game() {
         guarded("GAME MANAGER keymap library", [&] { libraries->_refresh_keymap_library(); });
     for_parts("clear", [](GmWorkspacePart& p) { p.record_cleared(); });
     set_override_enabled(true);
+}
+
+void GameManagerTab::drop_removed_record() {
+    if (!gm_selected_rom_ || gm_selected_rom_->empty()) return;
+    if (!_resolve_db_key(state_.games.db(), *gm_selected_rom_).empty()) return;
+    gm_new_game();
 }
 
 void GameManagerTab::gm_reload_db() {
