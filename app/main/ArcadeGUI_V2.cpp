@@ -179,6 +179,7 @@ ArcadeGUI_V2::~ArcadeGUI_V2() {
     // hand back to nobody and delete their own WAVs.
     if (sound_) sound_->close();
     sound_.reset();
+    _end_detection();
 }
 
 // ---------------------------------------------------------------- splash

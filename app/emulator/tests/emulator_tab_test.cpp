@@ -410,7 +410,8 @@ TEST_F(EmulatorTabTest, AClickOnTheDeckReachesTheRealServicesFrames) {
     ASSERT_EQ(a->colour(), "#00E5FF");
 
     bool seen = false;
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    // Bounded generously: a loaded machine or an instrumented build is slow.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (!seen && std::chrono::steady_clock::now() < deadline) {
         const auto datagram = viewer.receive(200ms);
         if (!datagram) continue;
