@@ -5,7 +5,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionSlider>
@@ -14,9 +17,13 @@
 #include "ArcadeGUI_V2.hpp"
 #include "EmulatorTab.hpp"
 #include "FxEditorTab.hpp"
+#include "GameManagerTab.hpp"
 #include "LayoutDesigner.hpp"
 #include "audio_wav_writer.hpp"
 #include "draw_canvas.hpp"
+#include "led_state.hpp"
+#include "live_lumora.hpp"
+#include "map_preview.hpp"
 #include "sound_import.hpp"
 #include "AppState.hpp"
 #include "seams.hpp"
@@ -31,10 +38,14 @@ class ShownWindow : public ShownWindowTest {
 protected:
     void SetUp() override {
         ShownWindowTest::SetUp();
+        before_open();
+        if (HasFatalFailure() || IsSkipped()) return;
         open_window();
         ASSERT_TRUE(gui_->initialized());
         ASSERT_TRUE(wait_for([&] { return window_->isVisible(); }));
     }
+    // What a fixture puts in place before the window starts.
+    virtual void before_open() {}
     template <class W>
     W* find(const std::string& tab, const QString& name) {
         W* w = gui_->tab_frame(tab)->findChild<W*>(name);
@@ -96,6 +107,12 @@ TEST_F(ShownWindow, EveryTabFitsTheScreenWithoutButtonsOverListsAtBothSizes) {
     // As start-up places it (twice, the second time with the frame known).
     ASSERT_TRUE(wait_for([&] { return screen_rect().contains(window_->frameGeometry()); }))
         << "frame at " << text_of(window_->frameGeometry());
+    // With the installed pictures: the banner takes its height from its own.
+    auto* banner = window_->findChild<QWidget*>("banner_frame");
+    ASSERT_NE(banner, nullptr);
+    auto* picture = banner->findChild<QLabel*>();
+    ASSERT_NE(picture, nullptr) << "the banner picture was not found";
+    EXPECT_FALSE(picture->pixmap().isNull());
     const QSize placed = window_->size();
     EXPECT_GE(placed.height(), FULL.height() - 40);
     for (const QSize size : {placed, MINIMUM}) {
@@ -114,6 +131,119 @@ TEST_F(ShownWindow, EveryTabFitsTheScreenWithoutButtonsOverListsAtBothSizes) {
             select_tab(tab);
             for (const std::string& o : overlaps(gui_->tab_frame(tab))) ADD_FAILURE() << tab << ": " << o;
         }
+    }
+}
+
+// GAME MANAGER's workspace pages at both sizes: every page's buttons clear of
+// its lists wherever the tab is scrolled, Enable Override clear of the
+// Details view, each Event Assignments caption just above its search entry
+// and list, and the MAP PREVIEW whole on screen at a size that draws its
+// full plan with no label over another or over a button.
+TEST_F(ShownWindow, GameManagerWorkspacePagesAtBothSizes) {
+    auto* gm = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));
+    ASSERT_NE(gm, nullptr);
+    auto* area = qobject_cast<QScrollArea*>(gui_->tab_page("gm"));
+    ASSERT_NE(area, nullptr);
+    QWidget* frame = gui_->tab_frame("gm");
+    const auto rect_in_frame = [&](const QWidget* w) { return QRect(w->mapTo(frame, QPoint(0, 0)), w->size()); };
+    for (const QSize size : {FULL, MINIMUM}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        show_at(size);
+        select_tab("gm");
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << "the tab is wider than the window";
+        for (int page = 0; page < gm->workspace()->count(); ++page) {
+            gm->workspace()->setCurrentIndex(page);
+            settle();
+            for (const int at : {area->verticalScrollBar()->minimum(), area->verticalScrollBar()->maximum()}) {
+                area->verticalScrollBar()->setValue(at);
+                settle();
+                for (const std::string& o : overlaps(frame))
+                    ADD_FAILURE() << gm->workspace()->tabText(page).toStdString() << ": " << o;
+            }
+        }
+
+        gm->workspace()->setCurrentIndex(0);
+        settle();
+        auto* details = frame->findChild<QWidget*>("event_details");
+        auto* override_box = frame->findChild<QCheckBox*>("override_enabled_var");
+        ASSERT_TRUE(details && override_box);
+        EXPECT_FALSE(rect_in_frame(override_box).intersects(rect_in_frame(details)));
+
+        gm->workspace()->setCurrentIndex(1);
+        settle();
+        for (const auto& [title, search, list] :
+             {std::tuple<const char*, const char*, const char*>{"BUTTON MAP", "btn_map_search", "btn_map_list"},
+              {"EFFECT / ANIMATION", "anim_search", "anim_list"},
+              {"EVENT", "event_search", "event_list"}}) {
+            QLabel* caption = nullptr;
+            for (QLabel* l : frame->findChild<QWidget*>("gm_event_assignment")->findChildren<QLabel*>())
+                if (l->text() == title) caption = l;
+            auto* entry = frame->findChild<QWidget*>(search);
+            auto* view = frame->findChild<QWidget*>(list);
+            ASSERT_TRUE(caption && entry && view) << title;
+            const QRect c = rect_in_frame(caption), e = rect_in_frame(entry), v = rect_in_frame(view);
+            // The caption's text, not its box, sits just above the entry.
+            const int text_bottom =
+                c.top() + (c.height() + caption->fontMetrics().height()) / 2;
+            EXPECT_LT(c.top(), e.top()) << title;
+            EXPECT_LE(e.top() - text_bottom, 12) << title << " caption at " << text_of(c) << ", entry at " << text_of(e);
+            EXPECT_LE(v.top() - e.bottom(), 12) << title;
+        }
+
+        gm->workspace()->setCurrentIndex(2);
+        settle();
+        auto* canvas = frame->findChild<QWidget*>("gm_preview_canvas");
+        ASSERT_NE(canvas, nullptr);
+        area->ensureWidgetVisible(canvas, 0, 0);
+        settle();
+        EXPECT_EQ(seen_rect(canvas).size(), canvas->size()) << "preview cut to " << text_of(seen_rect(canvas));
+        EXPECT_GE(canvas->width(), 720);
+        const MapPreviewPlan plan = map_preview_plan(json::object(), canvas->width(), canvas->height(), led::deck_led_names());
+        EXPECT_FALSE(plan.compact) << "canvas " << canvas->width() << "x" << canvas->height();
+        QFont label_font = canvas->font();
+        label_font.setPointSize(7);
+        label_font.setBold(true);
+        const QFontMetrics fm(label_font);
+        std::vector<QRect> labels, circles;
+        for (const PreviewCircle& b : plan.buttons) {
+            const QRect text = fm.boundingRect(QString::fromStdString(b.label));
+            labels.push_back(QRect(QPoint(b.x - text.width() / 2, b.y + b.r + 8 - fm.height() / 2), text.size()));
+            circles.push_back(QRect(b.x - b.r, b.y - b.r, 2 * b.r, 2 * b.r));
+        }
+        ASSERT_TRUE(plan.trackball.has_value());
+        circles.push_back(QRect(plan.trackball->x - plan.trackball->r, plan.trackball->y - plan.trackball->r,
+                                2 * plan.trackball->r, 2 * plan.trackball->r));
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_TRUE(canvas->rect().contains(labels[i])) << plan.buttons[i].label;
+            EXPECT_TRUE(canvas->rect().contains(circles[i])) << plan.buttons[i].name;
+            for (std::size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(labels[i].intersects(labels[j]))
+                    << plan.buttons[i].label << " runs into " << plan.buttons[j].label;
+            for (std::size_t j = 0; j < circles.size(); ++j)
+                if (j != i)
+                    EXPECT_FALSE(labels[i].intersects(circles[j])) << plan.buttons[i].label << " under a button";
+        }
+        EXPECT_TRUE(canvas->rect().contains(circles.back())) << "trackball";
+    }
+}
+
+// The LUMORA STARTUP SERVICE command line shows every wrapped line of its
+// text, whole, at both sizes.
+TEST_F(ShownWindow, StartupCommandLineShowsWhole) {
+    for (const QSize size : {FULL, MINIMUM}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        show_at(size);
+        select_tab("controller");
+        auto* cmd = find<QLabel>("controller", "lumora_startup_cmd_var");
+        ASSERT_NE(cmd, nullptr);
+        ASSERT_FALSE(cmd->text().isEmpty());
+        if (auto* area = qobject_cast<QScrollArea*>(gui_->tab_page("controller"))) area->ensureWidgetVisible(cmd, 0, 0);
+        settle();
+        EXPECT_EQ(seen_rect(cmd).size(), cmd->size()) << "cut to " << text_of(seen_rect(cmd));
+        const QRect text = cmd->fontMetrics().boundingRect(QRect(0, 0, cmd->contentsRect().width(), 10000),
+                                                           Qt::TextWordWrap, cmd->text());
+        EXPECT_LE(text.width(), cmd->contentsRect().width());
+        EXPECT_LE(text.height(), cmd->contentsRect().height()) << cmd->text().toStdString();
     }
 }
 
@@ -240,29 +370,45 @@ TEST_F(ShownWindow, FxEditorDrawingsFillTheirCanvasesAlsoAfterAHiddenDelivery) {
     EXPECT_DOUBLE_EQ(right_end(timeline, CanvasItem::Kind::rect, ""), timeline->width());
 }
 
-// The window started where the build's board picture is found, as an
-// installed suite is.
-class ShownWindowWithDeck : public ShownWindow {
-protected:
-    void SetUp() override {
-        old_cwd_ = fs::current_path();
-        fs::create_directories(root_ / "assets");
-        for (const char* f : {"Consol.png", "layout.json"})
-            fs::copy_file(vx::testing::build_root() / "assets" / f, root_ / "assets" / f);
-        fs::current_path(root_.path());
-        ShownWindow::SetUp();
-    }
-    void TearDown() override {
-        ShownWindow::TearDown();
-        fs::current_path(old_cwd_);
-    }
-    fs::path old_cwd_;
-};
+// An empty file loaded as a sound after a good one leaves no waveform of the
+// good one on the canvas: the failure is drawn as no analysis.
+TEST_F(ShownWindow, AnEmptySoundAfterAGoodOneClearsTheWaveform) {
+    auto* fx = dynamic_cast<FxEditorTab*>(gui_->tab("fx_editor"));
+    ASSERT_NE(fx, nullptr);
+    select_tab("fx_editor");
+    show_at(FULL);
+    DrawCanvas* wave = fx->canvas("wave_canvas");
+    ASSERT_NE(wave, nullptr);
+    const auto rms_lines = [&] {
+        return std::count_if(wave->items().begin(), wave->items().end(),
+                             [](const CanvasItem& i) { return i.tag == "rms"; });
+    };
+    const auto good = root_.path() / "beat.wav", empty = root_.path() / "empty.wav";
+    std::vector<long long> samples(22050);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = (i / 40) % 2 ? 9000 : -9000;
+    testing::write_wav(good, 1, 44100, 2, samples);
+    testing::write_text(empty, "");
+    SoundImport* sound = gui_->sound_import();
+    dialogs_.files.push_back(good.string());
+    sound->audio_load_wav();
+    ASSERT_TRUE(wait_for([&] { return rms_lines() > 0; }));
+
+    dialogs_.files.push_back(empty.string());
+    sound->audio_load_wav();
+    const auto failed = [&] {
+        return std::ranges::any_of(gui_->tab_frame("fx_editor")->findChildren<QLabel*>(), [](const QLabel* l) {
+            return l->text().startsWith("Waveform analysis failed: ");
+        });
+    };
+    ASSERT_TRUE(wait_for(failed)) << fx->model().get("wave_status").dump();
+    EXPECT_TRUE(sound->audio_analysis.is_null());
+    EXPECT_TRUE(wait_for([&] { return rms_lines() == 0; })) << rms_lines() << " lines of the good sound stay";
+}
 
 // The layout designer's picture is read while its page is hidden; once the
 // DESIGNER view shows, the deck is drawn across the canvas's laid-out width,
 // centred, at both window sizes.
-TEST_F(ShownWindowWithDeck, LayoutDesignerDrawsTheDeckAtItsCanvasSize) {
+TEST_F(ShownWindow, LayoutDesignerDrawsTheDeckAtItsCanvasSize) {
     auto* emulator = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
     ASSERT_NE(emulator, nullptr);
     ASSERT_NE(emulator->vyra_designer(), nullptr);
@@ -295,6 +441,75 @@ TEST_F(ShownWindowWithDeck, LayoutDesignerDrawsTheDeckAtItsCanvasSize) {
         EXPECT_LE(left, place.x_offset + 2) << size.width();
         EXPECT_GE(right + 1, place.x_offset + place.width - 2) << size.width();
     }
+}
+
+// The window on the real service: once the status passes find it, the
+// EMULATOR tab's compact PORT button shows its own colour, not the offline red
+// it would have kept from start-up.
+class ShownWindowOnService : public ShownWindow {
+protected:
+    void before_open() override {
+        if (!testing::LiveLumora::built()) GTEST_SKIP() << "Lumora is not built";
+        ASSERT_TRUE(lumora_.ready()) << lumora_.output();
+        setenv("LUMORA_PORT", std::to_string(lumora_.port()).c_str(), 1);
+    }
+    testing::LiveLumora lumora_;
+};
+
+TEST_F(ShownWindowOnService, TheCompactPortButtonIsNotRedWhileConnected) {
+    select_tab("vyra");
+    show_at(FULL);
+    ASSERT_TRUE(wait_for([&] { return gui_->is_connected() && gui_->state().service.port_button_colour != "DANGER"; }))
+        << gui_->state().service.status_text;
+    QWidget* strip = gui_->tab_frame("vyra")->findChild<QWidget*>("vyra_tools");
+    ASSERT_NE(strip, nullptr);
+    ModernButton* port = nullptr;
+    for (auto* b : strip->findChildren<ModernButton*>())
+        if (b->text() == "PORT") port = b;
+    ASSERT_NE(port, nullptr);
+    ASSERT_NE(port, gui_->port_btn());  // the utilities bar's is the tracked one
+    EXPECT_EQ(gui_->port_btn()->base_color(), color(gui_->state().service.port_button_colour));
+    settle();
+    const QImage image = grab_of(port);
+    EXPECT_EQ(port->base_color(), color("SURFACE_LIGHT"));
+    EXPECT_EQ(pixels_near(image, image.rect(), QColor(QString::fromStdString(color("DANGER"))), 20), 0);
+}
+
+// The EMULATOR tab's Event choice starts at GAME_START; only a loaded game
+// moves it, to the event of the assignment line that game highlights (the
+// start-up game of the GAME MANAGER, carried to every list, is one: below).
+class ShownWindowWithoutGames : public ShownWindow {
+protected:
+    void before_open() override {
+        vx::testing::write_text(root_ / "data" / "games" / "VX_GameData_V3.json", "{}");
+    }
+};
+
+TEST_F(ShownWindowWithoutGames, TheEmulatorEventChoiceStartsAtGameStart) {
+    auto* emulator = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
+    ASSERT_NE(emulator, nullptr);
+    select_tab("vyra");
+    show_at(FULL);
+    EXPECT_EQ(emulator->vyra_anim_event()->currentText(), "GAME_START");
+    QListWidget* assignments = emulator->vyra_event_assign_listbox();
+    ASSERT_NE(assignments, nullptr);
+    ASSERT_EQ(assignments->count(), 1);
+    EXPECT_EQ(assignments->item(0)->text(), "Select a game to view event assignments.");
+}
+
+// With the shipped games, whose first title binds FE_START before GAME_START.
+TEST_F(ShownWindow, TheEmulatorEventChoiceIsTheStartUpGamesHighlightedAssignment) {
+    auto* emulator = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
+    ASSERT_NE(emulator, nullptr);
+    select_tab("vyra");
+    show_at(FULL);
+    QListWidget* assignments = emulator->vyra_event_assign_listbox();
+    const auto selected = assignments->selectedItems();
+    ASSERT_EQ(selected.size(), 1);
+    const int row = assignments->row(selected.front());
+    ASSERT_LT(row, static_cast<int>(emulator->vyra_event_assign_cache().size()));
+    EXPECT_EQ(emulator->vyra_anim_event()->currentText().toStdString(),
+              emulator->vyra_event_assign_cache()[static_cast<std::size_t>(row)].event);
 }
 
 }  // namespace
