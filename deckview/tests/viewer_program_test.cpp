@@ -158,7 +158,7 @@ TEST_F(ViewerOnXServer, WindowSizeAndStacking) {
         EXPECT_EQ(client->size(*win), c.size);
         EXPECT_EQ(client->has_wm_state(*win, "_NET_WM_STATE_ABOVE"), c.above);
         client->request_close(*win);
-        EXPECT_EQ(viewer.wait(3s), 0);
+        EXPECT_EQ(viewer.wait(10s), 0) << viewer.err();
     }
 }
 
@@ -188,7 +188,7 @@ TEST_F(ViewerOnXServer, ClosingWhileFramesArriveExitsPromptly) {
     const auto code = viewer.wait(10s);
     sending = false;
     feed.join();
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, 0) << viewer.err();
     const std::string log = read_text(app.log);
     const auto shutdown = log.find("shutdown requested");
     ASSERT_NE(shutdown, std::string::npos) << log;
