@@ -165,7 +165,7 @@ TEST_F(Connection, ApplyWithTheBoardOfflineTellsTheStripTheUpdateWaitsForTheBoar
 
     start(port, ", \"auto_launch_lumora\": false");
     ASSERT_TRUE(wait_until([&] { return gui_->status_label()->text().startsWith("CONNECTED (HW OFFLINE)"); }))
-        << gui_->status_label()->text().toStdString();
+        << gui_->status_label()->text().toStdString() << "\n" << service.out() << service.err();
     const auto before = gui_->state().service.cab->get_status();
     ASSERT_TRUE(before);
 
