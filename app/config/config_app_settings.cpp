@@ -299,7 +299,7 @@ bool ControllerConfigTab::save_app_settings() {
     // them; every view hears of them.
     std::string error;
     if (!data.empty())
-        if (const auto failed = state_.settings.save(data)) error = *failed;
+        if (const auto failed = state_.settings.save(data, SettingsStore::OnFailure::caller_tells)) error = *failed;
 
     guarded("card outlines", [&] {
         host_.theme()._apply_card_outline_setting(host_.window(), app_vars_["card_outlines_enabled"].get<bool>());

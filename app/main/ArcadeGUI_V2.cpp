@@ -105,6 +105,13 @@ ArcadeGUI_V2::ArcadeGUI_V2(QWidget* root, const std::string& subapp_tab_id, AppM
         events_ = own_events_.get();
         theme_ = own_theme_.get();
         announce_model_changes(*state_, *events_);
+        // Every window of the process saves through this store: this window
+        // tells of a write that failed, in the start-up box while it is
+        // being built.
+        state_->settings.write_failed = [this](const std::string& notice) {
+            if (!initialized_) build_errors_.push_back(TabBuildError{"Settings", notice, ""});
+            else guarded("settings write warning", [&] { dialogs().warning("Settings", notice); });
+        };
 
         migrate_legacy_runtime_files();
         state_->paths.settings_file = settings_file();
@@ -166,6 +173,7 @@ ArcadeGUI_V2::ArcadeGUI_V2(QWidget* root, const std::string& subapp_tab_id, AppM
 }
 
 ArcadeGUI_V2::~ArcadeGUI_V2() {
+    if (own_state_) own_state_->settings.write_failed = nullptr;
     // Sub-windows go first: their windows must not outlive the toolkit
     // objects they sit on, and their tabs work on this object's model.
     close_sub_window(vyra_window_);

@@ -19,8 +19,13 @@ AppPaths AppPaths::of_data_folder() {
     return p;
 }
 
-std::optional<std::string> SettingsStore::save(const json& data) {
+std::optional<std::string> SettingsStore::save(const json& data, OnFailure on_failure) {
     const std::string error = save_settings(file, data);
+    const bool told_before = failing_;
+    failing_ = !error.empty();
+    if (failing_ && !told_before && on_failure == OnFailure::tell && write_failed)
+        write_failed("The settings could not be saved to " + file.string() + ": " + error +
+                     "\nThis session keeps the new values; the next start will not have them.");
     if (!values.is_object()) values = json::object();
     std::vector<std::string> keys;
     if (data.is_object())

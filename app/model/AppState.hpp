@@ -45,15 +45,27 @@ struct AppPaths {
 // `save`, which merge-writes just the keys given (the file's other keys, and
 // keys another view or program wrote, stay as they are) and announces them.
 struct SettingsStore {
+    // Who tells the operator of a write the file could not take: the store
+    // (through `write_failed`), or the caller, which shows the returned
+    // message in its own place.
+    enum class OnFailure { tell, caller_tells };
+
     std::filesystem::path file;
     json values = json::object();
     // Merge-writes `data` into the file and into `values` and announces its
     // keys. The system's message when the file could not take them; the
     // session runs on the new values all the same.
-    std::optional<std::string> save(const json& data);
+    std::optional<std::string> save(const json& data, OnFailure on_failure = OnFailure::tell);
     // Hears of every save with the keys it set. The owner of the events sets
     // it once.
     std::function<void(const std::vector<std::string>& keys)> changed;
+    // Hears of a write that failed, with the operator's text naming the file
+    // and the reason: once for a run of failed writes, again only after one
+    // succeeded, so a control that saves as it moves raises one box.
+    std::function<void(const std::string& notice)> write_failed;
+
+private:
+    bool failing_ = false;
 };
 
 // The link to the service.

@@ -223,6 +223,34 @@ TEST_F(MainWindow, ATruncatedGameDatabaseIsNamedAtStartUpAndKeptByTheFirstSave) 
     EXPECT_EQ(kept, 1);
 }
 
+// A settings file that cannot be written is named in the start-up box, and a
+// later failed save from any view raises a warning; the folder in its place
+// is left as it was.
+TEST_F(MainWindow, ASettingsFileThatCannotBeWrittenIsToldAtStartUpAndOnALaterSave) {
+    const auto settings = config_ / "vx_settings.json";
+    std::filesystem::remove(settings);
+    std::filesystem::create_directories(settings / "inside");
+    open_window();
+    ASSERT_NE(gui_->splash(), nullptr) << "the splash switch cannot be read";
+    gui_->initialize_app();
+    ASSERT_TRUE(gui_->initialized());
+    ASSERT_NE(gui_->startup_warning_box(), nullptr);
+    const std::string text = gui_->startup_warning_box()->text().toStdString();
+    EXPECT_NE(text.find("- Settings: The settings could not be saved to " + settings.string()), std::string::npos)
+        << text;
+    EXPECT_EQ(dialogs_.count("Settings"), 0u);
+
+    std::filesystem::remove_all(settings);
+    gui_->set_port("COM3");
+    EXPECT_EQ(json::parse(read_text(settings))["port"], "COM3");
+    std::filesystem::remove_all(settings);
+    std::filesystem::create_directories(settings / "inside");
+    gui_->set_port("COM4");
+    gui_->set_port("COM5");
+    EXPECT_EQ(dialogs_.count("Settings"), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(settings / "inside"));
+}
+
 TEST_F(MainWindow, ThemedBackground) {
     write_text(config_ / "vx_theme.json",
                R"({"apps": {"VexilonV2": {"global": {"BG": "#000000", "NOT_A_COLOUR_NAME": "#FFFFFF"}}}})");

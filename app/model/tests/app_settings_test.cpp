@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "AppState.hpp"
 #include "app_settings.hpp"
 #include "serial_port_text.hpp"
 #include "vx_testing.hpp"
@@ -83,6 +84,44 @@ TEST(SettingsFile, AWriteThatCannotHappenSaysWhyAndThrowsNothing) {
     EXPECT_NO_THROW(error = save_settings(dir / "file" / "vx_settings.json", json{{"a", 1}}));
     EXPECT_NE(error.find("vx_settings.json"), std::string::npos) << error;
     EXPECT_EQ(read_text(dir / "file"), "x");
+}
+
+// The store tells of a failed write once for each run of failures, never for
+// a caller that tells the operator itself, and keeps the session's values.
+TEST(SettingsFile, TheStoreTellsOfAFailedWriteOnceUntilAWriteSucceeds) {
+    TempDir dir;
+    SettingsStore store;
+    store.file = dir / "vx_settings.json";
+    std::vector<std::string> told;
+    store.write_failed = [&](const std::string& notice) { told.push_back(notice); };
+    // A folder where the file belongs: it can be neither read nor replaced.
+    const auto block = [&] {
+        std::filesystem::remove_all(store.file);
+        std::filesystem::create_directories(store.file / "inside");
+    };
+    const auto unblock = [&] { std::filesystem::remove_all(store.file); };
+
+    block();
+    ASSERT_TRUE(store.save(json{{"port", "COM3"}}).has_value());
+    EXPECT_TRUE(store.save(json{{"port", "COM4"}}).has_value());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(store.file.string()), std::string::npos) << told[0];
+    EXPECT_EQ(store.values["port"], "COM4");
+    EXPECT_TRUE(std::filesystem::is_directory(store.file / "inside"));
+
+    unblock();
+    EXPECT_FALSE(store.save(json{{"port", "COM5"}}).has_value());
+    EXPECT_EQ(json::parse(read_text(store.file))["port"], "COM5");
+    block();
+    EXPECT_TRUE(store.save(json{{"port", "COM6"}}).has_value());
+    EXPECT_EQ(told.size(), 2u) << "a new run of failures after a good write";
+
+    unblock();
+    EXPECT_FALSE(store.save(json{{"port", "COM7"}}).has_value());
+    block();
+    EXPECT_TRUE(store.save(json{{"port", "COM8"}}, SettingsStore::OnFailure::caller_tells).has_value());
+    EXPECT_TRUE(store.save(json{{"port", "COM9"}}).has_value());
+    EXPECT_EQ(told.size(), 2u) << "the caller told of this run of failures";
 }
 
 TEST(SettingsFile, SwitchRule) {
