@@ -191,6 +191,9 @@ void DeckTab::open_popup(int x, int y, const SlotApply& apply, const std::functi
     opt.font = make_font(UI_FAMILY, 8, "bold");
     opt.command = [more] { guarded("More...", more); };
     auto* more_btn = new ModernButton(frame, opt);
+    // Six characters is its least width; it spans the swatches above it.
+    more_btn->setMaximumWidth(QWIDGETSIZE_MAX);
+    more_btn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     grid->addItem(new QSpacerItem(0, 4), 4, 0);
     grid->addWidget(more_btn, 5, 0, 1, 4);
 

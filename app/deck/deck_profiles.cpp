@@ -35,7 +35,9 @@ void DeckTab::create_default_profile() {
 
 void DeckTab::autoload_last_profile() {
     guarded("last profile", [this] {
-        const auto path = profiles::read_last_profile_path(state_.paths.config_file);
+        std::string problem;
+        const auto path = profiles::read_last_profile_path(state_.paths.config_file, &problem);
+        if (!problem.empty()) std::cout << "DEBUG: Last profile not loaded: " << problem << std::endl;
         std::error_code ec;
         if (path && std::filesystem::is_regular_file(*path, ec)) load_profile_internal(*path, true);
     });
@@ -74,6 +76,7 @@ bool DeckTab::load_profile_internal(const std::filesystem::path& file, bool sile
     const profiles::ProfileRead read = profiles::read_led_profile(file);
     if (!read.profile) {
         if (!silent) host_.dialogs().error("Error", "Could not load the profile " + file.string() + ":\n" + read.error);
+        else std::cout << "DEBUG: Profile " << file.string() << " not loaded: " << read.error << std::endl;
         return false;
     }
     profiles::apply_led_profile(leds(), *read.profile);

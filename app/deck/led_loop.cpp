@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "AppEvents.hpp"
 #include "Dialogs.hpp"
 #include "TabHost.hpp"
 #include "guarded.hpp"
@@ -266,7 +267,11 @@ void LedLoop::apply_settings_to_hardware() {
     }
     bool ready = true;
     guarded("driver check", [&] { ready = _ensure_hw_ready(s, wall_); });
-    if (!ready) s.service.status_text = HW_OFFLINE_TEXT;
+    if (!ready) {
+        // Shown until the next status pass writes the strip again.
+        s.service.status_text = HW_OFFLINE_TEXT;
+        Q_EMIT host_.events().service_status_changed();
+    }
 
     if (!guarded("APPLY", [this] { send_apply_frame(); })) {
         guarded("APPLY retry", [&] {

@@ -6,6 +6,7 @@
 #include "led_state.hpp"
 #include "vx/file_text.hpp"
 #include "vx/game_db.hpp"
+#include "vx/name_bound.hpp"
 #include "vx/text.hpp"
 
 namespace vx::app::profiles {
@@ -84,6 +85,8 @@ ProfileRead parse_led_profile(const std::string& text) {
     if (!map.is_object()) return {std::nullopt, "\"leds\" is not an object"};
     ProfileRecords profile;
     for (const auto& [name, record] : map.items()) {
+        if (auto too_long = name_length_problem(name, "an LED name"); !too_long.empty())
+            return {std::nullopt, std::move(too_long)};
         try {
             profile.records.emplace_back(name, read_record(record));
         } catch (const BadRecord& bad) {
@@ -94,9 +97,9 @@ ProfileRead parse_led_profile(const std::string& text) {
 }
 
 ProfileRead read_led_profile(const std::filesystem::path& path) {
-    const auto text = read_file_text(path);
-    if (!text) return {std::nullopt, "cannot be read"};
-    return parse_led_profile(*text);
+    const FileBytes text = read_regular_file(path);
+    if (!text.bytes) return {std::nullopt, text.error};
+    return parse_led_profile(*text.bytes);
 }
 
 int apply_led_profile(json& led_state, const ProfileRecords& profile) {
@@ -139,11 +142,18 @@ void write_led_profile(const std::filesystem::path& path, const json& profile) {
     write_json_file(path, profile, 4);
 }
 
-std::optional<std::filesystem::path> read_last_profile_path(const std::filesystem::path& cfg) {
-    const auto text = read_file_text(cfg);
-    if (!text) return std::nullopt;
-    const std::string path = trim(*text);
+std::optional<std::filesystem::path> read_last_profile_path(const std::filesystem::path& cfg, std::string* problem) {
+    const FileBytes text = read_regular_file(cfg);
+    if (!text.bytes) {
+        if (problem && !text.missing) *problem = text.error;
+        return std::nullopt;
+    }
+    const std::string path = trim(*text.bytes);
     if (path.empty()) return std::nullopt;
+    if (auto too_long = length_problem(path, "the profile path in " + cfg.string(), MAX_PATH_BYTES); !too_long.empty()) {
+        if (problem) *problem = std::move(too_long);
+        return std::nullopt;
+    }
     return std::filesystem::path(path);
 }
 

@@ -62,8 +62,11 @@ json default_led_profile(const std::vector<std::string>& names);
 // existing file that does not parse is backed up first. Throws on failure.
 void write_led_profile(const std::filesystem::path& path, const json& profile);
 
-// The path last_profile.cfg names (white space trimmed), or nothing.
-std::optional<std::filesystem::path> read_last_profile_path(const std::filesystem::path& cfg);
+// The path last_profile.cfg names (white space trimmed), or nothing; when the
+// file exists but cannot be read, or names a path longer than
+// MAX_PATH_BYTES, `problem` says so.
+std::optional<std::filesystem::path> read_last_profile_path(const std::filesystem::path& cfg,
+                                                            std::string* problem = nullptr);
 // Writes the path as the file's whole content; false when that failed.
 bool update_last_profile_path(const std::filesystem::path& cfg, const std::filesystem::path& profile);
 

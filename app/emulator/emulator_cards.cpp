@@ -40,7 +40,10 @@ QFrame* card(QWidget* parent, const std::string& name) {
     f->setObjectName(q(name));
     f->setStyleSheet(QString("QFrame#%1 { background: %2; border: 1px solid %3; }")
                          .arg(q(name), q(color("SURFACE")), q(color("SURFACE_LIGHT"))));
-    f->setFixedHeight(220);
+    // At least 220 high; a card whose lists, buttons and event box need more
+    // takes it from the view above rather than draw them over each other.
+    f->setMinimumHeight(220);
+    f->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     return f;
 }
 

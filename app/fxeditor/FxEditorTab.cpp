@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QFontMetrics>
 #include <QSlider>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -256,6 +257,24 @@ QSlider* FxEditorTab::slider(QWidget* parent, const std::string& key, double fro
         });
     });
     return s;
+}
+
+QWidget* FxEditorTab::valued_slider(QWidget* parent, const std::string& key, double from, double to, double step) {
+    auto* row_w = new QWidget(parent);
+    auto* row = row_of(row_w);
+    QSlider* s = slider(row_w, key, from, to, step);
+    auto* value = caption(row_w, "", "TEXT");
+    value->setObjectName(q(key + "_value"));
+    value->setMinimumWidth(QFontMetrics(value->font()).horizontalAdvance("0.00") + 4);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const auto show = [value, from, step](int pos) { value->setText(QString::number(from + pos * step, 'f', 2)); };
+    show(s->value());
+    QObject::connect(s, &QSlider::valueChanged, value, show);
+    // A value placed from the model moves the slider with its signals blocked.
+    sync(key, [s, show](const json&) { show(s->value()); });
+    row->addWidget(s, 1);
+    row->addWidget(value);
+    return row_w;
 }
 
 QWidget* FxEditorTab::dial(QWidget* parent, const std::string& key, const std::string& caption_text, double from,
@@ -703,7 +722,7 @@ void FxEditorTab::build_parameter_column(QWidget* column, const std::string& sid
           {"Width", "width_var", 0.05, 0.95, 0.05},
           {"Bias", "bias_var", 0.0, 0.8, 0.05}}) {
         layout->addWidget(caption(column, name));
-        layout->addWidget(slider(column, p + key, from, to, step));
+        layout->addWidget(valued_slider(column, p + key, from, to, step));
     }
     layout->addWidget(check(column, p + "width_bias_lock_var", "Lock Width/Bias"));
     layout->addWidget(caption(column, "Curve"));

@@ -184,6 +184,8 @@ private:
     QWidget* check(QWidget* parent, const std::string& key, const std::string& caption);
     QSlider* slider(QWidget* parent, const std::string& key, double from, double to, double step,
                     std::function<void(double)> on_move = {});
+    // A slider with its value shown beside it, in a row of its own.
+    QWidget* valued_slider(QWidget* parent, const std::string& key, double from, double to, double step);
     QWidget* dial(QWidget* parent, const std::string& key, const std::string& caption, double from, double to,
                   double step, const std::string& accent);
     QLabel* status_label(QWidget* parent, const std::string& key, const std::string& colour);

@@ -99,7 +99,14 @@ void DrawCanvas::paintEvent(QPaintEvent*) {
 
 void DrawCanvas::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
+    if (isVisible()) laid_out_ = true;
     if (on_resize) guarded("canvas resize", [&] { on_resize(); });
+}
+
+void DrawCanvas::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    laid_out_ = true;
+    if (on_resize) guarded("canvas shown", [&] { on_resize(); });
 }
 
 void DrawCanvas::mousePressEvent(QMouseEvent* e) {

@@ -46,10 +46,11 @@ public:
     const std::vector<CanvasItem>& items() const { return items_; }
     // The texts drawn, in drawing order.
     std::vector<std::string> texts() const;
-    // The width and height as the drawings see them: 1 while not on screen,
-    // so that the drawings take their fixed fallback sizes.
-    int canvas_width() const { return isVisible() ? width() : 1; }
-    int canvas_height() const { return isVisible() ? height() : 1; }
+    // The width and height as the drawings see them: the size the layout gave
+    // the canvas when it was last on screen (a hidden page keeps it), and 1
+    // before it was ever shown, so that the drawings take their fallback sizes.
+    int canvas_width() const { return isVisible() || laid_out_ ? width() : 1; }
+    int canvas_height() const { return isVisible() || laid_out_ ? height() : 1; }
 
     std::function<void()> on_resize;
     // A press (true) or drag (false) at x.
@@ -58,11 +59,15 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    // A page shown again redraws: what was drawn while it was hidden may have
+    // been drawn at another size.
+    void showEvent(QShowEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
 
 private:
     std::vector<CanvasItem> items_;
+    bool laid_out_ = false;
 };
 
 }  // namespace vx::app

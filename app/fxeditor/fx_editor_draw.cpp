@@ -133,7 +133,8 @@ void FxEditorTab::_fx_editor_draw_waveform() {
     }
     c->add(line({QPointF(left_x, 8), QPointF(left_x, h - 8)}, color("SYS"), 2));
     c->add(line({QPointF(right_x, 8), QPointF(right_x, h - 8)}, color("SYS"), 2));
-    waveform_dirty() = false;
+    // Drawn at a guessed size while hidden: it is drawn again once shown.
+    if (c->isVisible()) waveform_dirty() = false;
 }
 
 void FxEditorTab::_fx_editor_draw_wave_type() {

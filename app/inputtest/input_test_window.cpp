@@ -143,9 +143,19 @@ void InputTestWindow::create_button_grid() {
         rows.push_back({p + "_START"});
         return rows;
     };
-    row->addWidget(make_panel("PLAYER 1", player_rows("P1", 1)), 1);
-    row->addWidget(make_panel("SYSTEM", {{"TRACKBALL"}, {"SPINNER_X", "SPINNER_Y"}, {"MENU", "REWIND"}}), 1);
-    row->addWidget(make_panel("PLAYER 2", player_rows("P2", 2)), 1);
+    const std::vector<QWidget*> panels = {
+        make_panel("PLAYER 1", player_rows("P1", 1)),
+        make_panel("SYSTEM", {{"TRACKBALL"}, {"SPINNER_X", "SPINNER_Y"}, {"MENU", "REWIND"}}),
+        make_panel("PLAYER 2", player_rows("P2", 2))};
+    // Equal thirds: the narrow SYSTEM panel must not give its width away to
+    // the players' longer rows.
+    int widest = 0;
+    for (QWidget* p : panels) widest = std::max(widest, p->minimumSizeHint().width());
+    for (QWidget* p : panels) {
+        p->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        p->setMinimumWidth(widest);
+        row->addWidget(p, 1);
+    }
     layout_->addWidget(grid, 1);
 }
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTimer>
@@ -61,6 +62,19 @@ void set_background(QWidget* w, const std::string& colour) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, qcolor(colour));
     w->setPalette(pal);
+}
+
+// A tab frame that fills its page while the page is large enough for it, and
+// scrolls inside the page when the window is smaller than the tab's least size.
+QWidget* scrolling_page(QWidget* frame) {
+    auto* area = new QScrollArea();
+    area->setObjectName(frame->objectName() + "_scroll");
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(frame);
+    set_background(area, color("BG"));
+    set_background(area->viewport(), color("BG"));
+    return area;
 }
 
 }  // namespace
@@ -123,6 +137,7 @@ ArcadeGUI_V2::ArcadeGUI_V2(QWidget* root, const std::string& subapp_tab_id, AppM
         StatusHooks status_hooks;
         status_hooks.offer = [this] { _offer_start_lumora_if_offline("status", false); };
         status_hooks.refresh_title = [this] { _update_window_title(); };
+        status_hooks.sync_vyra = [this] { _sync_vyra_emulator(nullptr); };
         status_hooks.changed = [this] { Q_EMIT events_->service_status_changed(); };
         status_poller_ = std::make_unique<StatusPoller>(*state_, make_qt_ticker(), std::move(status_hooks));
         make_launcher({});
@@ -132,7 +147,7 @@ ArcadeGUI_V2::ArcadeGUI_V2(QWidget* root, const std::string& subapp_tab_id, AppM
         fx.has_virtual_deck = [this] { return vyra().has_virtual_deck(); };
         fx.trigger_event = [this](const std::string& event, bool deck_only) { vyra().trigger_event(event, deck_only); };
         fx.select_vyra_tab = [this] {
-            if (notebook_ && tab_frame("vyra")) notebook_->setCurrentWidget(tab_frame("vyra"));
+            select_tab("vyra");
         };
         fx.all_off = [this] { all_off(); };
         fx.apply_settings_to_hardware = [this] { apply_settings_to_hardware(); };
@@ -355,7 +370,10 @@ void ArcadeGUI_V2::build_window_body() {
         auto* frame = new QWidget();
         frame->setObjectName(QString::fromStdString("tab_" + slot.spec.id));
         set_background(frame, color("BG"));
-        notebook_->addTab(frame, QString::fromStdString(slot.spec.caption));
+        // VEXILON fits the declared minimum as it is; the taller tabs scroll
+        // inside the window there rather than push it past the screen.
+        notebook_->addTab(slot.spec.id == "main" ? frame : scrolling_page(frame),
+                          QString::fromStdString(slot.spec.caption));
         slot.frame = frame;
     }
     connect(notebook_, &QTabWidget::currentChanged, this,
@@ -460,7 +478,7 @@ void ArcadeGUI_V2::_initialize_as_subapp() {
         auto* frame = new QWidget(root_);
         frame->setObjectName(QString::fromStdString("tab_" + subapp_tab_id_));
         set_background(frame, color("BG"));
-        layout->addWidget(frame);
+        layout->addWidget(scrolling_page(frame));
         if (TabSlot* slot = slot_of(subapp_tab_id_)) {
             slot->frame = frame;
             _safe_build(*slot);
@@ -508,10 +526,17 @@ QWidget* ArcadeGUI_V2::tab_frame(const std::string& tab_id) const {
     return nullptr;
 }
 
-std::string ArcadeGUI_V2::tab_id_of(QWidget* frame) const {
+std::string ArcadeGUI_V2::tab_id_of(QWidget* page) const {
     for (const auto& t : tabs_)
-        if (t.frame == frame) return t.spec.id;
+        if (t.frame && (t.frame == page || (page && page->isAncestorOf(t.frame)))) return t.spec.id;
     return {};
+}
+
+QWidget* ArcadeGUI_V2::tab_page(const std::string& tab_id) const {
+    if (!notebook_) return nullptr;
+    for (QWidget* w = tab_frame(tab_id); w; w = w->parentWidget())
+        if (notebook_->indexOf(w) >= 0) return w;
+    return nullptr;
 }
 
 AppTab* ArcadeGUI_V2::tab(const std::string& tab_id) const {
@@ -543,8 +568,7 @@ ConfigServices& ArcadeGUI_V2::controller() {
 void ArcadeGUI_V2::set_dialogs(Dialogs* d) { dialogs_ = d ? d : own_dialogs_.get(); }
 
 void ArcadeGUI_V2::select_tab(const std::string& tab_id) {
-    TabSlot* slot = slot_of(tab_id);
-    if (notebook_ && slot && slot->frame && notebook_->indexOf(slot->frame) >= 0) notebook_->setCurrentWidget(slot->frame);
+    if (QWidget* page = tab_page(tab_id)) notebook_->setCurrentWidget(page);
 }
 
 void ArcadeGUI_V2::open_window(HostWindow which) {

@@ -216,7 +216,10 @@ public:
     const Components& components() const { return components_; }
     QTabWidget* notebook() const { return notebook_; }
     QWidget* tab_frame(const std::string& tab_id) const;
-    std::string tab_id_of(QWidget* frame) const;
+    // The id of the tab a notebook page shows.
+    std::string tab_id_of(QWidget* page) const;
+    // The notebook page of a tab: its frame, or the scroll area holding it.
+    QWidget* tab_page(const std::string& tab_id) const;
     AppTab* tab(const std::string& tab_id) const;
     const std::vector<TabBuildError>& build_errors() const { return build_errors_; }
     QMessageBox* startup_warning_box() const { return warning_box_; }

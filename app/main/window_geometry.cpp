@@ -1,5 +1,7 @@
 #include "window_geometry.hpp"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProcess>
@@ -30,7 +32,15 @@ ScreenRect _monitor1_bounds(QWidget* window) {
 void set_main_window_geometry(QWidget* window, int width, int height) {
     if (!window) return;
     QCoreApplication::sendPostedEvents(window, QEvent::LayoutRequest);
-    const ScreenRect r = fit_main_window(_monitor1_bounds(window), width, height);
+    const ScreenRect monitor = _monitor1_bounds(window);
+    // The monitor must hold the frame, title bar included, not only the
+    // content: the size asked for is the frame's.
+    QSize frame_extra(0, 0);
+    if (window->isVisible() && window->isWindow())
+        frame_extra = (window->frameGeometry().size() - window->geometry().size()).expandedTo(QSize(0, 0));
+    ScreenRect r = fit_main_window(monitor, std::min(width, monitor.width) - frame_extra.width(),
+                                   std::min(height, monitor.height) - frame_extra.height());
+    r.left = monitor.left + std::max(0, (monitor.width - r.width - frame_extra.width()) / 2);
     window->resize(r.width, r.height);
     window->move(r.left, r.top);
 }

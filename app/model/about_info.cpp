@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <system_error>
 
 #include "asset_path.hpp"
+#include "vx_build_date.hpp"
 #include "vx/text.hpp"
 #include "vx/utf8.hpp"
 
@@ -13,9 +15,6 @@
 #include <sys/utsname.h>
 #endif
 
-#ifndef VX_BUILD_DATE
-#define VX_BUILD_DATE "2026-12-15"
-#endif
 
 namespace vx::app {
 
@@ -58,11 +57,21 @@ std::string _get_runtime_mode(const std::string& version_text, const std::string
     return "Standalone";
 }
 
+namespace {
+
+std::string app_semver(const std::string& version_text) {
+    // A letter may lead the number ("v2.0.0"); a digit or a dot may not, so
+    // "1.2.3.4" is not read as 2.3.4.
+    static const std::regex numbers(R"((^|[^0-9.])([0-9]+\.[0-9]+\.[0-9]+))");
+    std::smatch m;
+    return std::regex_search(version_text, m, numbers) ? m[2].str() : "0.0.0";
+}
+
+}  // namespace
+
 AppInfo _get_app_info(const std::string& version_text, const std::string& endpoint, bool connected) {
     AppInfo info;
-    // The semantic version: the first three dot-separated numbers of the version text.
-    const auto v = find_version_word(version_text);
-    info.semver = v ? v->substr(0, v->find_first_of("-+")) : "0.0.0";
+    info.semver = app_semver(version_text);
     info.build_date = VX_BUILD_DATE;
     info.arch = arch_label(machine_name());
     info.os = os_label();

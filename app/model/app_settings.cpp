@@ -1,5 +1,7 @@
 #include "app_settings.hpp"
 
+#include "vx/switch_value.hpp"
+
 namespace vx::app {
 
 const json& SETTINGS_DEFAULTS() {
@@ -39,27 +41,22 @@ json settings_with_defaults(const json& loaded) {
     return settings;
 }
 
-void save_settings(const std::filesystem::path& path, const json& data) {
+std::string save_settings(const std::filesystem::path& path, const json& data) {
     try {
         merge_write_json_object(path, data.is_object() ? data : json::object(), 2);
-    } catch (...) {
-        // A settings write that fails is not reported: the in-memory values stay.
+        return {};
+    } catch (const std::exception& e) {
+        return e.what();
     }
 }
 
-bool value_is_on(const json& value) {
-    if (value.is_boolean()) return value.get<bool>();
-    if (value.is_number_integer() || value.is_number_unsigned()) return value.get<long long>() != 0;
-    if (value.is_number_float()) return value.get<double>() != 0.0;
-    if (value.is_string()) return !value.get<std::string>().empty();
-    return false;
-}
+bool value_is_on(const json& value) { return switch_value(value, false); }
 
 bool setting_is_on(const json& settings, const std::string& key, bool fallback) {
     if (!settings.is_object()) return fallback;
     auto it = settings.find(key);
     if (it == settings.end()) return fallback;
-    return value_is_on(*it);
+    return switch_value(*it, fallback);
 }
 
 std::string setting_text(const json& settings, const std::string& key, const std::string& fallback) {

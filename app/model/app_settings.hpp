@@ -37,12 +37,13 @@ json load_settings(const std::filesystem::path& path);
 json settings_with_defaults(const json& loaded);
 
 // Merge-write of `data` (ignored unless an object). Never throws; a failed
-// write leaves the file as it was.
-void save_settings(const std::filesystem::path& path, const json& data);
+// write leaves the file as it was and its reason is returned (empty when
+// written), for the caller to show.
+std::string save_settings(const std::filesystem::path& path, const json& data);
 
-// The switch rule shared by every reader: true, a number other than 0 or a
-// non-empty text is on, anything else (null, lists, objects) off; only a
-// missing key gives `fallback`.
+// The switch rule shared by every reader (vx::switch_value): true, false, a
+// number, or the texts true/false, yes/no, on/off, 1/0; a missing key or a
+// value of no such form gives `fallback`.
 bool setting_is_on(const json& settings, const std::string& key, bool fallback);
 bool value_is_on(const json& value);
 

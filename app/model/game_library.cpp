@@ -6,6 +6,7 @@
 
 #include "AppState.hpp"
 #include "event_bindings.hpp"
+#include "vx/file_keeping.hpp"
 #include "vx/game_db.hpp"
 #include "vx/json_file_form.hpp"
 #include "vx/text.hpp"
@@ -48,7 +49,7 @@ json _load_game_db(const std::filesystem::path& path) { return load_game_db(path
 
 std::optional<std::string> _save_game_db(const json& game_db, const std::filesystem::path& path) {
     try {
-        backup_if_unparseable(path);
+        backup_if_unparseable(path, JsonKind::object);
         std::error_code ec;
         const auto size = std::filesystem::file_size(path, ec);
         write_file_atomic(path, dump_file_form_fast(game_db, 4, ec ? 0 : static_cast<std::size_t>(size)));
@@ -232,7 +233,8 @@ GameSelection describe_game_selection(const AppState& state, const CatalogRow& r
         s.controller_mode = "UNKNOWN";
     }
     std::string status = "NONE";
-    if (!s.record.empty()) status = override_on ? "OVERRIDE" : "OVERRIDE (OFF)";
+    // An empty record is a record all the same.
+    if (!s.db_key.empty()) status = override_on ? "OVERRIDE" : "OVERRIDE (OFF)";
     else if (_external_controls_for_rom(state, s.rom)) status = "EXTERNAL";
     vars["profile_status"] = status;
 

@@ -1,6 +1,7 @@
 #include "reference_libraries.hpp"
 
 #include <algorithm>
+#include <iostream>
 #include <system_error>
 
 #include "animation_records.hpp"
@@ -73,6 +74,12 @@ json read_object_file(const fs::path& path, bool& unusable) {
     return std::move(loaded.value);
 }
 
+// A map or profile left out of the lists is named, so the operator can tell
+// why it is missing.
+void report_unlisted(const std::vector<std::string>& problems) {
+    for (const auto& p : problems) std::cout << "DEBUG: Button map not listed: " << p << std::endl;
+}
+
 void keep_unusable(const fs::path& path, bool& unusable) {
     if (!unusable) return;
     if (file_exists(path)) backup_file(path);
@@ -133,8 +140,10 @@ json ReferenceLibraries::_load_keymap_library() {
     if (!workstation.empty() && workstation != keymaps) folders.push_back(workstation);
     if (!keymaps.empty()) folders.push_back(keymaps);
     json lib = json::object();
-    for (Keymap& map : read_keymap_folders(folders))
+    std::vector<std::string> problems;
+    for (Keymap& map : read_keymap_folders(folders, &problems))
         lib[map.name] = json{{"path", map.path.string()}, {"controls", std::move(map.controls)}};
+    report_unlisted(problems);
     return lib;
 }
 
@@ -159,14 +168,17 @@ void ReferenceLibraries::_sync_workstation_library() {
                                   {"path", text_of(entry.value("path", json()))}};
         }
     const fs::path profiles = state_.paths.default_profile_path.parent_path();
-    if (!state_.paths.default_profile_path.empty() && file_exists(profiles))
-        for (Keymap& profile : read_keymap_folders({profiles})) {
+    if (!state_.paths.default_profile_path.empty() && file_exists(profiles)) {
+        std::vector<std::string> problems;
+        for (Keymap& profile : read_keymap_folders({profiles}, &problems)) {
             if (maps.contains(profile.name)) continue;
             maps[profile.name] = json{{"name", profile.name},
                                       {"controls", std::move(profile.controls)},
                                       {"source", "profile"},
                                       {"path", profile.path.string()}};
         }
+        report_unlisted(problems);
+    }
 
     json effects = json::object();
     if (state_.effects.fx_library) {

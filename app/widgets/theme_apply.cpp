@@ -1,6 +1,7 @@
 #include "theme_apply.hpp"
 
 #include <QApplication>
+#include <QColor>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -56,14 +57,27 @@ void _apply_scale_theme() {
     const QString sl = q(color("SURFACE_LIGHT"));
     const QString bar = q(color("SCROLLBAR_LIGHT"));
     const QString trough = q(color("CHARCOAL"));
-    qApp->setStyleSheet(QString("QSlider { background: %1; color: white; }"
-                                "QSlider::groove:horizontal, QSlider::groove:vertical { background: %1; border: 0; }"
-                                "QSlider::handle { background: %1; border: 1px solid %1; }"
-                                "QScrollBar { background: %3; border: 0; }"
-                                "QScrollBar::handle { background: %2; border: 0; }"
-                                "QScrollBar::add-line, QScrollBar::sub-line { background: %2; border: 0; }"
-                                "QScrollBar::add-page, QScrollBar::sub-page { background: %3; }")
-                            .arg(sl, bar, trough));
+    // The handle is the trough colour raised: a lighter face with a rim, so it
+    // stands out of its groove the way a raised slider does.
+    const QString face = QColor(sl).lighter(220).name();
+    const QString rim = q(color("TEXT_DIM"));
+    qApp->setStyleSheet(
+        QString("QSlider { color: white; }"
+                "QSlider::groove:horizontal { background: %1; border: 1px solid %3; height: 8px; }"
+                "QSlider::groove:vertical { background: %1; border: 1px solid %3; width: 8px; }"
+                "QSlider::handle:horizontal { background: %4; border: 1px solid %5; width: 12px; margin: -5px 0; }"
+                "QSlider::handle:vertical { background: %4; border: 1px solid %5; height: 12px; margin: 0 -5px; }"
+                "QSlider::handle:hover, QSlider::handle:pressed { border: 1px solid white; }"
+                "QScrollBar { background: %3; border: 0; }"
+                "QScrollBar::handle { background: %2; border: 0; }"
+                "QScrollBar::add-line, QScrollBar::sub-line { background: %2; border: 0; }"
+                "QScrollBar::add-page, QScrollBar::sub-page { background: %3; }"
+                // A box stays visible on the dark panels in every state; a
+                // window may give the ticked box a colour of its own.
+                "QCheckBox::indicator { width: 12px; height: 12px; background: %1; border: 1px solid %5; }"
+                "QCheckBox::indicator:checked { image: url(:/vx/check_tick.xpm); }"
+                "QCheckBox::indicator:disabled { border: 1px solid %2; }")
+            .arg(sl, bar, trough, face, rim));
 }
 
 void _apply_search_entry_theme(QLineEdit* entry, const json& app_theme, const std::string& tab_id,
@@ -137,19 +151,31 @@ std::vector<QWidget*> _iter_widgets(QWidget* w) {
     return out;
 }
 
+namespace {
+// The outline rules sit after this mark at the end of a box's style sheet, so
+// a later run replaces them and leaves what the box's tab set before them.
+const QString OUTLINE_MARK = QStringLiteral("/* vx card outline */");
+}  // namespace
+
 void _apply_card_outline_setting(QWidget* w, bool outlines_on) {
     std::vector<QWidget*> all = _iter_widgets(w);
     if (auto* self = qobject_cast<QGroupBox*>(w)) all.insert(all.begin(), self);
+    const QString outline = outlines_on ? QString("QGroupBox { border: 1px groove %1; margin-top: 0.6em; }"
+                                                  "QGroupBox::title { subcontrol-origin: margin; left: 8px; }")
+                                              .arg(q(color("SURFACE_LIGHT")))
+                                        : QString("QGroupBox { border: 0; margin-top: 0.6em; }"
+                                                  "QGroupBox::title { subcontrol-origin: margin; left: 8px; }");
     for (QWidget* widget : all) {
         auto* box = qobject_cast<QGroupBox*>(widget);
         if (!box) continue;
         box->setFlat(!outlines_on);
         box->setProperty("vx_outline", outlines_on);
-        box->setStyleSheet(outlines_on ? QString("QGroupBox { border: 1px groove %1; margin-top: 0.6em; }"
-                                                 "QGroupBox::title { subcontrol-origin: margin; left: 8px; }")
-                                             .arg(q(color("SURFACE_LIGHT")))
-                                       : QString("QGroupBox { border: 0; margin-top: 0.6em; }"
-                                                 "QGroupBox::title { subcontrol-origin: margin; left: 8px; }"));
+        QString own = box->styleSheet();
+        if (const qsizetype at = own.indexOf(OUTLINE_MARK); at >= 0) own.truncate(at);
+        // Bare declarations cannot share a sheet with rules: they become the
+        // rule they stand for.
+        if (!own.trimmed().isEmpty() && !own.contains('{')) own = "* { " + own + " }";
+        box->setStyleSheet(own + OUTLINE_MARK + outline);
     }
 }
 

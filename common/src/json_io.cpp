@@ -1,5 +1,6 @@
 #include "vx/json_io.hpp"
 
+#include "vx/file_keeping.hpp"
 #include "vx/file_text.hpp"
 #include "vx/text.hpp"
 
@@ -54,17 +55,27 @@ void dump_one_line(const json& v, std::string& out, const char* item_sep, const 
 }
 
 
-// Files this process last saw hold valid JSON, by their size and time stamp:
-// a writer about to replace one of them need not parse it again (the game
-// database runs to tens of megabytes).
+// Files this process last saw hold valid JSON, by their size and time stamp,
+// with the top-level type they held: a writer about to replace one of them
+// need not parse it again (the game database runs to tens of megabytes). A
+// file kept by a backup is noted too, so that the write that follows (or the
+// next one while nobody touched the file) makes no second copy.
 struct FileStamp {
     std::uintmax_t size = 0;
     fs::file_time_type mtime{};
     bool operator==(const FileStamp&) const = default;
 };
 
+struct KnownFile {
+    FileStamp stamp;
+    json::value_t type = json::value_t::null;
+    bool kept = false;
+};
+
 std::optional<FileStamp> stamp_of(const fs::path& path) {
     std::error_code ec;
+    const auto st = fs::symlink_status(path, ec);
+    if (ec || st.type() != fs::file_type::regular) return std::nullopt;
     const auto size = fs::file_size(path, ec);
     if (ec) return std::nullopt;
     const auto mtime = fs::last_write_time(path, ec);
@@ -72,26 +83,100 @@ std::optional<FileStamp> stamp_of(const fs::path& path) {
     return FileStamp{size, mtime};
 }
 
-std::mutex parseable_mutex;
-std::map<fs::path, FileStamp> parseable_files;
+std::mutex known_mutex;
+std::map<fs::path, KnownFile> known_files;
 
-void remember_stamp(const fs::path& path, const std::optional<FileStamp>& stamp) {
-    const std::lock_guard<std::mutex> lock(parseable_mutex);
-    if (stamp) parseable_files[path] = *stamp;
-    else parseable_files.erase(path);
+void remember_known(const fs::path& path, const std::optional<FileStamp>& stamp, json::value_t type, bool kept) {
+    const std::lock_guard<std::mutex> lock(known_mutex);
+    if (stamp) known_files[path] = KnownFile{*stamp, type, kept};
+    else known_files.erase(path);
 }
 
-bool known_parseable(const fs::path& path) {
+bool type_fits(json::value_t type, JsonKind need) {
+    switch (need) {
+    case JsonKind::object: return type == json::value_t::object;
+    case JsonKind::array: return type == json::value_t::array;
+    case JsonKind::any: return true;
+    }
+    return true;
+}
+
+const char* kind_name(JsonKind need) {
+    switch (need) {
+    case JsonKind::object: return "an object";
+    case JsonKind::array: return "a list";
+    case JsonKind::any: return "JSON";
+    }
+    return "JSON";
+}
+
+const char* type_name(json::value_t type) {
+    switch (type) {
+    case json::value_t::object: return "an object";
+    case json::value_t::array: return "a list";
+    case json::value_t::string: return "a text";
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "a switch";
+    default: return "a number";
+    }
+}
+
+// Nothing to keep: known as fitting JSON (or as kept) in its current state.
+bool known_fine(const fs::path& path, std::optional<JsonKind> need) {
     const auto now = stamp_of(path);
     if (!now) return false;
-    const std::lock_guard<std::mutex> lock(parseable_mutex);
-    const auto it = parseable_files.find(path);
-    return it != parseable_files.end() && it->second == *now;
+    const std::lock_guard<std::mutex> lock(known_mutex);
+    const auto it = known_files.find(path);
+    if (it == known_files.end() || !(it->second.stamp == *now)) return false;
+    return it->second.kept || !need || type_fits(it->second.type, *need);
+}
+
+JsonKind kind_of(const json& value) {
+    if (value.is_object()) return JsonKind::object;
+    if (value.is_array()) return JsonKind::array;
+    return JsonKind::any;
+}
+
+// The write itself, with no check of what it replaces.
+void replace_file(const fs::path& path, const std::string& bytes) {
+    std::error_code ec;
+    const fs::path parent = path.parent_path();
+    if (!parent.empty()) {
+        fs::create_directories(parent, ec);
+        if (ec)
+            throw std::runtime_error("cannot write " + path.string() + ": cannot create folder " + parent.string() + ": " +
+                                     ec.message());
+    }
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    fs::path tmp = path;
+    tmp += ".tmp-" + std::to_string(rng() % 1000000000ULL);
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        const int err = errno;
+        out.close();
+        if (!out) {
+            fs::remove(tmp, ec);
+            throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(err ? err : EIO));
+        }
+    }
+    fs::rename(tmp, path, ec);
+    if (ec) {
+        std::error_code ignore;
+        fs::remove(tmp, ignore);
+        throw std::runtime_error("cannot replace " + path.string() + ": " + ec.message());
+    }
 }
 
 }  // namespace
 
-void remember_parseable(const fs::path& path) { remember_stamp(path, stamp_of(path)); }
+void remember_parseable(const fs::path& path) {
+    // Only JSON writers call this, and they write objects or lists; the type
+    // is read back from the cache entry the caller's value left, if any.
+    remember_known(path, stamp_of(path), json::value_t::object, false);
+}
 
 JsonLoad parse_json_text(const std::string& text) {
     JsonLoad r;
@@ -124,27 +209,16 @@ JsonLoad parse_json_text(const std::string& text) {
 
 JsonLoad _safe_load_json(const fs::path& path) {
     try {
-        std::error_code ec;
-        if (!fs::exists(path, ec)) {
-            JsonLoad r;
-            r.error = "No such file: " + path.string();
-            return r;
-        }
-        if (fs::is_directory(path, ec)) {
-            JsonLoad r;
-            r.error = "Is a directory: " + path.string();
-            return r;
-        }
         const auto before = stamp_of(path);
-        const auto text = read_file_text(path);
-        if (!text) {
+        FileBytes text = read_regular_file(path);
+        if (!text.bytes) {
             JsonLoad r;
-            r.error = "cannot read " + path.string();
+            r.error = text.error;
             return r;
         }
-        JsonLoad r = parse_json_text(*text);
+        JsonLoad r = parse_json_text(*text.bytes);
         // Remembered only when nothing replaced the file while it was read.
-        if (r.ok && before && stamp_of(path) == before) remember_stamp(path, before);
+        if (r.ok && before && stamp_of(path) == before) remember_known(path, before, r.value.type(), false);
         return r;
     } catch (const std::exception& e) {
         JsonLoad r;
@@ -170,37 +244,14 @@ std::string dump_tight(const json& value) {
 }
 
 void write_file_atomic(const fs::path& path, const std::string& bytes) {
-    std::error_code ec;
-    const fs::path parent = path.parent_path();
-    if (!parent.empty()) {
-        fs::create_directories(parent, ec);
-        if (ec) throw std::runtime_error("cannot create folder " + parent.string() + ": " + ec.message());
-    }
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    fs::path tmp = path;
-    tmp += ".tmp-" + std::to_string(rng() % 1000000000ULL);
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(tmp, ec);
-            throw std::runtime_error("cannot write " + path.string());
-        }
-    }
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        std::error_code ignore;
-        fs::remove(tmp, ignore);
-        throw std::runtime_error("cannot replace " + path.string() + ": " + ec.message());
-    }
+    keep_before_replace(path, std::nullopt);
+    replace_file(path, bytes);
 }
 
 void write_json_file(const fs::path& path, const json& value, int indent) {
-    write_file_atomic(path, dump_file_form(value, indent));
-    remember_parseable(path);
+    keep_before_replace(path, kind_of(value));
+    replace_file(path, dump_file_form(value, indent));
+    remember_known(path, stamp_of(path), value.type(), false);
 }
 
 void _safe_write_json(const fs::path& path, const json& value) { write_json_file(path, value, 2); }
@@ -213,33 +264,82 @@ std::string backup_timestamp() {
 }
 
 std::optional<fs::path> backup_file(const fs::path& path) {
-    fs::path dst = path;
-    dst += ".bak-" + backup_timestamp();
+    std::string ignored;
+    return backup_file(path, ignored);
+}
+
+std::optional<fs::path> backup_file(const fs::path& path, std::string& error) {
+    const auto fail = [&](const std::string& why) -> std::optional<fs::path> {
+        error = why;
+        return std::nullopt;
+    };
     std::error_code ec;
-    fs::copy_file(path, dst, fs::copy_options::overwrite_existing, ec);
-    if (ec) return std::nullopt;
+    const auto st = fs::symlink_status(path, ec);
+    if (ec) return fail(ec.message());
+    const bool link = st.type() == fs::file_type::symlink;
+    if (!link && st.type() != fs::file_type::regular) {
+        if (st.type() == fs::file_type::not_found) return fail("no such file");
+        return fail(st.type() == fs::file_type::directory ? "it is a folder" : "it is not a regular file");
+    }
+    const fs::path first = fs::path(path) += ".bak-" + backup_timestamp();
+    fs::path dst = first;
+    for (int n = 2; fs::exists(fs::symlink_status(dst, ec)) && n < 1000; ++n) dst = fs::path(first) += "-" + std::to_string(n);
+    if (link) {
+        fs::copy_symlink(path, dst, ec);
+        if (ec) return fail(ec.message());
+        remember_known(path, stamp_of(path), json::value_t::discarded, true);
+        return dst;
+    }
+    fs::copy_file(path, dst, fs::copy_options::none, ec);
+    if (ec) {
+        std::error_code ignore;
+        if (fs::is_regular_file(fs::symlink_status(dst, ignore))) fs::remove(dst, ignore);
+        return fail(ec.message());
+    }
     const auto mtime = fs::last_write_time(path, ec);
     if (!ec) fs::last_write_time(dst, mtime, ec);
+    remember_known(path, stamp_of(path), json::value_t::discarded, true);
     return dst;
 }
 
-std::optional<fs::path> backup_if_unparseable(const fs::path& path) {
+std::optional<fs::path> keep_before_replace(const fs::path& path, std::optional<JsonKind> need) {
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return std::nullopt;
-    if (known_parseable(path) || _safe_load_json(path).ok) return std::nullopt;
-    return backup_file(path);
+    if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) return std::nullopt;
+    if (known_fine(path, need)) return std::nullopt;
+    std::string why;
+    if (need) {
+        const JsonLoad loaded = _safe_load_json(path);
+        if (loaded.ok && type_fits(loaded.value.type(), *need)) return std::nullopt;
+        const FileBytes probe = probe_regular_file(path);
+        if (!probe.bytes) why = probe.error;
+        else if (loaded.ok)
+            why = path.string() + " holds " + type_name(loaded.value.type()) + " where " + kind_name(*need) + " is needed";
+        else why = path.string() + " does not parse: " + loaded.error;
+    } else {
+        const FileBytes probe = probe_regular_file(path);
+        if (probe.bytes) return std::nullopt;
+        why = probe.error;
+    }
+    std::string copy_error;
+    const auto kept = backup_file(path, copy_error);
+    if (!kept)
+        throw std::runtime_error(why + "; no copy of it could be made (" + copy_error +
+                                 "), so it was left as it is and nothing was written");
+    return kept;
 }
+
+std::optional<fs::path> backup_if_unparseable(const fs::path& path, JsonKind need) {
+    return keep_before_replace(path, need);
+}
+
+std::optional<fs::path> backup_if_unparseable(const fs::path& path) { return keep_before_replace(path, JsonKind::any); }
 
 void merge_write_json_object(const fs::path& path, const json& updates, int indent) {
     json current = json::object();
-    const JsonLoad loaded = _safe_load_json(path);
-    if (loaded.ok && loaded.value.is_object()) {
-        current = loaded.value;
-    } else {
-        std::error_code ec;
-        if (fs::is_regular_file(path, ec)) backup_file(path);
-    }
+    JsonLoad loaded = _safe_load_json(path);
+    if (loaded.ok && loaded.value.is_object()) current = std::move(loaded.value);
     for (auto it = updates.begin(); it != updates.end(); ++it) current[it.key()] = it.value();
+    // A file that did not read as an object is kept (or the write refused) here.
     write_json_file(path, current, indent);
 }
 

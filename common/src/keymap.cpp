@@ -1,6 +1,7 @@
 #include "vx/keymap.hpp"
 
 #include "vx/hex_rgb.hpp"
+#include "vx/name_bound.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -154,9 +155,12 @@ json controls_from_led_profile(const json& leds) {
     return leds.is_object() ? controls_from_leds(leds) : json::object();
 }
 
-std::optional<Keymap> read_keymap_file(const fs::path& path) {
+std::optional<Keymap> read_keymap_file(const fs::path& path, std::string* problem) {
     const JsonLoad loaded = _safe_load_json(path);
-    if (!loaded.ok || !loaded.value.is_object()) return std::nullopt;
+    if (!loaded.ok || !loaded.value.is_object()) {
+        if (problem) *problem = loaded.ok ? path.string() + " holds no object" : loaded.error;
+        return std::nullopt;
+    }
     const json& doc = loaded.value;
 
     json controls = normalize_controls_payload(doc);
@@ -174,10 +178,14 @@ std::optional<Keymap> read_keymap_file(const fs::path& path) {
         name = trim(file.size() >= 5 ? file.substr(0, file.size() - 5) : file);
     }
     if (name.empty()) return std::nullopt;
+    if (auto too_long = name_length_problem(name, "the button map name in " + path.string()); !too_long.empty()) {
+        if (problem) *problem = std::move(too_long);
+        return std::nullopt;
+    }
     return Keymap{name, std::move(controls), path};
 }
 
-std::vector<Keymap> read_keymap_folders(const std::vector<fs::path>& folders) {
+std::vector<Keymap> read_keymap_folders(const std::vector<fs::path>& folders, std::vector<std::string>* problems) {
     std::vector<Keymap> out;
     std::set<std::string> taken;
     for (const fs::path& folder : folders) {
@@ -192,7 +200,9 @@ std::vector<Keymap> read_keymap_folders(const std::vector<fs::path>& folders) {
         }
         std::sort(files.begin(), files.end());
         for (const fs::path& p : files) {
-            auto map = read_keymap_file(p);
+            std::string problem;
+            auto map = read_keymap_file(p, &problem);
+            if (!map && problems && !problem.empty()) problems->push_back(std::move(problem));
             if (!map || taken.count(map->name)) continue;
             taken.insert(map->name);
             out.push_back(std::move(*map));

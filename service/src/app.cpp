@@ -62,7 +62,8 @@ int lumora_main(const std::vector<std::string>& args, const TrayHooks& tray) {
     if (v.trace_net || v.trace_driver)
         say(_ts() + " [Lumora] Trace enabled: net=" + bool_word(v.trace_net) + " driver=" + bool_word(v.trace_driver));
 
-    _save_shared_settings(startup_settings_patch(v));
+    if (const auto failed = _save_shared_settings(startup_settings_patch(v)); !failed.empty())
+        say("[Lumora] Settings not saved: " + failed);
 
     if (o.test_rainbow) return run_self_test(v, o.test_seconds);
 

@@ -22,7 +22,7 @@ json _load_shared_settings() {
     return json::object();
 }
 
-bool _save_shared_settings(const json& patch) {
+std::string _save_shared_settings(const json& patch) {
     // Connection threads and the tray may write at the same moment; within
     // this process one merge at a time keeps each one's keys.
     static std::mutex write_mutex;
@@ -30,9 +30,9 @@ bool _save_shared_settings(const json& patch) {
     ensure_dirs_quietly();
     try {
         merge_write_json_object(settings_file(), patch, 2);
-        return true;
-    } catch (const std::exception&) {
-        return false;
+        return {};
+    } catch (const std::exception& e) {
+        return e.what();
     }
 }
 

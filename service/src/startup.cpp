@@ -5,6 +5,7 @@
 #include "lumora/service_env.hpp"
 #include "lumora/trace_text.hpp"
 #include "vx/game_db.hpp"
+#include "vx/switch_value.hpp"
 #include "vx/text.hpp"
 
 #include <algorithm>
@@ -83,7 +84,7 @@ json startup_settings_patch(const StartupValues& v) {
 
 bool tray_enabled_setting(const json& settings) {
     if (!settings.is_object() || !settings.contains("tray_enabled")) return true;
-    return json_truthy(settings["tray_enabled"]);
+    return switch_value(settings["tray_enabled"], true);
 }
 
 }  // namespace vx::lumora

@@ -146,7 +146,9 @@ bool StateManager::rebuild_driver(const json& settings_patch) {
         driver_replaced_ = true;
     }
     render_cv_.notify_all();
-    if (!settings_patch.empty()) _save_shared_settings(settings_patch);
+    if (!settings_patch.empty())
+        if (const auto failed = _save_shared_settings(settings_patch); !failed.empty())
+            say("[Lumora] Settings not saved: " + failed);
     return ok;
 }
 

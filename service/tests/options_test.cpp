@@ -179,9 +179,9 @@ TEST(Startup, TrayOnlyWhereItCanShow) {
         EXPECT_FALSE(tray_should_run(false, enabled, false));
         EXPECT_FALSE(tray_should_run(true, enabled, true));
         for (const char* off : {R"({"tray_enabled":false})", R"({"tray_enabled":null})", R"({"tray_enabled":0})",
-                                R"({"tray_enabled":""})"})
+                                R"({"tray_enabled":""})", R"({"tray_enabled":"no"})", R"({"tray_enabled":"false"})"})
             EXPECT_FALSE(tray_should_run(true, json::parse(off), false)) << off;
-        EXPECT_TRUE(tray_should_run(true, json::parse(R"({"tray_enabled":"no"})"), false));
+        EXPECT_TRUE(tray_should_run(true, json::parse(R"({"tray_enabled":"yes"})"), false));
         ::setenv("WSL_DISTRO_NAME", "Debian", 1);
         EXPECT_FALSE(tray_should_run(true, enabled, false));
         ::unsetenv("WSL_DISTRO_NAME");

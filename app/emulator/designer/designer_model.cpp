@@ -88,14 +88,26 @@ std::vector<std::string> wizard_button_ids(const WizardValues& v) {
 
 DesignerModel::DesignerModel(const DeckStore& store, Dialogs& dialogs) : store_(store), dialogs_(dialogs) {
     vx::ensure_runtime_dirs();
-    select_deck(store_._load_layout_config());
+    take_deck(store_._load_layout_config());
 }
 
-void DesignerModel::select_deck(const std::string& name) {
+void DesignerModel::take_deck(const std::string& name) {
     selection_ = store_._select_deck(name);
     design_ = DeckDesign{};
     design_.deck = selection_.deck;
     design_.button_ids = selection_.button_ids;
+    loaded_for_selection_ = false;
+    selected_.reset();
+    selected_prop_.reset();
+    dragged_.reset();
+    dragged_prop_.reset();
+}
+
+void DesignerModel::select_deck(const std::string& name) {
+    take_deck(name);
+    std::string error;
+    if (!DeckStore::_safe_write_json(vx::deck_config_file(), json{{"deck", selection_.deck}}, 2, &error))
+        dialogs_.error("Error", "Failed to save the deck choice:\n" + error);
 }
 
 bool DesignerModel::load_image(int canvas_width, int canvas_height) {
@@ -105,7 +117,10 @@ bool DesignerModel::load_image(int canvas_width, int canvas_height) {
         return false;
     }
     QImage img = open_picture(selection_.picture);
-    if (img.isNull() || img.width() <= 0 || img.height() <= 0) return false;
+    if (img.isNull() || img.width() <= 0 || img.height() <= 0) {
+        dialogs_.error("Error", "Could not read the image at " + utf8(selection_.picture));
+        return false;
+    }
     const double cw = canvas_width > 100 ? canvas_width : 1000;
     const double ch = canvas_height > 100 ? canvas_height : 800;
     const double scale = std::min(cw / img.width(), ch / img.height());
@@ -117,6 +132,7 @@ bool DesignerModel::load_image(int canvas_width, int canvas_height) {
     shown_valid_ = place_.width > 0 && place_.height > 0;
     design_ = store_._load_existing_design(selection_);
     layout_ = store_.load_existing_layout(selection_);
+    loaded_for_selection_ = true;
     selected_prop_.reset();
     dragged_prop_.reset();
     dragged_.reset();
@@ -416,6 +432,11 @@ bool DesignerModel::save_layout() {
     const DeckFolder folder = store_.checked_deck_dir(selection_.deck);
     if (!folder || selection_.layout_write_path != folder.path / "layout.json") {
         dialogs_.error("Error", fail + "Invalid deck name.");
+        return false;
+    }
+    if (!loaded_for_selection_) {
+        dialogs_.error("Error", fail + "The picture of deck '" + selection_.deck +
+                                    "' could not be loaded, so the markers shown are not this deck's.");
         return false;
     }
     if (const auto err = store_.write_layout(selection_.deck, layout_, LayoutIndent::save)) {

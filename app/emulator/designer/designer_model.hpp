@@ -69,15 +69,20 @@ public:
     DesignerModel(const DeckStore& store, Dialogs& dialogs);
 
     const DeckStore& store() const { return store_; }
-    // The deck change: reads the deck's paths and ids; the picture is read by load_image.
+    // The deck change: reads the deck's paths and ids, clears the selected
+    // marker and writes the choice to the deck choice file (so the EMULATOR
+    // view and the next designer show this deck; an error box when it cannot
+    // be written). The picture is read by load_image.
     void select_deck(const std::string& name);
     const DeckSelection& selection() const { return selection_; }
     const std::string& deck() const { return selection_.deck; }
     std::vector<std::string> decks() const { return store_._list_decks(); }
 
     // Reads the picture and places it on a canvas of that size (a side of at
-    // most 100 pixels counts as unsized: 1000 by 800). False when the picture
-    // is missing or does not decode; the previous state then stays.
+    // most 100 pixels counts as unsized: 1000 by 800). False, with an error
+    // box, when the picture is missing or does not decode; the previous
+    // state then stays on the canvas, but save_layout refuses to write it
+    // into this deck.
     bool load_image(int canvas_width, int canvas_height);
     bool shown() const { return shown_valid_; }
     const ShownPicture& picture_place() const { return place_; }
@@ -142,6 +147,7 @@ public:
     bool _delete_current_backdrop();
 
 private:
+    void take_deck(const std::string& name);
     void size_warning(const fs::path& picture);
     std::optional<std::string> copy_background(const fs::path& from, const fs::path& folder);
     const DeckProp* find_prop(const std::string& id) const;
@@ -154,6 +160,8 @@ private:
     QImage picture_;
     ShownPicture place_;
     bool shown_valid_ = false;
+    // The layout and design in memory are the selected deck's own.
+    bool loaded_for_selection_ = false;
     std::optional<std::string> selected_, dragged_, selected_prop_, dragged_prop_;
     mutable std::map<std::string, QSize> icon_sizes_;
 };

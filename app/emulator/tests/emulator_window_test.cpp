@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -71,6 +73,27 @@ TEST_F(EmulatorWindow, AGameChosenInTheGameManagerIsLoadedOnTheDeckAsAStillPrevi
     ASSERT_NE(tab->vyra_emulator()->led("REWIND"), nullptr);
     EXPECT_EQ(tab->vyra_emulator()->led("REWIND")->colour(), "#ff0000");
     EXPECT_EQ(tab->vyra_emulator()->led("P2_START")->colour(), "#00ff00");
+}
+
+// The status strip's 500 ms pass mirrors the deck on the virtual deck: with
+// no LED mode, no still-preview lock and the effects engine off, nothing else
+// repaints it.
+TEST_F(EmulatorWindow, TheStatusPassMirrorsTheDeckOnTheVirtualDeck) {
+    write_settings(R"({"skip_splash": true, "auto_launch_lumora": false, "effects_enabled": false})");
+    open_window();
+    auto* tab = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(tab->has_virtual_deck());
+    AppState& s = gui_->model();
+    s.modes.vyra_static_preview_lock = false;
+    s.deck.led_state["P1_A"]["primary"] = json::array({1, 2, 3});
+    const auto shown = [&] { return tab->vyra_emulator()->led("P1_A")->colour().value_or(""); };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (shown() != "#010203" && std::chrono::steady_clock::now() < deadline) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(shown(), "#010203");
 }
 
 }  // namespace

@@ -133,7 +133,8 @@ TEST_F(FxEditorTabTest, WaveformShowsTheTrimWindow) {
     host.model().effects._audio_waveform_dirty = true;
     tab->_fx_editor_draw_waveform();
     EXPECT_TRUE(has_text("wave_canvas", "Trim 0.0% - 100.0%"));
-    EXPECT_FALSE(host.model().effects._audio_waveform_dirty);
+    // Drawn while not on screen: it stays marked for the draw once shown.
+    EXPECT_TRUE(host.model().effects._audio_waveform_dirty);
     tab->_fx_editor_apply_state({{"trim_start", 25}, {"trim_end", 75}});
     EXPECT_TRUE(has_text("wave_canvas", "Trim 25.0% - 75.0%"));
 }

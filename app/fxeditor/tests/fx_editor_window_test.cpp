@@ -103,7 +103,8 @@ TEST_F(FxEditorWindow, LoadSoundAnalysesInTheBackgroundAndDrawsTheWaveform) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return tab->model().text("wave_status", "") == "Waveform ready. Click BUILD SEQ to generate an audio sequence."; },
         10000));
-    EXPECT_FALSE(gui_->state().effects._audio_waveform_dirty);
+    // The FX EDITOR page is not shown: the waveform waits, marked, for it.
+    EXPECT_TRUE(gui_->state().effects._audio_waveform_dirty);
     EXPECT_FALSE(tab->canvas("wave_canvas")->texts().empty());
 
     tab->model().set("trim_start_var", 25.0);

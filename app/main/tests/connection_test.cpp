@@ -149,6 +149,33 @@ TEST_F(Connection, APortChosenWithSetPortReachesTheRealServiceAndTheStripShowsIt
     ::close(master);
 }
 
+// APPLY with the service up and its board missing still sends the frame and
+// says so on the strip at once; the next status pass writes the strip again.
+TEST_F(Connection, ApplyWithTheBoardOfflineTellsTheStripTheUpdateWaitsForTheBoard) {
+    if (!fs::exists(vt::build_root() / "Lumora")) GTEST_SKIP() << "Lumora is not built";
+    const fs::path exe = vt::install_program(root_.path() / "service", "Lumora");
+    const int port = vt::free_tcp_port();
+    // No board: the driver stays off whatever port a reconnect would find.
+    auto env = vt::clean_env();
+    env["ARCADE_DRIVER_DISABLE"] = "1";
+    vt::Process service({exe.string(), "--no-tray", "--port", std::to_string(port)}, env, exe.parent_path());
+    ASSERT_TRUE(vt::wait_for_tcp(port, 5s)) << service.out() << service.err();
+
+    start(port, ", \"auto_launch_lumora\": false");
+    ASSERT_TRUE(wait_until([&] { return gui_->status_label()->text().startsWith("CONNECTED (HW OFFLINE)"); }))
+        << gui_->status_label()->text().toStdString();
+    const auto before = gui_->state().service.cab->get_status();
+    ASSERT_TRUE(before);
+
+    gui_->apply_settings_to_hardware();
+    EXPECT_EQ(gui_->status_label()->text().toStdString(),
+              "Control Deck hardware offline; update sent to Lumora and will apply after reconnect.");
+    const auto after = gui_->state().service.cab->get_status();
+    ASSERT_TRUE(after);
+    EXPECT_GT((*after)["state_updates"].get<int>(), (*before)["state_updates"].get<int>());
+    EXPECT_TRUE(wait_until([&] { return gui_->status_label()->text().startsWith("CONNECTED (HW OFFLINE)"); }));
+}
+
 TEST_F(Connection, WithTheServiceDownTheStripCarriesTheLaunchFailure) {
     vt::ClosedTcpPort closed;
     // A target that starts but never listens.
@@ -267,12 +294,18 @@ TEST_F(Connection, TheAboutBoxShowsTheDetectionCopiesTheReportAndOpensTheTexts) 
     EXPECT_TRUE(box->setup_button()->isVisibleTo(box));
     ASSERT_TRUE(gui_->lumora_detect_cache());
 
+    // The header and the report carry the version the window's title shows.
+    const std::string& title_version = app_version_text();  // "v2.0.0 Networked"
+    const std::string semver = title_version.substr(1, title_version.find(' ') - 1);
+    const std::string facts = box->findChild<QLabel*>("about_facts")->text().toStdString();
+    EXPECT_EQ(facts.substr(0, facts.find("   |   Build: ")), "Version: " + semver + "   |   Channel: STABLE") << facts;
+
     box->button("Copy System Info")->click();
     const std::string report = QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(report.substr(0, report.find("\nBuild: ")), "Vexilon\nVersion: " + semver) << report;
     const std::string tail = "Lumora Path: " + DASH + "\nMode: Networked\nNodes: 0\n";
     ASSERT_GE(report.size(), tail.size());
     EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
-    EXPECT_EQ(report.substr(0, 8), "Vexilon\n");
     EXPECT_EQ(prompts_.shown.back(),
               (ScriptedDialogs::Shown{"information", "Copied", "System info copied to clipboard."}));
 

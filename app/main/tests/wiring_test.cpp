@@ -241,7 +241,7 @@ TEST_F(Wiring, ThreeFxEditorOpeningsWithin100MsGiveOneRefresh120MsAfterTheLast) 
         at = since_last.elapsed();
     });
     QObject::connect(&gui_->events(), &AppEvents::libraries_changed, [&](const std::string&) { ++reference; });
-    const int fx = nb->indexOf(gui_->tab_frame("fx_editor"));
+    const int fx = nb->indexOf(gui_->tab_page("fx_editor"));
     // The clock starts before each opening: the refresh is scheduled inside it.
     for (int i = 0; i < 3; ++i) {
         since_last.start();
@@ -301,7 +301,7 @@ TEST_F(Wiring, TabHelpFollowsThePointerAndARightClickOpensTheSummary) {
     QTabBar* bar = gui_->notebook()->tabBar();
     TabHelpTips* tips = gui_->tab_help();
     ASSERT_NE(tips, nullptr);
-    const int gm = gui_->notebook()->indexOf(gui_->tab_frame("gm"));
+    const int gm = gui_->notebook()->indexOf(gui_->tab_page("gm"));
     const QPoint on_gm = bar->tabRect(gm).center();
 
     send_mouse(bar, QEvent::MouseMove, on_gm);
@@ -321,7 +321,7 @@ TEST_F(Wiring, TabHelpFollowsThePointerAndARightClickOpensTheSummary) {
     EXPECT_EQ(tips->_tab_help_tip(), nullptr);
 
     // Entering straight onto a caption: the first poll, 40 ms later, shows it.
-    const int emu = gui_->notebook()->indexOf(gui_->tab_frame("vyra"));
+    const int emu = gui_->notebook()->indexOf(gui_->tab_page("vyra"));
     tips->cursor_pos = [&] { return bar->mapToGlobal(bar->tabRect(emu).center()); };
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(bar, &enter);
@@ -347,13 +347,13 @@ TEST_F(Wiring, TabColoursAndTheBannerFollowTheSelectedTab) {
     };
     EXPECT_EQ(selected_bg(), to_upper(color("TAB_BLUE")));
     EXPECT_TRUE(gui_->banner_visible());
-    nb->setCurrentWidget(gui_->tab_frame("gm"));
+    nb->setCurrentWidget(gui_->tab_page("gm"));
     EXPECT_EQ(selected_bg(), to_upper(color("TAB_GREEN")));
     EXPECT_FALSE(gui_->banner_visible());
     EXPECT_FALSE(gui_->banner_frame()->isVisibleTo(window_));
-    nb->setCurrentWidget(gui_->tab_frame("controller"));
+    nb->setCurrentWidget(gui_->tab_page("controller"));
     EXPECT_EQ(selected_bg(), to_upper(color("TAB_BLUE")));
-    nb->setCurrentWidget(gui_->tab_frame("main"));
+    nb->setCurrentWidget(gui_->tab_page("main"));
     EXPECT_TRUE(gui_->banner_visible());
     EXPECT_TRUE(gui_->banner_frame()->isVisibleTo(window_));
 }
@@ -505,7 +505,7 @@ TEST_F(Wiring, EngineFramesReachTheRealServiceAndLoadEffectAppliesAPreset) {
     EXPECT_EQ(file["effects_enabled"], true);
     EXPECT_EQ(file["effects_preset_id"], "party_mode");
     EXPECT_EQ(gui_->state().effects.preset_id, "party_mode");
-    EXPECT_EQ(gui_->notebook()->currentWidget(), gui_->tab_frame("vyra"));
+    EXPECT_EQ(gui_->notebook()->currentWidget(), gui_->tab_page("vyra"));
     EXPECT_FALSE(gui_->state().modes.vyra_static_preview_lock);
 
     // The reference refresh keeps the chosen label.

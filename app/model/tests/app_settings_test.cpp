@@ -76,10 +76,12 @@ TEST(SettingsFile, DefaultsFillOnlyMissingKeysInTableOrder) {
     EXPECT_EQ(SETTINGS_DEFAULTS()["driver_baud"], 230400);
 }
 
-TEST(SettingsFile, AWriteThatCannotHappenIsSilent) {
+TEST(SettingsFile, AWriteThatCannotHappenSaysWhyAndThrowsNothing) {
     TempDir dir;
     write_text(dir / "file", "x");
-    EXPECT_NO_THROW(save_settings(dir / "file" / "vx_settings.json", json{{"a", 1}}));
+    std::string error;
+    EXPECT_NO_THROW(error = save_settings(dir / "file" / "vx_settings.json", json{{"a", 1}}));
+    EXPECT_NE(error.find("vx_settings.json"), std::string::npos) << error;
     EXPECT_EQ(read_text(dir / "file"), "x");
 }
 
@@ -89,7 +91,8 @@ TEST(SettingsFile, SwitchRule) {
         bool on;
     } cases[] = {
         {true, true},    {false, false}, {1, true},         {0, false},   {-2, true},    {0.0, false},
-        {0.5, true},     {"false", true}, {"0", true},      {"", false},  {nullptr, false},
+        {0.5, true},     {"false", false}, {"0", false},    {"", false},  {nullptr, false},
+        {"true", true},  {" Off ", false}, {"yes", true},
         {json::array({1}), false},
     };
     for (const auto& c : cases) {

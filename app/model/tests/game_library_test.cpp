@@ -184,6 +184,16 @@ TEST_F(Catalogue, ASelectedGameShowsItsCatalogAndProfileTexts) {
     EXPECT_EQ(s.detail_vars["profile_rom"], "dkong");
     EXPECT_EQ(s.controls, (json{{"P1_A", "Red"}}));
     EXPECT_EQ(describe_game_selection(state_, row("xyz")).detail_vars["profile_status"], "NONE");
+
+    // A record stored empty, or as a value that is not a record, is still the game's record.
+    state_.games.game_db["blank"] = json::object();
+    state_.games.game_db["junk"] = 5;
+    _upsert_catalog_row(state_);
+    for (const char* rom : {"blank", "junk"}) {
+        s = describe_game_selection(state_, row(rom));
+        EXPECT_EQ(s.detail_vars["profile_status"], "OVERRIDE") << rom;
+        EXPECT_EQ(s.db_key, rom);
+    }
 }
 
 }  // namespace

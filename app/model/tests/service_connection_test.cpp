@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+
 #include "about_info.hpp"
 #include "fake_listener.hpp"
 #include "vx_testing.hpp"
@@ -125,15 +129,37 @@ TEST_F(FakeService, StatusCacheIsRateLimitedAndSnapshotReadsTheServicesColours) 
     EXPECT_EQ(commands().size(), asked + 1);
 }
 
+// The day the build wrote into its date header (rewritten only when the day changes).
+std::string build_day() {
+    const auto written = std::filesystem::last_write_time(VX_BUILD_DATE_HEADER_PATH);
+    const auto sys = std::chrono::file_clock::to_sys(written);
+    const std::time_t t = std::chrono::system_clock::to_time_t(sys);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", &local);
+    return day;
+}
+
 TEST(SystemReport, NothingDetectedEndsWithModeAndNodes) {
     const AppInfo info = _get_app_info("v2.0.0 Networked", "127.0.0.1:6006", false);
+    EXPECT_EQ(info.semver, "2.0.0");
+    EXPECT_EQ(info.build_date, build_day());
     const std::string r = system_report(info, LumoraDetection{});
+    const std::string head = "Vexilon\nVersion: 2.0.0\nBuild: " + build_day() + " | Arch: " + info.arch + " | OS: " +
+                             info.os + "\nLumora: Not Detected\nLumora Version: Unknown\n";
+    EXPECT_EQ(r.substr(0, head.size()), head);
     const std::string tail = "Lumora Path: \xE2\x80\x94\nMode: Networked\nNodes: 0\n";
     ASSERT_GE(r.size(), tail.size());
     EXPECT_EQ(r.substr(r.size() - tail.size()), tail);
     EXPECT_EQ(arch_label("aarch64"), "x64");
     EXPECT_EQ(arch_label("i686"), "i686");
     EXPECT_EQ(_get_runtime_mode("v2.0.0", "127.0.0.1:6006"), "Standalone");
+    // The first three numbers, whatever leads them; none gives zeros.
+    for (const auto& [text, semver] : std::vector<std::pair<std::string, std::string>>{
+             {"2.1.3", "2.1.3"}, {"Vexilon v10.0.12-rc1 Networked", "10.0.12"}, {"build 1.2.3.4", "1.2.3"},
+             {"v2.0 Networked", "0.0.0"}, {"", "0.0.0"}})
+        EXPECT_EQ(_get_app_info(text, "", false).semver, semver) << text;
 }
 
 }  // namespace

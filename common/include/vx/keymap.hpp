@@ -56,13 +56,17 @@ struct Keymap {
 // object (texts kept, number lists become "r,g,b", anything else "0,0,0"),
 // else the LED-profile form under "leds" (up to four slots of "colors", else
 // "primary", padded to four with "0,0,0"). Nothing for a file that does not
-// read, holds no object, has no colours or whose name is blank.
-std::optional<Keymap> read_keymap_file(const fs::path& path);
+// read, holds no object, has no colours or whose name is blank or longer
+// than MAX_NAME_BYTES; `problem` then says why, when the file could not be
+// read, held no object or had too long a name.
+std::optional<Keymap> read_keymap_file(const fs::path& path, std::string* problem = nullptr);
 
 // Every readable map of the folders, in folder order (files of one folder by
 // name); a name already taken by an earlier file is skipped, so the first
-// folder wins. Missing folders are passed over; nothing is created.
-std::vector<Keymap> read_keymap_folders(const std::vector<fs::path>& folders);
+// folder wins. Missing folders are passed over; nothing is created. The
+// problems of files not listed go to `problems`.
+std::vector<Keymap> read_keymap_folders(const std::vector<fs::path>& folders,
+                                        std::vector<std::string>* problems = nullptr);
 
 // The colour map a dispatcher takes from a parsed file: its "controls" when
 // that is an object (possibly empty), else the whole object; nothing for a

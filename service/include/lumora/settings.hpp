@@ -17,8 +17,9 @@ json _load_shared_settings();
 
 // Puts every key of `patch` into the file (existing keys replaced in place,
 // new keys at the end) and writes it whole, indent 2, non-ASCII escaped. A
-// file that exists but does not parse is kept as "<name>.bak-<time>" first.
-// Returns false on any failure, silently.
-bool _save_shared_settings(const json& patch);
+// file that exists but cannot be read or holds no object is kept as
+// "<name>.bak-<time>" first; when it cannot be kept nothing is written.
+// Returns why the write failed; empty when written.
+std::string _save_shared_settings(const json& patch);
 
 }  // namespace vx::lumora

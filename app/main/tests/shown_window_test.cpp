@@ -1,0 +1,224 @@
+// The main window as the operator sees it on a 1920x1080 screen: at full size
+// and at its 1280x720 minimum, every tab readable and usable.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QSlider>
+#include <QStyleOptionGroupBox>
+#include <QStyleOptionSlider>
+#include <QTest>
+
+#include "ArcadeGUI_V2.hpp"
+#include "FxEditorTab.hpp"
+#include "audio_wav_writer.hpp"
+#include "draw_canvas.hpp"
+#include "sound_import.hpp"
+#include "AppState.hpp"
+#include "seams.hpp"
+#include "shown_window_test.hpp"
+
+namespace vx::app {
+namespace {
+
+class ShownWindow : public ShownWindowTest {
+protected:
+    void SetUp() override {
+        ShownWindowTest::SetUp();
+        open_window();
+        ASSERT_TRUE(gui_->initialized());
+        ASSERT_TRUE(wait_for([&] { return window_->isVisible(); }));
+    }
+    template <class W>
+    W* find(const std::string& tab, const QString& name) {
+        W* w = gui_->tab_frame(tab)->findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << tab << ": " << name.toStdString();
+        return w;
+    }
+    // How many pixels of `rect` in `image` are `colour`, give or take a little
+    // for anti-aliased text.
+    static int pixels_near(const QImage& image, const QRect& rect, QColor colour, int slack = 40) {
+        int n = 0;
+        const QRect r = rect & image.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                        std::abs(c.blue() - colour.blue()) <=
+                    slack)
+                    ++n;
+            }
+        return n;
+    }
+    static QRect caption_rect(QGroupBox* box) {
+        QStyleOptionGroupBox opt;
+        opt.initFrom(box);
+        opt.text = box->title();
+        opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        opt.lineWidth = 1;
+        return box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+    }
+    static QRect slider_part(QSlider* s, QStyle::SubControl part) {
+        // The slider's own option, as it paints itself.
+        struct Options : QSlider {
+            using QSlider::initStyleOption;
+        };
+        QStyleOptionSlider opt;
+        static_cast<Options*>(s)->initStyleOption(&opt);
+        return s->style()->subControlRect(QStyle::CC_Slider, &opt, part, s);
+    }
+};
+
+// Every tab at both sizes: the frame stays on the screen, the tools row and
+// the status strip are inside it, and no button lies over a list or over
+// another button.
+TEST_F(ShownWindow, EveryTabFitsTheScreenWithoutButtonsOverListsAtBothSizes) {
+    // As start-up places it (twice, the second time with the frame known).
+    ASSERT_TRUE(wait_for([&] { return screen_rect().contains(window_->frameGeometry()); }))
+        << "frame at " << text_of(window_->frameGeometry());
+    const QSize placed = window_->size();
+    EXPECT_GE(placed.height(), FULL.height() - 40);
+    for (const QSize size : {placed, MINIMUM}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        show_at(size);
+        EXPECT_EQ(window_->size(), size) << "the window's content asks for more than the screen";
+        select_tab("main");
+        for (const char* name : {"tools_row", "status_strip"}) {
+            auto* w = window_->findChild<QWidget*>(name);
+            ASSERT_NE(w, nullptr) << name;
+            const QRect r = seen_rect(w);
+            EXPECT_EQ(r.size(), w->size()) << name << " is cut to " << text_of(r);
+            EXPECT_TRUE(QRect(QPoint(0, 0), size).contains(r)) << name << " at " << text_of(r);
+        }
+        for (const char* tab : {"main", "vyra", "gm", "fx_editor", "controller"}) {
+            select_tab(tab);
+            for (const std::string& o : overlaps(gui_->tab_frame(tab))) ADD_FAILURE() << tab << ": " << o;
+        }
+    }
+}
+
+// Group-box captions keep the colour their tab gave them, after start-up
+// and after a settings save re-applies the outline setting.
+TEST_F(ShownWindow, CaptionsKeepTheirColoursAfterASettingsSave) {
+    show_at(window_->size());
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const auto& [tab, name, colour] :
+             {std::tuple<const char*, const char*, const char*>{"controller", "CONFIGURATION", "P1"},
+              {"controller", "SUMMARY", "SUCCESS"}}) {
+            select_tab(tab);
+            auto* box = find<QGroupBox>(tab, name);
+            ASSERT_NE(box, nullptr);
+            const QImage image = grab_of(box);
+            const QRect caption = caption_rect(box);
+            EXPECT_GT(pixels_near(image, caption, QColor(QString::fromStdString(color(colour)))), 10)
+                << name << " caption in " << text_of(caption);
+            // The panel's own background stays under the outline.
+            const QPoint inside = box->contentsRect().center();
+            EXPECT_EQ(image.pixelColor(inside), QColor(QString::fromStdString(color("CHARCOAL")))) << name;
+        }
+    };
+    check("after start-up");
+    gui_->controller()._save_app_settings();
+    settle();
+    check("after a settings save");
+}
+
+// A slider's handle stands out of its groove, and dragging a card's SPD
+// scale with the pointer changes that LED's speed.
+TEST_F(ShownWindow, SliderHandlesShowAndAPointerDragMovesTheSpeed) {
+    show_at(window_->size());
+    select_tab("main");
+    auto* spd = find<QSlider>("main", "speed_GROUP_P1_A");
+    ASSERT_NE(spd, nullptr);
+    const QImage image = grab_of(spd);
+    const QRect handle = slider_part(spd, QStyle::SC_SliderHandle);
+    const QRect groove = slider_part(spd, QStyle::SC_SliderGroove);
+    ASSERT_FALSE(handle.isEmpty());
+
+    const QColor face = image.pixelColor(handle.center());
+    // A groove pixel well away from the handle.
+    const int gx = handle.center().x() > groove.center().x() ? groove.left() + 3 : groove.right() - 3;
+    const QColor trough = image.pixelColor(gx, groove.center().y());
+    EXPECT_NE(face, trough) << "handle and groove are one colour";
+    EXPECT_GE(handle.width(), 8);
+
+    const double before = gui_->model().deck.led_state["P1_A"].value("speed", 1.0);
+    QTest::mousePress(spd, Qt::LeftButton, {}, handle.center());
+    QTest::mouseMove(spd, QPoint(groove.right() - 1, handle.center().y()));
+    QTest::mouseRelease(spd, Qt::LeftButton, {}, QPoint(groove.right() - 1, handle.center().y()));
+    settle();
+    const double after = gui_->model().deck.led_state["P1_A"].value("speed", 1.0);
+    EXPECT_GT(after, before + 0.5);
+    EXPECT_DOUBLE_EQ(after, spd->value() / 10.0);
+}
+
+// A check box shows its box unticked and a tick when ticked.
+TEST_F(ShownWindow, CheckBoxesShowTheirBoxInEveryState) {
+    show_at(window_->size());
+    select_tab("main");
+    auto* box = find<QCheckBox>("main", "pulse_TRACKBALL");
+    ASSERT_NE(box, nullptr);
+    QStyleOptionButton opt;
+    opt.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box);
+    ASSERT_FALSE(indicator.isEmpty());
+    const auto distinct_colours = [&](const QImage& image) {
+        std::set<QRgb> seen;
+        for (int y = indicator.top(); y <= indicator.bottom(); ++y)
+            for (int x = indicator.left(); x <= indicator.right(); ++x) seen.insert(image.pixel(x, y));
+        return seen;
+    };
+    box->setChecked(false);
+    const QImage off = grab_of(box);
+    const QColor around = off.pixelColor(indicator.right() + 2, 1);
+    int rim = 0;
+    for (int x = indicator.left(); x <= indicator.right(); ++x)
+        if (off.pixelColor(x, indicator.top()) != around) ++rim;
+    EXPECT_GT(rim, indicator.width() / 2) << "no box outline";
+    box->setChecked(true);
+    const QImage on = grab_of(box);
+    EXPECT_GT(pixels_near(on, indicator.adjusted(2, 2, -2, -2), Qt::white, 60), 4) << "no tick";
+    EXPECT_GT(distinct_colours(on).size(), distinct_colours(off).size());
+}
+
+// The FX EDITOR's drawings take the size the layout gave their canvas: the
+// timeline's exit band ends at the canvas's right edge, and a waveform that
+// arrived while another tab showed is drawn across the whole canvas once the
+// page shows.
+TEST_F(ShownWindow, FxEditorDrawingsFillTheirCanvasesAlsoAfterAHiddenDelivery) {
+    show_at(window_->size());
+    auto* fx = dynamic_cast<FxEditorTab*>(gui_->tab("fx_editor"));
+    ASSERT_NE(fx, nullptr);
+    select_tab("main");
+    const auto wav = root_.path() / "beat.wav";
+    std::vector<long long> samples(22050);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = (i / 40) % 2 ? 9000 : -9000;
+    testing::write_wav(wav, 1, 44100, 2, samples);
+    dialogs_.files.push_back(wav.string());
+    gui_->sound_import()->audio_load_wav();
+    ASSERT_TRUE(wait_for([&] { return !gui_->sound_import()->audio_analysis.is_null(); }));
+    EXPECT_TRUE(gui_->model().effects._audio_waveform_dirty);
+
+    select_tab("fx_editor");
+    DrawCanvas* wave = fx->canvas("wave_canvas");
+    DrawCanvas* timeline = fx->canvas("timeline_canvas");
+    ASSERT_TRUE(wave && timeline);
+    ASSERT_TRUE(wait_for([&] { return !gui_->model().effects._audio_waveform_dirty; }));
+    const auto right_end = [](DrawCanvas* c, CanvasItem::Kind kind, const std::string& tag) {
+        double x = 0;
+        for (const CanvasItem& i : c->items()) {
+            if (i.kind != kind || (!tag.empty() && i.tag != tag)) continue;
+            if (kind == CanvasItem::Kind::rect) x = std::max(x, i.rect.right());
+            for (const QPointF& p : i.points) x = std::max(x, p.x());
+        }
+        return x;
+    };
+    EXPECT_GT(wave->width(), 700);
+    EXPECT_NEAR(right_end(wave, CanvasItem::Kind::line, "rms"), wave->width() - 10, 12) << "canvas " << wave->width();
+    EXPECT_GT(timeline->width(), 700);
+    EXPECT_DOUBLE_EQ(right_end(timeline, CanvasItem::Kind::rect, ""), timeline->width());
+}
+
+}  // namespace
+}  // namespace vx::app
