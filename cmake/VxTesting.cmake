@@ -11,15 +11,34 @@ function(vx_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 60)
   endif()
+  if(WIN32)
+    # The Windows build leaves out the test files that speak POSIX only and
+    # adds the tests of its own Windows branches (cmake/VxWindows.cmake).
+    vx_windows_test_sources(${name} T_SOURCES)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} vx_testing GTest::gtest GTest::gtest_main)
+  if(WIN32)
+    target_compile_options(${name} PRIVATE -include "${CMAKE_SOURCE_DIR}/common/testing/posix_env_win.hpp")
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${VX_TEST_BIN_DIR}")
   if(T_GUI)
     # One ENVIRONMENT entry only: discovered tests cannot carry a list there.
     target_link_libraries(${name} PRIVATE vx_testing_gui)
   endif()
+  # Under wine the build's folders are seen through drive Z:.
+  set(_root "${VX_APP_ROOT}")
+  if(WIN32 AND CMAKE_CROSSCOMPILING)
+    set(_root "Z:${VX_APP_ROOT}")
+  endif()
+  # A program under wine on a busy machine can take long to list its tests.
+  if(WIN32)
+    set(_discovery_timeout 300)
+  else()
+    set(_discovery_timeout 60)
+  endif()
   gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 30
-    PROPERTIES ENVIRONMENT "VX_BUILD_ROOT=${VX_APP_ROOT}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+    DISCOVERY_TIMEOUT ${_discovery_timeout}
+    PROPERTIES ENVIRONMENT "VX_BUILD_ROOT=${_root}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()
 include(GoogleTest)

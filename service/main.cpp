@@ -1,6 +1,7 @@
 // Lumora, the lighting service.
 
 #include "lumora/app.hpp"
+#include "vx/platform_info.hpp"
 
 #ifdef VX_HAVE_TRAY
 #include "lumora/tray_app.hpp"  // vx::lumora::run_tray(StateManager&) -> exit code
@@ -13,7 +14,8 @@
 int main(int argc, char** argv) {
     // Lines reach a pipe or a log reader as they are printed.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = vx::utf8_arguments(argc, argv);
+    if (!args.empty()) args.erase(args.begin());
     vx::lumora::TrayHooks tray;
 #ifdef VX_HAVE_TRAY
     tray.available = true;

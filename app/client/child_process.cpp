@@ -233,33 +233,7 @@ namespace {
 
 using client_files::widen;
 
-// One argument quoted the way the C runtime splits a command line.
-std::wstring quote_arg(const std::wstring& a) {
-    std::wstring out = L"\"";
-    std::size_t slashes = 0;
-    for (wchar_t c : a) {
-        if (c == L'\\') {
-            ++slashes;
-            continue;
-        }
-        if (c == L'"') out.append(slashes * 2 + 1, L'\\');
-        else out.append(slashes, L'\\');
-        slashes = 0;
-        out += c;
-    }
-    out.append(slashes * 2, L'\\');
-    out += L'"';
-    return out;
-}
-
-std::wstring command_line(const std::vector<std::string>& argv) {
-    std::wstring cmd;
-    for (const auto& a : argv) {
-        if (!cmd.empty()) cmd += L' ';
-        cmd += quote_arg(widen(a));
-    }
-    return cmd;
-}
+using vx::win::command_line;
 
 std::string last_error_text() { return "error " + std::to_string(GetLastError()); }
 

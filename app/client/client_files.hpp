@@ -15,6 +15,7 @@
 #endif
 
 #include "vx/text.hpp"
+#include "vx/win_text.hpp"
 
 namespace vx::app::client_files {
 
@@ -55,22 +56,8 @@ inline bool has_execute_permission(const std::filesystem::path& p) {
 }
 
 #ifdef _WIN32
-// UTF-8 to and from the system's wide text.
-inline std::wstring widen(const std::string& s) {
-    if (s.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
-
-inline std::string narrow(const std::wstring& w) {
-    if (w.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
+using vx::win::narrow;
+using vx::win::widen;
 #endif
 
 }  // namespace vx::app::client_files

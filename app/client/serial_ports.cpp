@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <limits>
 
+#ifdef _WIN32
+#include "vx/serial_comm.hpp"
+#else
 #include <libserialport.h>
+#endif
 
 #include "client_files.hpp"
 #include "vx/text.hpp"
@@ -24,6 +28,16 @@ long long com_key(const std::string& device) {
     }
     return std::numeric_limits<long long>::max();
 }
+
+#ifdef _WIN32
+
+std::vector<SerialPortEntry> listed_ports() {
+    std::vector<SerialPortEntry> out;
+    for (auto& port : registry_serial_ports()) out.push_back({std::move(port.device), "", ""});
+    return out;
+}
+
+#else
 
 struct PortList {
     sp_port** ports = nullptr;
@@ -58,6 +72,8 @@ std::vector<SerialPortEntry> listed_ports() {
     }
     return out;
 }
+
+#endif
 
 }  // namespace
 

@@ -86,11 +86,15 @@ public:
 
 private:
     std::unique_ptr<selftest::DevSmokeRunner> dev_smoke_;
-    // A save of the column; `driver_keys` names the service-shared keys this
-    // save may write (only the layout and baud choosers name any).
-    bool save_app_settings(const std::set<std::string>& driver_keys);
+    // A save of the column: the keys this view changed since its last save
+    // are merge-written (the others stay as the store holds them, which may
+    // be another view's or the service's newer values), then their effects
+    // applied. False when the file could not take them.
+    bool save_app_settings();
+    // Another view or writer changed settings: the column shows the store's
+    // values of those keys.
+    void follow_settings(const std::vector<std::string>& keys);
     void set_status(const std::string& text);
-    void refresh_game_lists();
     void send_driver_request(const DriverRequest& request, const std::string& applied,
                              const std::string& no_answer, const std::string& no_port);
     void set_app_var_quietly(const std::string& key, const json& value);
@@ -105,6 +109,7 @@ private:
 
     std::unique_ptr<ControllerForm> form_;
     json app_vars_ = json::object();
+    std::set<std::string> changed_keys_;  // changed here since the last save
     std::map<std::string, QPointer<QComboBox>> choosers_;
     std::map<std::string, QPointer<QCheckBox>> checks_;
     std::map<std::string, QPointer<QLineEdit>> entries_;

@@ -71,15 +71,11 @@ json app_config_vars_from(const json& settings) {
     return vars;
 }
 
-json app_settings_to_write(const json& vars, const std::set<std::string>& driver_keys) {
+json app_settings_to_write(const json& vars, const std::set<std::string>& changed) {
     json out = json::object();
     for (const auto& [key, is_switch] : app_config_keys()) {
         (void)is_switch;
-        const bool shared = std::find_if(std::begin(SERVICE_SHARED_KEYS), std::end(SERVICE_SHARED_KEYS),
-                                         [&](const char* k) { return key == std::string(k); }) !=
-                            std::end(SERVICE_SHARED_KEYS);
-        if (shared && !driver_keys.count(key)) continue;
-        out[key] = vars.value(key, json());
+        if (changed.count(key)) out[key] = vars.value(key, json());
     }
     return out;
 }

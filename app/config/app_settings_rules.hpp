@@ -21,18 +21,15 @@ struct AppConfigKey {
 // The 17 keys in table order.
 const std::vector<AppConfigKey>& app_config_keys();
 
-// The keys the lighting service writes too. Only the layout chooser writes
-// the two LED keys and only the baud chooser `driver_baud`; every other save
-// leaves the file's values, so a value the service wrote is not put back.
-inline constexpr const char* SERVICE_SHARED_KEYS[] = {"driver_baud", "lumora_led_count", "lumora_pinmap"};
 
 // The variables from the settings: switches by the shared switch rule with
 // the column's defaults, texts as text (absent or empty: "").
 json app_config_vars_from(const json& settings);
 
-// The keys one save writes: every variable except the service-shared keys
-// not named in `driver_keys`.
-json app_settings_to_write(const json& vars, const std::set<std::string>& driver_keys);
+// The keys one save writes: the variables of the `changed` keys, in table
+// order. A save writes only what its view changed, so a value another view
+// or the lighting service wrote meanwhile is not put back.
+json app_settings_to_write(const json& vars, const std::set<std::string>& changed);
 
 struct LedLayout {
     std::string label;

@@ -1,5 +1,6 @@
 // The APP SETTINGS column and the EXTERNAL GAME FILES box of the CONTROLLER
-// CONFIG tab: every control saves the 17 settings at once.
+// CONFIG tab: every control saves the settings this view changed, and the
+// column follows what other views save.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,7 +66,10 @@ std::string var_text(const json& vars, const std::string& key) {
 QWidget* ControllerConfigTab::build_app_settings(QWidget* parent) {
     app_vars_ = app_config_vars_from(state_.settings.values);
     const PresetMap& presets = state_.effects.preset_map;
-    app_vars_["effects_preset_id"] = offered_preset_id(presets, var_text(app_vars_, "effects_preset_id"));
+    const std::string offered = offered_preset_id(presets, var_text(app_vars_, "effects_preset_id"));
+    // A preset the chooser does not offer is replaced at the next save.
+    if (offered != var_text(app_vars_, "effects_preset_id")) changed_keys_.insert("effects_preset_id");
+    app_vars_["effects_preset_id"] = offered;
 
     auto* col = new QWidget(parent);
     auto* v = new QVBoxLayout(col);
@@ -77,6 +81,7 @@ QWidget* ControllerConfigTab::build_app_settings(QWidget* parent) {
         QObject::connect(c, &QCheckBox::toggled, c, [this, key, then](bool on) {
             guarded("app setting " + key, [&] {
                 app_vars_[key] = on;
+                changed_keys_.insert(key);
                 then();
             });
         });
@@ -194,6 +199,9 @@ QWidget* ControllerConfigTab::build_app_settings(QWidget* parent) {
 
     _refresh_driver_port_label();
     _refresh_lumora_startup_status();
+    QObject::connect(&host_.events(), &AppEvents::settings_changed, col, [this](const std::vector<std::string>& keys) {
+        guarded("APP SETTINGS following the settings", [&] { follow_settings(keys); });
+    });
     return col;
 }
 
@@ -207,6 +215,7 @@ QWidget* ControllerConfigTab::build_external_game_files(QWidget* parent, int wra
         QObject::connect(c, &QCheckBox::toggled, c, [this, key](bool on) {
             guarded("external game files switch", [&] {
                 app_vars_[key] = on;
+                changed_keys_.insert(key);
                 _apply_external_game_files();
             });
         });
@@ -223,8 +232,10 @@ QWidget* ControllerConfigTab::build_external_game_files(QWidget* parent, int wra
         entry->setObjectName(key);
         const std::string k = key;
         // Typing only changes the variable; the next save of the column takes it.
-        QObject::connect(entry, &QLineEdit::textChanged, entry,
-                         [this, k](const QString& t) { app_vars_[k] = t.toStdString(); });
+        QObject::connect(entry, &QLineEdit::textChanged, entry, [this, k](const QString& t) {
+            app_vars_[k] = t.toStdString();
+            changed_keys_.insert(k);
+        });
         entries_[key] = entry;
         grid->addWidget(entry, r, 1);
         auto* browse = action_button(box, "BROWSE", "SURFACE_LIGHT", "white", [this, k] { _browse_external(k); });
@@ -248,36 +259,35 @@ QWidget* ControllerConfigTab::build_external_game_files(QWidget* parent, int wra
 
 // ---------------------------------------------------------------- saving
 
-void ControllerConfigTab::_save_app_settings() { save_app_settings({}); }
+void ControllerConfigTab::_save_app_settings() { save_app_settings(); }
 
-bool ControllerConfigTab::save_app_settings(const std::set<std::string>& driver_keys) {
+bool ControllerConfigTab::save_app_settings() {
     if (app_vars_.empty()) return false;
     const bool auto_launch_before = setting_is_on(state_.settings.values, "auto_launch_lumora", true);
     const PresetMap& presets = state_.effects.preset_map;
     std::string preset_id = var_text(app_vars_, "effects_preset_id");
     if (auto* box = chooser("effects_preset_name_var"))
         preset_id = preset_id_of_name(presets, box->currentText().toStdString(), preset_id);
+    if (preset_id != var_text(app_vars_, "effects_preset_id")) changed_keys_.insert("effects_preset_id");
     app_vars_["effects_preset_id"] = preset_id;
 
-    const json data = app_settings_to_write(app_vars_, driver_keys);
+    const json data = app_settings_to_write(app_vars_, changed_keys_);
+    changed_keys_.clear();
+    // The session runs on the new values even when the file could not take
+    // them; every view hears of them.
     std::string error;
-    try {
-        merge_write_json_object(state_.settings.file, data, 2);
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    // The session runs on the new values even when the file could not take them.
-    if (!state_.settings.values.is_object()) state_.settings.values = json::object();
-    for (auto it = data.begin(); it != data.end(); ++it) state_.settings.values[it.key()] = it.value();
-    if (error.empty()) Q_EMIT host_.events().settings_changed();
+    if (!data.empty())
+        if (const auto failed = state_.settings.save(data)) error = *failed;
 
     guarded("card outlines", [&] {
         host_.theme()._apply_card_outline_setting(host_.window(), app_vars_["card_outlines_enabled"].get<bool>());
     });
+    // The lists follow the rebuilt catalogue themselves, each keeping its
+    // highlighted game: no list reselects its first row or runs its
+    // selection handler, so unsaved deck edits are not replaced.
     guarded("external game files after a settings save", [&] {
         host_._reload_external_game_files(true);
         host_._upsert_catalog_row();
-        refresh_game_lists();
     });
     _refresh_external_status_label();
 
@@ -296,11 +306,23 @@ bool ControllerConfigTab::save_app_settings(const std::set<std::string>& driver_
     return error.empty();
 }
 
-void ControllerConfigTab::refresh_game_lists() {
-    // Refills only: no list reselects its first row or runs its selection
-    // handler, so unsaved deck edits are not replaced by a game's colours.
-    guarded("VEXILON game list", [&] { host_.deck()._refresh_game_list(false); });
-    guarded("EMULATOR game list", [&] { host_.vyra()._vyra_refresh_list(); });
+void ControllerConfigTab::follow_settings(const std::vector<std::string>& keys) {
+    const json& values = state_.settings.values;
+    const json fresh = app_config_vars_from(values);
+    for (const std::string& key : keys) {
+        if (!app_vars_.contains(key) || !fresh.contains(key)) continue;
+        changed_keys_.erase(key);
+        if (app_vars_[key] == fresh[key]) continue;
+        set_app_var_quietly(key, fresh[key]);
+        if (auto* e = path_entry(key)) {
+            const QSignalBlocker block(e);
+            e->setText(q(var_text(app_vars_, key)));
+        }
+        if (key == "lumora_pinmap" || key == "lumora_led_count")
+            if (auto* box = chooser("lumora_layout_var")) show_choice(box, initial_layout_label(values));
+        if (key == "driver_baud")
+            if (auto* box = chooser("lumora_baud_var")) show_choice(box, initial_baud_choice(values));
+    }
 }
 
 void ControllerConfigTab::set_app_var_quietly(const std::string& key, const json& value) {
@@ -320,6 +342,8 @@ void ControllerConfigTab::set_app_var_quietly(const std::string& key, const json
 void ControllerConfigTab::set_app_config_var(const std::string& key, const json& value) {
     if (app_vars_.empty() || !app_vars_.contains(key)) return;
     set_app_var_quietly(key, value);
+    // Written by the column's next save unless the store already holds it.
+    if (app_vars_[key] != app_config_vars_from(state_.settings.values).value(key, json())) changed_keys_.insert(key);
 }
 
 void ControllerConfigTab::_refresh_preset_description() {
@@ -345,7 +369,8 @@ void ControllerConfigTab::_apply_lumora_layout(const std::string& label_text) {
     const LedLayout layout = led_layout_of(label_text);
     app_vars_["lumora_pinmap"] = layout.pinmap;
     app_vars_["lumora_led_count"] = std::to_string(layout.count);
-    if (!save_app_settings({"lumora_pinmap", "lumora_led_count"})) return;
+    changed_keys_.insert({"lumora_pinmap", "lumora_led_count"});
+    if (!save_app_settings()) return;
     send_driver_request(layout_request(trim(state_.service.port.value_or("")), app_vars_, layout),
                         "Lumora LED layout applied.", "Lumora LED layout saved. Lumora did not answer.",
                         "Lumora LED layout saved. Select a port to apply.");
@@ -354,7 +379,8 @@ void ControllerConfigTab::_apply_lumora_layout(const std::string& label_text) {
 void ControllerConfigTab::_apply_lumora_baud(const std::string& baud) {
     if (!all_digits(baud)) return;
     app_vars_["driver_baud"] = baud;
-    if (!save_app_settings({"driver_baud"})) return;
+    changed_keys_.insert("driver_baud");
+    if (!save_app_settings()) return;
     send_driver_request(baud_request(trim(state_.service.port.value_or("")), app_vars_, baud),
                         "Lumora baud applied.", "Lumora baud saved. Lumora did not answer.",
                         "Lumora baud saved. Select a port to apply.");
@@ -409,6 +435,7 @@ void ControllerConfigTab::_browse_external(const std::string& key) {
         e->setText(q(*chosen));
     }
     app_vars_[key] = *chosen;
+    changed_keys_.insert(key);
     _apply_external_game_files();
 }
 

@@ -34,6 +34,8 @@ const char* ROW_DISPATCHER = "Cuevane";
 
 QWidget* ControllerConfigTab::build_frontend_integration(QWidget* parent, int wrap) {
     installer_ = std::make_unique<FrontendInstaller>();
+    // The store writes the file and tells every view of the keys.
+    installer_->settings_writer = [this](const json& keys) { (void)state_.settings.save(keys); };
     const FrontendPaths start = installer_->paths_from_settings(state_.settings.values);
     frontend_log_path_ = start.dispatch_log;
 
@@ -107,8 +109,7 @@ FrontendPaths ControllerConfigTab::frontend_paths() const {
 
 void ControllerConfigTab::_save_frontend_settings() {
     if (!installer_) return;
-    const json keys = installer_->_save_frontend_settings(frontend_paths());
-    for (auto it = keys.begin(); it != keys.end(); ++it) state_.settings.values[it.key()] = it.value();
+    installer_->_save_frontend_settings(frontend_paths());
 }
 
 void ControllerConfigTab::_browse_frontend(const std::string& row) {
@@ -135,8 +136,6 @@ void ControllerConfigTab::_browse_frontend(const std::string& row) {
 }
 
 void ControllerConfigTab::show_outcome(const FrontendOutcome& out) {
-    for (auto it = out.saved_settings.begin(); it != out.saved_settings.end(); ++it)
-        state_.settings.values[it.key()] = it.value();
     if (out.status)
         if (auto* l = label("frontend_status")) l->setText(q(*out.status));
     if (auto* l = label("frontend_notes")) {

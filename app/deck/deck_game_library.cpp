@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "AppEvents.hpp"
 #include "AppState.hpp"
 #include "DeckTab.hpp"
 #include "Dialogs.hpp"
@@ -20,6 +21,7 @@
 #include "game_db_save.hpp"
 #include "game_library.hpp"
 #include "guarded.hpp"
+#include "list_follow.hpp"
 #include "led_state.hpp"
 #include "vx/game_db.hpp"
 #include "vx/text.hpp"
@@ -121,6 +123,10 @@ void DeckTab::build_game_db_panel(int column) {
     QObject::connect(game_list, &QListWidget::itemSelectionChanged, game_list, [this] {
         if (!filling_game_list_) guarded("game list selection", [this] { _on_game_select(); });
     });
+    QObject::connect(&host_.events(), &AppEvents::game_list_changed, game_list, [this] {
+        guarded("VEXILON game list after a catalogue change",
+                [this] { refill_keeping_highlight(game_list, [this] { _refresh_game_list(false); }); });
+    });
     lib_layout->addWidget(game_list, 1);
 
     auto* buttons_row = new QWidget(library);
@@ -196,7 +202,6 @@ void DeckTab::build_game_db_panel(int column) {
     // Start-up ends with the first title selected and loaded.
     _upsert_catalog_row(state_);
     _refresh_game_list(true);
-    host_.vyra()._vyra_refresh_list();
 }
 
 void DeckTab::_refresh_game_list(bool autoselect) {
@@ -230,7 +235,8 @@ void DeckTab::_on_game_select() {
     for (const auto& [key, label] : game_detail_labels)
         if (label) label->setText(QString::fromStdString(game_detail_vars.value(key, std::string())));
     _set_controller_mode(s.controller_mode);
-    host_.vyra()._vyra_preview_from_rom(s.rom);
+    // One selection, one preview: the EMULATOR list, which follows every
+    // selection, shows the game on its virtual deck.
     host_.select_game(s.selection_key(), "main");
 }
 
@@ -275,12 +281,11 @@ void DeckTab::save_game_entry() {
     if (answer == Dialogs::Answer::cancel) return;
     const bool override_on = answer == Dialogs::Answer::yes;
 
-    json& db = state_.games.game_db;
-    if (!db.is_object()) db = json::object();
-    std::string target = _resolve_db_key(db, rom);
+    GameCatalogue& games = state_.games;
+    std::string target = _resolve_db_key(games.db(), rom);
     if (target.empty()) target = rom;
-    if (!db.contains(target) || !db[target].is_object()) db[target] = json::object();
-    json& record = db[target];
+    json& record = games.edit(target);
+    if (!record.is_object()) record = json::object();
     record["controls"] = led::_collect_controls_from_led_state(state_.deck.led_state);
     record["modulation"] = led::_collect_modulation_from_led_state(state_.deck.led_state);
 
@@ -319,18 +324,15 @@ void DeckTab::save_game_entry() {
     }
     // The dispatcher finds a game by its exact lower-case key only, so a
     // record kept under another case is stored under the row's key as well.
-    if (target != rom) {
-        json copy = db[target];
-        db[rom] = std::move(copy);
-    }
+    if (target != rom) games.put(rom, json(record));
 
     gm.set_gm_selected_rom(rom);
     gm.gm_save_changes();
     // The save writes the record under the target key; the row's key holds
     // the same record, so the file carries two identical records.
+    const json& db = games.db();
     if (target != rom && db.contains(target) && db.value(rom, json()) != db[target]) {
-        json copy = db[target];
-        db[rom] = std::move(copy);
+        games.put(rom, json(db[target]));
         _save_game_db(host_);
     }
 }

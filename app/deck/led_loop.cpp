@@ -16,6 +16,7 @@
 #include "seams.hpp"
 #include "service_connection.hpp"
 #include "vx/colour_wheel.hpp"
+#include "vx/number_text.hpp"
 
 namespace vx::app {
 
@@ -40,10 +41,10 @@ std::optional<double> number_of(const json& v) {
     double d = 0.0;
     if (v.is_number()) d = v.get<double>();
     else if (v.is_string()) {
-        const std::string& t = v.get_ref<const std::string&>();
-        char* end = nullptr;
-        d = std::strtod(t.c_str(), &end);
-        if (t.empty() || end == t.c_str() || *end != '\0') return std::nullopt;
+        // Not strtod: it reads in the process locale, where "0.5" can stop at the point.
+        const auto read = read_decimal(v.get_ref<const std::string&>());
+        if (!read) return std::nullopt;
+        d = *read;
     } else return std::nullopt;
     if (!std::isfinite(d)) return std::nullopt;
     return d;

@@ -116,7 +116,7 @@ void EmulatorTab::_vyra_refresh_list() {
     }
     if (event_list_) _vyra_refresh_event_assignment_list(std::string());
     label_to_rom_.clear();
-    VyraGameList games = vyra_game_list(state_.games.rows, state_.games.game_db, search);
+    VyraGameList games = vyra_game_list(state_.games.rows, state_.games.db(), search);
     label_to_rom_ = std::move(games.label_to_rom);
     const QSignalBlocker block(listbox_);
     for (const auto& label : games.labels) listbox_->addItem(q(label));
@@ -129,7 +129,7 @@ std::optional<std::string> EmulatorTab::_vyra_selected_or_search_rom() {
         return *label;
     }
     const std::string search = search_ ? search_->text().toStdString() : std::string();
-    const auto match = vyra_search_match(label_to_rom_, state_.games.game_db, search);
+    const auto match = vyra_search_match(label_to_rom_, state_.games.db(), search);
     if (!match) return std::nullopt;
     for (int i = 0; listbox_ && i < listbox_->count(); ++i)
         if (listbox_->item(i)->text().toStdString() == match->first) {
@@ -174,6 +174,7 @@ void EmulatorTab::load_game(const std::string& rom_text) {
     json modulation = nullptr;
     if (entry.record.is_object() && entry.record.contains("modulation")) modulation = entry.record["modulation"];
     host_._load_controls_into_vexilon_preview(controls, false, modulation);
+    // The one preview of a selection, whichever list it was made in.
     _vyra_preview_from_rom(rom);
     _vyra_update_game_meta(rom);
     guarded("EMULATOR tab: event assignments of the loaded game",
@@ -372,7 +373,7 @@ void EmulatorTab::_vyra_refresh_event_assignment_list(const std::optional<std::s
         return;
     }
     static const json none = json::object();
-    const json& db = state_.games.game_db;
+    const json& db = state_.games.db();
     const json& record = db.is_object() && db.contains(*rom) ? db[*rom] : none;
     // The list works on a copy: showing a game must not change its stored record.
     event_cache_ = vyra_event_assignments(record);

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "AppEvents.hpp"
 #include "AppState.hpp"
 #include "EmulatorApp.hpp"
 #include "EmulatorTab.hpp"
@@ -20,6 +21,7 @@
 #include "event_bindings.hpp"
 #include "fonts.hpp"
 #include "guarded.hpp"
+#include "list_follow.hpp"
 #include "vx_theme.hpp"
 
 namespace vx::app {
@@ -126,6 +128,17 @@ QWidget* EmulatorTab::build_load_game_card(QWidget* parent) {
     listbox_ = list(c, 140, "#888", make_font(UI_FAMILY, 9));
     QObject::connect(listbox_, &QListWidget::itemSelectionChanged, c,
                      [this] { handler("game list", [this] { _vyra_on_select(); }); });
+    // A game selected in another list (of this window or of another window
+    // of the application) is selected here too, and its handler runs.
+    QObject::connect(&host_.events(), &AppEvents::game_selected, listbox_,
+                     [this](const std::string& rom, const std::string& source) {
+                         if (source != "vyra")
+                             handler("selection of another list", [&] { _sync_select_vyra_game(rom, true); });
+                     });
+    QObject::connect(&host_.events(), &AppEvents::game_list_changed, listbox_, [this] {
+        handler("game list after a catalogue change",
+                [this] { refill_keeping_highlight(listbox_, [this] { _vyra_refresh_list(); }); });
+    });
     col->addWidget(listbox_);
 
     game_meta_ = caption(c, "Select a game to view DB profile and keymap settings.", color("TEXT_DIM"), 8, false);

@@ -21,9 +21,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "AppEvents.hpp"
 #include "AppState.hpp"
 #include "CompactDial.hpp"
 #include "Dialogs.hpp"
+#include "event_bindings.hpp"
 #include "ModernButton.hpp"
 #include "MultiColorButton.hpp"
 #include "Theme.hpp"
@@ -95,13 +97,6 @@ QHBoxLayout* row_of(QWidget* w) {
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(4);
     return l;
-}
-
-const std::vector<std::string>& front_end_events() {
-    static const std::vector<std::string> events = {"GAME_START",  "GAME_QUIT", "FE_START", "FE_QUIT",
-                                                    "SCREENSAVER_START", "SCREENSAVER_STOP", "LIST_CHANGE",
-                                                    "DEFAULT",     "START",     "END",      "IDLE"};
-    return events;
 }
 
 }  // namespace
@@ -322,6 +317,12 @@ void FxEditorTab::build_fx_editor_tab(QWidget* frame) {
     shows_.clear();
     controls_.clear();
     _build_fx_editor_ui(tab_frame);
+    QObject::connect(&host_.events(), &AppEvents::led_state_changed, tab_frame, [this] {
+        guarded("FX editor grid redraw", [this] {
+            _fx_editor_sync_grid_button_colors();
+            _fx_editor_draw_preview();
+        });
+    });
 }
 
 void FxEditorTab::_build_fx_editor_ui(QWidget* parent) {
@@ -476,7 +477,7 @@ void FxEditorTab::build_composer_page(QWidget* page) {
     auto* event_row_w = new QWidget(right);
     auto* event_row = row_of(event_row_w);
     event_row->addWidget(caption(event_row_w, "Event"));
-    event_row->addWidget(combo(event_row_w, "event_type_var", front_end_events(), 14), 1);
+    event_row->addWidget(combo(event_row_w, "event_type_var", _gm_known_events(), 14), 1);
     event_row->addWidget(caption(event_row_w, "Asset"));
     event_row->addWidget(entry(event_row_w, "asset_selected_var", 18, true));
     event_row->addWidget(caption(event_row_w, "Dur"));

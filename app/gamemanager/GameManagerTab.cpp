@@ -25,11 +25,13 @@
 #include "event_bindings.hpp"
 #include "fonts.hpp"
 #include "game_library.hpp"
+#include "game_db_save.hpp"
 #include "game_transfer.hpp"
 #include "gm_assignment_part.hpp"
 #include "gm_editor.hpp"
 #include "guarded.hpp"
 #include "keymap_save.hpp"
+#include "list_follow.hpp"
 #include "reference_libraries.hpp"
 #include "vx/text.hpp"
 #include "vx_theme.hpp"
@@ -156,7 +158,7 @@ void GameManagerTab::build(QWidget* frame) {
     right_col->addLayout(cards, 1);
     auto* actions = new QHBoxLayout();
     actions->addWidget(make_button(right, "LOAD DB", 9, "SURFACE_LIGHT", "#ffffff", [this] { gm_reload_db(); }));
-    actions->addWidget(make_button(right, "SAVE DB", 9, "SURFACE_LIGHT", "#ffffff", [this] { save_game_db_reported(host_); }));
+    actions->addWidget(make_button(right, "SAVE DB", 9, "SURFACE_LIGHT", "#ffffff", [this] { _save_game_db(host_); }));
     actions->addWidget(make_button(right, "SAVE CHANGES", 13, "SYS", "#000000", [this] { gm_save_changes(); }));
     actions->addWidget(make_button(right, "DELETE GAME", 12, "DANGER", "#ffffff", [this] { gm_delete_game(); }));
     actions->addStretch(1);
@@ -172,6 +174,8 @@ void GameManagerTab::build(QWidget* frame) {
     for_parts("build", [this](GmWorkspacePart& p) { p.build(*this); });
     show_fields();
 
+    QObject::connect(&host_.events(), &AppEvents::led_state_changed, canvas,
+                     [this] { handler("button grid redraw", [this] { _gm_sync_button_assignment_colors(); }); });
     QObject::connect(&host_.events(), &AppEvents::libraries_changed, canvas,
                      [this](const std::string&) { handler("reference lists", [this] { _gm_refresh_reference_lists(); }); });
 
@@ -230,6 +234,10 @@ void GameManagerTab::build_library_card(QWidget* c) {
     host_.theme()._style_scrollbar(gm_list_->verticalScrollBar());
     QObject::connect(gm_list_, &QListWidget::itemSelectionChanged, c, [this] {
         if (!filling_list_) handler("game list", [this] { _on_gm_select(); });
+    });
+    QObject::connect(&host_.events(), &AppEvents::game_list_changed, gm_list_, [this] {
+        handler("game list after a catalogue change",
+                [this] { refill_keeping_highlight(gm_list_, [this] { _refresh_gm_list(false); }); });
     });
     col->addWidget(gm_list_, 1);
 }
@@ -491,7 +499,7 @@ void GameManagerTab::_refresh_gm_list(bool autoselect) {
     }
     guarded("GAME MANAGER count line", [&] {
         const std::string file = state_.paths.game_db_path.filename().string();
-        gm_count_->setText(q(gm_count_line(state_.games.game_db, file, state_.games.rows.rows().size(), titles.size(),
+        gm_count_->setText(q(gm_count_line(state_.games.db(), file, state_.games.rows.rows().size(), titles.size(),
                                            !query.empty())));
     });
     if (autoselect && gm_list_->count() > 0) {
@@ -528,7 +536,7 @@ void GameManagerTab::_on_gm_select() {
     if (!found) return;
     const CatalogRow row = *found;
     std::string rom = _row_rom_key(row);
-    const auto [record, db_key] = _db_entry(state_.games.game_db, rom);
+    const auto [record, db_key] = _db_entry(state_.games.db(), rom);
     if (!db_key.empty()) rom = db_key;
     gm_selected_rom_ = rom;
 
@@ -542,7 +550,8 @@ void GameManagerTab::_on_gm_select() {
         guarded("GAME MANAGER keymap library", [&] { libraries->_refresh_keymap_library(); });
     for_parts("record", [&](GmWorkspacePart& p) { p.record_loaded(rom, record); });
     set_gm_field("preview_status", "Preview: Ready");
-    guarded("GAME MANAGER deck preview", [&] { host_.vyra()._vyra_preview_from_rom(rom); });
+    // One selection, one preview: the EMULATOR list, which follows every
+    // selection, shows the game on its virtual deck.
     _gm_sync_button_assignment_colors();
     host_.select_game(rom, "gm");
 }
@@ -562,12 +571,12 @@ void GameManagerTab::gm_new_game() {
 }
 
 void GameManagerTab::gm_reload_db() {
-    state_.games.game_db = _load_game_db(state_.paths.game_db_path);
-    guarded("LOAD DB: external game files", [this] { vx::app::_reload_external_game_files(state_); });
-    vx::app::_upsert_catalog_row(state_);
+    // Every game list follows the catalogue's announcements; this list then
+    // loads its first game, which the other lists select.
+    state_.games.load(state_.paths.game_db_path);
+    guarded("LOAD DB: external game files", [this] { host_._reload_external_game_files(true); });
+    host_._upsert_catalog_row();
     _refresh_gm_list(true);
-    host_.deck()._refresh_game_list(true);
-    host_.vyra()._vyra_refresh_list();
     guarded("LOAD DB: reference lists", [this] { host_._refresh_reference_data_views("gm_reload_db"); });
 }
 
@@ -578,8 +587,7 @@ void GameManagerTab::gm_save_changes() {
         dialogs.warning(check.error_title, check.error_text);
         return;
     }
-    json& db = state_.games.game_db;
-    if (!db.is_object()) db = json::object();
+    const json& db = state_.games.db();
     std::string target = _resolve_db_key(db, check.key);
     if (target.empty()) target = check.key;
     json record = db.contains(target) && db[target].is_object() ? db[target] : json::object();
@@ -587,18 +595,12 @@ void GameManagerTab::gm_save_changes() {
     std::optional<CatalogRow> base_row;
     if (const CatalogRow* r = state_.games.rows.find_by_rom(to_lower(check.key))) base_row = *r;
     gm_write_fields_into_record(record, fields_, state_.games.override_enabled, base_row ? &*base_row : nullptr);
-    db[target] = std::move(record);
-    if (!save_game_db_reported(host_)) return;
+    state_.games.put(target, std::move(record));
+    // The write rebuilds the catalogue and every list follows it.
+    if (!_save_game_db(host_)) return;
 
-    try {
-        vx::app::_upsert_catalog_row(state_);
-    } catch (const std::exception& e) {
-        dialogs.warning("Catalog Update Failed", e.what());
-    }
     gm_selected_rom_ = target;
     set_gm_field("rom_key", target);
-    host_.deck()._refresh_game_list(true);
-    _refresh_gm_list(true);
     const std::string title = state_.games.rows.title_for_rom(to_lower(trim(target)));
     if (!title.empty()) select_and_load(title);
     guarded("SAVE CHANGES: reference lists", [this] { host_._refresh_reference_data_views("gm_save"); });
@@ -615,8 +617,7 @@ void GameManagerTab::gm_delete_game() {
         dialogs.information("Delete Game", "Select a game first.");
         return;
     }
-    json& db = state_.games.game_db;
-    const std::string resolved = _resolve_db_key(db, key);
+    const std::string resolved = _resolve_db_key(state_.games.db(), key);
     if (resolved.empty()) {
         dialogs.information("Delete Game", "'" + title + "' was not found in the JSON database.");
         return;
@@ -625,16 +626,12 @@ void GameManagerTab::gm_delete_game() {
                                                ") from the game database?\n\nThis cannot be undone."))
         return;
     // A file that could not be written keeps the game, and so does the memory.
-    json kept = db;
-    db.erase(resolved);
-    if (!save_game_db_reported(host_)) {
-        db = std::move(kept);
+    json kept = state_.games.db();
+    state_.games.erase(resolved);
+    if (!_save_game_db(host_)) {
+        state_.games.replace(std::move(kept));
         return;
     }
-    guarded("DELETE GAME: catalogue", [this] { vx::app::_upsert_catalog_row(state_); });
-    host_.deck()._refresh_game_list(true);
-    _refresh_gm_list(true);
-    host_.vyra()._vyra_refresh_list();
     gm_new_game();
     dialogs.information("Deleted", "Game '" + title + "' removed.");
 }

@@ -7,6 +7,7 @@
 #include "Dialogs.hpp"
 #include "FXLibrary.hpp"
 #include "TabHost.hpp"
+#include "game_db_save.hpp"
 #include "game_library.hpp"
 #include "guarded.hpp"
 #include "seams.hpp"
@@ -111,15 +112,6 @@ std::optional<std::string> import_fx_link(const json& file, FXLibrary* library) 
     return std::nullopt;
 }
 
-bool save_game_db_reported(TabHost& host) {
-    AppState& state = host.model();
-    if (const auto error = _save_game_db(state.games.game_db, state.paths.game_db_path)) {
-        host.dialogs().error("Error", "Failed to save DB:\n" + *error);
-        return false;
-    }
-    return true;
-}
-
 void game_export(TabHost& host, bool list_exists, const std::optional<std::string>& selected_title) {
     Dialogs& dialogs = host.dialogs();
     if (!list_exists) {
@@ -136,7 +128,7 @@ void game_export(TabHost& host, bool list_exists, const std::optional<std::strin
         dialogs.information("Export Game", "Catalog entry not found.");
         return;
     }
-    const json record = _db_entry(state.games.game_db, _row_rom_key(*row)).first;
+    const json record = _db_entry(state.games.db(), _row_rom_key(*row)).first;
     const json out = build_game_export(*row, record, state.effects.fx_library.get());
     const auto picked = dialogs.save_file("Export Game", json_filter());
     if (!picked || picked->empty()) return;
@@ -176,11 +168,10 @@ void game_import(TabHost& host) {
         record_current_failure("IMPORT: FX library");
         return;
     }
-    json& db = state.games.game_db;
-    if (!db.is_object()) db = json::object();
-    const json& current = db.contains(check.key) ? db[check.key] : json();
-    db[check.key] = merge_game_import(current, file, fx_id);
-    if (!save_game_db_reported(host)) return;
+    const json& db = state.games.db();
+    const json current = db.contains(check.key) ? db[check.key] : json();
+    state.games.put(check.key, merge_game_import(current, file, fx_id));
+    if (!_save_game_db(host)) return;
 
     if (const json& catalog = member_or_null(file, "catalog"); catalog.is_object()) {
         const std::string title = trimmed_text(catalog, GameList::title_key().c_str());
@@ -190,9 +181,11 @@ void game_import(TabHost& host) {
             std::vector<CatalogRow> rows = state.games.rows.rows();
             rows.push_back(CatalogRow::from_json(catalog));
             state.games.rows.assign(std::move(rows));
+            // The write rebuilt the rows and the lists followed; this row
+            // comes after it.
+            Q_EMIT host.events().game_list_changed();
         }
     }
-    guarded("IMPORT: game list", [&] { host.deck()._refresh_game_list(true); });
     dialogs.information("Imported", "Imported '" + check.key + "'.");
 }
 
@@ -200,7 +193,7 @@ void apply_game_profile(TabHost& host, const std::string& rom_key, const std::st
     const std::string key = to_lower(trim(rom_key));
     if (key.empty()) return;
     AppState& state = host.model();
-    const auto [record, real_key] = _db_entry(state.games.game_db, key);
+    const auto [record, real_key] = _db_entry(state.games.db(), key);
     const json controls = _effective_controls_for_rom(state, key).first;
     const json modulation = object_or_empty(member_or_null(record, "modulation"));
     host._load_controls_into_vexilon_preview(controls, true, modulation);

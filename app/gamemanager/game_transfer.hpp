@@ -55,10 +55,6 @@ json merge_game_import(const json& record, const json& file, const std::optional
 // its own).
 std::optional<std::string> import_fx_link(const json& file, FXLibrary* library);
 
-// The whole database to its file, or the "Error" box with the system's
-// message and false; the memory keeps its changes either way.
-bool save_game_db_reported(TabHost& host);
-
 // EXPORT: `list_exists` and `selected_title` describe the VEXILON tab's game list.
 void game_export(TabHost& host, bool list_exists, const std::optional<std::string>& selected_title);
 // IMPORT.

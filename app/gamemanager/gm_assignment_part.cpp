@@ -191,7 +191,9 @@ void GmAssignmentPart::build(GameManagerTab& tab) {
         col->addLayout(row);
         for (auto [list, source] : {std::pair{quick_event_list.data(), "event"}, std::pair{quick_anim_list.data(), "anim"},
                                     std::pair{quick_map_list.data(), "map"}}) {
-            QObject::connect(list, &QListWidget::itemClicked, list, [this, src = std::string(source)] {
+            // Any change of the selected line, by a click or the arrow keys;
+            // the tab's own refills select without a signal.
+            QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this, src = std::string(source)] {
                 guarded("quick list", [&] { _gm_on_quick_list_select(src); });
             });
         }
@@ -303,17 +305,16 @@ void GmAssignmentPart::build(GameManagerTab& tab) {
 
 json GmAssignmentPart::current_record() const {
     if (!tab_ || !tab_->gm_selected_rom()) return json::object();
-    const json& db = tab_->host().model().games.game_db;
+    const json& db = tab_->host().model().games.db();
     return _db_entry(db, *tab_->gm_selected_rom()).first;
 }
 
 json& GmAssignmentPart::selected_record(std::string& key) {
-    json& db = host().model().games.game_db;
-    if (!db.is_object()) db = json::object();
+    GameCatalogue& games = host().model().games;
     const std::string rom = trim(*tab_->gm_selected_rom());
-    key = _resolve_db_key(db, rom);
+    key = _resolve_db_key(games.db(), rom);
     if (key.empty()) key = rom;
-    json& record = db[key];
+    json& record = games.edit(key);
     if (!record.is_object()) record = json::object();
     return record;
 }
@@ -338,10 +339,14 @@ std::vector<std::string> GmAssignmentPart::map_choices() {
     return out;
 }
 
-void GmAssignmentPart::fill_items(const json& record) {
+std::vector<std::string> GmAssignmentPart::effect_choices(const json& record) {
     const ReferenceLibraries* libs = host().libraries();
-    const std::vector<std::string> effects = _gm_assignable_effect_options(
-        host().effects()._get_shared_effect_options(), libs ? libs->animation_library : json::object(), record);
+    return _gm_assignable_effect_options(host().effects()._get_shared_effect_options(),
+                                         libs ? libs->animation_library : json::object(), record);
+}
+
+void GmAssignmentPart::fill_items(const json& record) {
+    const std::vector<std::string> effects = effect_choices(record);
     const std::vector<std::string> maps = map_choices();
     btn_map_items = maps;
     anim_items = effects;
@@ -366,6 +371,18 @@ void GmAssignmentPart::record_loaded(const std::string&, const json& record) {
 }
 
 void GmAssignmentPart::record_cleared() {
+    // The quick box starts over for a game that has no record yet; the
+    // EVENT ASSIGNMENT lists keep what they show. The tab has rescanned the
+    // keymap library.
+    quick_event = "GAME_START";
+    quick_anim = "NONE";
+    quick_map = CURRENT_DECK;
+    if (quick_anim_search) quick_anim_search->clear();
+    quick_event_items = _gm_known_events();
+    quick_anim_items = effect_choices(json::object());
+    quick_map_items = map_choices();
+    _gm_filter_quick_lists();
+    _gm_draw_map_preview(json::object());
     gm_selected_buttons.clear();
     sync_button_colors();
 }

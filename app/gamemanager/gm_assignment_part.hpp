@@ -69,6 +69,8 @@ private:
     json& selected_record(std::string& key);
     json current_record() const;
     std::vector<std::string> map_choices();
+    // The effect choices for `record` (an empty record: those of no game).
+    std::vector<std::string> effect_choices(const json& record);
     void fill_items(const json& record);
     void set_status(const std::string& text);
     bool no_game(const char* title);

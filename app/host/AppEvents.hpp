@@ -5,6 +5,7 @@
 // and delivered on the GUI thread.
 
 #include <string>
+#include <vector>
 
 #include <QObject>
 
@@ -16,8 +17,15 @@ public:
     using QObject::QObject;
 
 Q_SIGNALS:
-    // The game database was loaded again or written.
-    void game_db_changed();
+    // The game catalogue loaded the game database or wrote it; `keys` are
+    // the records this process wrote, empty when the whole database may have
+    // changed (a load, or another program's records merged in). The
+    // catalogue rows are rebuilt before this is heard.
+    void game_db_changed(const std::vector<std::string>& keys);
+    // The catalogue rows every game list shows were rebuilt (after a change
+    // of the database or of the external game files): each list refills
+    // itself and keeps its own highlighted game.
+    void game_list_changed();
     // A game was selected in one list; `source` names the list ("main", "gm",
     // "vyra", ...) so that list does not select it again.
     void game_selected(const std::string& rom, const std::string& source);
@@ -34,8 +42,15 @@ Q_SIGNALS:
     void led_state_changed();
     // The service's connection or status changed.
     void service_status_changed();
-    // The settings file was written.
-    void settings_changed();
+    // The settings store took new values for `keys` (and wrote them to the
+    // settings file where it could); views showing one of them follow.
+    void settings_changed(const std::vector<std::string>& keys);
 };
+
+struct AppState;
+// Makes the model's owners (the game catalogue, the settings store) announce
+// their changes on `events`; the database's announcement rebuilds the
+// catalogue rows first. Called once by whoever owns both.
+void announce_model_changes(AppState& state, AppEvents& events);
 
 }  // namespace vx::app

@@ -2,6 +2,8 @@
 
 #include "AppEvents.hpp"
 #include "AppState.hpp"
+#include "game_library.hpp"
+#include "guarded.hpp"
 #include "vx/text.hpp"
 
 namespace vx::app {
@@ -13,6 +15,15 @@ void TabHost::select_game(const std::string& rom, const std::string& source) {
     if (trim(rom).empty() || !games.select(trim(rom), source)) return;
     GameCatalogue::SyncGuard guard(games);
     Q_EMIT events().game_selected(rom, source);
+}
+
+void announce_model_changes(AppState& state, AppEvents& events) {
+    state.games.changed = [&state, &events](const std::vector<std::string>& keys) {
+        guarded("catalogue rows after a database change", [&] { _upsert_catalog_row(state); });
+        Q_EMIT events.game_db_changed(keys);
+        Q_EMIT events.game_list_changed();
+    };
+    state.settings.changed = [&events](const std::vector<std::string>& keys) { Q_EMIT events.settings_changed(keys); };
 }
 
 void TabHost::_refresh_reference_data_views(const std::string& reason) { Q_EMIT events().libraries_changed(reason); }

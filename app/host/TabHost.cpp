@@ -1,5 +1,6 @@
 #include "TabHost.hpp"
 
+#include "AppEvents.hpp"
 #include "AppState.hpp"
 #include "external_game_files.hpp"
 #include "game_library.hpp"
@@ -19,10 +20,13 @@ StartupEntry TabHost::_refresh_lumora_startup_status() { return {}; }
 
 void TabHost::_reload_external_game_files(bool) { vx::app::_reload_external_game_files(model()); }
 
-void TabHost::_upsert_catalog_row() { vx::app::_upsert_catalog_row(model()); }
+void TabHost::_upsert_catalog_row() {
+    vx::app::_upsert_catalog_row(model());
+    Q_EMIT events().game_list_changed();
+}
 
 TabHost::DbEntry TabHost::_db_entry(const std::string& rom) {
-    auto [record, key] = vx::app::_db_entry(model().games.game_db, rom);
+    auto [record, key] = vx::app::_db_entry(model().games.db(), rom);
     if (key.empty()) return {};
     return {std::move(record), std::move(key)};
 }
@@ -36,12 +40,9 @@ void TabHost::_load_controls_into_vexilon_preview(const json& controls, bool app
     if (!led_state.is_object() || led_state.empty()) return;
     led::load_controls_into_led_state(led_state, controls, modulation);
     deck().refresh_gui_from_state();
-    // The other tabs' grids are a courtesy: their failure must not stop the load.
-    guarded("FX editor grid redraw", [this] {
-        fx_editor()._fx_editor_sync_grid_button_colors();
-        fx_editor()._fx_editor_draw_preview();
-    });
-    guarded("game manager grid redraw", [this] { gm()._gm_sync_button_assignment_colors(); });
+    // The other tabs' grids follow the LED state themselves; each guards its
+    // own redraw, so a failure there does not stop the load.
+    Q_EMIT events().led_state_changed();
     if (apply_hardware) apply_settings_to_hardware();
 }
 

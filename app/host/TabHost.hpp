@@ -102,7 +102,8 @@ public:
     virtual void _sync_workstation_library() {}
     // The external game files (Colors.ini, controls.xml) read again, both
     // of them whatever `force` says; and the catalogue every game list shows
-    // rebuilt from the database and those files. Both work on model().
+    // rebuilt from the database and those files, which the lists hear of
+    // (AppEvents::game_list_changed). Both work on model().
     virtual void _reload_external_game_files(bool force);
     virtual void _upsert_catalog_row();
     // The game database's record of `rom` (matched ignoring case) with its

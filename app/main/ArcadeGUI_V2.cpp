@@ -104,6 +104,7 @@ ArcadeGUI_V2::ArcadeGUI_V2(QWidget* root, const std::string& subapp_tab_id, AppM
         state_ = own_state_.get();
         events_ = own_events_.get();
         theme_ = own_theme_.get();
+        announce_model_changes(*state_, *events_);
 
         migrate_legacy_runtime_files();
         state_->paths.settings_file = settings_file();
@@ -335,8 +336,15 @@ void ArcadeGUI_V2::init_state_from_settings() {
 
     // The FX library with the editor's built-in records.
     s.effects.fx_library = std::make_unique<FXLibrary>(fx_library_file());
-    fx_editor()._ensure_quick_fx_library_entries();
-    fx_editor()._ensure_effects_preset_library_entries();
+    // A library file that cannot be written costs the built-in records, with
+    // a message, not the whole window.
+    try {
+        fx_editor()._ensure_quick_fx_library_entries();
+        fx_editor()._ensure_effects_preset_library_entries();
+    } catch (...) {
+        const FailureText f = describe_current_failure();
+        build_errors_.push_back(TabBuildError{"FX library", f.message, _log_runtime_error("FX library", f.trace)});
+    }
 
     // Animations, the workstation index, the button maps, then one sync.
     libraries_->load_at_startup();
@@ -594,7 +602,7 @@ void ArcadeGUI_V2::_sync_workstation_library() {
 
 // Both files are read again on every trigger, changed or not.
 void ArcadeGUI_V2::_reload_external_game_files(bool) { vx::app::_reload_external_game_files(*state_); }
-void ArcadeGUI_V2::_load_game_db() { state_->games.game_db = vx::app::_load_game_db(state_->paths.game_db_path); }
+void ArcadeGUI_V2::_load_game_db() { state_->games.load(state_->paths.game_db_path); }
 void ArcadeGUI_V2::_cleanup_trimmed_preview_audio() {
     if (sound_) sound_->_cleanup_trimmed_preview_audio();
 }

@@ -209,7 +209,7 @@ void ArcadeGUI_V2::open_game_manager() {
     auto* top = new QWidget(nullptr, Qt::Window);
     top->setAttribute(Qt::WA_DeleteOnClose);
     gm_window_ = top;
-    modules_.game_manager_window(top);
+    modules_.game_manager_window(top, *this);
     top->show();
 }
 

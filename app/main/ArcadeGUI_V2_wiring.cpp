@@ -80,7 +80,7 @@ void ArcadeGUI_V2::select_game(const std::string& rom, const std::string& source
 
 void ArcadeGUI_V2::_sync_game_selection(const std::string& rom, const std::string& source) {
     if (_syncing_game_selection || state_->games.syncing()) return;
-    std::string key = resolve_db_key(state_->games.game_db, rom);
+    std::string key = resolve_db_key(state_->games.db(), rom);
     if (key.empty()) key = trim(rom);
     if (key.empty()) return;
     _syncing_game_selection = true;
@@ -95,8 +95,8 @@ void ArcadeGUI_V2::_sync_game_selection(const std::string& rom, const std::strin
     GameCatalogue::SyncGuard guard(games);
     if (source != "main") _sync_select_main_game(key, true);
     if (source != "gm") _sync_select_gm_game(key, true);
-    if (source != "vyra") _sync_select_vyra_game(key, true);
-    // Listeners beyond the lists hear of a new selection once.
+    // Listeners beyond these lists hear of a new selection once; the EMULATOR
+    // lists (the notebook's and a window's of its own) follow it themselves.
     if (changed) Q_EMIT events_->game_selected(key, source);
 }
 

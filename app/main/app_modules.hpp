@@ -29,13 +29,15 @@ struct TabSpec {
 // A window built on a top-level window the main window created (it titles
 // and sizes that window itself); an empty function means missing.
 using WindowBuilder = std::function<void(QWidget* top_level)>;
+// The same for a window that works on the application's shared state.
+using HostedWindowBuilder = std::function<void(QWidget* top_level, TabHost& host)>;
 
 struct AppModules {
     // In notebook order; the first is the VEXILON tab, part of the main set-up.
     std::vector<TabSpec> tabs;
 
     WindowBuilder help_window;          // VexilonHelp; empty: "QNHelp not found."
-    WindowBuilder game_manager_window;  // StableQuesselManager; empty: "VXGameManager not found."
+    HostedWindowBuilder game_manager_window;  // StableQuesselManager; empty: "VXGameManager not found."
     bool virtual_deck = false;          // VXConsoleEmulator with the LayoutDesigner
     bool led_tests = false;             // ArcadeTester
 

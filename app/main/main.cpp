@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -58,6 +59,12 @@ int main(int argc, char** argv) {
         // The data folder or the settings could not be set up: nothing to run on.
         const vx::app::FailureText f = vx::app::describe_current_failure();
         std::cerr << f.trace << std::endl;
+        // The operator started a window program and must see why it ends
+        // (most often a data folder that cannot be written).
+        vx::app::guarded("start-up error box", [&] {
+            QMessageBox::critical(nullptr, "VexilonV2",
+                                  QString::fromStdString("VexilonV2 could not start and will close.\n\n" + f.message));
+        });
         vx::app::sdl::shutdown();
         delete root.data();
         return 1;

@@ -19,18 +19,18 @@ AppPaths AppPaths::of_data_folder() {
     return p;
 }
 
-void SettingsPart::save(const json& data) {
-    save_settings(file, data);
+std::optional<std::string> SettingsStore::save(const json& data) {
+    const std::string error = save_settings(file, data);
     if (!values.is_object()) values = json::object();
+    std::vector<std::string> keys;
     if (data.is_object())
-        for (auto it = data.begin(); it != data.end(); ++it) values[it.key()] = it.value();
-}
-
-bool GameCatalogue::select(const std::string& rom, const std::string& source) {
-    if (syncing_ || (rom == selected_rom_ && source == selection_source_)) return false;
-    selected_rom_ = rom;
-    selection_source_ = source;
-    return true;
+        for (auto it = data.begin(); it != data.end(); ++it) {
+            values[it.key()] = it.value();
+            keys.push_back(it.key());
+        }
+    if (changed && !keys.empty()) changed(keys);
+    if (error.empty()) return std::nullopt;
+    return error;
 }
 
 }  // namespace vx::app

@@ -7,17 +7,19 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "AudioFXEngine.hpp"
 #include "FXLibrary.hpp"
 #include "ServiceAdapter.hpp"
 #include "engine/layout.hpp"
 #include "engine/presets.hpp"
-#include "game_list.hpp"
+#include "game_catalogue.hpp"
 #include "vx/json_io.hpp"
 
 namespace vx::app {
@@ -38,13 +40,20 @@ struct AppPaths {
     static AppPaths of_data_folder();
 };
 
-// The in-memory copy of vx_settings.json. Every window reads this one copy and
-// writes through `save`, which merge-writes the file and updates the copy.
-struct SettingsPart {
+// The one settings store of the process: the in-memory copy of
+// vx_settings.json that every window and tab reads, changed only through
+// `save`, which merge-writes just the keys given (the file's other keys, and
+// keys another view or program wrote, stay as they are) and announces them.
+struct SettingsStore {
     std::filesystem::path file;
     json values = json::object();
-    // Merge-writes `data` into the file and into `values`.
-    void save(const json& data);
+    // Merge-writes `data` into the file and into `values` and announces its
+    // keys. The system's message when the file could not take them; the
+    // session runs on the new values all the same.
+    std::optional<std::string> save(const json& data);
+    // Hears of every save with the keys it set. The owner of the events sets
+    // it once.
+    std::function<void(const std::vector<std::string>& keys)> changed;
 };
 
 // The link to the service.
@@ -79,41 +88,6 @@ struct DeckModel {
     std::string current_controller_mode = "UNKNOWN";
     // External game files (Colors.ini, controls.xml): their parsed maps and state.
     json external_game_files = json::object();
-};
-
-// The game database, the catalogue every game list shows, and the one game
-// selection of the application with the list it came from.
-struct GameCatalogue {
-    json game_db = json::object();
-    GameList rows;
-    bool override_enabled = true;
-
-    const std::string& selected_rom() const { return selected_rom_; }
-    // The list the selection came from ("main", "gm", "vyra", "fx", ...).
-    const std::string& selection_source() const { return selection_source_; }
-    // Sets the selection; false (and nothing changes) when it is already
-    // this game, or while a selection is being carried to the other lists.
-    bool select(const std::string& rom, const std::string& source);
-
-    // Held while a selection is being carried to the other lists, so that the
-    // lists' own selection handlers do not start another round.
-    class SyncGuard {
-    public:
-        explicit SyncGuard(GameCatalogue& c) : c_(c), was_(c.syncing_) { c_.syncing_ = true; }
-        ~SyncGuard() { c_.syncing_ = was_; }
-        SyncGuard(const SyncGuard&) = delete;
-        SyncGuard& operator=(const SyncGuard&) = delete;
-
-    private:
-        GameCatalogue& c_;
-        bool was_;
-    };
-    bool syncing() const { return syncing_; }
-
-private:
-    std::string selected_rom_;
-    std::string selection_source_;
-    bool syncing_ = false;
 };
 
 // The effects engine's settings, the sound engine and the FX library, and the
@@ -178,7 +152,7 @@ struct AppState {
     AppState& operator=(const AppState&) = delete;
 
     AppPaths paths;
-    SettingsPart settings;
+    SettingsStore settings;
     ServiceLink service;
     DeckModel deck;
     GameCatalogue games;

@@ -13,6 +13,7 @@
 #include "game_library.hpp"
 #include "vx/file_text.hpp"
 #include "vx/game_db.hpp"
+#include "vx/number_text.hpp"
 #include "vx/text.hpp"
 #include "vx/utf8.hpp"
 
@@ -321,7 +322,7 @@ std::optional<std::string> _map_external_control_to_internal_led(const std::stri
         const std::string number = name.substr(9);
         if (!all_digits(number) || number[0] == '0') return std::nullopt;
         if (name[1] > '2' || number.size() > 2) return std::nullopt;
-        const int n = std::stoi(number);
+        const auto n = read_whole(number).value_or(0);
         if (n < 1 || n > 10) return std::nullopt;
         return std::string("P") + name[1] + "_" + BUTTONS[static_cast<size_t>(n - 1)];
     }
@@ -351,9 +352,9 @@ std::optional<json> _external_controls_for_rom(const AppState& state, const std:
 
 std::pair<json, std::string> _effective_controls_for_rom(const AppState& state, const std::string& rom_key) {
     json db_controls = json::object();
-    const std::string key = _resolve_db_key(state.games.game_db, rom_key);
+    const std::string key = _resolve_db_key(state.games.db(), rom_key);
     if (!key.empty()) {
-        const json& record = state.games.game_db.at(key);
+        const json& record = state.games.db().at(key);
         if (record.is_object() && record.contains("controls") && record["controls"].is_object())
             db_controls = record["controls"];
     }

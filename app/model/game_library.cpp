@@ -6,7 +6,6 @@
 
 #include "AppState.hpp"
 #include "event_bindings.hpp"
-#include "vx/file_keeping.hpp"
 #include "vx/game_db.hpp"
 #include "vx/json_file_form.hpp"
 #include "vx/text.hpp"
@@ -43,21 +42,6 @@ std::pair<json, std::string> _db_entry(const json& game_db, const std::string& r
     if (key.empty()) return {json::object(), {}};
     const json& record = game_db.at(key);
     return {record.is_object() ? record : json::object(), key};
-}
-
-json _load_game_db(const std::filesystem::path& path) { return load_game_db(path); }
-
-std::optional<std::string> _save_game_db(const json& game_db, const std::filesystem::path& path) {
-    try {
-        backup_if_unparseable(path, JsonKind::object);
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(path, ec);
-        write_file_atomic(path, dump_file_form_fast(game_db, 4, ec ? 0 : static_cast<std::size_t>(size)));
-        remember_parseable(path);
-        return std::nullopt;
-    } catch (const std::exception& e) {
-        return std::string(e.what());
-    }
 }
 
 // ---------------------------------------------------------------- catalogue
@@ -112,7 +96,7 @@ std::vector<CatalogRow> _load_game_catalog(const json& game_db, const json& exte
 }
 
 void _upsert_catalog_row(AppState& state) {
-    state.games.rows.assign(_load_game_catalog(state.games.game_db, state.deck.external_game_files,
+    state.games.rows.assign(_load_game_catalog(state.games.db(), state.deck.external_game_files,
                                                _external_game_files_cfg(state.settings.values)));
 }
 
@@ -199,7 +183,7 @@ json initial_game_detail_vars() {
 GameSelection describe_game_selection(const AppState& state, const CatalogRow& row) {
     GameSelection s;
     s.rom = _row_rom_key(row);
-    std::tie(s.record, s.db_key) = _db_entry(state.games.game_db, s.rom);
+    std::tie(s.record, s.db_key) = _db_entry(state.games.db(), s.rom);
     std::tie(s.controls, s.colors_source) = _effective_controls_for_rom(state, s.rom);
     s.modulation = object_member(s.record, "modulation");
 

@@ -27,14 +27,6 @@ std::string _resolve_db_key(const json& game_db, const std::string& rom_key);
 // The record (an empty object when none or not an object) and the key found.
 std::pair<json, std::string> _db_entry(const json& game_db, const std::string& rom_key);
 
-// A missing, unreadable or malformed file, or one that is not an object, gives {}.
-json _load_game_db(const std::filesystem::path& path);
-
-// Writes the whole database (indent 4, ASCII-escaped, keys as held) through a
-// temporary file and a rename; a file there that does not parse is kept as
-// ".bak-<stamp>" first. The system's message on failure, nothing on success.
-std::optional<std::string> _save_game_db(const json& game_db, const std::filesystem::path& path);
-
 inline std::string _row_rom_key(const CatalogRow& row) { return GameList::row_rom_key(row); }
 
 // The catalogue: one row per lower-cased ROM key of the database (the first

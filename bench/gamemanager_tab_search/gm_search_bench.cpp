@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
     ReferenceLibraries libraries(s);
     host.set_libraries(&libraries);
     s.deck.led_state = led::initial_led_state({});
-    s.games.game_db = _load_game_db(s.paths.game_db_path);
-    if (s.games.game_db.size() < 2) {
+    s.games.load(s.paths.game_db_path);
+    if (s.games.db().size() < 2) {
         std::cerr << "no database at " << s.paths.game_db_path << "\n";
         return 1;
     }
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
         (void)vx::_safe_load_json(s.paths.game_db_path);
         std::printf("piece_parse_check_ms=%.1f\n", ms_since(t));
         t = Steady::now();
-        (void)_save_game_db(s.games.game_db, s.paths.game_db_path);
+        (void)s.games.save(s.paths.game_db_path);
         std::printf("piece_whole_write_ms=%.1f\n", ms_since(t));
         t = Steady::now();
         _upsert_catalog_row(s);

@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
     s.paths = AppPaths();
     s.settings.file.clear();
     s.deck.led_state = led::initial_led_state({});
-    s.games.game_db = _load_game_db(argv[1]);
-    if (s.games.game_db.size() < 2) {
+    s.games.load(argv[1]);
+    if (s.games.db().size() < 2) {
         std::cerr << "no database at " << argv[1] << "\n";
         return 1;
     }

@@ -201,10 +201,14 @@ void migrate_legacy_runtime_files() {
             fs::permissions(v3, fs::status(seed).permissions(), ec);
         }
     } catch (...) {
+        // No seed copy: the application starts with the seed itself (the
+        // reader falls back to it) and the next start copies it again; common
+        // has no log of its own to say more in.
     }
     try {
         merge_legacy_special_records_into_v3(d.GAMES_DIR / "VX_GameData.json", v3);
     } catch (...) {
+        // The legacy records stay where they are; the next start merges them.
     }
 }
 

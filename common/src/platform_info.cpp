@@ -5,6 +5,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
+
+#include "vx/win_text.hpp"
 
 #include <cstdio>
 #endif
@@ -45,6 +49,21 @@ void attach_windows_console() {
     setvbuf(stdout, nullptr, _IOLBF, 4096);
     setvbuf(stderr, nullptr, _IOLBF, 4096);
 #endif
+}
+
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+#ifdef _WIN32
+    int n = 0;
+    if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n)) {
+        std::vector<std::string> out;
+        for (int i = 0; i < n; ++i) out.push_back(win::narrow(wide[i]));
+        LocalFree(wide);
+        return out;
+    }
+#endif
+    std::vector<std::string> out;
+    for (int i = 0; i < argc; ++i) out.emplace_back(argv[i] ? argv[i] : "");
+    return out;
 }
 
 }  // namespace vx

@@ -1,4 +1,5 @@
 #include "file_states.hpp"
+#include "vx_testing.hpp"
 
 #include "vx/json_io.hpp"
 
@@ -25,18 +26,6 @@ namespace {
 
 constexpr uid_t NOBODY = 65534;
 
-void put(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string get(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 Entry entry_of(const fs::path& p) {
     Entry e;
     e.name = p.filename().string();
@@ -55,7 +44,7 @@ Entry entry_of(const fs::path& p) {
         break;
     case fs::file_type::regular:
         e.type = "file";
-        e.bytes = get(p);
+        e.bytes = read_text(p);
         break;
     case fs::file_type::not_found:
         e.type = "none";
@@ -159,37 +148,37 @@ void fill_up(const fs::path& dir) {
     }
     switch (c.state) {
     case FileState::unreadable:
-        put(c.target, c.good);
+        write_text(c.target, c.good);
         ::chmod(c.target.c_str(), 0);
         if (::chown(dir.c_str(), NOBODY, NOBODY) != 0) break;
         break;
-    case FileState::unparseable: put(c.target, c.good.substr(0, c.good.size() / 2)); break;
-    case FileState::wrong_type: put(c.target, c.wrong); break;
+    case FileState::unparseable: write_text(c.target, c.good.substr(0, c.good.size() / 2)); break;
+    case FileState::wrong_type: write_text(c.target, c.wrong); break;
     case FileState::directory:
         fs::create_directories(c.target / "inside", ec);
         break;
     case FileState::fifo: ::mkfifo(c.target.c_str(), 0644); break;
     case FileState::link_out:
-        put(outside, c.good);
+        write_text(outside, c.good);
         fs::create_symlink(outside, c.target, ec);
         break;
     case FileState::full_disk:
-        put(c.target, c.good);
+        write_text(c.target, c.good);
         if (!size_limit) fill_up(dir);
         break;
     case FileState::full_disk_bad:
-        put(c.target, c.good.substr(0, c.good.size() / 2));
+        write_text(c.target, c.good.substr(0, c.good.size() / 2));
         if (!size_limit) fill_up(dir);
         break;
     case FileState::read_only_folder:
-        put(c.target, c.good);
+        write_text(c.target, c.good);
         if (::geteuid() == 0 && ::chown(dir.c_str(), NOBODY, NOBODY) != 0) break;
         ::chmod(dir.c_str(), 0555);
         break;
     }
     const Entry before = entry_of(c.target);
     out["before"] = before.type == "folder" ? "folder" : before.bytes;
-    out["outside_before"] = c.state == FileState::link_out ? get(outside) : "";
+    out["outside_before"] = c.state == FileState::link_out ? read_text(outside) : "";
     out["size_limit"] = size_limit;
 
     int pipe_fd[2];
@@ -229,7 +218,7 @@ void fill_up(const fs::path& dir) {
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
         if (it->path().filename().string().rfind(prefix, 0) == 0) backups.push_back(entry_json(entry_of(it->path())));
     out["backups"] = backups;
-    out["outside"] = c.state == FileState::link_out ? get(outside) : "";
+    out["outside"] = c.state == FileState::link_out ? read_text(outside) : "";
     // Leave the case removable by the parent's clean-up.
     ::chmod(dir.c_str(), 0755);
     if (c.state == FileState::unreadable) ::chmod(c.target.c_str(), 0644);

@@ -1,15 +1,16 @@
 #include "vx_testing.hpp"
 
-#include <arpa/inet.h>
+#include "comma_locale.hpp"
+#include "test_sockets.hpp"
+
+#ifndef _WIN32
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -18,19 +19,48 @@
 #include <stdexcept>
 #include <thread>
 
+#ifndef _WIN32
+// The Windows build has its process helpers in process_win.cpp.
 extern char** environ;
+#endif
 
 namespace vx::testing {
 
 TempDir::TempDir() {
+#ifdef _WIN32
+    static std::mt19937_64 rng{std::random_device{}()};
+    for (int tries = 0; tries < 100; ++tries) {
+        const fs::path p = fs::temp_directory_path() / ("vxtest-" + std::to_string(rng() % 1000000000ULL));
+        std::error_code ec;
+        if (fs::create_directory(p, ec)) {
+            path_ = p;
+            return;
+        }
+    }
+    throw std::runtime_error("no temporary folder could be made");
+#else
     std::string tmpl = (fs::temp_directory_path() / "vxtest-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
+#endif
 }
 
 TempDir::~TempDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);
+}
+
+bool use_comma_locale(const TempDir& dir) {
+#ifdef _WIN32
+    // Windows has no localedef to build one with; the callers skip.
+    (void)dir;
+    return false;
+#else
+    const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0 && !fs::exists(dir / "de_DE.UTF-8")) return false;
+    ::setenv("LOCPATH", dir.path().string().c_str(), 1);
+    return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+#endif
 }
 
 fs::path build_root() {
@@ -40,12 +70,23 @@ fs::path build_root() {
 }
 
 fs::path install_program(const fs::path& root, const std::string& name) {
-    const fs::path src = build_root() / name;
-    const fs::path dst = root / name;
+#ifdef _WIN32
+    const std::string file = fs::path(name).has_extension() ? name : name + ".exe";
+#else
+    const std::string& file = name;
+#endif
+    const fs::path src = build_root() / file;
+    const fs::path dst = root / file;
     fs::create_directories(dst.parent_path());
+#ifdef _WIN32
+    // A copy, never a link: a test that writes a stand-in program of that
+    // name into its root must not write through to the build's program.
+    fs::copy_file(src, dst, fs::copy_options::overwrite_existing);
+#else
     std::error_code ec;
     fs::create_hard_link(src, dst, ec);
     if (ec) fs::copy_file(src, dst, fs::copy_options::overwrite_existing);
+#endif
     return dst;
 }
 
@@ -78,6 +119,7 @@ EnvChanges clean_env() {
     return env;
 }
 
+#ifndef _WIN32
 namespace {
 
 std::vector<std::string> build_env(const EnvChanges& changes) {
@@ -201,6 +243,8 @@ std::optional<int> Process::wait(std::chrono::milliseconds timeout) {
     return c;
 }
 
+#endif  // !_WIN32
+
 std::string Process::out() const { return read_text(io_ / "out"); }
 std::string Process::err() const { return read_text(io_ / "err"); }
 
@@ -236,19 +280,19 @@ int free_port(int type) {
     static std::mt19937 rng{std::random_device{}()};
     std::uniform_int_distribution<int> pick(20000, 32000);
     for (int tries = 0; tries < 200; ++tries) {
-        const int fd = socket(AF_INET, type, 0);
+        const int fd = open_socket(type);
         const int port = pick(rng);
         const bool ok = bind_loopback(fd, port);
-        close(fd);
+        close_socket(fd);
         if (ok) return port;
     }
-    const int fd = socket(AF_INET, type, 0);
+    const int fd = open_socket(type);
     if (!bind_loopback(fd, 0)) {
-        close(fd);
+        close_socket(fd);
         throw std::runtime_error("bind failed");
     }
     const int port = bound_port(fd);
-    close(fd);
+    close_socket(fd);
     return port;
 }
 }  // namespace
@@ -256,13 +300,13 @@ int free_port(int type) {
 ClosedTcpPort::ClosedTcpPort() {
     // Bound but never listening: connections are refused, and no other test
     // can take the port while this holds it.
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    fd_ = open_socket(SOCK_STREAM);
     if (!bind_loopback(fd_, free_tcp_port()) && !bind_loopback(fd_, 0)) throw std::runtime_error("bind failed");
     port_ = bound_port(fd_);
 }
 
 ClosedTcpPort::~ClosedTcpPort() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) close_socket(fd_);
 }
 
 int free_tcp_port() { return free_port(SOCK_STREAM); }
@@ -271,13 +315,13 @@ int free_udp_port() { return free_port(SOCK_DGRAM); }
 bool wait_for_tcp(int port, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        const int fd = open_socket(SOCK_STREAM);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         addr.sin_port = htons(static_cast<uint16_t>(port));
         const int r = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        close(fd);
+        close_socket(fd);
         if (r == 0) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -285,7 +329,7 @@ bool wait_for_tcp(int port, std::chrono::milliseconds timeout) {
 }
 
 UdpListener::UdpListener(int port) {
-    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    fd_ = open_socket(SOCK_DGRAM);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -297,14 +341,13 @@ UdpListener::UdpListener(int port) {
 }
 
 UdpListener::~UdpListener() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) close_socket(fd_);
 }
 
 std::optional<std::string> UdpListener::receive(std::chrono::milliseconds timeout) {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
+    if (!wait_readable(fd_, static_cast<int>(timeout.count()))) return std::nullopt;
     std::string buf(65536, '\0');
-    const ssize_t n = recv(fd_, buf.data(), buf.size(), 0);
+    const auto n = recv(fd_, buf.data(), static_cast<int>(buf.size()), 0);
     if (n < 0) return std::nullopt;
     buf.resize(static_cast<size_t>(n));
     return buf;

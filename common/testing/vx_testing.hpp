@@ -65,6 +65,8 @@ public:
     int pid() const { return pid_; }
     bool running();
     // Sends a signal and waits for the end; returns the exit code (-1 on a signal or time-out).
+    // Windows has no signals for another process: there it ends the program
+    // at once and returns -1, as for a kill.
     int stop(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // Waits for the program to end by itself.
     std::optional<int> wait(std::chrono::milliseconds timeout);
@@ -75,6 +77,9 @@ public:
 
 private:
     int pid_ = -1;
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#endif
     std::optional<int> exit_code_;
     TempDir io_;
 };

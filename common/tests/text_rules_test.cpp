@@ -7,6 +7,7 @@
 #include "vx/hex_rgb.hpp"
 #include "vx/user_path.hpp"
 #include "vx/utf8.hpp"
+#include "comma_locale.hpp"
 #include "vx_testing.hpp"
 
 #include <clocale>
@@ -16,20 +17,8 @@
 
 using namespace vx;
 using vx::testing::TempDir;
+using vx::testing::use_comma_locale;
 namespace fs = std::filesystem;
-
-namespace {
-
-// Builds a German locale (comma as the decimal point) into a folder of its
-// own, so the test needs no locale installed on the machine.
-bool use_comma_locale(const TempDir& dir) {
-    const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0 && !fs::exists(dir / "de_DE.UTF-8")) return false;
-    ::setenv("LOCPATH", dir.path().c_str(), 1);
-    return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-}
-
-}  // namespace
 
 TEST(NumberText, DecimalsAndWholeNumbers) {
     const double inf = std::numeric_limits<double>::infinity();

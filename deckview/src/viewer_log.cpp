@@ -36,6 +36,7 @@ void ViewerLog::write(const std::string& line) {
         std::fputs(("[TrevloEmu] " + line + "\n").c_str(), stdout);
         std::fflush(stdout);
     } catch (...) {
+        // The console is gone (a closed pipe): the file below still gets the line.
     }
     try {
         std::error_code ec;
@@ -48,6 +49,8 @@ void ViewerLog::write(const std::string& line) {
             body.pop_back();
         out << body << '\n';
     } catch (...) {
+        // The log file is this program's only report channel: a line it
+        // cannot take is lost, and the viewer carries on.
     }
 }
 

@@ -16,6 +16,8 @@
 #include "vx/text.hpp"
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #include <cstdio>
 #else
@@ -60,6 +62,11 @@ int cuevane_main(int argc, char** argv) {
     // The front-end may leave us an output that nobody reads any more: a line
     // that cannot be printed is lost, the event's requests are still sent.
     std::signal(SIGPIPE, SIG_IGN);
+#else
+    // Lines end in LF as on Linux: the log file copies what is printed, and
+    // the front-end's plug-in log takes the output as it comes.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 #endif
     // The data folders come first, even for --help; a failure here (a
     // read-only installation) must not cost the front-end its lights.

@@ -64,7 +64,7 @@ void Log::_maybe_enable_logging(std::string_view raw_path) {
             if (ec) throw std::runtime_error(ec.message());
         }
 #ifdef _WIN32
-        std::FILE* f = _wfopen(path.c_str(), L"a");
+        std::FILE* f = _wfopen(path.c_str(), L"ab");
 #else
         std::FILE* f = std::fopen(path.c_str(), "a");
 #endif

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "cuevane_fixture.hpp"
 #include "recording_listener.hpp"
@@ -291,6 +293,8 @@ TEST_F(Dispatch, BadInputStillServesTheEvent) {
     EXPECT_TRUE(service.wait_for(1, std::chrono::milliseconds(200)).empty());
 }
 
+#ifndef _WIN32
+// SIGPIPE is POSIX's.
 TEST_F(Dispatch, OutputThatNobodyReadsStillServesTheEvent) {
     // Standard output is a pipe whose reader is gone before the run starts.
     int fds[2];
@@ -320,6 +324,7 @@ TEST_F(Dispatch, OutputThatNobodyReadsStillServesTheEvent) {
     EXPECT_EQ(service.texts(1), std::vector<std::string>{animation_wire("RAINBOW")});
     EXPECT_NE(read_text(root / "cue.log").find("[Dispatch] Triggering Animation: RAINBOW\n"), std::string::npos);
 }
+#endif
 
 TEST(DispatchStart, MigrationRunsFirstAndItsFailureIsReported) {
     CuevaneRoot root;

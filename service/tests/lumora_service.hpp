@@ -4,11 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "test_sockets.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -123,26 +119,25 @@ inline json rgb(int r, int g, int b) { return json::array({r, g, b}); }
 // A raw loopback connection, for senders that do not half-close.
 class RawConnection {
 public:
-    explicit RawConnection(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    explicit RawConnection(int port) : fd_(open_socket(SOCK_STREAM)) {
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         a.sin_port = htons(static_cast<uint16_t>(port));
         connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        timeval tv{3, 0};
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        set_receive_timeout(fd_, 3000);
     }
-    ~RawConnection() { ::close(fd_); }
+    ~RawConnection() { close_socket(fd_); }
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
     bool connected() const { return connected_; }
     // False once the peer is gone.
-    bool send(const std::string& s) { return ::send(fd_, s.data(), s.size(), MSG_NOSIGNAL) >= 0; }
+    bool send(const std::string& s) { return ::send(fd_, s.data(), static_cast<int>(s.size()), SEND_NO_SIGNAL) >= 0; }
     std::string read_to_end() {
         std::string out;
         char buf[4096];
         for (;;) {
-            const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+            const auto n = recv(fd_, buf, sizeof buf, 0);
             if (n <= 0) return out;
             out.append(buf, static_cast<std::size_t>(n));
         }
@@ -154,11 +149,10 @@ public:
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                                    std::chrono::steady_clock::now());
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count()))) <= 0) return false;
+            if (!wait_readable(fd_, static_cast<int>(std::max<long long>(0, left.count())))) return false;
             char buf[512];
-            const ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return true;
+            const auto n = recv(fd_, buf, sizeof buf, RECV_DONT_WAIT);
+            if (n == 0 || (n < 0 && !would_block())) return true;
         }
     }
 

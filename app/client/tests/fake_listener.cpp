@@ -1,26 +1,23 @@
 #include "fake_listener.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+// By its path: benchmarks build this file without the test helpers.
+#include "../../../common/testing/test_sockets.hpp"
 
 #include <stdexcept>
 
 namespace vx::testing {
 
 FakeListener::FakeListener(const std::string& host, int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    fd_ = open_socket(SOCK_STREAM);
     if (fd_ < 0) throw std::runtime_error("socket failed");
     const int one = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     if (::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1) throw std::runtime_error("bad host " + host);
     if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 16) != 0) {
-        ::close(fd_);
+        close_socket(fd_);
         throw std::runtime_error("bind failed on " + host + ":" + std::to_string(port));
     }
     socklen_t len = sizeof addr;
@@ -32,7 +29,7 @@ FakeListener::FakeListener(const std::string& host, int port) {
 FakeListener::~FakeListener() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
-    ::close(fd_);
+    close_socket(fd_);
 }
 
 void FakeListener::set_reply(const std::string& reply) {
@@ -75,16 +72,14 @@ bool FakeListener::wait_for_connections(std::size_t count, std::chrono::millisec
 
 void FakeListener::serve() {
     while (!stop_) {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0) continue;
-        const int c = ::accept(fd_, nullptr, nullptr);
+        if (!wait_readable(fd_, 20)) continue;
+        const int c = static_cast<int>(::accept(fd_, nullptr, nullptr));
         if (c < 0) continue;
-        timeval tv{1, 0};
-        ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        set_receive_timeout(c, 1000);
         Connection conn;
         char buf[4096];
         for (;;) {
-            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            const auto n = ::recv(c, buf, sizeof buf, 0);
             if (n == 0) {
                 conn.half_closed = true;
                 break;
@@ -104,7 +99,7 @@ void FakeListener::serve() {
         if (hold.count() > 0) std::this_thread::sleep_for(hold);
         bool peer_gone = false;
         for (std::size_t sent = 0; sent < reply.size();) {
-            const ssize_t n = ::send(c, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+            const auto n = ::send(c, reply.data() + sent, static_cast<int>(reply.size() - sent), SEND_NO_SIGNAL);
             if (n <= 0) {
                 peer_gone = true;
                 break;
@@ -116,9 +111,9 @@ void FakeListener::serve() {
         // few milliseconds keeps the answer going until a send finds it gone.
         while (!peer_gone && !stop_ && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            peer_gone = ::send(c, " ", 1, MSG_NOSIGNAL) <= 0;
+            peer_gone = ::send(c, " ", 1, SEND_NO_SIGNAL) <= 0;
         }
-        ::close(c);
+        close_socket(c);
     }
 }
 

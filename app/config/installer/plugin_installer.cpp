@@ -7,6 +7,7 @@
 #include "vx/app_paths.hpp"
 #include "vx/text.hpp"
 
+#include <cctype>
 #include <exception>
 #include <system_error>
 #include <utility>
@@ -114,8 +115,31 @@ std::string FrontendInstaller::_default_log_path() const {
     for (const auto& dir : program_dirs_) candidates.push_back(dir / "data" / "logs" / LOG_FILE);
     for (const auto& c : candidates)
         if (is_folder(c.parent_path())) return path_to_utf8(c);
-    return FIXED_LOG;
+    // The dispatcher's own log, under the application root (the last of the
+    // program folders), whose logs folder is made now so the front-end's
+    // plug-in has somewhere to write.
+    if (program_dirs_.empty()) return FIXED_LOG;
+    const fs::path own = program_dirs_.back() / "data" / "logs" / LOG_FILE;
+    std::error_code ec;
+    fs::create_directories(own.parent_path(), ec);
+    return path_to_utf8(own);
 }
+
+namespace {
+
+// A path only Windows can use ("F:\...", "\\server\..."): another system
+// would take it for a file name in the working folder.
+bool windows_only_path(const std::string& text) {
+#ifdef _WIN32
+    (void)text;
+    return false;
+#else
+    const bool drive = text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':';
+    return drive || text.find('\\') != std::string::npos;
+#endif
+}
+
+}  // namespace
 
 FrontendPaths FrontendInstaller::paths_from_settings(const json& settings) const {
     auto text_of = [&](const char* key) -> std::string {
@@ -129,7 +153,7 @@ FrontendPaths FrontendInstaller::paths_from_settings(const json& settings) const
     p.dispatch_exe = text_of(KEY_DISPATCH_EXE_PATH);
     if (trim(p.dispatch_exe).empty()) p.dispatch_exe = _default_dispatch_path();
     p.dispatch_log = text_of(KEY_DISPATCH_LOG_PATH);
-    if (trim(p.dispatch_log).empty()) p.dispatch_log = _default_log_path();
+    if (trim(p.dispatch_log).empty() || windows_only_path(trim(p.dispatch_log))) p.dispatch_log = _default_log_path();
     return p;
 }
 
@@ -141,6 +165,10 @@ json FrontendInstaller::_save_frontend_settings(const FrontendPaths& paths, cons
     keys[KEY_DISPATCH_LOG_PATH] = paths.dispatch_log;
     if (further.is_object())
         for (auto it = further.begin(); it != further.end(); ++it) keys[it.key()] = it.value();
+    if (settings_writer) {
+        settings_writer(keys);
+        return keys;
+    }
     try {
         merge_write_json_object(settings_path_, keys, 2);
     } catch (const std::exception&) {

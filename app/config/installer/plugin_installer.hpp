@@ -100,8 +100,9 @@ public:
     // path from their defaults when their keys are empty).
     FrontendPaths paths_from_settings(const json& settings) const;
 
-    // The four path keys plus `further`, merge-written into the settings file.
-    // Never fails; returns the keys it wrote.
+    // The four path keys plus `further`, merge-written into the settings file
+    // (through `settings_writer` when one is set: the application's settings
+    // store). Never fails; returns the keys it wrote.
     json _save_frontend_settings(const FrontendPaths& paths, const json& further = json::object()) const;
 
     // After attract.cfg was chosen with its BROWSE: the row takes the path and
@@ -115,6 +116,8 @@ public:
     // returns.
     FrontendOutcome _restore_attract_cfg(const FrontendPaths& paths, const std::string& stored_backup,
                                          const BackupChooser& choose) const;
+
+    std::function<void(const json& keys)> settings_writer;
 
 private:
     fs::path settings_path_;

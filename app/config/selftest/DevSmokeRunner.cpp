@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "TabHost.hpp"
+#include "guarded.hpp"
 #include "selftest_steps.hpp"
 #include "vx_theme.hpp"
 
@@ -170,7 +171,9 @@ bool DevSmokeRunner::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DevSmokeRunner::show_report_window() {
-    try {
+    // Without its window the report is still in the log lines and the
+    // runtime error log says why.
+    guarded("self-test report window", [this] {
         if (report_) {
             report_->close();
             delete report_.data();
@@ -193,8 +196,7 @@ void DevSmokeRunner::show_report_window() {
         layout->addWidget(text);
         report_ = w;
         w->show();
-    } catch (...) {
-    }
+    });
 }
 
 }  // namespace vx::app::selftest

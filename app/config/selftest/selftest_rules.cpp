@@ -1,6 +1,7 @@
 #include "selftest_rules.hpp"
 
 #include "engine/default_effects.hpp"
+#include "vx/number_text.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -22,13 +23,7 @@ StepOutcome step_outcome(const json& result, int default_ms) {
                 const double v = ms->get<double>();
                 if (std::isfinite(v)) out.delay_ms = static_cast<int>(std::trunc(v));
             } else if (ms->is_string()) {
-                try {
-                    std::size_t used = 0;
-                    const std::string s = ms->get<std::string>();
-                    const double v = std::stod(s, &used);
-                    if (used == s.size() && std::isfinite(v)) out.delay_ms = static_cast<int>(std::trunc(v));
-                } catch (...) {
-                }
+                if (const auto v = read_decimal(ms->get<std::string>())) out.delay_ms = static_cast<int>(std::trunc(*v));
             }
         }
     } else if (result.is_string()) {

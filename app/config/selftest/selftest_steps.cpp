@@ -19,6 +19,7 @@
 #include "effects_services.hpp"
 #include "event_bindings.hpp"
 #include "game_db_save.hpp"
+#include "guarded.hpp"
 #include "led_state.hpp"
 #include "reference_libraries.hpp"
 #include "seams.hpp"
@@ -104,8 +105,8 @@ json SmokeSteps::init_context() {
     c["made"] = json::object();
     // What the run may overwrite, put back by the clean-up.
     json prior = json::object();
-    const std::string key = db_key(s.games.game_db, kRom);
-    if (!key.empty()) prior["game"] = {{"key", key}, {"record", clone(s.games.game_db[key])}};
+    const std::string key = db_key(s.games.db(), kRom);
+    if (!key.empty()) prior["game"] = {{"key", key}, {"record", clone(s.games.db()[key])}};
     if (const auto text = read_file_text(s.paths.keymap_dir / "SmokeTest.json")) prior["keymap_text"] = *text;
     if (ReferenceLibraries* libs = host_.libraries()) {
         json anims = json::object();
@@ -137,25 +138,20 @@ void SmokeSteps::select_page(const std::string& tab_id) {
     let_redraws_run();
 }
 
-void SmokeSteps::refresh_lists() {
-    host_.deck()._refresh_game_list(false);
-    host_.gm()._refresh_gm_list(false);
-    host_._refresh_fx_data_views();
-    host_.vyra()._vyra_refresh_list();
-}
+// The game lists follow the catalogue themselves; the FX views are the
+// host's to refresh.
+void SmokeSteps::refresh_lists() { host_._refresh_fx_data_views(); }
 
 // ---- step 1 ----
 json SmokeSteps::vexilon() {
     AppState& s = host_.model();
     const std::string rom = ctx("rom_key", kRom), title = ctx("title", kTitle), map = ctx("keymap_name", kKeymap);
     select_page("main");
-    host_.deck()._refresh_game_list(false);
     QListWidget* list = host_.deck().game_listbox();
     if (!list || list->count() == 0) fail("Vexilon game list is empty");
     host_.deck().set_game_search("x");
     runner_.log("Vexilon filter 'x' -> " + std::to_string(list->count()) + " rows");
     host_.deck().set_game_search("");
-    host_.deck()._refresh_game_list(false);
     const int games = list->count();
 
     std::vector<std::string> keys;
@@ -181,8 +177,7 @@ json SmokeSteps::vexilon() {
     if (!controls.is_object() || controls.empty()) fail("Failed to capture vexilon controls");
 
     // The game record.
-    json& db = s.games.game_db;
-    if (!db.is_object()) db = json::object();
+    const json& db = s.games.db();
     std::string key = db_key(db, rom);
     if (key.empty()) key = rom;
     json record = db.contains(key) && db[key].is_object() ? db[key] : json::object();
@@ -204,7 +199,7 @@ json SmokeSteps::vexilon() {
     record["override_enabled"] = true;
     record["metadata"] = metadata;
     mark("game", key);
-    db[key] = record;
+    s.games.put(key, record);
     _save_game_db(host_);
 
     // The button map.
@@ -227,7 +222,6 @@ json SmokeSteps::vexilon() {
     refresh_lists();
 
     host_.deck().set_game_search("");
-    host_.deck()._refresh_game_list(false);
     list = host_.deck().game_listbox();
     if (!list || !select_list_row(list, title)) fail(title + " was not found in Vexilon game list");
     host_.deck()._on_game_select();
@@ -264,7 +258,7 @@ json SmokeSteps::controls_for_button_map(const std::string& rom, const std::stri
             if (c.is_object() && !c.empty()) return c;
         }
     }
-    const json& db = host_.model().games.game_db;
+    const json& db = host_.model().games.db();
     const std::string key = db_key(db, rom);
     if (key.empty() || !db[key].is_object()) return json::object();
     const auto it = db[key].find("controls");
@@ -274,19 +268,16 @@ json SmokeSteps::controls_for_button_map(const std::string& rom, const std::stri
 bool SmokeSteps::ensure_hw_connected() {
     if (host_.is_connected()) return true;
     AppState& s = host_.model();
-    if (s.service.cab) {
-        try {
-            s.service.cab->reconnect(s.settings.values.value("lumora_port", json()));
-        } catch (...) {
-        }
-    }
+    if (s.service.cab)
+        guarded("self-test: service reconnect",
+                [&] { s.service.cab->reconnect(s.settings.values.value("lumora_port", json())); });
     return host_.is_connected();
 }
 
 std::string SmokeSteps::trigger_profile_event(const std::string& rom, const std::string& event) {
     const std::string ev = upper_trim(event);
     if (ev.empty()) return "no_event";
-    const json& db = host_.model().games.game_db;
+    const json& db = host_.model().games.db();
     const std::string key = db_key(db, rom);
     json profile = json::object();
     if (!key.empty() && db[key].is_object() && db[key].contains("profile") && db[key]["profile"].is_object())
@@ -412,13 +403,12 @@ json SmokeSteps::fx_editor() {
         libs->_save_animation_library();
     }
 
-    json& db = s.games.game_db;
-    std::string key = db_key(db, rom);
+    std::string key = db_key(s.games.db(), rom);
     if (key.empty()) {
         key = rom;
         mark("game", key);
     }
-    json& record = db[key];
+    json& record = s.games.edit(key);
     if (!record.is_object()) record = json::object();
     if (!record.contains("profile") || !record["profile"].is_object()) record["profile"] = json::object();
     json& profile = record["profile"];
@@ -440,7 +430,6 @@ json SmokeSteps::game_manager() {
     const std::string start_anim = ctx("start_anim_name", kStart), end_anim = ctx("end_anim_name", kEnd);
     select_page("gm");
     GameManagerServices& gm = host_.gm();
-    gm._refresh_gm_list(false);
     QListWidget* list = gm.gm_listbox();
     if (!list || list->count() == 0) fail("Game Manager list is empty");
     gm.set_gm_search("smoketest");
@@ -467,7 +456,6 @@ json SmokeSteps::emulator() {
     const std::string rom = ctx("rom_key", kRom);
     select_page("vyra");
     EmulatorServices& vyra = host_.vyra();
-    vyra._vyra_refresh_list();
     const QListWidget* list = vyra.vyra_listbox();
     if (!list || list->count() == 0) fail("Emulator list is empty");
     const int rows = list->count();
@@ -503,25 +491,22 @@ json SmokeSteps::cleanup() {
     // The FX record the run saved (its removal writes the library).
     const std::string fx_id = c.value("created_fx_id", std::string());
     if (!fx_id.empty() && s.effects.fx_library) {
-        try {
+        guarded("self-test clean-up: FX record", [&] {
             if (s.effects.fx_library->delete_fx(fx_id)) ++removed;
-        } catch (...) {
-        }
+        });
     }
 
     // The game record, or the one it replaced.
     if (made.contains("game")) {
-        json& db = s.games.game_db;
         const std::string key = made["game"].get<std::string>();
         const bool put_back = prior.contains("game") && prior["game"]["key"] == key;
-        if (db.is_object() && db.contains(key)) {
+        if (s.games.db().contains(key)) {
             // An earlier record of the same key goes back in its place.
-            if (!put_back) db.erase(key);
+            if (!put_back) s.games.erase(key);
             ++removed;
         }
-        if (prior.contains("game")) db[prior["game"]["key"].get<std::string>()] = prior["game"]["record"];
+        if (prior.contains("game")) s.games.put(prior["game"]["key"].get<std::string>(), prior["game"]["record"]);
         _save_game_db(host_);
-        host_._upsert_catalog_row();
     }
 
     // The button-map file, or the text it replaced.

@@ -110,6 +110,34 @@ TEST_F(ConfigWindow, FirmwareStartsTheBrowserFoundOnTheSearchPath) {
     EXPECT_EQ(dialogs_.count("Firmware"), 0u);
 }
 
+// The tab and its Ctrl+Shift+C window are two views of one settings store:
+// each writes only the switch it changed, and each shows the other's change.
+TEST_F(ConfigWindow, ASwitchChangedInTheWindowAndAnotherInTheTabAreBothInTheFile) {
+    start();
+    ASSERT_NE(tab_, nullptr);
+    gui_->open_window(HostWindow::controller_config);
+    ArcadeGUI_V2* sub = gui_->sub_window_gui("controller");
+    ASSERT_NE(sub, nullptr);
+    auto* window_tab = dynamic_cast<ControllerConfigTab*>(sub->tab("controller"));
+    ASSERT_NE(window_tab, nullptr);
+    ASSERT_NE(window_tab, tab_);
+    const fs::path file = root_ / "data" / "config" / "vx_settings.json";
+
+    ASSERT_TRUE(window_tab->check("tray_enabled")->isChecked());
+    window_tab->check("tray_enabled")->setChecked(false);
+    EXPECT_FALSE(tab_->check("tray_enabled")->isChecked());  // the tab follows the store
+    ASSERT_FALSE(tab_->check("skip_startup_sound")->isChecked());
+    tab_->check("skip_startup_sound")->setChecked(true);
+    EXPECT_TRUE(window_tab->check("skip_startup_sound")->isChecked());
+
+    const json saved = json::parse(testing::read_text(file));
+    EXPECT_EQ(saved["tray_enabled"], false);
+    EXPECT_EQ(saved["skip_startup_sound"], true);
+    EXPECT_EQ(saved["skip_splash"], true);  // written by nobody here, kept
+    EXPECT_FALSE(saved.contains("fx_editor_video_enabled"));  // nobody changed it
+    EXPECT_EQ(gui_->state().settings.values["tray_enabled"], false);
+}
+
 TEST_F(ConfigWindow, HelpIsPartOfTheBuildAndOpensOnTheFirstTopic) {
     std::ostringstream out;
     probe_components(default_modules(), out, false, false);

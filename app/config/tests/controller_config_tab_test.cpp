@@ -298,7 +298,7 @@ TEST_F(ConfigTab, BaudWithAPortSendsWhatTheSettingsHoldAndReportsTheAnswer) {
     EXPECT_EQ(json::parse(silent.connections().front().bytes)["pinmap"], "DEV32");
 }
 
-TEST_F(ConfigTab, SavesWriteTheColumnButLeaveTheServiceKeysAlone) {
+TEST_F(ConfigTab, SavesWriteWhatTheViewChangedAndLeaveTheServiceKeysAlone) {
     start(json{{"lumora_led_count", "20"}, {"lumora_pinmap", "DEV20"}, {"driver_baud", "230400"},
                {"auto_launch_lumora", false}, {"other", 1}});
     // The service rewrote its keys since the tab was built.
@@ -307,6 +307,8 @@ TEST_F(ConfigTab, SavesWriteTheColumnButLeaveTheServiceKeysAlone) {
     file["lumora_pinmap"] = "DEV32";
     write_text(host_->model().settings.file, file.dump(2));
 
+    int list_changes = 0;
+    QObject::connect(&host_->events(), &AppEvents::game_list_changed, [&] { ++list_changes; });
     tab_->path_entry("external_colors_ini_path")->setText("/games/Colors.ini");
     tab_->check("skip_splash")->setChecked(true);
     file = settings_file();
@@ -315,14 +317,16 @@ TEST_F(ConfigTab, SavesWriteTheColumnButLeaveTheServiceKeysAlone) {
     EXPECT_EQ(file["skip_splash"], true);
     EXPECT_EQ(file["external_colors_ini_path"], "/games/Colors.ini");
     EXPECT_EQ(file["other"], 1);
+    // Only what this view changed is written.
     for (const auto& [key, is_switch] : app_config_keys())
-        if (std::string(key) != "driver_baud" && std::string(key) != "lumora_led_count" &&
-            std::string(key) != "lumora_pinmap")
-            EXPECT_TRUE(file.contains(key)) << key;
+        if (std::string(key) != "skip_splash" && std::string(key) != "external_colors_ini_path")
+            EXPECT_EQ(file.contains(key), json::parse(R"({"lumora_led_count": 1, "lumora_pinmap": 1,
+                "driver_baud": 1, "auto_launch_lumora": 1})").contains(key)) << key;
     EXPECT_EQ(tab_->controller_status(), "App settings saved.");
     EXPECT_EQ(host_->model().settings.values["skip_splash"], true);
-    // The game lists are refilled without a selection handler.
-    EXPECT_EQ(lists_.refreshes, std::vector<bool>{false});
+    // The game lists hear of the rebuilt catalogue; none runs a selection handler.
+    EXPECT_EQ(list_changes, 1);
+    EXPECT_TRUE(lists_.refreshes.empty());
     EXPECT_EQ(lists_.selects, 0);
     EXPECT_EQ(host_->external_reloads, 1);
 

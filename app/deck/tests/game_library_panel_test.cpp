@@ -13,6 +13,7 @@
 #include "game_db_save.hpp"
 #include "led_state.hpp"
 #include "vx/app_paths.hpp"
+#include "vx/game_db.hpp"
 #include "vx_testing.hpp"
 
 namespace vx::app {
@@ -32,9 +33,9 @@ public:
     void gm_save_changes() override {
         calls.push_back("gm_save_changes");
         // As the real save: the check box into the record of the editor's key.
-        json& db = host_.model().games.game_db;
-        if (const auto key = fields.find("rom_key"); key != fields.end() && db.contains(key->second))
-            db[key->second]["override_enabled"] = override_enabled.value_or(true);
+        GameCatalogue& games = host_.model().games;
+        if (const auto key = fields.find("rom_key"); key != fields.end() && games.db().contains(key->second))
+            games.edit(key->second)["override_enabled"] = override_enabled.value_or(true);
         saved = _save_game_db(host_);
     }
 
@@ -60,7 +61,7 @@ protected:
         AppState& s = host_->model();
         s.paths.game_db_path = root_ / "data" / "games" / "VX_GameData_V3.json";
         s.deck.led_state = led::initial_led_state({});
-        s.games.game_db = json::parse(R"({
+        s.games.replace(json::parse(R"({
             "SF2": {"catalog_override": {"title": "Street Fighter II"}, "vendor": "Capcom",
                     "profile": {"controller_mode": "FIGHT_STICK", "fx_on_start": "RAINBOW"},
                     "controls": {"P1_A": "255,0,0|0,255,0|0,0,255|255,255,255"}},
@@ -69,7 +70,7 @@ protected:
                        "catalog_override": {"title": "Galaga Remix", "year": "2001"},
                        "profile": {"controller_mode": "ARCADE_PANEL", "default_fx": "FADE"}},
             "recplat": {"catalog_base": {"title": "Rec Only", "rec_platform": "MAME"}}
-        })");
+        })"));
         s.settings.values = {{"external_game_files_enabled", true}, {"external_game_files_include_in_library", true}};
         s.deck.external_game_files = {{"colors", {{"dkong", {{"P1_BUTTON1", "#FF0000"}}}}},
                                       {"titles", {{"dkong", "Donkey Kong"}}},
@@ -100,7 +101,7 @@ protected:
     }
     std::string detail(const std::string& key) const { return tab_->game_detail_labels.at(key)->text().toStdString(); }
     std::string mode_label() const { return tab_->player_mode_labels.at("P1")->text().toStdString(); }
-    const json& db() const { return host_->model().games.game_db; }
+    const json& db() const { return host_->model().games.db(); }
 
     testing::TempDir root_;
     std::unique_ptr<TestHost> host_;

@@ -52,7 +52,7 @@ TEST(GameLibraryWindow, StartUpLoadsTheDatabaseAndTheExternalFilesAndSelectsTheF
         ASSERT_TRUE(gui.initialized());
         const AppState& s = gui.state();
         EXPECT_EQ(s.deck.external_game_files["status"], "Colors.ini: 2 games | controls.xml: 2 games");
-        EXPECT_EQ(s.games.game_db.size(), 3u);
+        EXPECT_EQ(s.games.db().size(), 3u);
 
         std::vector<std::string> keys;
         for (const auto& r : s.games.rows.rows()) keys.push_back(r.get("ROM Key") + "=" + r.get("Game Name"));

@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <clocale>
 #include <condition_variable>
 #include <mutex>
 #include <sstream>
@@ -25,6 +26,7 @@
 #include "live_lumora.hpp"
 #include "vx/app_paths.hpp"
 #include "vx/colour_wheel.hpp"
+#include "comma_locale.hpp"
 #include "vx_testing.hpp"
 
 namespace vx::app {
@@ -107,6 +109,21 @@ TEST(LedModeSpeed, MissingZeroOrUnreadableCountsOneThenClamped) {
         {json{{"speed", "2.5"}}, 2.5},   {json{{"speed", -3}}, 0.05},
     };
     for (const auto& [record, expected] : cases) EXPECT_DOUBLE_EQ(led_mode_speed(record), expected) << record.dump();
+}
+
+// A toolkit sets the C library's locale from the operator's; a pulse's
+// numbers are still read with a decimal point there.
+TEST(LedModeSpeed, DecimalTextsReadWithAPointUnderACommaLocale) {
+    vx::testing::TempDir dir;
+    if (!vx::testing::use_comma_locale(dir)) GTEST_SKIP() << "no German locale could be built here";
+    EXPECT_DOUBLE_EQ(led_mode_speed(json{{"speed", "0.5"}}), 0.5);
+    EXPECT_DOUBLE_EQ(led_mode_speed(json{{"speed", "0,5"}}), 1.0);
+    json state = json::object();
+    state["P1_A"] = record_with(RED, json::array({RED, BLUE}), "PULSE", "0.5");
+    state["P1_A"]["phase"] = "0.5";
+    led_mode_colour(state, "P1_A", state["P1_A"], "PULSE", led_mode_speed(state["P1_A"]), 0, 0.0);
+    EXPECT_DOUBLE_EQ(state["P1_A"]["phase"].get<double>(), 0.55);
+    std::setlocale(LC_ALL, "C");
 }
 
 // ---------------------------------------------------------------- hardware sender

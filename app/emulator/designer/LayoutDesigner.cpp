@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -49,6 +51,7 @@ QLabel* heading(QWidget* parent, const QString& text, int points) {
 class DesignerCanvas : public QWidget {
 public:
     DesignerCanvas(QWidget* parent, LayoutDesigner& owner) : QWidget(parent), owner_(owner) {
+        setObjectName("designer_canvas");
         setCursor(Qt::CrossCursor);
         setAutoFillBackground(true);
         QPalette p = palette();
@@ -65,11 +68,20 @@ public:
         const auto& m = owner_.model();
         const auto& place = m.picture_place();
         scaled_ = m.picture().scaled(place.width, place.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        placed_for_ = QSize(basis_width(), basis_height());
         icons_.clear();
         update();
     }
 
 protected:
+    // The picture is first read while the page is hidden, so it is placed
+    // again once the canvas has its laid-out size, and whenever that changes.
+    void showEvent(QShowEvent*) override {
+        guarded("layout designer: shown", [&] { fit_to_canvas(); });
+    }
+    void resizeEvent(QResizeEvent*) override {
+        guarded("layout designer: resized", [&] { fit_to_canvas(); });
+    }
     void paintEvent(QPaintEvent*) override {
         guarded("layout designer: drawing", [&] { paint(); });
     }
@@ -98,6 +110,13 @@ protected:
     }
 
 private:
+    void fit_to_canvas() {
+        auto& m = owner_.model();
+        if (!m.shown() || !isVisible() || QSize(basis_width(), basis_height()) == placed_for_) return;
+        m.place_picture(basis_width(), basis_height());
+        picture_loaded();
+    }
+
     void paint() {
         QPainter painter(this);
         const auto& m = owner_.model();
@@ -152,6 +171,7 @@ private:
 
     LayoutDesigner& owner_;
     QImage scaled_;
+    QSize placed_for_;  // the canvas size the picture was placed for
     QHash<QString, QImage> icons_;
 };
 

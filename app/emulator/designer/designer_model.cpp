@@ -121,15 +121,8 @@ bool DesignerModel::load_image(int canvas_width, int canvas_height) {
         dialogs_.error("Error", "Could not read the image at " + utf8(selection_.picture));
         return false;
     }
-    const double cw = canvas_width > 100 ? canvas_width : 1000;
-    const double ch = canvas_height > 100 ? canvas_height : 800;
-    const double scale = std::min(cw / img.width(), ch / img.height());
-    place_.width = static_cast<int>(img.width() * scale);
-    place_.height = static_cast<int>(img.height() * scale);
-    place_.x_offset = static_cast<int>((cw - place_.width) / 2);
-    place_.y_offset = 0;
     picture_ = std::move(img);
-    shown_valid_ = place_.width > 0 && place_.height > 0;
+    place_picture(canvas_width, canvas_height);
     design_ = store_._load_existing_design(selection_);
     layout_ = store_.load_existing_layout(selection_);
     loaded_for_selection_ = true;
@@ -138,6 +131,18 @@ bool DesignerModel::load_image(int canvas_width, int canvas_height) {
     dragged_.reset();
     _ensure_all_buttons();
     return true;
+}
+
+void DesignerModel::place_picture(int canvas_width, int canvas_height) {
+    if (picture_.isNull()) return;
+    const double cw = canvas_width > 100 ? canvas_width : 1000;
+    const double ch = canvas_height > 100 ? canvas_height : 800;
+    const double scale = std::min(cw / picture_.width(), ch / picture_.height());
+    place_.width = static_cast<int>(picture_.width() * scale);
+    place_.height = static_cast<int>(picture_.height() * scale);
+    place_.x_offset = static_cast<int>((cw - place_.width) / 2);
+    place_.y_offset = 0;
+    shown_valid_ = place_.width > 0 && place_.height > 0;
 }
 
 void DesignerModel::_ensure_all_buttons() {

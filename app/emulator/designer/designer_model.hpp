@@ -84,6 +84,9 @@ public:
     // state then stays on the canvas, but save_layout refuses to write it
     // into this deck.
     bool load_image(int canvas_width, int canvas_height);
+    // Places the picture already read on a canvas of that size, as above;
+    // markers and props keep their places relative to the picture.
+    void place_picture(int canvas_width, int canvas_height);
     bool shown() const { return shown_valid_; }
     const ShownPicture& picture_place() const { return place_; }
     // The picture as read (not scaled).

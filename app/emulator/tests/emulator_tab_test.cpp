@@ -57,7 +57,7 @@ public:
     EffectsServices& effects() override { return fx; }
     ReferenceLibraries* libraries() override { return &libs; }
     DbEntry _db_entry(const std::string& rom) override {
-        const json& db = model().games.game_db;
+        const json& db = model().games.db();
         for (auto it = db.begin(); it != db.end(); ++it)
             if (vx::to_lower(it.key()) == vx::to_lower(rom)) return {it.value(), it.key()};
         return {};
@@ -231,15 +231,16 @@ TEST_F(EmulatorTabTest, GameListLabelsAndLoadingAGameLeavesTheDatabaseUnchanged)
     rows[0].set("ROM Key", "sf2");
     rows[1].set("Game Name", "Street Fighter");
     rows[1].set("ROM Key", "sf2ce");
-    host_->model().games.rows.assign(rows);
-    host_->model().games.game_db = {
+    host_->model().games.replace({
         {"sf2ce",
          {{"profile",
            {{"fx_on_start", "RAINBOW"},
             {"lighting_policy", "FORCE"},
             {"events", {{"GAME_QUIT", {{"animation", "PLASMA"}, {"button_map", "Neo"}}}}}}},
-          {"modulation", json::object()}}}};
-    const json db_before = host_->model().games.game_db;
+          {"modulation", json::object()}}}});
+    // Rows of the test's own, after the database's announcement rebuilt them.
+    host_->model().games.rows.assign(rows);
+    const json db_before = host_->model().games.db();
     host_->controls_by_rom["sf2ce"] = {{"P1_A", "#ff0000"}, {"P1_B", "0,255,0"}};
 
     EmulatorTab& tab = build();
@@ -251,7 +252,7 @@ TEST_F(EmulatorTabTest, GameListLabelsAndLoadingAGameLeavesTheDatabaseUnchanged)
     EXPECT_EQ(lines(tab.vyra_event_assign_listbox()),
               (std::vector<std::string>{"GAME_START       -> RAINBOW (Current Deck)",
                                         "GAME_QUIT        -> PLASMA (Neo)"}));
-    EXPECT_EQ(host_->model().games.game_db, db_before);
+    EXPECT_EQ(host_->model().games.db(), db_before);
     EXPECT_EQ(tab.vyra_last_rom(), "sf2ce");
     EXPECT_TRUE(host_->model().modes.vyra_static_preview_lock);
     EXPECT_EQ(host_->model().games.selected_rom(), "sf2ce");
@@ -345,9 +346,9 @@ TEST_F(EmulatorTabTest, ApplyAnimRunsTheLibrarySequenceOnItsTimer) {
 }
 
 TEST_F(EmulatorTabTest, ApplyEventWithCurrentDeckAndNoneChangesNothing) {
-    host_->model().games.game_db = {
+    host_->model().games.replace({
         {"mk", {{"profile", {{"events", {{"GAME_START", {{"animation", "NONE"}, {"button_map", "Current Deck"}}},
-                                         {"GAME_QUIT", {{"animation", "Intro"}, {"button_map", "Neo"}}}}}}}}}};
+                                         {"GAME_QUIT", {{"animation", "Intro"}, {"button_map", "Neo"}}}}}}}}}});
     host_->libs.keymap_library = {{"Neo", {{"path", ""}, {"controls", {{"P1_A", "#0000ff"}}}}}};
     host_->libs.animation_library = {{"Intro", {{"events", {{"DEFAULT", json::array({{{"anim", "RAINBOW"}}})}}}}}};
     EmulatorTab& tab = build();

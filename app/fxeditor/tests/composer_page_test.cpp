@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QComboBox>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QTabWidget>
@@ -19,6 +20,7 @@
 #include "animation_preview.hpp"
 #include "composer_page.hpp"
 #include "draw_canvas.hpp"
+#include "event_bindings.hpp"
 #include "engine/presets.hpp"
 #include "led_state.hpp"
 #include "reference_libraries.hpp"
@@ -216,6 +218,13 @@ TEST_F(ComposerPageTest, AFailedWriteShowsTheErrorAndTheChangeStaysInMemory) {
 TEST_F(ComposerPageTest, NewDeleteAndTheListsOrders) {
     build(json::parse(R"({"Zeta": {"events": {"DEFAULT": [{"anim": "alpha", "duration": 1.0}]}},
                           "alpha": {"events": {}}})"));
+    // The Event box offers the eleven front-end events in their shared order, GAME_START first chosen.
+    auto* events = qobject_cast<QComboBox*>(tab_->control("event_type_var"));
+    ASSERT_NE(events, nullptr);
+    std::vector<std::string> offered;
+    for (int n = 0; n < events->count(); ++n) offered.push_back(events->itemText(n).toStdString());
+    EXPECT_EQ(offered, _gm_known_events());
+    EXPECT_EQ(events->currentText(), "GAME_START");
     EXPECT_EQ(rows("composer_anim_list"), (std::vector<std::string>{"Zeta", "alpha"}));
     // The asset list ignores case; the library's names join the catalogue.
     const auto assets = rows("asset_list");

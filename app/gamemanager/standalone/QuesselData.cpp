@@ -119,36 +119,20 @@ QuesselData::Paths QuesselData::default_paths() {
     return Paths{vxgm::_base_dir(), vxgm::_db_path(), vxgm::_csv_path()};
 }
 
-QuesselData::QuesselData(QuesselPrompts& prompts, QuesselPreview* preview, Paths paths)
-    : prompts_(prompts), preview_(preview), paths_(std::move(paths)) {
-    write_path_ = vxgm::db_write_path(paths_.db_path);
-    db_ = load_db();
-    build_chunks();
+QuesselData::QuesselData(QuesselPrompts& prompts, QuesselPreview* preview, Paths paths, GameCatalogue* games)
+    : prompts_(prompts), preview_(preview), paths_(std::move(paths)), games_(games) {
+    if (!games_) {
+        own_games_ = std::make_unique<GameCatalogue>();
+        games_ = own_games_.get();
+    }
+    if (games_->path().empty()) games_->load(paths_.db_path);
     catalog_ = load_csv();
     reset_swatches();
 }
 
-QuesselData::FileStamp QuesselData::stamp_of(const fs::path& path) {
-    FileStamp s;
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return s;
-    s.exists = true;
-    s.mtime = fs::last_write_time(path, ec);
-    s.size = fs::file_size(path, ec);
-    return s;
-}
+QuesselData::~QuesselData() = default;
 
-json QuesselData::load_db() {
-    const FileStamp read_stamp = stamp_of(paths_.db_path);
-    known_ = paths_.db_path == write_path_ ? read_stamp : stamp_of(write_path_);
-    if (!read_stamp.exists) return json::object();
-    JsonLoad loaded = _safe_load_json(paths_.db_path);
-    if (loaded.ok && loaded.value.is_object()) return std::move(loaded.value);
-    // The window starts empty; what the file held is kept aside before the
-    // first write replaces it.
-    keep_unreadable_ = paths_.db_path == write_path_;
-    return json::object();
-}
+fs::path QuesselData::write_path() const { return db_write_path(paths_.db_path); }
 
 vxgm::Catalog QuesselData::load_csv() { return vxgm::load_catalog(paths_.csv_path); }
 
@@ -156,8 +140,9 @@ vxgm::Catalog QuesselData::load_csv() { return vxgm::load_catalog(paths_.csv_pat
 
 const json* QuesselData::record_of(const std::string& rom_key) const {
     if (rom_key.empty()) return nullptr;
-    const auto it = db_.find(rom_key);
-    return it == db_.end() ? nullptr : &*it;
+    const json& db = games_->db();
+    const auto it = db.find(rom_key);
+    return it == db.end() ? nullptr : &*it;
 }
 
 std::string QuesselData::_profile_status_text(const std::string& rom_key) const {
@@ -198,11 +183,12 @@ LibraryRow QuesselData::_row_from_db(const std::string& rom_key) const {
 }
 
 std::vector<LibraryRow> QuesselData::_get_library_rows() const {
+    const json& db = games_->db();
     // The copy is an ordered map that looks keys up one by one; an index
     // keeps a list of thousands of games quick to rebuild.
     std::unordered_map<std::string_view, const json*> index;
-    index.reserve(db_.size());
-    for (auto it = db_.begin(); it != db_.end(); ++it) index.emplace(it.key(), &it.value());
+    index.reserve(db.size());
+    for (auto it = db.begin(); it != db.end(); ++it) index.emplace(it.key(), &it.value());
     auto status = [&](const std::string& key) {
         if (key.empty()) return status_of(nullptr);
         const auto f = index.find(key);
@@ -213,7 +199,7 @@ std::vector<LibraryRow> QuesselData::_get_library_rows() const {
     std::unordered_set<std::string> produced;
     const bool with_catalog = !catalog_.rows.empty() && catalog_.col_map.count("title");
     if (with_catalog) {
-        rows.reserve(catalog_.rows.size() + db_.size());
+        rows.reserve(catalog_.rows.size() + db.size());
         for (std::size_t i = 0; i < catalog_.rows.size(); ++i) {
             LibraryRow r = catalog_row(catalog_.rows[i]);
             r._profile = status(r._rom_key);
@@ -223,8 +209,8 @@ std::vector<LibraryRow> QuesselData::_get_library_rows() const {
         }
     }
     std::vector<std::string> keys;
-    keys.reserve(db_.size());
-    for (auto it = db_.begin(); it != db_.end(); ++it)
+    keys.reserve(db.size());
+    for (auto it = db.begin(); it != db.end(); ++it)
         if (!produced.count(it.key())) keys.push_back(it.key());
     std::sort(keys.begin(), keys.end());
     for (const auto& key : keys) {
@@ -442,81 +428,12 @@ std::optional<std::string> QuesselData::_selected_fx_animation() const {
 
 // ------------------------------------------------------------------ writing
 
-void QuesselData::touch(const std::string& rom_key) {
-    if (std::find(touched_.begin(), touched_.end(), rom_key) == touched_.end()) touched_.push_back(rom_key);
-    chunks_.erase(rom_key);
-}
-
-void QuesselData::build_chunks() {
-    chunks_.clear();
-    chunks_.reserve(db_.size());
-    for (auto it = db_.begin(); it != db_.end(); ++it) {
-        std::string text;
-        append_file_form(text, it.value(), 4, 1);
-        chunks_.emplace(it.key(), std::move(text));
-    }
-}
-
-const std::string& QuesselData::file_text() {
-    // The buffer stays allocated between writes: touching tens of megabytes
-    // of fresh memory on every save costs more than filling it.
-    std::string& out = file_buffer_;
-    out.clear();
-    if (db_.empty()) {
-        out = "{}";
-        return out;
-    }
-    out.reserve(static_cast<std::size_t>(known_.size) + 4096);
-    out += "{\n";
-    bool first = true;
-    for (auto it = db_.begin(); it != db_.end(); ++it) {
-        if (!first) out += ",\n";
-        first = false;
-        out.append(4, ' ');
-        append_file_form_key(out, it.key());
-        out += ": ";
-        auto chunk = chunks_.find(it.key());
-        if (chunk == chunks_.end()) {
-            std::string text;
-            append_file_form(text, it.value(), 4, 1);
-            chunk = chunks_.emplace(it.key(), std::move(text)).first;
-        }
-        out += chunk->second;
-    }
-    out += "\n}";
-    return out;
-}
-
 bool QuesselData::write_db() {
-    try {
-        const FileStamp now = stamp_of(write_path_);
-        if (now.exists && !(now == known_)) {
-            JsonLoad fresh = _safe_load_json(write_path_);
-            if (fresh.ok && fresh.value.is_object()) {
-                // Someone else saved since: keep what they wrote, put ours on top.
-                for (const auto& key : touched_) {
-                    const auto mine = db_.find(key);
-                    if (mine != db_.end()) fresh.value[key] = *mine;
-                    else fresh.value.erase(key);
-                }
-                db_ = std::move(fresh.value);
-                chunks_.clear();
-                keep_unreadable_ = false;
-            } else {
-                keep_unreadable_ = true;
-            }
-        }
-        if (keep_unreadable_ && stamp_of(write_path_).exists && !backup_file(write_path_))
-            throw std::runtime_error("cannot keep a copy of the unreadable " + write_path_.string());
-        write_file_atomic(write_path_, file_text());
-        keep_unreadable_ = false;
-        known_ = stamp_of(write_path_);
-        touched_.clear();
-        return true;
-    } catch (const std::exception& e) {
-        prompts_.error("Error", std::string("Failed to save DB:\n") + e.what());
+    if (const auto error = games_->save(paths_.db_path)) {
+        prompts_.error("Error", "Failed to save DB:\n" + *error);
         return false;
     }
+    return true;
 }
 
 void QuesselData::save_game() {
@@ -524,17 +441,17 @@ void QuesselData::save_game() {
         prompts_.information("No Game Selected", "Select a game to save an override.");
         return;
     }
-    const auto existing = db_.find(current_rom_);
-    json record = existing != db_.end() && existing->is_object() ? *existing : json::object();
+    const json& db = games_->db();
+    const auto existing = db.find(current_rom_);
+    json record = existing != db.end() && existing->is_object() ? *existing : json::object();
     record["controls"] = _collect_controls_from_ui();
     record["fx"] = fx_map();
     record["speed"] = editor_.speed();
     record["vendor"] = trim(editor_.vendor);
     record["profile"] = profile_choices(record.contains("profile") ? record["profile"] : json::object());
-    db_[current_rom_] = record;
-    touch(current_rom_);
+    games_->put(current_rom_, record);
     if (!write_db()) return;
-    snapshot_ = db_[current_rom_];
+    snapshot_ = games_->db().value(current_rom_, json());
     if (preview_) preview_->apply_profile_to_hw((*snapshot_)["controls"]);
     prompts_.information("Saved", "Profile '" + current_rom_ + "' updated.");
     refresh_list();
@@ -555,10 +472,9 @@ void QuesselData::create_profile_from_defaults() {
     record["speed"] = editor_.speed();
     record["vendor"] = trim(editor_.vendor);
     record["profile"] = profile_choices(json::object());
-    db_[current_rom_] = record;
-    touch(current_rom_);
+    games_->put(current_rom_, record);
     if (!write_db()) return;
-    snapshot_ = db_[current_rom_];
+    snapshot_ = games_->db().value(current_rom_, json());
     refresh_list();
     prompts_.information("Profile Created", "Created profile for '" + current_rom_ + "'.");
 }
@@ -593,8 +509,7 @@ void QuesselData::all_off() {
 void QuesselData::context_create_profile() {
     const std::string key = selected_key();
     if (key.empty() || record_of(key)) return;
-    db_[key] = _blank_profile_entry();
-    touch(key);
+    games_->put(key, _blank_profile_entry());
     current_rom_ = key;
     refresh_list();
 }
@@ -612,8 +527,7 @@ void QuesselData::context_duplicate_profile() {
         return;
     }
     json copy = *rec;
-    db_[new_key] = std::move(copy);
-    touch(new_key);
+    games_->put(new_key, std::move(copy));
     refresh_list();
 }
 
@@ -643,8 +557,7 @@ void QuesselData::context_delete_profile() {
     const std::string key = selected_key();
     if (!record_of(key)) return;
     if (!prompts_.ask_yes_no("Delete Profile", "Remove in-memory profile '" + key + "'?")) return;
-    db_.erase(key);
-    touch(key);
+    games_->erase(key);
     if (current_rom_ == key) current_rom_.clear();
     refresh_list();
 }

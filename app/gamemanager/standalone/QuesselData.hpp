@@ -5,22 +5,23 @@
 // Widget-free: the window shows these values and forwards its controls here,
 // and tests drive it without a window.
 //
-// The window writes the whole database (indent 4, ASCII, no final line feed).
-// Other writers (the main window, the GAME MANAGER tab) save the same file
-// from copies of their own, so before it writes, the window re-reads the file
-// when its time stamp or size changed since the window last read or wrote it,
-// and puts only its own changes (saved, created, duplicated and deleted keys)
-// onto what it found.
+// The records are the game catalogue's: opened from the main window, the
+// window works on the application's one catalogue, so the main window's tabs
+// and this window never hold two copies; started alone it has a catalogue of
+// its own. The catalogue writes the file, keeping what another program saved
+// meanwhile.
 
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "game_catalogue.hpp"
 #include "quessel_csv.hpp"
 #include "quessel_module.hpp"
 #include "quessel_prompts.hpp"
@@ -79,8 +80,11 @@ public:
     // The locations of the running application (migration included).
     static Paths default_paths();
 
-    // Loads the database and the catalog. `preview` may be null (no deck).
-    QuesselData(QuesselPrompts& prompts, QuesselPreview* preview, Paths paths = default_paths());
+    // Loads the catalog, and the database unless `games` (the application's
+    // catalogue, not owned) already holds it. `preview` may be null (no deck).
+    QuesselData(QuesselPrompts& prompts, QuesselPreview* preview, Paths paths = default_paths(),
+                GameCatalogue* games = nullptr);
+    ~QuesselData();
 
     // The window makes its client after loading the data.
     void set_preview(QuesselPreview* preview) { preview_ = preview; }
@@ -89,11 +93,10 @@ public:
     std::function<void()> list_changed;
 
     const Paths& paths() const { return paths_; }
-    const std::filesystem::path& write_path() const { return write_path_; }
+    std::filesystem::path write_path() const;
 
-    json load_db();
     vxgm::Catalog load_csv();
-    const json& db() const { return db_; }
+    const json& db() const { return games_->db(); }
     const vxgm::Catalog& catalog() const { return catalog_; }
 
     std::vector<LibraryRow> _get_library_rows() const;
@@ -155,42 +158,23 @@ public:
     void context_delete_profile();
 
 private:
-    struct FileStamp {
-        bool exists = false;
-        std::filesystem::file_time_type mtime{};
-        std::uintmax_t size = 0;
-        bool operator==(const FileStamp&) const = default;
-    };
-    static FileStamp stamp_of(const std::filesystem::path& path);
-
     const json* record_of(const std::string& rom_key) const;
     LibraryRow catalog_row(const json& row) const;  // without the status
     std::string selected_key() const;
     void load_editor_from(const json& record, const std::string& developer);
     json fx_map() const;
     json profile_choices(json profile) const;
-    void touch(const std::string& rom_key);
-    // The database in its file form. Each record's text is kept from the last
-    // write (or the load) until the record changes, so that saving one game
-    // of a large database does not write every record out anew.
-    void build_chunks();
-    const std::string& file_text();
-    // Writes the whole database (merging another writer's changes first);
-    // shows the error box and gives false on failure.
+    // Writes the whole database through the catalogue; shows the error box
+    // and gives false on failure.
     bool write_db();
 
     QuesselPrompts& prompts_;
     QuesselPreview* preview_;
     Paths paths_;
-    std::filesystem::path write_path_;
 
-    json db_ = json::object();
+    std::unique_ptr<GameCatalogue> own_games_;  // started alone
+    GameCatalogue* games_ = nullptr;
     vxgm::Catalog catalog_;
-    std::vector<std::string> touched_;  // keys changed in memory since the last write
-    std::unordered_map<std::string, std::string> chunks_;  // ROM key -> the record's file form
-    std::string file_buffer_;
-    FileStamp known_;                   // the write path as the window last read or wrote it
-    bool keep_unreadable_ = false;      // the file did not load: keep a copy before replacing it
 
     std::vector<LibraryRow> rows_;
     std::vector<std::size_t> listed_;

@@ -1,6 +1,10 @@
 // Construction and layout of the standalone game manager window.
 #include "VXGameManager.hpp"
 
+#include "AppEvents.hpp"
+#include "AppState.hpp"
+#include "TabHost.hpp"
+
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -141,7 +145,7 @@ bool HoverTooltip::eventFilter(QObject* watched, QEvent* event) {
 
 // --------------------------------------------------------------- the window
 
-StableQuesselManager::StableQuesselManager(QWidget* top_level, std::unique_ptr<QuesselPrompts> prompts)
+StableQuesselManager::StableQuesselManager(QWidget* top_level, std::unique_ptr<QuesselPrompts> prompts, TabHost* host)
     : QObject(top_level), top_(top_level), prompts_(std::move(prompts)) {
     vxgm::load_module_theme();
     if (!prompts_) prompts_ = std::make_unique<QtQuesselPrompts>(top_level);
@@ -156,7 +160,12 @@ StableQuesselManager::StableQuesselManager(QWidget* top_level, std::unique_ptr<Q
                                 "QCheckBox { background: transparent; }")
                             .arg(col("BG"), col("TEXT"), col("SURFACE_LIGHT")));
 
-    data_ = std::make_unique<QuesselData>(*prompts_, nullptr);
+    data_ = std::make_unique<QuesselData>(*prompts_, nullptr, QuesselData::default_paths(),
+                                          host ? &host->model().games : nullptr);
+    if (host)
+        connect(&host->events(), &AppEvents::game_db_changed, this, [this](const std::vector<std::string>&) {
+            gm_guarded("database changed elsewhere", [this] { data_->refresh_list(); });
+        });
     preview_ = std::make_unique<QuesselPreview>(*prompts_);
     data_->set_preview(preview_.get());
     data_->list_changed = [this] { fill_tree(); };
@@ -514,6 +523,6 @@ void StableQuesselManager::_build_tree_context_menu() {
     });
 }
 
-void open_stable_quessel_manager(QWidget* top_level) { new StableQuesselManager(top_level); }
+void open_stable_quessel_manager(QWidget* top_level, TabHost& host) { new StableQuesselManager(top_level, nullptr, &host); }
 
 }  // namespace vx::app

@@ -40,6 +40,8 @@ class QVBoxLayout;
 
 namespace vx::app {
 
+class TabHost;
+
 // The toolkit's message boxes, text question and colour chooser.
 class QtQuesselPrompts : public QuesselPrompts {
 public:
@@ -77,8 +79,11 @@ private:
 class StableQuesselManager : public QObject {
     Q_OBJECT
 public:
-    // `prompts` null: the toolkit's dialogs.
-    explicit StableQuesselManager(QWidget* top_level, std::unique_ptr<QuesselPrompts> prompts = nullptr);
+    // `prompts` null: the toolkit's dialogs. With `host` (the main window)
+    // the window works on the application's game catalogue and follows its
+    // changes; without, on a catalogue of its own.
+    explicit StableQuesselManager(QWidget* top_level, std::unique_ptr<QuesselPrompts> prompts = nullptr,
+                                  TabHost* host = nullptr);
     ~StableQuesselManager() override;
 
     // Handlers of the controls (public so that tests can drive them as a
@@ -197,6 +202,6 @@ private:
 };
 
 // What default_modules() plugs in as the game manager window.
-void open_stable_quessel_manager(QWidget* top_level);
+void open_stable_quessel_manager(QWidget* top_level, TabHost& host);
 
 }  // namespace vx::app

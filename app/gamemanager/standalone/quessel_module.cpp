@@ -5,6 +5,7 @@
 
 #include "guarded.hpp"
 #include "vx/app_paths.hpp"
+#include "vx/number_text.hpp"
 #include "vx/text.hpp"
 #include "vx_theme.hpp"
 
@@ -75,13 +76,6 @@ fs::path _db_path() {
 
 fs::path _csv_path() { return _base_dir() / "Top100_Games.csv"; }
 
-fs::path db_write_path(const fs::path& db_path) {
-    const fs::path seed = assets_dir() / "VX_GameData_V3.json";
-    std::error_code ec;
-    const bool is_seed = db_path.lexically_normal() == seed.lexically_normal() ||
-                         (fs::exists(db_path, ec) && fs::equivalent(db_path, seed, ec));
-    return is_seed ? app_dirs().GAMES_DIR / "VX_GameData_V3.json" : db_path;
-}
 
 namespace {
 
@@ -92,9 +86,9 @@ unsigned char lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_ca
 std::optional<int> component(std::string_view s) {
     const std::string t = trim(s);
     if (!all_digits(t) || t.size() > 3) return std::nullopt;
-    const int v = std::stoi(t);
-    if (v > 255) return std::nullopt;
-    return v;
+    const auto v = read_whole(t);
+    if (!v || *v > 255) return std::nullopt;
+    return static_cast<int>(*v);
 }
 
 }  // namespace

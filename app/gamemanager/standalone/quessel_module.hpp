@@ -106,11 +106,6 @@ fs::path _base_dir();
 fs::path _db_path();
 fs::path _csv_path();
 
-// Where the window writes: the database path, except that the read-only seed
-// copy among the assets is never written over; the data folder's version 3
-// file takes its place.
-fs::path db_write_path(const fs::path& db_path);
-
 // Lower case, every run of characters other than a-z and 0-9 removed.
 std::string _rom_key_from_title(std::string_view title);
 // Lower case, other characters than a-z, 0-9 and white space blanked, white

@@ -18,6 +18,7 @@
 #include "game_library.hpp"
 #include "guarded.hpp"
 #include "vx/app_paths.hpp"
+#include "vx/game_db.hpp"
 #include "vx_testing.hpp"
 
 namespace vx::app {
@@ -47,7 +48,7 @@ protected:
                     "profile": {"controller_mode": "XINPUT_XBOX", "fx_on_start": "RAINBOW"}},
             "galaga": {"catalog_override": {"title": "Galaga"}}})");
         host_ = std::make_unique<GmHost>();
-        host_->model().games.game_db = _load_game_db(host_->model().paths.game_db_path);
+        host_->model().games.load(host_->model().paths.game_db_path);
         previous_sink_ = set_failure_sink([this](const std::string& c, const FailureText&) { failures_.push_back(c); });
     }
     void TearDown() override {
@@ -85,7 +86,7 @@ protected:
         for (int i = 0; i < tab_->gm_listbox()->count(); ++i) out.push_back(tab_->gm_listbox()->item(i)->text().toStdString());
         return out;
     }
-    json file_db() { return _load_game_db(host_->model().paths.game_db_path); }
+    json file_db() { return load_game_db(host_->model().paths.game_db_path); }
     ScriptedDialogs& prompts() { return host_->prompts; }
 
     vt::TempDir root_;
@@ -119,7 +120,7 @@ TEST_F(GmTab, TheBuilderListsTheCatalogueAndLoadsTheFirstGame) {
     EXPECT_EQ(shown("preview_status"), "Preview: Ready");
     EXPECT_NE(tab.event_details().find("GAME_START: RAINBOW (Current Deck)\n"), std::string::npos);
     // Loading a record leaves the stored record as it was.
-    EXPECT_FALSE(host_->model().games.game_db["sf2"]["profile"].contains("events"));
+    EXPECT_FALSE(host_->model().games.db()["sf2"]["profile"].contains("events"));
 
     // A search matching nothing leaves the editor as it was.
     QTest::keyClicks(tab.gm_search(), "zzz");
@@ -154,7 +155,7 @@ TEST_F(GmTab, NewGameSavesIntoTheExistingRecordOfItsTitlesKey) {
     click("SAVE CHANGES");
     EXPECT_EQ(prompts().shown.back(), (ScriptedDialogs::Shown{"warning", "Missing ROM Key", "Unable to generate ROM key."}));
 
-    const json base_before = host_->model().games.game_db["PacMan"]["catalog_base"];
+    const json base_before = host_->model().games.db()["PacMan"]["catalog_base"];
     type("title", "Pac-Man!");
     type("year", "1981");
     click("SAVE CHANGES");
@@ -191,7 +192,7 @@ TEST_F(GmTab, DeleteAsksAndARefusedWriteShowsOnlyTheError) {
     EXPECT_EQ(prompts().shown.back(),
               (ScriptedDialogs::Shown{"question", "Delete Game",
                                       "Delete 'Galaga' (galaga) from the game database?\n\nThis cannot be undone."}));
-    EXPECT_TRUE(host_->model().games.game_db.contains("galaga"));
+    EXPECT_TRUE(host_->model().games.db().contains("galaga"));
 
     // A games folder that cannot be written: the error box, neither
     // "Saved" nor "Deleted".

@@ -16,6 +16,7 @@
 #include "reference_libraries.hpp"
 #include "vx/app_paths.hpp"
 #include "vx/keymap.hpp"
+#include "vx/game_db.hpp"
 #include "vx_testing.hpp"
 
 namespace vx::app {
@@ -215,13 +216,13 @@ TEST_F(Transfer, ExportThenImportIntoAnEmptyDatabaseCopiesTheGameAndItsEffectOnc
     use_fx_library();
     const std::string fx_id = model().effects.fx_library->save_fx(
         json{{"fx_id", ""}, {"name", "Shoryuken Glow"}, {"main", {{"speed", 1.5}}}});
-    model().games.game_db = json::parse(R"({"SF2": {
+    model().games.replace(json::parse(R"({"SF2": {
         "profile": {"controller_mode": "ARCADE_PANEL", "events": {"GAME_START": {"animation": "RAINBOW", "button_map": "Neo"}}},
         "controls": {"P1_A": "255,0,0|0,0,0|0,0,0|0,0,0"}, "modulation": {"P1_A": {"fx_mode": "PULSE"}},
         "fx": {"rainbow": true}, "speed": 1.25, "fx_id": ")" + fx_id + R"(",
-        "override_enabled": false, "catalog_override": {"title": "SF II"}, "metadata": {"players": "2"}}})");
+        "override_enabled": false, "catalog_override": {"title": "SF II"}, "metadata": {"players": "2"}}})"));
     _upsert_catalog_row(model());
-    const json exported_record = model().games.game_db["SF2"];
+    const json exported_record = model().games.db()["SF2"];
 
     // Without the deck's list, and without a selection, nothing is written.
     game_export(*host_, false, std::nullopt);
@@ -259,12 +260,14 @@ TEST_F(Transfer, ExportThenImportIntoAnEmptyDatabaseCopiesTheGameAndItsEffectOnc
     host_ = std::make_unique<TransferHost>();
     model().effects.fx_library = std::make_unique<FXLibrary>(other / "data" / "library" / "VX_FXLibrary.json");
     prompts().files = {file.string(), file.string()};
+    int list_changes = 0;
+    QObject::connect(&host_->events(), &AppEvents::game_list_changed, [&] { ++list_changes; });
     game_import(*host_);
     game_import(*host_);
     EXPECT_EQ(prompts().count("Imported"), 2u);
     EXPECT_EQ(prompts().shown[1], (ScriptedDialogs::Shown{"information", "Imported", "Imported 'sf2'."}));
 
-    const json db = _load_game_db(model().paths.game_db_path);
+    const json db = load_game_db(model().paths.game_db_path);
     ASSERT_TRUE(db.contains("sf2"));
     const json& got = db["sf2"];
     for (const char* key : {"profile", "controls", "modulation", "fx", "speed", "override_enabled"})
@@ -280,10 +283,12 @@ TEST_F(Transfer, ExportThenImportIntoAnEmptyDatabaseCopiesTheGameAndItsEffectOnc
     EXPECT_EQ(effects[new_id]["name"], "Shoryuken Glow");
     EXPECT_EQ(effects[new_id]["main"]["speed"], 1.5);
     EXPECT_EQ(effects[new_id]["applied_to"], json::array());
-    // The row once; the deck's list refreshed after each import.
+    // The row once; the game lists heard of the new catalogue after each
+    // import and refill themselves (no tab refreshes another's list).
     EXPECT_EQ(model().games.rows.rows().size(), 1u);
     EXPECT_EQ(model().games.rows.rows()[0].get("Game Name"), "SF II");
-    EXPECT_EQ(host_->deck_services.list_refreshes, 2);
+    EXPECT_EQ(list_changes, 2);
+    EXPECT_EQ(host_->deck_services.list_refreshes, 0);
 }
 
 TEST_F(Transfer, ImportRefusesBadFilesAndWritesNothing) {
@@ -315,7 +320,7 @@ TEST_F(Transfer, ImportRefusesBadFilesAndWritesNothing) {
 
 TEST_F(Transfer, ImportOverAnExistingKeyAndAFailingFxLibrary) {
     use_fx_library();
-    model().games.game_db = {{"sf2", {{"controls", {{"P1_A", "old"}}}, {"vendor", "Capcom"}}}};
+    model().games.replace({{"sf2", {{"controls", {{"P1_A", "old"}}}, {"vendor", "Capcom"}}}});
     const fs::path file = root_ / "game.json";
     vt::write_text(file, R"({"rom_key": "SF2", "controls": {"P1_A": "new"}, "fx_name": "Fresh", "fx_effect": {}})");
 
@@ -328,14 +333,14 @@ TEST_F(Transfer, ImportOverAnExistingKeyAndAFailingFxLibrary) {
         game_import(*host_);
     }
     EXPECT_EQ(failures_, (std::vector<std::string>{"IMPORT: FX library"}));
-    EXPECT_EQ(model().games.game_db["sf2"]["controls"]["P1_A"], "old");
+    EXPECT_EQ(model().games.db()["sf2"]["controls"]["P1_A"], "old");
     EXPECT_FALSE(fs::exists(model().paths.game_db_path));
     EXPECT_EQ(prompts().count("Imported"), 0u);
 
     // Upper-case "SF2" updates the lower-case record and keeps its vendor.
     prompts().files = {file.string()};
     game_import(*host_);
-    const json db = _load_game_db(model().paths.game_db_path);
+    const json db = load_game_db(model().paths.game_db_path);
     EXPECT_EQ(db.size(), 1u);
     EXPECT_EQ(db["sf2"]["controls"]["P1_A"], "new");
     EXPECT_EQ(db["sf2"]["vendor"], "Capcom");
@@ -356,11 +361,11 @@ TEST_F(Transfer, ImportOverAnExistingKeyAndAFailingFxLibrary) {
 TEST_F(Transfer, ApplyingAProfileLightsTheDeckPreviewsTheEventAndShowsTheKey) {
     use_fx_library();
     const std::string fx_id = model().effects.fx_library->save_fx(json{{"fx_id", ""}, {"name", "Glow"}});
-    model().games.game_db = {{"SF2",
+    model().games.replace({{"SF2",
                               {{"controls", {{"P1_A", "0,255,0|0,0,0|0,0,0|0,0,0"}}},
                                {"modulation", {{"P1_A", {{"fx_mode", "PULSE"}}}}},
                                {"fx_id", fx_id},
-                               {"profile", {{"fx_on_start", "RAINBOW"}, {"fx_on_end", "HYPER_STROBE"}}}}}};
+                               {"profile", {{"fx_on_start", "RAINBOW"}, {"fx_on_end", "HYPER_STROBE"}}}}}});
     int status_changes = 0;
     QObject::connect(&host_->events(), &AppEvents::service_status_changed, [&] { ++status_changes; });
 

@@ -7,18 +7,22 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QImage>
 #include <QListWidget>
+#include <QTabWidget>
 #include <QTest>
 
 #include "GameManagerTab.hpp"
 #include "ModernButton.hpp"
 #include "TestHost.hpp"
 #include "effects_services.hpp"
+#include "event_bindings.hpp"
 #include "game_library.hpp"
 #include "gm_assignment_part.hpp"
 #include "led_state.hpp"
 #include "reference_libraries.hpp"
 #include "vx/app_paths.hpp"
+#include "vx/game_db.hpp"
 #include "vx_testing.hpp"
 
 namespace vx::app {
@@ -64,7 +68,7 @@ protected:
         AppState& s = host_->model();
         vt::write_text(s.paths.keymap_dir / "Neo Map 2.json",
                        R"({"name": "Neo Map #2!", "controls": {"P1_A": "#FF0000", "MENU": "off"}})");
-        s.games.game_db = _load_game_db(s.paths.game_db_path);
+        s.games.load(s.paths.game_db_path);
         s.deck.led_state = led::initial_led_state({});
         tab_ = std::make_unique<GameManagerTab>(*host_);
         tab_->build(host_->new_frame());
@@ -132,7 +136,7 @@ TEST_F(GmAssign, QuickAssignStoresTheBindingAndAFailedWriteShowsNoStatus) {
     ASSERT_FALSE(host_->prompts.shown.empty());
     EXPECT_EQ(host_->prompts.shown.back().title, "Error");
     EXPECT_EQ(status(), "Assigned: GAME_START -> RAINBOW (Neo Map #2!)");
-    EXPECT_FALSE(host_->model().games.game_db["galaga"]["profile"].contains("events"));
+    EXPECT_FALSE(host_->model().games.db()["galaga"]["profile"].contains("events"));
 }
 
 // The window's reach into the tab (its services, as other tabs call them):
@@ -208,6 +212,70 @@ TEST_F(GmAssign, ALibraryAnimationPreviewsItsStepListOnTheSequenceRunner) {
     EXPECT_EQ(status().rfind("Preview: GAME_QUIT -> Intro (Current Deck) | No sequence for event.", 0), 0u) << status();
     EXPECT_EQ(host_->runner.started, (std::vector<std::string>{"GAME_START:2"}));
     EXPECT_TRUE(host_->fx.previews.empty());
+}
+
+// The arrow keys move a quick choice as a click does.
+TEST_F(GmAssign, ArrowKeysInAQuickListMoveItsChoice) {
+    select_game("Galaga");
+    QWidget* quick = tab_->quick_assign_frame();
+    auto* events = find<QListWidget>(quick, "quick_event_list");
+    events->setFocus();
+    QTest::keyClick(events, Qt::Key_Down);  // GAME_START -> GAME_QUIT
+    pick(quick, "quick_anim_list", "RAINBOW");
+    auto* anims = find<QListWidget>(quick, "quick_anim_list");
+    QTest::keyClick(anims, Qt::Key_Up);  // RAINBOW -> "FX: Calm", and back
+    QTest::keyClick(anims, Qt::Key_Down);
+    EXPECT_EQ(find<QLabel>(quick, "quick_selection_label")->text(),
+              "Event: GAME_QUIT | Asset: RAINBOW | Map: Current Deck");
+    press(quick, "ASSIGN");
+    EXPECT_EQ(status(), "Assigned: GAME_QUIT -> RAINBOW (Current Deck)");
+}
+
+// Pixels of the map preview in the colour of one button.
+int preview_pixels_of(QWidget* canvas, QColor colour) {
+    const QImage img = canvas->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) == colour;
+    return n;
+}
+
+TEST_F(GmAssign, NewGameStartsTheQuickBoxAndTheMapPreviewOver) {
+    select_game("Galaga");
+    QWidget* quick = tab_->quick_assign_frame();
+    auto* canvas = tab_->map_preview_frame()->findChild<QWidget*>("gm_preview_canvas");
+    ASSERT_NE(canvas, nullptr);
+    // The preview's page in front, so the canvas has its width.
+    for (auto* pages : tab_->map_preview_frame()->window()->findChildren<QTabWidget*>())
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->widget(i)->isAncestorOf(canvas)) pages->setCurrentIndex(i);
+    QApplication::processEvents();
+    EXPECT_GT(preview_pixels_of(canvas, QColor(0, 0, 255)), 0);  // galaga's P1_A
+    pick(quick, "quick_event_list", "GAME_QUIT");
+    pick(quick, "quick_map_list", "Neo Map #2!");
+    QTest::keyClicks(find<QLineEdit>(quick, "quick_anim_search"), "rain");
+    pick(quick, "quick_anim_list", "RAINBOW");
+    auto* line = find<QLabel>(quick, "quick_selection_label");
+    ASSERT_EQ(line->text(), "Event: GAME_QUIT | Asset: RAINBOW | Map: Neo Map #2!");
+
+    tab_->gm_new_game();
+    QApplication::processEvents();
+    EXPECT_EQ(line->text(), "Event: GAME_START | Asset: NONE | Map: Current Deck");
+    EXPECT_TRUE(find<QLineEdit>(quick, "quick_anim_search")->text().isEmpty());
+    const auto shown = [&](const char* name) {
+        std::vector<std::string> out;
+        auto* list = find<QListWidget>(quick, name);
+        for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
+        const auto sel = list->selectedItems();
+        return std::pair{out, sel.size() == 1 ? sel.front()->text().toStdString() : std::string()};
+    };
+    EXPECT_EQ(shown("quick_event_list"), std::pair(_gm_known_events(), std::string("GAME_START")));
+    EXPECT_EQ(shown("quick_anim_list"),
+              std::pair(std::vector<std::string>{"NONE", "FX: Calm", "RAINBOW"}, std::string("NONE")));
+    EXPECT_EQ(shown("quick_map_list"),
+              std::pair(std::vector<std::string>{"Current Deck", "Neo Map #2!"}, std::string("Current Deck")));
+    canvas->repaint();
+    EXPECT_EQ(preview_pixels_of(canvas, QColor(0, 0, 255)), 0);
 }
 
 TEST_F(GmAssign, TheGridAssignsAGroupWithItsBandAndThePreviewIsCompact) {

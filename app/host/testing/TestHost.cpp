@@ -8,6 +8,7 @@ TestHost::TestHost() : window_(std::make_unique<QWidget>()) {
     // The model's files follow the application root the test chose.
     model_.paths = AppPaths::of_data_folder();
     model_.settings.file = model_.paths.settings_file;
+    announce_model_changes(model_, events_);
     window_->resize(1280, 720);
     new QVBoxLayout(window_.get());
 }

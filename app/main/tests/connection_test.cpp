@@ -170,9 +170,11 @@ TEST_F(Connection, ApplyWithTheBoardOfflineTellsTheStripTheUpdateWaitsForTheBoar
     gui_->apply_settings_to_hardware();
     EXPECT_EQ(gui_->status_label()->text().toStdString(),
               "Control Deck hardware offline; update sent to Lumora and will apply after reconnect.");
-    const auto after = gui_->state().service.cab->get_status();
-    ASSERT_TRUE(after);
-    EXPECT_GT((*after)["state_updates"].get<int>(), (*before)["state_updates"].get<int>());
+    // The frame went all the same (the service counts it once it has taken it).
+    EXPECT_TRUE(wait_until([&] {
+        const auto after = gui_->state().service.cab->get_status();
+        return after && (*after)["state_updates"].get<int>() > (*before)["state_updates"].get<int>();
+    }));
     EXPECT_TRUE(wait_until([&] { return gui_->status_label()->text().startsWith("CONNECTED (HW OFFLINE)"); }));
 }
 

@@ -182,6 +182,21 @@ TEST_F(MainWindow, AFailureOfTheMainSetUpShowsCriticalError) {
     EXPECT_NE(text.find("std::runtime_error"), std::string::npos);
 }
 
+TEST_F(MainWindow, AnFxLibraryThatCannotBeWrittenCostsItsRecordsNotTheWindow) {
+    // A folder where the library file belongs: it can be neither read nor kept.
+    const auto library = root_.path() / "data" / "library" / "VX_FXLibrary.json";
+    std::filesystem::create_directories(library / "inside");
+    start();
+    ASSERT_TRUE(gui_->initialized());
+    EXPECT_EQ(gui_->critical_error_box(), nullptr);
+    EXPECT_EQ(gui_->notebook()->count(), 5);
+    ASSERT_NE(gui_->startup_warning_box(), nullptr);
+    const std::string text = gui_->startup_warning_box()->text().toStdString();
+    EXPECT_NE(text.find("- FX library: "), std::string::npos) << text;
+    EXPECT_NE(text.find("VX_FXLibrary.json"), std::string::npos) << text;
+    EXPECT_TRUE(std::filesystem::is_directory(library / "inside"));
+}
+
 TEST_F(MainWindow, ThemedBackground) {
     write_text(config_ / "vx_theme.json",
                R"({"apps": {"VexilonV2": {"global": {"BG": "#000000", "NOT_A_COLOUR_NAME": "#FFFFFF"}}}})");

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QSlider>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionSlider>
 #include <QTest>
 
 #include "ArcadeGUI_V2.hpp"
+#include "EmulatorTab.hpp"
 #include "FxEditorTab.hpp"
+#include "LayoutDesigner.hpp"
 #include "audio_wav_writer.hpp"
 #include "draw_canvas.hpp"
 #include "sound_import.hpp"
@@ -20,6 +24,8 @@
 
 namespace vx::app {
 namespace {
+
+namespace fs = std::filesystem;
 
 class ShownWindow : public ShownWindowTest {
 protected:
@@ -59,12 +65,26 @@ protected:
         return box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
     }
     static QRect slider_part(QSlider* s, QStyle::SubControl part) {
-        // The slider's own option, as it paints itself.
-        struct Options : QSlider {
-            using QSlider::initStyleOption;
-        };
+        // The option the slider paints itself with, filled from its public
+        // state (its own filler is protected).
         QStyleOptionSlider opt;
-        static_cast<Options*>(s)->initStyleOption(&opt);
+        opt.initFrom(s);
+        opt.subControls = QStyle::SC_None;
+        opt.activeSubControls = QStyle::SC_None;
+        opt.orientation = s->orientation();
+        opt.minimum = s->minimum();
+        opt.maximum = s->maximum();
+        opt.tickPosition = s->tickPosition();
+        opt.tickInterval = s->tickInterval();
+        opt.upsideDown = s->orientation() == Qt::Horizontal
+                             ? (s->invertedAppearance() != (opt.direction == Qt::RightToLeft))
+                             : !s->invertedAppearance();
+        opt.direction = Qt::LeftToRight;
+        opt.sliderPosition = s->sliderPosition();
+        opt.sliderValue = s->value();
+        opt.singleStep = s->singleStep();
+        opt.pageStep = s->pageStep();
+        if (s->orientation() == Qt::Horizontal) opt.state |= QStyle::State_Horizontal;
         return s->style()->subControlRect(QStyle::CC_Slider, &opt, part, s);
     }
 };
@@ -218,6 +238,63 @@ TEST_F(ShownWindow, FxEditorDrawingsFillTheirCanvasesAlsoAfterAHiddenDelivery) {
     EXPECT_NEAR(right_end(wave, CanvasItem::Kind::line, "rms"), wave->width() - 10, 12) << "canvas " << wave->width();
     EXPECT_GT(timeline->width(), 700);
     EXPECT_DOUBLE_EQ(right_end(timeline, CanvasItem::Kind::rect, ""), timeline->width());
+}
+
+// The window started where the build's board picture is found, as an
+// installed suite is.
+class ShownWindowWithDeck : public ShownWindow {
+protected:
+    void SetUp() override {
+        old_cwd_ = fs::current_path();
+        fs::create_directories(root_ / "assets");
+        for (const char* f : {"Consol.png", "layout.json"})
+            fs::copy_file(vx::testing::build_root() / "assets" / f, root_ / "assets" / f);
+        fs::current_path(root_.path());
+        ShownWindow::SetUp();
+    }
+    void TearDown() override {
+        ShownWindow::TearDown();
+        fs::current_path(old_cwd_);
+    }
+    fs::path old_cwd_;
+};
+
+// The layout designer's picture is read while its page is hidden; once the
+// DESIGNER view shows, the deck is drawn across the canvas's laid-out width,
+// centred, at both window sizes.
+TEST_F(ShownWindowWithDeck, LayoutDesignerDrawsTheDeckAtItsCanvasSize) {
+    auto* emulator = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
+    ASSERT_NE(emulator, nullptr);
+    ASSERT_NE(emulator->vyra_designer(), nullptr);
+    auto* canvas = emulator->vyra_designer()->container()->findChild<QWidget*>("designer_canvas");
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(wait_for([&] { return emulator->vyra_designer()->model().shown(); }));
+    select_tab("vyra");
+    emulator->vyra_view_combo()->setCurrentText("DESIGNER");
+    emulator->_vyra_switch_view();
+    for (const QSize size : {FULL, MINIMUM}) {
+        show_at(size);
+        ASSERT_TRUE(wait_for([&] { return canvas->isVisible(); }));
+        // The first and last columns drawn in other than the canvas's black.
+        const QImage image = grab_of(canvas);
+        int left = image.width(), right = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); y += 4)
+                if (image.pixelColor(x, y) != QColor(Qt::black)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    break;
+                }
+        const auto& place = emulator->vyra_designer()->model().picture_place();
+        const bool fills_width = std::abs(place.width - canvas->width()) <= 2;
+        const bool fills_height = std::abs(place.height - canvas->height()) <= 2;
+        EXPECT_TRUE(fills_width || fills_height)
+            << "deck " << place.width << "x" << place.height << " on " << canvas->width() << "x" << canvas->height();
+        EXPECT_NEAR(place.x_offset, (canvas->width() - place.width) / 2, 1) << "deck not centred at " << size.width();
+        // Markers near an edge may reach past the picture, never less.
+        EXPECT_LE(left, place.x_offset + 2) << size.width();
+        EXPECT_GE(right + 1, place.x_offset + place.width - 2) << size.width();
+    }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <set>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -16,6 +18,7 @@
 
 #include "AppEvents.hpp"
 #include "ArcadeGUI_V2.hpp"
+#include "ControllerConfigTab.hpp"
 #include "ModernButton.hpp"
 #include "ScriptedDialogs.hpp"
 #include "VexilonFxRow.hpp"
@@ -35,6 +38,7 @@
 namespace vx::app {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::TempDir;
 using testing::write_text;
 
@@ -96,12 +100,26 @@ public:
 class FakeVyraTab : public AppTab, public NullEmulatorServices {
 public:
     using AppTab::AppTab;
+    // As the real tab: it follows a selection made in another list.
+    void build(QWidget* frame) override {
+        AppTab::build(frame);
+        QObject::connect(&host_.events(), &AppEvents::game_selected, frame,
+                         [this](const std::string& rom, const std::string& source) {
+                             if (source != "vyra") _sync_select_vyra_game(rom, true);
+                         });
+    }
     bool _sync_select_vyra_game(const std::string& rom, bool trigger_handler) override {
         asked.push_back(rom);
-        if (trigger_handler) host_.select_game(rom, "vyra");
+        if (trigger_handler) {
+            // As the real handler: the game on the virtual deck, then the selection.
+            _vyra_preview_from_rom(rom);
+            host_.select_game(rom, "vyra");
+        }
         return true;
     }
-    std::vector<std::string> asked;
+    bool has_virtual_deck() const override { return true; }
+    void _vyra_preview_from_rom(const std::string& rom) override { previews.push_back(rom); }
+    std::vector<std::string> asked, previews;
 };
 
 class Wiring : public WholeWindowTest {
@@ -134,7 +152,7 @@ protected:
         gm_ = dynamic_cast<FakeGmTab*>(gui_->tab("gm"));
         vyra_ = dynamic_cast<FakeVyraTab*>(gui_->tab("vyra"));
         ASSERT_TRUE(deck_ && gm_ && vyra_);
-        gui_->state().games.game_db = json::parse(R"({"SF2": {"vendor": "x"}, "mk": {}})");
+        gui_->state().games.replace(json::parse(R"({"SF2": {"vendor": "x"}, "mk": {}})"));
         std::vector<CatalogRow> rows(2);
         rows[0].set("ROM Key", "sf2");
         rows[0].set("Game Name", "Street Fighter II");
@@ -187,6 +205,64 @@ TEST_F(Wiring, ASelectionInTheGameManagerRunsTheOtherTwoHandlersOnce) {
     EXPECT_EQ(current(gm_->games), "Mortal Kombat");
     EXPECT_EQ(gm_->games.handled, 1);
     EXPECT_EQ(vyra_->asked.back(), "mk");
+}
+
+// One click in the GAME MANAGER list: the game is on the virtual deck once
+// (by the EMULATOR list, which follows it), though the VEXILON list's handler
+// runs as well.
+TEST_F(Wiring, OneGameManagerClickGivesOnePreview) {
+    write_text(root_ / "data" / "games" / "VX_GameData_V3.json",
+               R"({"sf2": {"metadata": {"title": "Street Fighter II"}}, "mk": {"metadata": {"title": "Mortal Kombat"}}})");
+    start();
+    auto* vyra = dynamic_cast<FakeVyraTab*>(gui_->tab("vyra"));
+    ASSERT_NE(vyra, nullptr);
+    QListWidget* gm_list = gui_->gm().gm_listbox();
+    QListWidget* main_list = gui_->deck().game_listbox();
+    ASSERT_TRUE(gm_list && main_list);
+    gui_->select_tab("gm");
+    gui_->window()->show();
+    QApplication::processEvents();
+    const auto items = gm_list->findItems("Street Fighter II", Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    vyra->previews.clear();
+    QTest::mouseClick(gm_list->viewport(), Qt::LeftButton, {}, gm_list->visualItemRect(items.front()).center());
+    EXPECT_EQ(vyra->previews, std::vector<std::string>{"sf2"});
+    EXPECT_EQ(gui_->state().games.selected_rom(), "sf2");
+    ASSERT_EQ(main_list->selectedItems().size(), 1);
+    EXPECT_EQ(main_list->selectedItems().front()->text(), "Street Fighter II");
+}
+
+// The external game files switched on in the CONTROLLER CONFIG tab: the
+// game they add is in all three game lists, and each list keeps the game it
+// had highlighted.
+TEST_F(Wiring, AppliedExternalFilesShowTheGameInAllThreeListsAndEachKeepsItsSelection) {
+    fs::create_directories(root_ / "assets");
+    for (const char* f : {"Consol.png", "layout.json"})
+        fs::copy_file(testing::build_root() / "assets" / f, root_ / "assets" / f, fs::copy_options::overwrite_existing);
+    write_text(root_ / "data" / "games" / "VX_GameData_V3.json",
+               R"({"sf2": {"metadata": {"title": "Street Fighter II"}}, "mk": {"metadata": {"title": "Mortal Kombat"}}})");
+    write_text(root_ / "Colors.ini", "[dkong]\nP1_BUTTON1=Red\n");
+    start(default_modules());
+    ASSERT_TRUE(gui_->build_errors().empty());
+    QListWidget* lists[] = {gui_->deck().game_listbox(), gui_->gm().gm_listbox(), gui_->vyra().vyra_listbox()};
+    for (QListWidget* l : lists) ASSERT_NE(l, nullptr);
+    gui_->select_game("mk", "gm");
+    const auto highlighted = [](QListWidget* l) {
+        return l->selectedItems().isEmpty() ? std::string() : l->selectedItems().front()->text().toStdString();
+    };
+    for (QListWidget* l : lists) ASSERT_EQ(highlighted(l), "Mortal Kombat") << l->objectName().toStdString();
+
+    auto* config = dynamic_cast<ControllerConfigTab*>(gui_->tab("controller"));
+    ASSERT_NE(config, nullptr);
+    config->path_entry("external_colors_ini_path")->setText(QString::fromStdString((root_ / "Colors.ini").string()));
+    config->check("external_game_files_include_in_library")->setChecked(true);
+    config->check("external_game_files_enabled")->setChecked(true);
+
+    for (QListWidget* l : lists) {
+        EXPECT_EQ(l->findItems("dkong", Qt::MatchExactly).size(), 1) << l->objectName().toStdString();
+        EXPECT_EQ(highlighted(l), "Mortal Kombat") << l->objectName().toStdString();
+    }
+    EXPECT_EQ(gui_->state().games.selected_rom(), "mk");
 }
 
 TEST_F(Wiring, AGameHiddenByASearchIsSelectedOnceTheSearchIsEmptied) {

@@ -160,7 +160,7 @@ TEST_F(ExternalFiles, ARomsColoursComeFromTheDatabaseOrTheFileByTheSettings) {
     EXPECT_FALSE(_external_controls_for_rom(state_, "odd"));  // only unmapped names
     EXPECT_FALSE(_external_controls_for_rom(state_, ""));
 
-    state_.games.game_db = {{"MK", {{"controls", {{"P1_A", "0,0,255|0,0,0|0,0,0|0,0,0"}}}}}};
+    state_.games.replace({{"MK", {{"controls", {{"P1_A", "0,0,255|0,0,0|0,0,0|0,0,0"}}}}}});
     struct Case {
         const char* rom;
         bool prefer_external;

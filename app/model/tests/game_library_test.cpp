@@ -2,11 +2,14 @@
 
 #include "AppState.hpp"
 #include "game_library.hpp"
+#include "vx/game_db.hpp"
+#include "vx/json_io.hpp"
 #include "vx_testing.hpp"
 
 namespace vx::app {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::read_text;
 using testing::TempDir;
 using testing::write_text;
@@ -32,30 +35,76 @@ TEST(GameDbKeys, ARomKeyFindsItsDatabaseKeyWhateverItsCase) {
     EXPECT_EQ(_rom_key_from_title(""), "");
 }
 
-TEST(GameDbFile, LoadsTolerantlyAndSavesIndentedByFourAndEscaped) {
+TEST(GameCatalogueFile, LoadsTolerantlyAndSavesIndentedByFourAndEscaped) {
     TempDir dir;
     const auto file = dir.path() / "games" / "VX_GameData_V3.json";
-    EXPECT_EQ(_load_game_db(file), json::object());
+    GameCatalogue games;
+    games.load(file);
+    EXPECT_EQ(games.db(), json::object());
     write_text(file, "[1, 2]");
-    EXPECT_EQ(_load_game_db(file), json::object());
+    games.load(file);
+    EXPECT_EQ(games.db(), json::object());
 
     // A file that does not parse is kept beside itself before it is replaced.
     write_text(file, "{ broken");
+    games.load(file);
     const json db = json::parse(R"({"zed": {"vendor": "Technōs"}, "abc": {}})");
-    ASSERT_EQ(_save_game_db(db, file), std::nullopt);
+    games.put("zed", db["zed"]);
+    games.put("abc", db["abc"]);
+    ASSERT_EQ(games.save(), std::nullopt);
     EXPECT_EQ(read_text(file), "{\n    \"zed\": {\n        \"vendor\": \"Techn\\u014ds\"\n    },\n    \"abc\": {}\n}");
     int backups = 0;
     for (const auto& e : fs::directory_iterator(file.parent_path()))
         if (e.path().filename().string().rfind("VX_GameData_V3.json.bak-", 0) == 0)
             backups += read_text(e.path()) == "{ broken";
     EXPECT_EQ(backups, 1);
-    EXPECT_EQ(_load_game_db(file), db);
+    EXPECT_EQ(load_game_db(file), db);
 
     // A folder that cannot be made: the system's message, the file untouched.
     write_text(dir.path() / "plain", "x");
-    const auto error = _save_game_db(db, dir.path() / "plain" / "VX_GameData_V3.json");
+    const auto error = games.save(dir.path() / "plain" / "VX_GameData_V3.json");
     ASSERT_TRUE(error);
     EXPECT_NE(error->find("plain"), std::string::npos) << *error;
+}
+
+// Another program saved the file after this one read it: its records stay,
+// ours (changed, new, removed) go on top, and the listeners hear which keys
+// were written, or that the whole database may have changed.
+TEST(GameCatalogueFile, AWriteKeepsAnotherWritersRecordsAndAnnouncesItsKeys) {
+    TempDir dir;
+    const auto file = dir.path() / "games" / "VX_GameData_V3.json";
+    write_text(file, R"({"pacman": {"vendor": "Namco"}, "sf2": {"vendor": "Capcom"}, "mk": {}})");
+    GameCatalogue games;
+    std::vector<std::vector<std::string>> heard;
+    games.changed = [&](const std::vector<std::string>& keys) { heard.push_back(keys); };
+    games.load(file);
+    ASSERT_EQ(heard, (std::vector<std::vector<std::string>>{{}}));
+
+    games.edit("sf2")["vendor"] = "Capcom Japan";
+    games.put("dkong", json{{"vendor", "Nintendo"}});
+    games.erase("mk");
+    // Meanwhile another writer changes pacman and adds galaga; the size
+    // changes, so no time stamp resolution can hide it.
+    json other = load_game_db(file);
+    other["pacman"]["vendor"] = "Namco (other writer)";
+    other["galaga"] = json{{"vendor", "Namco"}};
+    write_text(file, dump_file_form(other, 4));
+
+    ASSERT_EQ(games.save(), std::nullopt);
+    const json saved = load_game_db(file);
+    EXPECT_EQ(saved["pacman"]["vendor"], "Namco (other writer)");
+    EXPECT_EQ(saved["galaga"]["vendor"], "Namco");
+    EXPECT_EQ(saved["sf2"]["vendor"], "Capcom Japan");
+    EXPECT_EQ(saved["dkong"]["vendor"], "Nintendo");
+    EXPECT_FALSE(saved.contains("mk"));
+    EXPECT_EQ(games.db(), saved);
+    EXPECT_EQ(heard.back(), std::vector<std::string>{});  // others' records came in
+
+    // Nobody else wrote since: only this write's key is announced.
+    games.edit("galaga")["vendor"] = "Namco / Midway";
+    ASSERT_EQ(games.save(), std::nullopt);
+    EXPECT_EQ(heard.back(), std::vector<std::string>{"galaga"});
+    EXPECT_EQ(load_game_db(file)["galaga"]["vendor"], "Namco / Midway");
 }
 
 // keys SF2 and sf2, a record with override off, one without a title, one
@@ -83,7 +132,7 @@ json fixture_db() {
 class Catalogue : public ::testing::Test {
 protected:
     void SetUp() override {
-        state_.games.game_db = fixture_db();
+        state_.games.replace(fixture_db());
         state_.deck.external_game_files = {{"colors", {{"dkong", {{"P1_BUTTON1", "Red"}}}, {"mk", {{"MENU", "Red"}}}}},
                                            {"titles", {{"dkong", "Donkey Kong"}, {"galaga", "Ext Galaga"}, {"xyz", "Ext Only"}}},
                                            {"status", ""}};
@@ -126,7 +175,7 @@ TEST_F(Catalogue, OneRowPerLowerCaseKeyWithTheFirstRecordAndThePrecedenceOfSourc
 }
 
 TEST_F(Catalogue, TheTitleListFiltersAndSortsWithoutRegardToCase) {
-    state_.games.game_db["zz"] = {{"catalog_override", {{"title", "galaga remix"}}}};
+    state_.games.put("zz", {{"catalog_override", {{"title", "galaga remix"}}}});
     _upsert_catalog_row(state_);
     EXPECT_EQ(filtered_titles(state_.games.rows, ""),
               (std::vector<std::string>{"Galaga Remix", "galaga remix", "Meta Title", "notitle", "Rec Only",
@@ -150,7 +199,7 @@ TEST_F(Catalogue, ASelectedGameShowsItsCatalogAndProfileTexts) {
     EXPECT_EQ(s.controller_mode, "UNKNOWN");
 
     // Override on: the override values and the profile with its stand-ins.
-    state_.games.game_db["galaga"]["override_enabled"] = true;
+    state_.games.edit("galaga")["override_enabled"] = true;
     s = describe_game_selection(state_, row("galaga"));
     EXPECT_EQ(s.detail_vars["catalog_title"], "Galaga Remix");
     EXPECT_EQ(s.detail_vars["catalog_platform"], "PC");
@@ -162,7 +211,7 @@ TEST_F(Catalogue, ASelectedGameShowsItsCatalogAndProfileTexts) {
     s = describe_game_selection(state_, row("mk"));
     EXPECT_EQ(s.detail_vars["profile_events"], "DEFAULT:STROBE, GAME_QUIT:NONE (Neo), GAME_START:RAINBOW");
     EXPECT_EQ(s.controller_mode, "FIGHT_STICK");
-    EXPECT_EQ(state_.games.game_db["mk"]["profile"]["events"].size(), 3u);  // the record is left as it was
+    EXPECT_EQ(state_.games.db()["mk"]["profile"]["events"].size(), 3u);  // the record is left as it was
 
     s = describe_game_selection(state_, row("recplat"));
     EXPECT_EQ(s.detail_vars["catalog_platform"], "MAME");
@@ -186,8 +235,8 @@ TEST_F(Catalogue, ASelectedGameShowsItsCatalogAndProfileTexts) {
     EXPECT_EQ(describe_game_selection(state_, row("xyz")).detail_vars["profile_status"], "NONE");
 
     // A record stored empty, or as a value that is not a record, is still the game's record.
-    state_.games.game_db["blank"] = json::object();
-    state_.games.game_db["junk"] = 5;
+    state_.games.put("blank", json::object());
+    state_.games.put("junk", 5);
     _upsert_catalog_row(state_);
     for (const char* rom : {"blank", "junk"}) {
         s = describe_game_selection(state_, row(rom));

@@ -1,8 +1,10 @@
 #include "vx_theme.hpp"
 
 #include <cctype>
+#include <limits>
 
 #include "vx/app_paths.hpp"
+#include "vx/number_text.hpp"
 #include "vx/text.hpp"
 
 namespace vx::app {
@@ -69,16 +71,13 @@ std::optional<std::string> theme_color_value(const json& value) {
 namespace {
 
 std::optional<int> whole_number(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    std::size_t i = (text[0] == '+' || text[0] == '-') ? 1 : 0;
-    if (i == text.size()) return std::nullopt;
-    for (std::size_t k = i; k < text.size(); ++k)
-        if (!std::isdigit(static_cast<unsigned char>(text[k]))) return std::nullopt;
-    try {
-        return std::stoi(text);
-    } catch (...) {
+    // Digits with an optional sign only: no blanks around them.
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())) ||
+        std::isspace(static_cast<unsigned char>(text.back())))
         return std::nullopt;
-    }
+    const auto v = read_whole(text);
+    if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(*v);
 }
 
 const json* tab_value(const json& app_section, const std::string& tab_id, const std::string& key) {

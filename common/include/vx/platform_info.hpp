@@ -3,6 +3,8 @@
 // behind _WIN32 and do nothing elsewhere.
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace vx {
 
@@ -20,5 +22,10 @@ bool has_display();
 // standard streams at it (UTF-8, line-buffered). Elsewhere nothing, as the
 // output already goes wherever the caller pointed it. Failures are silent.
 void attach_windows_console();
+
+// The program's arguments as UTF-8, the program name first. Windows hands
+// main() its arguments in the local code page, so they are taken from the
+// wide command line there.
+std::vector<std::string> utf8_arguments(int argc, char** argv);
 
 }  // namespace vx

@@ -1,12 +1,17 @@
 // Port listing through libserialport (listing only: it cannot open a
-// pseudo-terminal, so the port itself goes through Asio).
+// pseudo-terminal, so the port itself goes through Asio); on Windows through
+// the system's own COM map.
 
 #include "lumora/serial_ports.hpp"
 
 #include "vx/number_text.hpp"
 #include "vx/text.hpp"
 
+#ifdef _WIN32
+#include "vx/serial_comm.hpp"
+#else
 #include <libserialport.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +20,7 @@ namespace vx::lumora {
 
 namespace {
 
+#ifndef _WIN32
 std::string text_or_empty(const char* s) {
     return s != nullptr ? std::string(s) : std::string();
 }
@@ -32,6 +38,7 @@ std::string hwid_of(sp_port* port, std::optional<int> vid, std::optional<int> pi
     }
     return hwid;
 }
+#endif
 
 // "COM12" -> 12; nothing for other names.
 std::optional<long> com_number(const std::string& name) {
@@ -46,6 +53,14 @@ std::optional<long> com_number(const std::string& name) {
 
 std::vector<SerialPortInfo> serial_port_infos() {
     std::vector<SerialPortInfo> result;
+#ifdef _WIN32
+    for (auto& port : registry_serial_ports()) {
+        SerialPortInfo info;
+        info.device = std::move(port.device);
+        info.hwid = "n/a";
+        result.push_back(std::move(info));
+    }
+#else
     sp_port** list = nullptr;
     if (sp_list_ports(&list) != SP_OK || list == nullptr) {
         return result;
@@ -66,6 +81,7 @@ std::vector<SerialPortInfo> serial_port_infos() {
         result.push_back(std::move(info));
     }
     sp_free_port_list(list);
+#endif
     return result;
 }
 

@@ -50,37 +50,39 @@ TrayApp::TrayApp(StateManager& m, TrayPlatform platform) : mgr(m), platform_(std
     if (!platform_.exit_process) platform_.exit_process = [](int code) { end_tray_process(code); };
 }
 
+void tray_guarded(const std::string& what, const std::function<void()>& work) noexcept {
+    try {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            say("[Lumora] Tray: " + what + " failed: " + e.what());
+        } catch (...) {
+            say("[Lumora] Tray: " + what + " failed: unknown error");
+        }
+    } catch (...) {
+        // The console itself failed (out of memory formatting the line):
+        // there is nowhere left to say it.
+    }
+}
+
 void TrayApp::on_exit() {
-    try {
-        mgr.stop();
-    } catch (...) {
-    }
-    try {
+    tray_guarded("stopping the service", [this] { mgr.stop(); });
+    tray_guarded("removing the icon", [this] {
         if (platform_.stop_icon) platform_.stop_icon();
-    } catch (...) {
-    }
+    });
     platform_.exit_process(0);
 }
 
 void TrayApp::trigger_anim(const std::string& name) {
-    try {
-        mgr.start_animation(name);
-    } catch (...) {
-    }
+    tray_guarded("animation " + name, [&] { mgr.start_animation(name); });
 }
 
 void TrayApp::all_off() {
-    try {
-        mgr.set_idle();
-    } catch (...) {
-    }
+    tray_guarded("ALL OFF", [this] { mgr.set_idle(); });
 }
 
 void TrayApp::_select_driver_port(const std::string& port) {
-    try {
-        mgr.set_driver_port(port, true);
-    } catch (...) {
-    }
+    tray_guarded("driver port " + port, [&] { mgr.set_driver_port(port, true); });
 }
 
 void TrayApp::_prompt_driver_port() {

@@ -75,15 +75,15 @@ private:
                 shown_colour_ = v.colour;
             }
             icon_.setToolTip(qs(v.tooltip));
+        } catch (const std::exception& e) {
+            say(std::string("[Lumora] Tray: status refresh failed: ") + e.what());
         } catch (...) {
+            say("[Lumora] Tray: status refresh failed: unknown error");
         }
     }
 
     void rebuild_menu() {
-        try {
-            lumora::rebuild_menu(menu_, app_._menu_items());
-        } catch (...) {
-        }
+        tray_guarded("menu rebuild", [this] { lumora::rebuild_menu(menu_, app_._menu_items()); });
     }
 
     std::optional<std::string> ask_text(const std::string& title, const std::string& prompt,

@@ -1,5 +1,7 @@
 #include "lumora/tray_menu_view.hpp"
 
+#include "lumora/tray_app.hpp"
+
 #include <QActionGroup>
 
 namespace vx::lumora {
@@ -32,12 +34,8 @@ void fill(QMenu& menu, const std::vector<MenuEntry>& entries) {
                 radios->addAction(a);
             }
             if (e.action)
-                QObject::connect(a, &QAction::triggered, [action = e.action] {
-                    try {
-                        action();
-                    } catch (...) {
-                    }
-                });
+                QObject::connect(a, &QAction::triggered,
+                                 [action = e.action, label = e.label] { tray_guarded("menu entry " + label, action); });
             break;
         }
         }

@@ -119,7 +119,7 @@ TEST(FrontendInstall, ChecksStopAtTheFirstFailureAndChangeNothing) {
 
 TEST(FrontendInstall, WritesScriptEditsCfgKeepsBackupAndSavesSettings) {
     FrontEnd s;
-    ::chmod(s.cfg.c_str(), 0640);
+    fs::permissions(s.cfg, fs::perms(0640));
     write_text(s.settings, "{\n  \"driver_port\": \"COM3\"\n}");
     FrontendPaths p = s.paths();
     p.attract_cfg = "  " + p.attract_cfg + "\t";  // rows are trimmed for use, saved as typed
@@ -177,7 +177,9 @@ TEST(FrontendInstall, ReinstallReplacesBlockAndKeepsEveryBackup) {
     const FrontendOutcome second = s.installer._install_vexbridge_attract(p);
     ASSERT_TRUE(second.done) << second.error;
     const std::string again = read_text(s.cfg);
-    EXPECT_EQ(again, vx::app::install_vexbridge_block(s.original, exe2.string(), "F:\\Arcade\\Vexilon\\data\\logs\\cuevane-io.log"));
+    // An empty log row: the dispatcher's own log of this installation.
+    EXPECT_EQ(again, vx::app::install_vexbridge_block(s.original, exe2.string(),
+                                                      (s.programs / "data" / "logs" / "cuevane-io.log").string()));
     EXPECT_EQ(again.find("plugin\tVexBridge"), again.rfind("plugin\tVexBridge"));
     EXPECT_EQ(read_text(s.script()), vx::app::vexbridge_plugin_script());
 
@@ -290,7 +292,14 @@ TEST(FrontendDefaults, DispatcherAndLogFromTheProgramFolderElseTheFixedInstall) 
     TempDir dir;
     const FrontendInstaller installer(dir / "settings.json", {dir / "a", dir / "b"});
     EXPECT_EQ(installer._default_dispatch_path(), "F:\\Arcade\\Vexilon\\CuevaneV2.exe");
-    EXPECT_EQ(installer._default_log_path(), "F:\\Arcade\\Vexilon\\data\\logs\\cuevane-io.log");
+    // No logs folder anywhere: the dispatcher's own log under the application
+    // root (the last program folder), its folder made.
+    EXPECT_EQ(installer._default_log_path(), (dir / "b/data/logs/cuevane-io.log").string());
+    EXPECT_TRUE(fs::is_directory(dir / "b/data/logs"));
+    // A Windows path stored by an earlier install elsewhere is not reused here.
+    EXPECT_EQ(installer.paths_from_settings(json{{"frontend_dispatch_log_path", "F:\\Arcade\\x.log"}}).dispatch_log,
+              (dir / "b/data/logs/cuevane-io.log").string());
+    fs::remove_all(dir / "b");
 
     write_text(dir / "b/CuevaneV2.exe", "x");
     fs::create_directories(dir / "b/data/logs");

@@ -19,7 +19,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <QListWidget>
+
 #include "ArcadeGUI_V2.hpp"
+#include "GameManagerTab.hpp"
+#include "ScriptedDialogs.hpp"
 #include "VXGameManager.hpp"
 #include "app_modules.hpp"
 #include "components.hpp"
@@ -61,11 +65,11 @@ protected:
     // dialogs answered by the script.
     void start_main() {
         AppModules modules = default_modules();
-        modules.game_manager_window = [this](QWidget* top) {
+        modules.game_manager_window = [this](QWidget* top, TabHost& host) {
             ++built_;
             auto prompts = std::make_unique<ScriptedPrompts>();
             script_ = prompts.get();
-            new StableQuesselManager(top, std::move(prompts));
+            new StableQuesselManager(top, std::move(prompts), &host);
         };
         main_ = new QWidget();
         gui_ = std::make_unique<ArcadeGUI_V2>(main_, std::string(), std::move(modules), Components{});
@@ -182,6 +186,39 @@ TEST_F(GameManagerWindow, SelectionFillsTheEditorSendsTheColoursAndSaves) {
     EXPECT_EQ(file_db()["pacman"]["controls"],
               json::parse(R"({"P1_A": "#ff0000|#0000ff", "P1_X": "#102030|#161616", "MENU": "#00ff00|#161616"})"));
     EXPECT_EQ(item_for(*w, "pacman")->text(7), "FULL");
+}
+
+// The window and the main window's tabs work on one game catalogue: an edit
+// saved here is not undone by the next save of the main window.
+TEST_F(GameManagerWindow, AWindowSaveAndThenAMainWindowSaveKeepBothEdits) {
+    start_main();
+    ScriptedDialogs main_dialogs;
+    gui_->set_dialogs(&main_dialogs);
+    StableQuesselManager* w = press_key();
+    ASSERT_NE(w, nullptr);
+    w->tree()->setCurrentItem(item_for(*w, "pacman"));
+    script_->colours = {std::string("#102030")};
+    w->swatch(3, false)->click();
+    button(*w, "UPDATE DB")->click();
+    ASSERT_EQ(script_->shown.back(), (ScriptedPrompts::Shown{"information", "Saved", "Profile 'pacman' updated."}));
+
+    auto* gm = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));
+    ASSERT_NE(gm, nullptr);
+    QListWidget* list = gm->gm_listbox();
+    ASSERT_NE(list, nullptr);
+    const auto odd = list->findItems("odd", Qt::MatchExactly);
+    ASSERT_EQ(odd.size(), 1);
+    list->setCurrentItem(odd.front());
+    ASSERT_EQ(gm->gm_selected_rom(), std::optional<std::string>("odd"));
+    gm->set_gm_field("vendor", "Oddity Inc");
+    gm->gm_save_changes();
+    ASSERT_EQ(main_dialogs.count("Saved"), 1u);
+
+    const json file = file_db();
+    EXPECT_EQ(file["pacman"]["controls"]["P1_X"], "#102030|#161616");
+    EXPECT_EQ(file["odd"]["vendor"], "Oddity Inc");
+    // The window's list follows the main window's write.
+    EXPECT_EQ(w->data().db()["odd"]["vendor"], "Oddity Inc");
 }
 
 TEST_F(GameManagerWindow, ModeBadgesSwatchesNoteAndTooltip) {

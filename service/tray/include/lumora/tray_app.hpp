@@ -13,6 +13,11 @@
 
 namespace vx::lumora {
 
+// Runs one piece of the tray's work: a failure is said on the console (and
+// so in the log file) as "[Lumora] Tray: <what> failed: <reason>", and the
+// tray carries on with its previous state.
+void tray_guarded(const std::string& what, const std::function<void()>& work) noexcept;
+
 // What TrayApp takes from its surroundings. An empty member means the
 // default: the platform's serial ports, no dialog (the prompt does nothing),
 // no icon to stop, and an immediate process exit.

@@ -1,0 +1,135 @@
+#pragma once
+// The game catalogue: the one owner of the game database in the process. The
+// main window, its tabs, the standalone game manager and the self-test read
+// the records here and change them only through it, and only it writes the
+// file. It also holds the catalogue rows every game list shows and the one
+// game selection of the application.
+//
+// Another program (a second application, an editor) may save the same file
+// while this one runs. Before a write the catalogue looks at the file's size
+// and time stamp; when they changed since it last read or wrote the file, it
+// reads the file again and puts only its own changes (the keys changed,
+// created or removed here since the last write) onto what it found, so the
+// records the other writer saved are kept.
+//
+// The file form is the database's: indent 4, ASCII-escaped, keys in memory
+// order, no final line feed. Each record's text is kept from the last write
+// (or the load) until the record changes, so that saving one game of a large
+// database does not write every record out anew.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "game_list.hpp"
+#include "vx/json_io.hpp"
+
+namespace vx::app {
+
+// Where a database read from `db_path` is written: the seed copy among the
+// assets is read but never written; its place is the data folder's games folder.
+std::filesystem::path db_write_path(const std::filesystem::path& db_path);
+
+class GameCatalogue {
+public:
+    // ------------------------------------------------------------ database
+
+    // The records, ROM key -> GameRecord (an object; {} until loaded).
+    const json& db() const { return db_; }
+
+    // Reads the whole file (a missing, unreadable or malformed file, or one
+    // that is not an object, gives {}), forgetting changes not yet written,
+    // and announces the change.
+    void load(const std::filesystem::path& path);
+    // The memory takes `db` whole (a test's fixture, an imported set); the
+    // next write puts exactly it into the file, merging nothing.
+    void replace(json db);
+
+    // Changes of the memory copy; each marks its key as changed here, so a
+    // write keeps it over another writer's. A record edited in place through
+    // `edit` counts as changed.
+    json& edit(const std::string& key);
+    void put(const std::string& key, json record);
+    // Whether the key was there.
+    bool erase(const std::string& key);
+
+    // Writes the whole database to db_write_path(`path`) (the path loaded
+    // when none is given), after merging another writer's changes. The
+    // system's message on failure (the memory keeps its changes and the next
+    // write tries again), nothing on success; a success is announced.
+    std::optional<std::string> save(const std::filesystem::path& path);
+    std::optional<std::string> save();
+    // The path last loaded.
+    const std::filesystem::path& path() const { return read_path_; }
+
+    // Hears of every load and successful write with the keys written by this
+    // process; an empty list means the whole database may have changed (a
+    // load, or another writer's records merged in). The owner of the events
+    // sets it once.
+    std::function<void(const std::vector<std::string>& keys)> changed;
+
+    // ------------------------------------------------------------ catalogue rows
+
+    GameList rows;
+    bool override_enabled = true;
+
+    // ------------------------------------------------------------ selection
+
+    const std::string& selected_rom() const { return selected_rom_; }
+    // The list the selection came from ("main", "gm", "vyra", "fx", ...).
+    const std::string& selection_source() const { return selection_source_; }
+    // Sets the selection; false (and nothing changes) when it is already
+    // this game, or while a selection is being carried to the other lists.
+    bool select(const std::string& rom, const std::string& source);
+
+    // Held while a selection is being carried to the other lists, so that the
+    // lists' own selection handlers do not start another round.
+    class SyncGuard {
+    public:
+        explicit SyncGuard(GameCatalogue& c) : c_(c), was_(c.syncing_) { c_.syncing_ = true; }
+        ~SyncGuard() { c_.syncing_ = was_; }
+        SyncGuard(const SyncGuard&) = delete;
+        SyncGuard& operator=(const SyncGuard&) = delete;
+
+    private:
+        GameCatalogue& c_;
+        bool was_;
+    };
+    bool syncing() const { return syncing_; }
+
+private:
+    struct FileStamp {
+        bool exists = false;
+        std::filesystem::file_time_type mtime{};
+        std::uintmax_t size = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stamp_of(const std::filesystem::path& path);
+
+    void touch(const std::string& key);
+    void build_chunks();
+    const std::string& file_text();
+    // Another writer's file since the last read or write here: read it and put
+    // our changes on top. Whether anything of theirs came in.
+    bool merge_other_writer(const std::filesystem::path& target);
+    void announce(const std::vector<std::string>& keys) const;
+
+    json db_ = json::object();
+    std::filesystem::path read_path_;
+    std::filesystem::path known_path_;  // the file known_ describes
+    FileStamp known_;                   // as this process last read or wrote it
+    bool whole_ = false;                // replace(): the memory is the whole truth
+    std::vector<std::string> touched_;  // keys changed in memory since the last write
+    std::unordered_map<std::string, std::string> chunks_;  // ROM key -> the record's file form
+    std::string file_buffer_;
+
+    std::string selected_rom_;
+    std::string selection_source_;
+    bool syncing_ = false;
+};
+
+}  // namespace vx::app

@@ -1,0 +1,70 @@
+// The Windows branches of the shared library, run under wine.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "serial_comm_entry.hpp"
+#include "vx/app_paths.hpp"
+#include "vx/platform_info.hpp"
+#include "vx/serial_comm.hpp"
+#include "vx/user_path.hpp"
+
+namespace {
+
+using vx::testing::SerialCommEntry;
+
+TEST(WindowsPlatform, WindowsAlwaysHasADisplayAndIsNoWsl) {
+    EXPECT_TRUE(vx::is_windows());
+    EXPECT_TRUE(vx::has_display());
+    EXPECT_FALSE(vx::is_wsl("Z:\\nonexistent\\osrelease"));
+}
+
+TEST(WindowsPlatform, PercentVariablesAndTheProfileFolderExpand) {
+    ASSERT_EQ(_putenv_s("VX_WIN_TEST_DIR", "D:\\Games"), 0);
+    ASSERT_EQ(_putenv_s("USERPROFILE", "C:\\Users\\op"), 0);
+    struct Case {
+        const char* text;
+        const char* want;
+    };
+    for (const Case& c : {Case{"%VX_WIN_TEST_DIR%\\logs\\a.log", "D:\\Games\\logs\\a.log"},
+                          Case{"%VX_WIN_TEST_UNSET%\\b.log", "%VX_WIN_TEST_UNSET%\\b.log"},
+                          Case{"%%\\c.log", "%%\\c.log"}, Case{"100%", "100%"},
+                          Case{"$VX_WIN_TEST_DIR\\d.log", "D:\\Games\\d.log"}})
+        EXPECT_EQ(vx::expand_vars(c.text), c.want) << c.text;
+    EXPECT_EQ(vx::expand_user("~\\x.log"), "C:\\Users\\op\\x.log");
+    EXPECT_EQ(vx::expand_user("~/x.log"), "C:\\Users\\op/x.log");
+    EXPECT_EQ(vx::expand_user_path("%VX_WIN_TEST_DIR%/logs/../y.log"), std::filesystem::path("D:\\Games\\y.log"));
+}
+
+TEST(WindowsPlatform, ProgramFolderComesFromTheModuleName) {
+    // The test program sits in the build's tests-bin folder, seen through drive Z:.
+    const std::filesystem::path dir = vx::executable_dir();
+    EXPECT_TRUE(dir.has_root_name()) << dir;
+    EXPECT_EQ(dir.filename(), "tests-bin") << dir;
+}
+
+TEST(WindowsPlatform, ArgumentsArriveAsUtf8) {
+    // Whatever main() was given in the local code page, the wide command line
+    // holds the program's own name first.
+    char name[] = "ignored";
+    char* argv[] = {name, nullptr};
+    const auto args = vx::utf8_arguments(1, argv);
+    ASSERT_FALSE(args.empty());
+    EXPECT_NE(args[0].find("vx_common_tests"), std::string::npos) << args[0];
+}
+
+TEST(WindowsSerialComm, PortsOfTheSystemsComMapAreListed) {
+    const SerialCommEntry entry(L"\\Device\\VxCommonTest0", L"COM201");
+    ASSERT_TRUE(entry.ok());
+    bool found = false;
+    for (const auto& p : vx::registry_serial_ports()) {
+        if (p.device == "COM201") {
+            found = true;
+            EXPECT_EQ(p.driver, "\\Device\\VxCommonTest0");
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+}  // namespace
