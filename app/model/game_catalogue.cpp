@@ -39,6 +39,7 @@ void GameCatalogue::load(const fs::path& path) {
     if (!db_.is_object()) db_ = json::object();
     whole_ = false;
     touched_.clear();
+    touched_set_.clear();
     build_chunks();
     announce({});
 }
@@ -47,12 +48,13 @@ void GameCatalogue::replace(json db) {
     db_ = db.is_object() ? std::move(db) : json::object();
     whole_ = true;
     touched_.clear();
+    touched_set_.clear();
     chunks_.clear();
     announce({});
 }
 
 void GameCatalogue::touch(const std::string& key) {
-    if (std::find(touched_.begin(), touched_.end(), key) == touched_.end()) touched_.push_back(key);
+    if (touched_set_.insert(key).second) touched_.push_back(key);
     chunks_.erase(key);
 }
 
@@ -146,6 +148,7 @@ std::optional<std::string> GameCatalogue::save(const fs::path& path) {
     whole_ = false;
     std::vector<std::string> keys;
     keys.swap(touched_);
+    touched_set_.clear();
     announce(merged ? std::vector<std::string>{} : keys);
     return std::nullopt;
 }

@@ -4,8 +4,9 @@ root: the game database of bench/cuevane_startup (N games), a Colors.ini and a
 controls.xml naming the same games, the standalone game manager's catalogue
 Top100_Games.csv with a row per game, and settings that read both external
 files. With --stress it writes instead the two worst external files of N
-entries: a Colors.ini of N sections and a controls.xml of N games nested
-without end tags (a file cut off by a crash).
+entries: a Colors.ini of N sections, a controls.xml of N games nested
+without end tags (a file cut off by a crash), and catalogue CSVs of N/5 and N
+columns.
 
 usage: gen_collection.py N ROOT
        gen_collection.py --stress N FOLDER
@@ -51,6 +52,14 @@ def write_csv(count, path):
             f.write(f'{i + 1},"Game Number {i} Deluxe",Capcom,{1978 + i % 30},"Arcade, PC",Fighter,MAME\r\n')
 
 
+def write_wide_csv(columns, rows, path):
+    """A catalogue exported by a spreadsheet with a column per game."""
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        f.write("Rank,Game Name," + ",".join(f"Extra {c}" for c in range(columns)) + "\r\n")
+        for r in range(rows):
+            f.write(f'{r + 1},"Game Number {r} Deluxe",' + ",".join(str(c) for c in range(columns)) + "\r\n")
+
+
 def write_root(count, root):
     games = os.path.join(root, "data", "games")
     config = os.path.join(root, "data", "config")
@@ -79,6 +88,8 @@ def main():
         os.makedirs(folder, exist_ok=True)
         write_colors_ini(count, os.path.join(folder, "Colors.ini"))
         write_controls_xml(count, os.path.join(folder, "controls.xml"), nested=True)
+        write_wide_csv(count // 5, 5, os.path.join(folder, "wide-small.csv"))
+        write_wide_csv(count, 5, os.path.join(folder, "wide.csv"))
     else:
         write_root(int(sys.argv[1]), sys.argv[2])
 

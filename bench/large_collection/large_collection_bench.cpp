@@ -6,10 +6,10 @@
 //   EMULATOR searches (until the list and the previews are done); a selection
 //   in the VEXILON list; SAVE CHANGES; opening the standalone game manager.
 // With --readers it times instead the readers of the two external game files
-// given after it.
+// and of catalogue CSVs given after it.
 // Each figure is printed as "<name>_ms=<wall> <name>_cpu_ms=<process CPU>".
 //   large_collection_bench <root>
-//   large_collection_bench --readers <Colors.ini> <controls.xml>
+//   large_collection_bench --readers <Colors.ini> <controls.xml> <CSV>...
 #include <time.h>
 
 #include <chrono>
@@ -20,8 +20,10 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -30,9 +32,11 @@
 
 #include "ArcadeGUI_V2.hpp"
 #include "EmulatorTab.hpp"
+#include "ScriptedDialogs.hpp"
 #include "app_modules.hpp"
 #include "components.hpp"
 #include "external_game_files.hpp"
+#include "quessel_csv.hpp"
 #include "vx/app_paths.hpp"
 
 namespace {
@@ -71,33 +75,47 @@ void type_and_erase(const char* name, QLineEdit* entry, QListWidget* list, const
         timed(name, [&] { QTest::keyClick(entry, Qt::Key_Backspace); }, shown());
 }
 
-int run_readers(const fs::path& ini, const fs::path& xml) {
+int run_readers(const fs::path& ini, const fs::path& xml, const std::vector<fs::path>& csvs) {
     size_t sections = 0, games = 0;
     timed("colors_ini", [&] { sections = read_colors_ini(ini).data.size(); });
     timed("controls_xml", [&] { games = read_controls_xml(xml).data.size(); });
     std::printf("sections=%zu games=%zu\n", sections, games);
-    return sections > 0 && games > 0 ? 0 : 1;
+    bool csv_ok = true;
+    for (const auto& csv : csvs) {
+        size_t columns = 0;
+        timed("csv", [&] {
+            const auto catalog = vxgm::load_catalog(csv);
+            columns = catalog.rows.empty() ? 0 : catalog.rows.front().size();
+        });
+        std::printf("csv_columns=%zu\n", columns);
+        csv_ok = csv_ok && columns > 0;
+    }
+    return sections > 0 && games > 0 && csv_ok ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--readers") return run_readers(argv[2], argv[3]);
+    if (argc >= 4 && std::string(argv[1]) == "--readers")
+        return run_readers(argv[2], argv[3], std::vector<fs::path>(argv + 4, argv + argc));
     if (argc != 2) {
         std::cerr << "usage: large_collection_bench <root> | --readers <Colors.ini> <controls.xml>\n";
         return 2;
     }
     QApplication app(argc, argv);
-    override_app_root_for_tests(argv[1]);
+    vx::override_app_root_for_tests(argv[1]);
     const AppModules modules = default_modules();
 
+    // Boxes (the "Saved" after SAVE CHANGES) are answered without waiting.
+    ScriptedDialogs dialogs;
     QPointer<QWidget> root = new QWidget();
     std::unique_ptr<ArcadeGUI_V2> gui;
     timed("startup", [&] {
         gui = std::make_unique<ArcadeGUI_V2>(root, std::string(), modules, Components{});
+        gui->set_dialogs(&dialogs);
         root->show();
     });
-    const size_t games = gui->model().games.game_db.size();
+    const size_t games = gui->model().games.db().size();
     std::printf("games=%zu tabs_failed=%zu\n", games, gui->build_errors().size());
     for (const auto& e : gui->build_errors()) std::cerr << e.label << ": " << e.error << "\n";
     if (games < 2) return 0;  // the empty-database start-up is all that is asked of it

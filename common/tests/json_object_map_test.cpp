@@ -21,6 +21,10 @@ std::vector<std::pair<std::string, json>> members_of(const json& obj) {
 
 }  // namespace
 
+// Every record and colour map is an object: a small one carries no more than a
+// plain member list and one pointer.
+static_assert(sizeof(json::object_t) <= sizeof(std::vector<std::pair<const std::string, json>>) + sizeof(void*));
+
 TEST(JsonObjectMap, HundredThousandKeyObjectReadsBackInOrderByteForByte) {
     constexpr int N = 100000;
     std::string text = "{\n";
@@ -55,6 +59,7 @@ TEST(JsonObjectMap, EditsKeepOrderAndLookupsBelowAndAboveTheIndexSize) {
             obj[scrambled_key(i, n)] = i;
             expect.emplace_back(scrambled_key(i, n), i);
         }
+        EXPECT_EQ(obj.get_ref<const json::object_t&>().indexed(), n >= 64);
         // Setting an existing key keeps its place.
         obj[expect[n / 2].first] = "changed";
         expect[n / 2].second = "changed";

@@ -6,11 +6,13 @@
 // The JSON library's own ordered map searches its keys one by one, so reading
 // an object costs the square of its size: a game database of 80,000 records
 // took 18 s to parse. Small objects (nearly every record, colour map and
-// message) keep the plain search, which is quicker than hashing at that size
-// and costs no memory; an object reaching INDEX_THRESHOLD members builds its
-// index and keeps it up to date from then on. The threshold lies above the 25
-// LEDs of a record's colour and modulation maps: an index on each of those
-// would cost hundreds of megabytes for 100,000 games.
+// message) keep the plain search, which is quicker than hashing at that size;
+// an object reaching INDEX_THRESHOLD members builds its index and keeps it up
+// to date from then on. The threshold lies above the 25 LEDs of a record's
+// colour and modulation maps. A small object pays one null pointer for the
+// index and nothing more: a database of 100,000 games holds several hundred
+// thousand objects, and an empty hash table in each would cost tens of
+// megabytes.
 //
 // Same contract as nlohmann::ordered_map: emplace and operator[] keep the
 // first position of a key, erase closes the gap and keeps the order of the
@@ -57,6 +59,33 @@ struct IndexedOrderedMap : std::vector<std::pair<const Key, T>, Allocator> {
         : Container{alloc} {
         insert(init.begin(), init.end());
     }
+
+    // The index holds positions, so a copy builds its own.
+    IndexedOrderedMap(const IndexedOrderedMap& other) : Container(other) { rebuild_index(); }
+    IndexedOrderedMap& operator=(const IndexedOrderedMap& other) {
+        if (this != &other) {
+            Container::operator=(other);
+            rebuild_index();
+        }
+        return *this;
+    }
+    // A move takes the index with the members; the source is left empty.
+    IndexedOrderedMap(IndexedOrderedMap&& other) noexcept
+        : Container(std::move(static_cast<Container&>(other))), index_(std::move(other.index_)) {
+        other.Container::clear();
+    }
+    IndexedOrderedMap& operator=(IndexedOrderedMap&& other) noexcept {
+        if (this != &other) {
+            Container::operator=(std::move(static_cast<Container&>(other)));
+            index_ = std::move(other.index_);
+            other.Container::clear();
+        }
+        return *this;
+    }
+    ~IndexedOrderedMap() = default;
+
+    // Whether look-ups go through the hash index (for tests of its threshold).
+    bool indexed() const noexcept { return index_ != nullptr; }
 
     template <class KeyType>
     std::pair<iterator, bool> emplace(KeyType&& key, T&& t) {
@@ -133,7 +162,7 @@ struct IndexedOrderedMap : std::vector<std::pair<const Key, T>, Allocator> {
 
     void clear() noexcept {
         Container::clear();
-        index_.clear();
+        index_.reset();
     }
 
     std::pair<iterator, bool> insert(value_type&& value) { return emplace(value.first, std::move(value.second)); }
@@ -162,9 +191,9 @@ private:
 
     template <class KeyType>
     size_type position_of(const KeyType& key) const {
-        if (!index_.empty()) {
-            const auto hit = index_.find(std::string_view(key));
-            return hit == index_.end() ? npos : hit->second;
+        if (index_) {
+            const auto hit = index_->find(std::string_view(key));
+            return hit == index_->end() ? npos : hit->second;
         }
         for (size_type pos = 0; pos < this->size(); ++pos)
             if (key_compare{}(Container::operator[](pos).first, key)) return pos;
@@ -172,20 +201,25 @@ private:
     }
 
     void note_appended() {
-        if (!index_.empty())
-            index_.emplace(this->back().first, this->size() - 1);
+        if (index_)
+            index_->emplace(this->back().first, this->size() - 1);
         else if (this->size() >= INDEX_THRESHOLD)
             rebuild_index();
     }
 
     void rebuild_index() {
-        index_.clear();
-        if (this->size() < INDEX_THRESHOLD) return;
-        index_.reserve(this->size());
-        for (size_type pos = 0; pos < this->size(); ++pos) index_.emplace(Container::operator[](pos).first, pos);
+        if (this->size() < INDEX_THRESHOLD) {
+            index_.reset();
+            return;
+        }
+        if (!index_) index_ = std::make_unique<Index>();
+        index_->clear();
+        index_->reserve(this->size());
+        for (size_type pos = 0; pos < this->size(); ++pos) index_->emplace(Container::operator[](pos).first, pos);
     }
 
-    std::unordered_map<Key, size_type, KeyHash, std::equal_to<>> index_;
+    using Index = std::unordered_map<Key, size_type, KeyHash, std::equal_to<>>;
+    std::unique_ptr<Index> index_;
 };
 
 }  // namespace vx
