@@ -34,6 +34,10 @@ void ControllerConfigTab::_init_dev_smoke_runner() {
     if (!dev_smoke_) dev_smoke_ = std::make_unique<selftest::DevSmokeRunner>(host_, host_.window());
 }
 
+void ControllerConfigTab::_stop_dev_smoke_runner() {
+    if (dev_smoke_ && dev_smoke_->running()) dev_smoke_->stop();
+}
+
 void ControllerConfigTab::build(QWidget* frame) {
     AppTab::build(frame);
     auto* outer = new QVBoxLayout(frame);

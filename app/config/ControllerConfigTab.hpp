@@ -42,6 +42,7 @@ public:
 
     // ConfigServices.
     void _init_dev_smoke_runner() override;
+    void _stop_dev_smoke_runner() override;
     void _controller_reload() override;
     void _save_app_settings() override;
     void _save_frontend_settings() override;

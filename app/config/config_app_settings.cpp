@@ -3,6 +3,7 @@
 // column follows what other views save.
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -54,6 +55,27 @@ const SwitchRow EXTERNAL_SWITCHES[] = {
     {"external_game_files_enabled", "Use external Colors.ini / controls.xml (no DB import)"},
     {"external_game_files_include_in_library", "Include external-only games in game lists"},
     {"external_game_files_prefer_external", "Prefer external colors over database"},
+};
+
+// A wrapped label inside nested boxes is laid out at the height of its
+// one-line hint; it asks for the height its text takes at the width it was
+// given, so every line shows.
+void fit_wrapped_height(QLabel* label) {
+    const int h = label->heightForWidth(label->width());
+    if (h > 0 && h != label->minimumHeight()) label->setMinimumHeight(h);
+}
+class WrappedHeight : public QObject {
+public:
+    explicit WrappedHeight(QLabel* label) : QObject(label), label_(label) { label->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize) fit_wrapped_height(label_);
+        return false;
+    }
+
+private:
+    QLabel* label_;
 };
 
 std::string var_text(const json& vars, const std::string& key) {
@@ -177,7 +199,7 @@ QWidget* ControllerConfigTab::build_app_settings(QWidget* parent) {
     sg->addLayout(status_row);
     auto* cmd = text_label(startup, "Checking...", 8, false, "TEXT_DIM", true);
     cmd->setWordWrap(true);
-    cmd->setMaximumWidth(300);
+    new WrappedHeight(cmd);
     cmd->setObjectName("lumora_startup_cmd_var");
     labels_["lumora_startup_cmd_var"] = cmd;
     sg->addWidget(cmd);
@@ -405,7 +427,10 @@ void ControllerConfigTab::_refresh_lumora_startup_status() {
     auto* status = label("lumora_startup_status_lbl");
     status->setText(q(p->status));
     status->setStyleSheet(QString("color: %1; background: transparent;").arg(q(color(p->status_colour))));
-    if (auto* cmd = label("lumora_startup_cmd_var")) cmd->setText(q(p->command_line));
+    if (auto* cmd = label("lumora_startup_cmd_var")) {
+        cmd->setText(q(p->command_line));
+        fit_wrapped_height(cmd);
+    }
     if (auto* b = button("INSTALL")) b->configure({.state = p->install_enabled ? "normal" : "disabled"});
     if (auto* b = button("REMOVE")) b->configure({.state = p->remove_enabled ? "normal" : "disabled"});
     if (!p->tab_status.empty()) {

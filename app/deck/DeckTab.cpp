@@ -7,6 +7,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -69,7 +71,16 @@ void DeckTab::build(QWidget* frame) {
     (new QVBoxLayout(fx_row))->setContentsMargins(8, 6, 8, 2);
     layout->addWidget(fx_row);
 
-    container_ = new QWidget(frame);
+    // The cards scroll up and down inside their place when the window is
+    // shorter than they are (the banner picture keeps its own height at the
+    // 720-pixel minimum), so the tools row below them stays on screen.
+    auto* cards_area = new QScrollArea(frame);
+    cards_area->setObjectName("vexilon_cards_scroll");
+    cards_area->setFrameShape(QFrame::NoFrame);
+    cards_area->setWidgetResizable(true);
+    cards_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    host_.theme()._style_scrollbar(cards_area->verticalScrollBar());
+    container_ = new QWidget();
     container_->setObjectName("vexilon_cards");
     grid_ = new QGridLayout(container_);
     grid_->setContentsMargins(0, 0, 0, 0);
@@ -79,7 +90,9 @@ void DeckTab::build(QWidget* frame) {
     grid_->setColumnStretch(0, 3);
     for (int c = 1; c <= 3; ++c) grid_->setColumnStretch(c, 1);
     grid_->setRowStretch(0, 1);
-    layout->addWidget(container_, 1);
+    cards_area->setWidget(container_);
+    paint_bg(cards_area->viewport(), color("BG"));
+    layout->addWidget(cards_area, 1);
 
     auto* bottom = new QWidget(frame);
     bottom->setObjectName("utilities_place");

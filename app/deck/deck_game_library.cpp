@@ -182,6 +182,11 @@ void DeckTab::build_game_db_panel(int column) {
             value->setObjectName(QString("detail_") + r.key);
             value->setWordWrap(true);
             value->setMaximumWidth(220);
+            // A long unbroken value (an event list of the default profile)
+            // would otherwise set the whole card row's minimum width past
+            // the window's 1280-pixel minimum; it wraps at word breaks and
+            // cuts only a word longer than the column.
+            value->setMinimumWidth(caption_width);
             value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             line_layout->addWidget(value, 1);
             game_detail_labels[r.key] = value;

@@ -178,6 +178,11 @@ void GameManagerTab::build(QWidget* frame) {
                      [this] { handler("button grid redraw", [this] { _gm_sync_button_assignment_colors(); }); });
     QObject::connect(&host_.events(), &AppEvents::libraries_changed, canvas,
                      [this](const std::string&) { handler("reference lists", [this] { _gm_refresh_reference_lists(); }); });
+    // A record removed elsewhere (the self-test's clean-up, another window)
+    // leaves the editor, so that SAVE CHANGES cannot write it back.
+    QObject::connect(&host_.events(), &AppEvents::game_db_changed, canvas, [this](const std::vector<std::string>&) {
+        handler("editor after a database change", [this] { drop_removed_record(); });
+    });
 
     // The catalogue every list shows is the model's; the list then loads
     // its first game.
@@ -328,19 +333,24 @@ void GameManagerTab::build_workspace(QWidget* c) {
     auto* events_page = new QWidget(workspace_);
     auto* events_col = new QVBoxLayout(events_page);
     event_assignment_frame_ = placeholder(events_page, "gm_event_assignment");
-    events_col->addWidget(event_assignment_frame_, 1);
+    events_col->addWidget(event_assignment_frame_);
     auto* preview = value_label(events_page);
     preview->setObjectName("preview_status");
     field_widgets_["preview_status"] = preview;
     events_col->addWidget(preview);
+    // The box keeps its captions, lists and buttons together at the top; the
+    // page's spare height stays below them.
+    events_col->addStretch(1);
     workspace_->addTab(events_page, "Event Assignments");
 
     auto* maps_page = new QWidget(workspace_);
-    auto* maps_row = new QHBoxLayout(maps_page);
+    // The grid of seven columns and the preview's 720 pixels do not fit side
+    // by side in the window's 1280-pixel minimum: the preview sits below.
+    auto* maps_col = new QVBoxLayout(maps_page);
     button_map_frame_ = placeholder(maps_page, "gm_button_map_assignments");
     map_preview_frame_ = placeholder(maps_page, "gm_map_preview");
-    maps_row->addWidget(button_map_frame_, 3);
-    maps_row->addWidget(map_preview_frame_, 2);
+    maps_col->addWidget(button_map_frame_);
+    maps_col->addWidget(map_preview_frame_, 1);
     workspace_->addTab(maps_page, "Button Maps + Preview");
 }
 
@@ -373,6 +383,10 @@ QWidget* GameManagerTab::build_profile_page() {
     cells->addWidget(caption(page, "Events:", color("TEXT_DIM"), 9, false));
     auto* summary = value_label(page);
     summary->setObjectName("event_summary");
+    // The summary of a profile with many events is one long line: it is cut
+    // at the cell's edge (the Details view below lists every event) rather
+    // than widening the tab past the window.
+    summary->setMinimumWidth(summary->fontMetrics().averageCharWidth() * 20);
     field_widgets_["event_summary"] = summary;
     cells->addWidget(summary, 2);
     col->addLayout(cells);
@@ -568,6 +582,12 @@ void GameManagerTab::gm_new_game() {
         guarded("GAME MANAGER keymap library", [&] { libraries->_refresh_keymap_library(); });
     for_parts("clear", [](GmWorkspacePart& p) { p.record_cleared(); });
     set_override_enabled(true);
+}
+
+void GameManagerTab::drop_removed_record() {
+    if (!gm_selected_rom_ || gm_selected_rom_->empty()) return;
+    if (!_resolve_db_key(state_.games.db(), *gm_selected_rom_).empty()) return;
+    gm_new_game();
 }
 
 void GameManagerTab::gm_reload_db() {

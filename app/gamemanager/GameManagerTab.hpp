@@ -135,6 +135,8 @@ private:
     // Selects the list line `title` alone, shows it and loads it.
     void select_and_load(const std::string& title);
     void handler(const char* what, const std::function<void()>& work);
+    // Empties the editor when the record it shows is no longer in the database.
+    void drop_removed_record();
     void for_parts(const char* what, const std::function<void(GmWorkspacePart&)>& work);
 
     json fields_;

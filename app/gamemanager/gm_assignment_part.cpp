@@ -40,8 +40,10 @@ class GmMapPreview : public QWidget {
 public:
     explicit GmMapPreview(QWidget* parent) : QWidget(parent) {
         setObjectName("gm_preview_canvas");
-        setMinimumHeight(104);
-        setFixedHeight(104);
+        // Tall enough for the full-size plan (the compact one hides the first
+        // row's labels and runs neighbouring labels together) and wide enough
+        // for its three groups and the trackball.
+        setMinimumSize(MAP_PREVIEW_MIN_WIDTH, MAP_PREVIEW_MIN_HEIGHT);
         setAutoFillBackground(true);
         QPalette pal = palette();
         pal.setColor(QPalette::Window, QColor(QString::fromStdString(color("SURFACE"))));
@@ -294,8 +296,7 @@ void GmAssignmentPart::build(GameManagerTab& tab) {
         auto* box = titled_box(frame, " MAP PREVIEW ", color("SYS"));
         auto* col = new QVBoxLayout(box);
         gm_preview_canvas = new GmMapPreview(box);
-        col->addWidget(gm_preview_canvas);
-        col->addStretch(1);
+        col->addWidget(gm_preview_canvas, 1);
     }
     _gm_draw_map_preview(json::object());
     sync_button_colors();

@@ -177,6 +177,8 @@ class ConfigServices {
 public:
     virtual ~ConfigServices() = default;
     virtual void _init_dev_smoke_runner() = 0;
+    // A run still going when the window quits stops and clears up what it made.
+    virtual void _stop_dev_smoke_runner() = 0;
     virtual void _controller_reload() = 0;
     virtual void _save_app_settings() = 0;
     virtual void _save_frontend_settings() = 0;
@@ -273,6 +275,7 @@ public:
 class NullConfigServices : public ConfigServices {
 public:
     void _init_dev_smoke_runner() override {}
+    void _stop_dev_smoke_runner() override {}
     void _controller_reload() override {}
     void _save_app_settings() override {}
     void _save_frontend_settings() override {}

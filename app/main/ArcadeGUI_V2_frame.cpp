@@ -129,6 +129,9 @@ void ArcadeGUI_V2::on_close() {
         return;
     }
     force_exit = true;
+    // A self-test still running puts back what it changed while the client and
+    // the libraries are still there.
+    guarded("self-test stop at quit", [this] { controller()._stop_dev_smoke_runner(); });
     // A running LED test and the hardware sender end here, before the client.
     state_->modes.force_exit = true;
     if (led_loop_) led_loop_->stop();

@@ -45,6 +45,20 @@ std::string upper_trim(const std::string& s) { return to_upper(trim(s)); }
 
 [[noreturn]] void fail(const std::string& text) { throw std::runtime_error(text); }
 
+// A record an earlier run left behind (one interrupted before its clean-up)
+// is the test's own, never the operator's: it is removed, not put back.
+bool made_by_a_run(const json& record) {
+    if (!record.is_object()) return false;
+    for (const char* holder : {"metadata", "meta"}) {
+        const auto it = record.find(holder);
+        if (it == record.end() || !it->is_object()) continue;
+        const auto source = it->find("source");
+        if (source != it->end() && (*source == "dev_smoke" || *source == "dev_smoke_audio")) return true;
+    }
+    const auto source = record.find("source");
+    return source != record.end() && (*source == "dev_smoke" || *source == "dev_smoke_audio");
+}
+
 // Redraws pending after a page change run; no key or mouse event is taken,
 // so a stop cannot land in the middle of a step.
 void let_redraws_run() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
@@ -106,12 +120,15 @@ json SmokeSteps::init_context() {
     // What the run may overwrite, put back by the clean-up.
     json prior = json::object();
     const std::string key = db_key(s.games.db(), kRom);
-    if (!key.empty()) prior["game"] = {{"key", key}, {"record", clone(s.games.db()[key])}};
-    if (const auto text = read_file_text(s.paths.keymap_dir / "SmokeTest.json")) prior["keymap_text"] = *text;
+    if (!key.empty() && !made_by_a_run(s.games.db()[key]))
+        prior["game"] = {{"key", key}, {"record", clone(s.games.db()[key])}};
+    if (const auto text = read_file_text(s.paths.keymap_dir / "SmokeTest.json"))
+        if (!made_by_a_run(parse_json_text(*text).value)) prior["keymap_text"] = *text;
     if (ReferenceLibraries* libs = host_.libraries()) {
         json anims = json::object();
         for (const char* name : {kStart, kEnd})
-            if (libs->animation_library.contains(name)) anims[name] = clone(libs->animation_library[name]);
+            if (libs->animation_library.contains(name) && !made_by_a_run(libs->animation_library[name]))
+                anims[name] = clone(libs->animation_library[name]);
         prior["animations"] = std::move(anims);
     }
     prior["led_state"] = clone(s.deck.led_state);

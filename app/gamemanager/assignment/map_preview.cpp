@@ -28,7 +28,9 @@ MapPreviewPlan map_preview_plan(const json& given, int canvas_width, int canvas_
     plan.compact = h < 120;
     const int title_y = plan.compact ? 10 : 14;
     const int first_row = plan.compact ? 34 : 48;
-    const int row_gap = plan.compact ? 24 : 34;
+    // A row's labels reach 8 pixels and half a line below its circles: 34
+    // put the next row's circles over them, 40 leaves them clear.
+    const int row_gap = plan.compact ? 24 : 40;
     const int col_gap = plan.compact ? 22 : 32;
     const int radius = plan.compact ? 8 : 12;
     const int tb_radius = plan.compact ? 12 : 18;

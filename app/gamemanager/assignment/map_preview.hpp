@@ -12,6 +12,11 @@
 
 namespace vx::app {
 
+// The least canvas that shows the full-size plan whole: its trackball
+// reaches down to 156 pixels, PLAYER 2 to 0.84 of 720.
+inline constexpr int MAP_PREVIEW_MIN_WIDTH = 720;
+inline constexpr int MAP_PREVIEW_MIN_HEIGHT = 160;
+
 inline constexpr const char* PREVIEW_NO_COLOUR = "#1b1b1b";
 inline constexpr const char* PREVIEW_OUTLINE = "#4a4a4a";
 

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "map_preview.hpp"
 #include "GameManagerTab.hpp"
 #include "ModernButton.hpp"
 #include "TestHost.hpp"
@@ -278,7 +279,7 @@ TEST_F(GmAssign, NewGameStartsTheQuickBoxAndTheMapPreviewOver) {
     EXPECT_EQ(preview_pixels_of(canvas, QColor(0, 0, 255)), 0);
 }
 
-TEST_F(GmAssign, TheGridAssignsAGroupWithItsBandAndThePreviewIsCompact) {
+TEST_F(GmAssign, TheGridAssignsAGroupWithItsBandAndThePreviewHasRoomForItsFullPlan) {
     select_game("Galaga");
     QWidget* box = tab_->button_map_frame();
     find<QComboBox>(box, "button_assign_group_var")->setCurrentText("Selected");
@@ -298,7 +299,8 @@ TEST_F(GmAssign, TheGridAssignsAGroupWithItsBandAndThePreviewIsCompact) {
 
     auto* canvas = tab_->map_preview_frame()->findChild<QWidget*>("gm_preview_canvas");
     ASSERT_NE(canvas, nullptr);
-    EXPECT_EQ(canvas->height(), 104);
+    EXPECT_GE(canvas->minimumWidth(), MAP_PREVIEW_MIN_WIDTH);
+    EXPECT_GE(canvas->minimumHeight(), MAP_PREVIEW_MIN_HEIGHT);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // nothing about its size, so every check here runs on the shown window.
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,23 @@ class ShownWindowTest : public WholeWindowTest {
 protected:
     static constexpr QSize FULL{1920, 1080};
     static constexpr QSize MINIMUM{1280, 720};
+
+    // The window as an installed suite starts it: the build's assets (banner,
+    // seed database, deck pictures, designer icons) beside the data folder and
+    // in the working folder, where the program looks for them. The test
+    // programs' own folder holds the deck pictures only, and a window without
+    // its pictures lays out differently.
+    void SetUp() override {
+        WholeWindowTest::SetUp();
+        std::filesystem::copy(vx::testing::build_root() / "assets", root_ / "assets",
+                              std::filesystem::copy_options::recursive);
+        old_cwd_ = std::filesystem::current_path();
+        std::filesystem::current_path(root_.path());
+    }
+    void TearDown() override {
+        WholeWindowTest::TearDown();
+        std::filesystem::current_path(old_cwd_);
+    }
 
     // Waits, bounded in time, for `done` while the event loop runs.
     template <class Done>
@@ -124,6 +142,9 @@ protected:
     // The window's pixels as the screen shows them.
     QImage grab_window() const { return window_->grab().toImage().convertToFormat(QImage::Format_RGB32); }
     QImage grab_of(QWidget* w) const { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+private:
+    std::filesystem::path old_cwd_;
 };
 
 }  // namespace vx::app

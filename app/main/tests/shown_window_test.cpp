@@ -5,7 +5,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionSlider>
@@ -14,9 +17,12 @@
 #include "ArcadeGUI_V2.hpp"
 #include "EmulatorTab.hpp"
 #include "FxEditorTab.hpp"
+#include "GameManagerTab.hpp"
 #include "LayoutDesigner.hpp"
 #include "audio_wav_writer.hpp"
 #include "draw_canvas.hpp"
+#include "led_state.hpp"
+#include "map_preview.hpp"
 #include "sound_import.hpp"
 #include "AppState.hpp"
 #include "seams.hpp"
@@ -96,6 +102,12 @@ TEST_F(ShownWindow, EveryTabFitsTheScreenWithoutButtonsOverListsAtBothSizes) {
     // As start-up places it (twice, the second time with the frame known).
     ASSERT_TRUE(wait_for([&] { return screen_rect().contains(window_->frameGeometry()); }))
         << "frame at " << text_of(window_->frameGeometry());
+    // With the installed pictures: the banner takes its height from its own.
+    auto* banner = window_->findChild<QWidget*>("banner_frame");
+    ASSERT_NE(banner, nullptr);
+    auto* picture = banner->findChild<QLabel*>();
+    ASSERT_NE(picture, nullptr) << "the banner picture was not found";
+    EXPECT_FALSE(picture->pixmap().isNull());
     const QSize placed = window_->size();
     EXPECT_GE(placed.height(), FULL.height() - 40);
     for (const QSize size : {placed, MINIMUM}) {
@@ -114,6 +126,119 @@ TEST_F(ShownWindow, EveryTabFitsTheScreenWithoutButtonsOverListsAtBothSizes) {
             select_tab(tab);
             for (const std::string& o : overlaps(gui_->tab_frame(tab))) ADD_FAILURE() << tab << ": " << o;
         }
+    }
+}
+
+// GAME MANAGER's workspace pages at both sizes: every page's buttons clear of
+// its lists wherever the tab is scrolled, Enable Override clear of the
+// Details view, each Event Assignments caption just above its search entry
+// and list, and the MAP PREVIEW whole on screen at a size that draws its
+// full plan with no label over another or over a button.
+TEST_F(ShownWindow, GameManagerWorkspacePagesAtBothSizes) {
+    auto* gm = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));
+    ASSERT_NE(gm, nullptr);
+    auto* area = qobject_cast<QScrollArea*>(gui_->tab_page("gm"));
+    ASSERT_NE(area, nullptr);
+    QWidget* frame = gui_->tab_frame("gm");
+    const auto rect_in_frame = [&](const QWidget* w) { return QRect(w->mapTo(frame, QPoint(0, 0)), w->size()); };
+    for (const QSize size : {FULL, MINIMUM}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        show_at(size);
+        select_tab("gm");
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << "the tab is wider than the window";
+        for (int page = 0; page < gm->workspace()->count(); ++page) {
+            gm->workspace()->setCurrentIndex(page);
+            settle();
+            for (const int at : {area->verticalScrollBar()->minimum(), area->verticalScrollBar()->maximum()}) {
+                area->verticalScrollBar()->setValue(at);
+                settle();
+                for (const std::string& o : overlaps(frame))
+                    ADD_FAILURE() << gm->workspace()->tabText(page).toStdString() << ": " << o;
+            }
+        }
+
+        gm->workspace()->setCurrentIndex(0);
+        settle();
+        auto* details = frame->findChild<QWidget*>("event_details");
+        auto* override_box = frame->findChild<QCheckBox*>("override_enabled_var");
+        ASSERT_TRUE(details && override_box);
+        EXPECT_FALSE(rect_in_frame(override_box).intersects(rect_in_frame(details)));
+
+        gm->workspace()->setCurrentIndex(1);
+        settle();
+        for (const auto& [title, search, list] :
+             {std::tuple<const char*, const char*, const char*>{"BUTTON MAP", "btn_map_search", "btn_map_list"},
+              {"EFFECT / ANIMATION", "anim_search", "anim_list"},
+              {"EVENT", "event_search", "event_list"}}) {
+            QLabel* caption = nullptr;
+            for (QLabel* l : frame->findChild<QWidget*>("gm_event_assignment")->findChildren<QLabel*>())
+                if (l->text() == title) caption = l;
+            auto* entry = frame->findChild<QWidget*>(search);
+            auto* view = frame->findChild<QWidget*>(list);
+            ASSERT_TRUE(caption && entry && view) << title;
+            const QRect c = rect_in_frame(caption), e = rect_in_frame(entry), v = rect_in_frame(view);
+            // The caption's text, not its box, sits just above the entry.
+            const int text_bottom =
+                c.top() + (c.height() + caption->fontMetrics().height()) / 2;
+            EXPECT_LT(c.top(), e.top()) << title;
+            EXPECT_LE(e.top() - text_bottom, 12) << title << " caption at " << text_of(c) << ", entry at " << text_of(e);
+            EXPECT_LE(v.top() - e.bottom(), 12) << title;
+        }
+
+        gm->workspace()->setCurrentIndex(2);
+        settle();
+        auto* canvas = frame->findChild<QWidget*>("gm_preview_canvas");
+        ASSERT_NE(canvas, nullptr);
+        area->ensureWidgetVisible(canvas, 0, 0);
+        settle();
+        EXPECT_EQ(seen_rect(canvas).size(), canvas->size()) << "preview cut to " << text_of(seen_rect(canvas));
+        EXPECT_GE(canvas->width(), 720);
+        const MapPreviewPlan plan = map_preview_plan(json::object(), canvas->width(), canvas->height(), led::deck_led_names());
+        EXPECT_FALSE(plan.compact) << "canvas " << canvas->width() << "x" << canvas->height();
+        QFont label_font = canvas->font();
+        label_font.setPointSize(7);
+        label_font.setBold(true);
+        const QFontMetrics fm(label_font);
+        std::vector<QRect> labels, circles;
+        for (const PreviewCircle& b : plan.buttons) {
+            const QRect text = fm.boundingRect(QString::fromStdString(b.label));
+            labels.push_back(QRect(QPoint(b.x - text.width() / 2, b.y + b.r + 8 - fm.height() / 2), text.size()));
+            circles.push_back(QRect(b.x - b.r, b.y - b.r, 2 * b.r, 2 * b.r));
+        }
+        ASSERT_TRUE(plan.trackball.has_value());
+        circles.push_back(QRect(plan.trackball->x - plan.trackball->r, plan.trackball->y - plan.trackball->r,
+                                2 * plan.trackball->r, 2 * plan.trackball->r));
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_TRUE(canvas->rect().contains(labels[i])) << plan.buttons[i].label;
+            EXPECT_TRUE(canvas->rect().contains(circles[i])) << plan.buttons[i].name;
+            for (std::size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(labels[i].intersects(labels[j]))
+                    << plan.buttons[i].label << " runs into " << plan.buttons[j].label;
+            for (std::size_t j = 0; j < circles.size(); ++j)
+                if (j != i)
+                    EXPECT_FALSE(labels[i].intersects(circles[j])) << plan.buttons[i].label << " under a button";
+        }
+        EXPECT_TRUE(canvas->rect().contains(circles.back())) << "trackball";
+    }
+}
+
+// The LUMORA STARTUP SERVICE command line shows every wrapped line of its
+// text, whole, at both sizes.
+TEST_F(ShownWindow, StartupCommandLineShowsWhole) {
+    for (const QSize size : {FULL, MINIMUM}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        show_at(size);
+        select_tab("controller");
+        auto* cmd = find<QLabel>("controller", "lumora_startup_cmd_var");
+        ASSERT_NE(cmd, nullptr);
+        ASSERT_FALSE(cmd->text().isEmpty());
+        if (auto* area = qobject_cast<QScrollArea*>(gui_->tab_page("controller"))) area->ensureWidgetVisible(cmd, 0, 0);
+        settle();
+        EXPECT_EQ(seen_rect(cmd).size(), cmd->size()) << "cut to " << text_of(seen_rect(cmd));
+        const QRect text = cmd->fontMetrics().boundingRect(QRect(0, 0, cmd->contentsRect().width(), 10000),
+                                                           Qt::TextWordWrap, cmd->text());
+        EXPECT_LE(text.width(), cmd->contentsRect().width());
+        EXPECT_LE(text.height(), cmd->contentsRect().height()) << cmd->text().toStdString();
     }
 }
 
@@ -240,29 +365,10 @@ TEST_F(ShownWindow, FxEditorDrawingsFillTheirCanvasesAlsoAfterAHiddenDelivery) {
     EXPECT_DOUBLE_EQ(right_end(timeline, CanvasItem::Kind::rect, ""), timeline->width());
 }
 
-// The window started where the build's board picture is found, as an
-// installed suite is.
-class ShownWindowWithDeck : public ShownWindow {
-protected:
-    void SetUp() override {
-        old_cwd_ = fs::current_path();
-        fs::create_directories(root_ / "assets");
-        for (const char* f : {"Consol.png", "layout.json"})
-            fs::copy_file(vx::testing::build_root() / "assets" / f, root_ / "assets" / f);
-        fs::current_path(root_.path());
-        ShownWindow::SetUp();
-    }
-    void TearDown() override {
-        ShownWindow::TearDown();
-        fs::current_path(old_cwd_);
-    }
-    fs::path old_cwd_;
-};
-
 // The layout designer's picture is read while its page is hidden; once the
 // DESIGNER view shows, the deck is drawn across the canvas's laid-out width,
 // centred, at both window sizes.
-TEST_F(ShownWindowWithDeck, LayoutDesignerDrawsTheDeckAtItsCanvasSize) {
+TEST_F(ShownWindow, LayoutDesignerDrawsTheDeckAtItsCanvasSize) {
     auto* emulator = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
     ASSERT_NE(emulator, nullptr);
     ASSERT_NE(emulator->vyra_designer(), nullptr);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <map>
 
+#include <QTimer>
+
 #include "live_lumora.hpp"
 #include "selftest_window_fixture.hpp"
 
@@ -132,6 +134,52 @@ TEST_F(SelfTestFullRun, NineStepsPassAndEveryStoreIsAsBefore) {
     EXPECT_EQ(names_in(tmp_), tmp_before) << "the converted sound and its folder are gone, nothing else";
     EXPECT_EQ(gui_->state().deck.led_state, led_before);
     EXPECT_TRUE(runner_->context().empty());
+}
+
+TEST_F(SelfTestFullRun, QuitDuringARunClearsUpAndWhatAnInterruptedRunLeftIsNotPutBack) {
+    if (!fs::exists("/usr/bin/ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    testing::LiveLumora service;
+    ASSERT_TRUE(service.ready()) << service.output();
+    setenv("LUMORA_PORT", std::to_string(service.port()).c_str(), 1);
+    ASSERT_TRUE(make_sound());
+
+    // What a run stopped before its clean-up (by an older build) left: its
+    // own game, button map and animation, each carrying the run's marker.
+    const json left_game = {{"metadata", {{"title", "SmokeTest"}, {"source", "dev_smoke"}}},
+                            {"controls", {{"P1_A", "1,2,3"}}}};
+    testing::write_text(data_ / "games" / "VX_GameData_V3.json",
+                        json{{"smoketest", left_game}, {"sf2", json::object()}}.dump());
+    fs::create_directories(keymap_dir());
+    testing::write_text(keymap_dir() / "SmokeTest.json",
+                        R"({"name": "SmokeTest", "controls": {"P1_A": "9,9,9"}, "source": "dev_smoke"})");
+    fs::create_directories(animation_library_file().parent_path());
+    testing::write_text(animation_library_file(),
+                        R"({"SmokeTest_Start": {"name": "SmokeTest_Start", "meta": {"source": "dev_smoke_audio"}}})");
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->is_connected(); }, 5000));
+    const auto tmp_before = names_in(tmp_);
+
+    // QUIT while the run is past its game step, during a hold.
+    press(Qt::Key_F12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runner_->results().size() >= 3; }, 60000));
+    ASSERT_TRUE(runner_->running());
+    QTimer::singleShot(0, [this] { gui_->quit_now(); });
+    QTimer::singleShot(20000, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(runner_->running());
+
+    // Nothing of either run is left, and the operator's own game is there.
+    const json db = db_on_disk();
+    EXPECT_FALSE(db.contains("smoketest")) << db.dump();
+    EXPECT_TRUE(db.contains("sf2"));
+    EXPECT_FALSE(fs::exists(keymap_dir() / "SmokeTest.json"));
+    const json anims = library_records(animation_library_file());
+    EXPECT_FALSE(anims.contains("SmokeTest_Start")) << anims.dump();
+    EXPECT_FALSE(anims.contains("SmokeTest_End")) << anims.dump();
+    const json fx = library_records(fx_library_file()).value("fx", json::object());
+    for (const auto& [id, rec] : fx.items())
+        EXPECT_NE(rec.value("name", ""), "Smoke Test") << id;
+    EXPECT_EQ(names_in(tmp_), tmp_before);
 }
 
 }  // namespace

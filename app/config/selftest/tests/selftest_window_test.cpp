@@ -1,6 +1,8 @@
 // The self-test in the real main window, in a temporary root with a small
 // game database, a loopback listener standing in for the service.
 #include "selftest_steps.hpp"
+#include "GameManagerTab.hpp"
+#include "ModernButton.hpp"
 #include "selftest_window_fixture.hpp"
 
 namespace vx::app {
@@ -104,10 +106,22 @@ TEST_F(SelfTestWindow, TheGameManagerStepBindsBothEventsThroughTheTab) {
     EXPECT_EQ(profile["events"]["GAME_QUIT"], json::parse(R"({"animation": "SmokeTest_End", "button_map": "SmokeTest"})"));
     EXPECT_EQ(profile["fx_on_start"], "SmokeTest_Start");
     EXPECT_EQ(profile["fx_on_end"], "SmokeTest_End");
+    auto* gm = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));
+    ASSERT_NE(gm, nullptr);
+    ASSERT_EQ(gm->gm_field("rom_key"), "smoketest");
     press(Qt::Key_Escape);
     EXPECT_FALSE(db_on_disk().contains("smoketest"));
     const json kept = json::parse(testing::read_text(animation_library_file()));
     EXPECT_TRUE(kept.contains("SmokeTest_Start") && kept.contains("SmokeTest_End")) << kept.dump();
+
+    // The editor lets the removed record go, and SAVE CHANGES cannot bring it back.
+    EXPECT_EQ(gm->gm_field("rom_key"), "");
+    EXPECT_EQ(gm->gm_field("title"), "");
+    ModernButton* save = gm->button("SAVE CHANGES");
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+    EXPECT_FALSE(db_on_disk().contains("smoketest")) << db_on_disk().dump();
+    EXPECT_FALSE(gui_->state().games.db().contains("smoketest"));
 }
 
 // The step no run reaches: it flips the COIN switch and back, and reads the

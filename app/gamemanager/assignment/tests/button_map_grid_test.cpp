@@ -88,7 +88,8 @@ TEST(MapPreview, CompactAtTheDefaultHeightNormalFromOneHundredAndTwenty) {
 
     const MapPreviewPlan normal = map_preview_plan(nullptr, 1000, 120, led::deck_led_names());
     EXPECT_FALSE(normal.compact);
-    EXPECT_EQ(normal.trackball->y, 48 + 76);  // 48 + 2.25 * 34 = 124.5, rounded down
+    EXPECT_EQ(normal.trackball->y, 48 + 90);  // 48 + 2.25 * 40
+    EXPECT_EQ(normal.buttons[5].y, 88);        // P1_Z, the second row
     EXPECT_EQ(normal.buttons.front().r, 12);
     EXPECT_EQ(normal.titles[0].y, 14);
     EXPECT_FALSE(map_preview_plan(json::object(), 720, 104, {"P1_A"}).trackball);
