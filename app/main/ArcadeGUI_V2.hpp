@@ -164,7 +164,7 @@ public:
     void open_emulator_window();
     void open_fx_editor_window();
     void open_controller_config_window();
-    void show_help();
+    virtual void show_help();  // virtual: a test records the tools row's calls
     void on_close();
 
     // Chrome.

@@ -303,7 +303,10 @@ ModernButton* ArcadeGUI_V2::_build_tools_buttons(QWidget* container, bool track_
     }
     if (port && (track_port || !port_btn_)) {
         port_btn_ = port;
-        port->set_base_bg(color(state_->service.port_button_colour));
+        // A row that holds the place only until the utilities bar takes it
+        // over keeps its own colour: painted now, it would keep the start-up
+        // colour once the status passes paint the other row.
+        if (track_port) port->set_base_bg(color(state_->service.port_button_colour));
     }
     return port;
 }

@@ -412,6 +412,8 @@ void SoundImport::_start_audio_analysis_async() {
                 if (job != _audio_analysis_job_id || wav != audio_wav_path) return;
                 audio_analysis = nullptr;
                 status("Waveform analysis failed: " + err);
+                // The previous sound's waveform must not stay drawn over this one.
+                if (ui_.analysis_arrived) ui_.analysis_arrived();
             };
         }
     });

@@ -45,7 +45,8 @@ struct SoundImportUi {
         open_file;
     // The FX editor's trim window as fractions (the whole sound without it).
     std::function<std::pair<double, double>()> trim_bounds;
-    // A new analysis is stored: the waveform is dirty and is redrawn.
+    // The analysis changed (a new one, or none after a failure): the waveform
+    // is dirty and is redrawn.
     std::function<void()> analysis_arrived;
     // A sequence was built: the waveform is redrawn.
     std::function<void()> sequence_built;

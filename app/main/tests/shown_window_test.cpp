@@ -22,6 +22,7 @@
 #include "audio_wav_writer.hpp"
 #include "draw_canvas.hpp"
 #include "led_state.hpp"
+#include "live_lumora.hpp"
 #include "map_preview.hpp"
 #include "sound_import.hpp"
 #include "AppState.hpp"
@@ -37,10 +38,14 @@ class ShownWindow : public ShownWindowTest {
 protected:
     void SetUp() override {
         ShownWindowTest::SetUp();
+        before_open();
+        if (HasFatalFailure() || IsSkipped()) return;
         open_window();
         ASSERT_TRUE(gui_->initialized());
         ASSERT_TRUE(wait_for([&] { return window_->isVisible(); }));
     }
+    // What a fixture puts in place before the window starts.
+    virtual void before_open() {}
     template <class W>
     W* find(const std::string& tab, const QString& name) {
         W* w = gui_->tab_frame(tab)->findChild<W*>(name);
@@ -365,6 +370,41 @@ TEST_F(ShownWindow, FxEditorDrawingsFillTheirCanvasesAlsoAfterAHiddenDelivery) {
     EXPECT_DOUBLE_EQ(right_end(timeline, CanvasItem::Kind::rect, ""), timeline->width());
 }
 
+// An empty file loaded as a sound after a good one leaves no waveform of the
+// good one on the canvas: the failure is drawn as no analysis.
+TEST_F(ShownWindow, AnEmptySoundAfterAGoodOneClearsTheWaveform) {
+    auto* fx = dynamic_cast<FxEditorTab*>(gui_->tab("fx_editor"));
+    ASSERT_NE(fx, nullptr);
+    select_tab("fx_editor");
+    show_at(FULL);
+    DrawCanvas* wave = fx->canvas("wave_canvas");
+    ASSERT_NE(wave, nullptr);
+    const auto rms_lines = [&] {
+        return std::count_if(wave->items().begin(), wave->items().end(),
+                             [](const CanvasItem& i) { return i.tag == "rms"; });
+    };
+    const auto good = root_.path() / "beat.wav", empty = root_.path() / "empty.wav";
+    std::vector<long long> samples(22050);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = (i / 40) % 2 ? 9000 : -9000;
+    testing::write_wav(good, 1, 44100, 2, samples);
+    testing::write_text(empty, "");
+    SoundImport* sound = gui_->sound_import();
+    dialogs_.files.push_back(good.string());
+    sound->audio_load_wav();
+    ASSERT_TRUE(wait_for([&] { return rms_lines() > 0; }));
+
+    dialogs_.files.push_back(empty.string());
+    sound->audio_load_wav();
+    const auto failed = [&] {
+        return std::ranges::any_of(gui_->tab_frame("fx_editor")->findChildren<QLabel*>(), [](const QLabel* l) {
+            return l->text().startsWith("Waveform analysis failed: ");
+        });
+    };
+    ASSERT_TRUE(wait_for(failed)) << fx->model().get("wave_status").dump();
+    EXPECT_TRUE(sound->audio_analysis.is_null());
+    EXPECT_TRUE(wait_for([&] { return rms_lines() == 0; })) << rms_lines() << " lines of the good sound stay";
+}
+
 // The layout designer's picture is read while its page is hidden; once the
 // DESIGNER view shows, the deck is drawn across the canvas's laid-out width,
 // centred, at both window sizes.
@@ -401,6 +441,75 @@ TEST_F(ShownWindow, LayoutDesignerDrawsTheDeckAtItsCanvasSize) {
         EXPECT_LE(left, place.x_offset + 2) << size.width();
         EXPECT_GE(right + 1, place.x_offset + place.width - 2) << size.width();
     }
+}
+
+// The window on the real service: once the status passes find it, the
+// EMULATOR tab's compact PORT button shows its own colour, not the offline red
+// it would have kept from start-up.
+class ShownWindowOnService : public ShownWindow {
+protected:
+    void before_open() override {
+        if (!testing::LiveLumora::built()) GTEST_SKIP() << "Lumora is not built";
+        ASSERT_TRUE(lumora_.ready()) << lumora_.output();
+        setenv("LUMORA_PORT", std::to_string(lumora_.port()).c_str(), 1);
+    }
+    testing::LiveLumora lumora_;
+};
+
+TEST_F(ShownWindowOnService, TheCompactPortButtonIsNotRedWhileConnected) {
+    select_tab("vyra");
+    show_at(FULL);
+    ASSERT_TRUE(wait_for([&] { return gui_->is_connected() && gui_->state().service.port_button_colour != "DANGER"; }))
+        << gui_->state().service.status_text;
+    QWidget* strip = gui_->tab_frame("vyra")->findChild<QWidget*>("vyra_tools");
+    ASSERT_NE(strip, nullptr);
+    ModernButton* port = nullptr;
+    for (auto* b : strip->findChildren<ModernButton*>())
+        if (b->text() == "PORT") port = b;
+    ASSERT_NE(port, nullptr);
+    ASSERT_NE(port, gui_->port_btn());  // the utilities bar's is the tracked one
+    EXPECT_EQ(gui_->port_btn()->base_color(), color(gui_->state().service.port_button_colour));
+    settle();
+    const QImage image = grab_of(port);
+    EXPECT_EQ(port->base_color(), color("SURFACE_LIGHT"));
+    EXPECT_EQ(pixels_near(image, image.rect(), QColor(QString::fromStdString(color("DANGER"))), 20), 0);
+}
+
+// The EMULATOR tab's Event choice starts at GAME_START; only a loaded game
+// moves it, to the event of the assignment line that game highlights (the
+// start-up game of the GAME MANAGER, carried to every list, is one: below).
+class ShownWindowWithoutGames : public ShownWindow {
+protected:
+    void before_open() override {
+        vx::testing::write_text(root_ / "data" / "games" / "VX_GameData_V3.json", "{}");
+    }
+};
+
+TEST_F(ShownWindowWithoutGames, TheEmulatorEventChoiceStartsAtGameStart) {
+    auto* emulator = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
+    ASSERT_NE(emulator, nullptr);
+    select_tab("vyra");
+    show_at(FULL);
+    EXPECT_EQ(emulator->vyra_anim_event()->currentText(), "GAME_START");
+    QListWidget* assignments = emulator->vyra_event_assign_listbox();
+    ASSERT_NE(assignments, nullptr);
+    ASSERT_EQ(assignments->count(), 1);
+    EXPECT_EQ(assignments->item(0)->text(), "Select a game to view event assignments.");
+}
+
+// With the shipped games, whose first title binds FE_START before GAME_START.
+TEST_F(ShownWindow, TheEmulatorEventChoiceIsTheStartUpGamesHighlightedAssignment) {
+    auto* emulator = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
+    ASSERT_NE(emulator, nullptr);
+    select_tab("vyra");
+    show_at(FULL);
+    QListWidget* assignments = emulator->vyra_event_assign_listbox();
+    const auto selected = assignments->selectedItems();
+    ASSERT_EQ(selected.size(), 1);
+    const int row = assignments->row(selected.front());
+    ASSERT_LT(row, static_cast<int>(emulator->vyra_event_assign_cache().size()));
+    EXPECT_EQ(emulator->vyra_anim_event()->currentText().toStdString(),
+              emulator->vyra_event_assign_cache()[static_cast<std::size_t>(row)].event);
 }
 
 }  // namespace

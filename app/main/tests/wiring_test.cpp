@@ -372,6 +372,75 @@ TEST_F(Wiring, BothToolsRowsHoldTheTwelveButtonsAndTheUtilitiesBarTracksThePort)
     ASSERT_NE(help, nullptr);
 }
 
+// The window with its twelve tools actions recorded instead of run.
+class RecordingWindow : public ArcadeGUI_V2 {
+public:
+    using ArcadeGUI_V2::ArcadeGUI_V2;
+    void apply_settings_to_hardware() override { calls.push_back("apply_settings_to_hardware"); }
+    void all_off() override { calls.push_back("all_off"); }
+    void open_button_test() override { calls.push_back("open_button_test"); }
+    void swap_fight_buttons() override { calls.push_back("swap_fight_buttons"); }
+    void swap_start_buttons() override { calls.push_back("swap_start_buttons"); }
+    void show_tester_menu(int, int) override { calls.push_back("show_tester_menu"); }
+    void start_cycle_mode() override { calls.push_back("start_cycle_mode"); }
+    void start_demo_mode() override { calls.push_back("start_demo_mode"); }
+    void prompt_for_port() override { calls.push_back("prompt_for_port"); }
+    void show_about() override { calls.push_back("show_about"); }
+    void show_help() override { calls.push_back("show_help"); }
+    void quit_now() override { calls.push_back("quit_now"); }
+    std::vector<std::string> calls;
+};
+
+// An EMULATOR tab that builds its compact tools row as the real one does.
+class ToolsVyraTab : public FakeVyraTab {
+public:
+    using FakeVyraTab::FakeVyraTab;
+    void build(QWidget* frame) override {
+        FakeVyraTab::build(frame);
+        strip = new QWidget(frame);
+        strip->setObjectName("vyra_tools");
+        new QHBoxLayout(strip);
+        host_._build_tools_buttons(strip, false, true);
+    }
+    QPointer<QWidget> strip;
+};
+
+// Each button of both rows, clicked, makes its own call and no other.
+TEST_F(Wiring, EveryToolsButtonOfBothRowsMakesItsCall) {
+    AppModules modules = default_modules();
+    modules.find("vyra")->factory = [](TabHost& h) { return std::make_unique<ToolsVyraTab>(h); };
+    window_ = new QWidget();
+    auto owned = std::make_unique<RecordingWindow>(window_, std::string(), std::move(modules), Components{});
+    RecordingWindow* gui = owned.get();
+    gui_ = std::move(owned);
+    gui_->set_dialogs(&dialogs_);
+    QApplication::processEvents();
+    ASSERT_TRUE(gui_->initialized());
+    auto* vyra = dynamic_cast<ToolsVyraTab*>(gui_->tab("vyra"));
+    ASSERT_TRUE(vyra && vyra->strip);
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"APPLY", "apply_settings_to_hardware"}, {"ALL OFF", "all_off"},
+        {"BTN TEST", "open_button_test"},        {"SWAP FIGHT", "swap_fight_buttons"},
+        {"SWAP START", "swap_start_buttons"},    {"LED TEST", "show_tester_menu"},
+        {"CYCLE", "start_cycle_mode"},           {"DEMO", "start_demo_mode"},
+        {"PORT", "prompt_for_port"},             {"ABOUT", "show_about"},
+        {"HELP", "show_help"},                   {"QUIT", "quit_now"}};
+    for (QWidget* row : {gui_->utilities_bar(), vyra->strip.data()}) {
+        ASSERT_NE(row, nullptr);
+        const auto buttons = row->findChildren<ModernButton*>();
+        ASSERT_EQ(buttons.size(), static_cast<qsizetype>(table.size())) << row->objectName().toStdString();
+        for (const auto& [caption, call] : table) {
+            ModernButton* b = nullptr;
+            for (auto* candidate : buttons)
+                if (candidate->text() == caption) b = candidate;
+            ASSERT_NE(b, nullptr) << caption;
+            gui->calls.clear();
+            QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+            EXPECT_EQ(gui->calls, std::vector<std::string>{call}) << caption << " in " << row->objectName().toStdString();
+        }
+    }
+}
+
 TEST_F(Wiring, TabHelpFollowsThePointerAndARightClickOpensTheSummary) {
     start();
     QTabBar* bar = gui_->notebook()->tabBar();

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
+
+#include <QColor>
 
 #include "ServiceAdapter.hpp"
 #include "effects_bridge.hpp"
 #include "fake_listener.hpp"
+#include "led_order.hpp"
 #include "led_state.hpp"
 #include "vx/text.hpp"
 #include "vx/app_paths.hpp"
@@ -200,6 +204,95 @@ TEST_F(Bridge, TimedPreviewsDrawByTheirFormulas) {
     EXPECT_FALSE(state_.modes.animating);
     EXPECT_EQ(bridge_->fx_active(), "");
     EXPECT_FALSE(ticker_->active());
+}
+
+// The frames the desktop draws itself, key by key in the order of the
+// animation keys, against the formulas worked out here with the toolkit's
+// own HSV conversion (components may differ by one from its rounding).
+TEST_F(Bridge, StrobeAndBothTeasesDrawEveryKeyByItsFormula) {
+    const std::vector<std::string> keys =
+        led::_animation_led_keys(state_.deck.led_state, led::ClientLeds::of(state_.service.cab.get()));
+    ASSERT_GE(keys.size(), 17u);
+    const auto frac = [](double x) { return x - std::floor(x); };
+    const auto tease = [&](double t, int i, bool independent) {
+        const double s = independent ? frac((t + 16.0 * frac(0.41421356237 * i)) / 16.0) : frac(t / 16.0);
+        const double f = 0.5 + 1.5 * (1.0 - std::fabs(2.0 * s - 1.0));
+        const double k = 0.08 + 0.92 * (0.5 + 0.5 * std::sin(2.0 * M_PI * (f * t + frac(0.61803398875 * i))));
+        const double v = independent ? 0.03 * (0.75 + 0.9 * frac(0.27182818284 * i)) : 0.03;
+        const QColor c = QColor::fromHsvF(static_cast<float>(frac(v * t + frac(0.38196601125 * i))), 1.0f, 1.0f);
+        return std::array<int, 3>{static_cast<int>(255.0 * c.redF() * k), static_cast<int>(255.0 * c.greenF() * k),
+                                  static_cast<int>(255.0 * c.blueF() * k)};
+    };
+    for (const char* name : {"TEASE", "TEASE_INDEPENDENT"}) {
+        const bool independent = std::string(name) == "TEASE_INDEPENDENT";
+        mirrored.clear();
+        // Two frames: at the start of a sweep and in its middle, where the pulse is fastest.
+        for (const double t : {0.0, 8.25}) {
+            wall_ = t;
+            if (mirrored.empty()) bridge_->preview_animation(name);
+            else ticker_->fire();
+            ASSERT_FALSE(mirrored.empty()) << name;
+            const json& frame = mirrored.back();
+            ASSERT_EQ(frame.size(), keys.size()) << name;
+            for (int i = 0; i < static_cast<int>(keys.size()); ++i) {
+                const auto want = tease(t, i, independent);
+                const json& got = frame[keys[static_cast<std::size_t>(i)]];
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(got[c].get<int>(), want[static_cast<std::size_t>(c)], 1)
+                        << name << " t=" << t << " key " << i << " " << keys[static_cast<std::size_t>(i)];
+            }
+        }
+    }
+    // At t = 0 the first key is the half-lit red of the hue's origin, 137 = int(255 * 0.54).
+    wall_ = 0.0;
+    bridge_->preview_animation("TEASE");
+    EXPECT_EQ(mirrored.back()[keys[0]], json::array({137, 0, 0}));
+
+    // HYPER_STROBE: white in the even tenths of a second, black in the odd ones, every key alike.
+    for (const auto& [t, lit] : std::vector<std::pair<double, bool>>{{12.05, true}, {12.15, false}, {12.25, true}}) {
+        wall_ = t;
+        bridge_->preview_animation("HYPER_STROBE");
+        const json want = lit ? json::array({255, 255, 255}) : json::array({0, 0, 0});
+        ASSERT_EQ(mirrored.back().size(), keys.size());
+        for (const auto& k : keys) EXPECT_EQ(mirrored.back()[k], want) << "t=" << t << " " << k;
+    }
+}
+
+// DEMOMODE cycles each key through its four colour slots: the first twelve
+// keys at speed 2.2 with offsets 0.45 apart, the next four at 1.4 from 1.0
+// with 0.35 apart, the seventeenth at 1.0 from 0; later keys are not drawn.
+TEST_F(Bridge, DemoModeCyclesItsThreeKeyGroupsAtTheirOwnSpeeds) {
+    const std::vector<std::string> keys =
+        led::_animation_led_keys(state_.deck.led_state, led::ClientLeds::of(state_.service.cab.get()));
+    ASSERT_GT(keys.size(), 17u);  // the deck's own names beyond the pin map's
+    // Slot n of every key is (10 + n, 0, 0), so a frame tells the slot each key shows.
+    for (const auto& k : keys)
+        state_.deck.led_state[k]["colors"] = json::array({{10, 0, 0}, {11, 0, 0}, {12, 0, 0}, {13, 0, 0}});
+    const auto slots_at = [&](double e) {
+        std::vector<int> out;
+        for (std::size_t i = 0; i < 17; ++i) {
+            const double speed = i < 12 ? 2.2 : i < 16 ? 1.4 : 1.0;
+            const double offset = i < 12 ? 0.45 * static_cast<double>(i) : i < 16 ? 1.0 + 0.35 * static_cast<double>(i - 12) : 0.0;
+            out.push_back(static_cast<int>(std::fmod(std::trunc(e * speed + offset), 4.0)));
+        }
+        return out;
+    };
+    // At the start and 1.0 s in the three groups differ: the first one by its offsets.
+    EXPECT_EQ(slots_at(0.0), (std::vector<int>{0, 0, 0, 1, 1, 2, 2, 3, 3, 0, 0, 0, 1, 1, 1, 2, 0}));
+    EXPECT_EQ(slots_at(1.0), (std::vector<int>{2, 2, 3, 3, 0, 0, 0, 1, 1, 2, 2, 3, 2, 2, 3, 3, 1}));
+    const double start = wall_;
+    bridge_->preview_animation("DEMOMODE");
+    for (const double e : {0.0, 1.0, 2.5}) {
+        if (e > 0.0) {
+            wall_ = start + e;
+            ticker_->fire();
+        }
+        const json& frame = mirrored.back();
+        ASSERT_EQ(frame.size(), 17u) << "keys after the seventeenth keep their colours";
+        const std::vector<int> want = slots_at(e);
+        for (std::size_t i = 0; i < 17; ++i)
+            EXPECT_EQ(frame[keys[i]], json::array({10 + want[i], 0, 0})) << "e=" << e << " key " << i << " " << keys[i];
+    }
 }
 
 TEST_F(Bridge, ServiceOnlyKeysEventsAndUnknownNames) {

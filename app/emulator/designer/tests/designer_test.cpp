@@ -122,6 +122,26 @@ TEST_F(Designer, OverlappingMarkersNearerWinsThePressFirstLosesToTheRightPress) 
     EXPECT_NEAR(r->rel_y, 1.0, 1e-9);
 }
 
+// A deck chosen in the DECK box starts with no marker selected, even one
+// whose id the new deck has as well: a press on the picture places nothing
+// and a wheel step sizes nothing.
+TEST_F(Designer, ADeckChangeLeavesNoMarkerSelected) {
+    make();
+    ASSERT_NE(designer->deck_combo(), nullptr);
+    designer->id_combo()->setCurrentText("P1_B");
+    ASSERT_EQ(m().selected(), std::optional<std::string>("P1_B"));
+    for (const char* deck : {"4P", "Vyra"}) {
+        designer->deck_combo()->setCurrentText(deck);
+        ASSERT_EQ(m().deck(), deck);
+        ASSERT_TRUE(m().shown());
+        EXPECT_FALSE(m().selected()) << deck << ": " << m().selected().value_or("");
+        const json before = m().layout().to_json();
+        m().on_click(700, 100);  // empty picture
+        m().on_scroll(false);
+        EXPECT_EQ(m().layout().to_json(), before) << deck;
+    }
+}
+
 TEST_F(Designer, NameEditsAndLedFlagReachTheEntry) {
     make();
     designer->_set_current_selection("P1_B");
