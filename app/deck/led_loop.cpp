@@ -214,11 +214,14 @@ void LedLoop::pulse_pass() {
         if (adapter::Arcade* client = cab()) client->set(key, rgb_json(c));
         frame[key] = rgb_json(c);
     }
+    // The virtual deck's sync asks the service for its live colours and
+    // rebuilds the deck's picture; every 30 ms that is most of an idle
+    // window's work, wasted while the deck is not on screen.
     if (!frame.empty()) {
         if (adapter::Arcade* client = cab()) guarded("LED loop show", [&] { client->show(); });
-        _sync_vyra_emulator(frame);
+        if (host_.vyra().virtual_deck_on_screen()) _sync_vyra_emulator(frame);
     } else if (s.modes.vyra_static_preview_lock) {
-        _sync_vyra_emulator();
+        if (host_.vyra().virtual_deck_on_screen()) _sync_vyra_emulator();
     } else {
         guarded("effects engine tick", [this] { host_.effects()._tick_effects_engine(); });
     }
@@ -503,10 +506,13 @@ void LedLoop::_sync_vyra_emulator(const json& frame_override) {
         AppState& s = state();
         const json& led_state = s.deck.led_state;
         const std::vector<std::string> ids = vyra.vyra_led_ids();
-        const json black = black_snapshot(led_state, ids);
-        if (wall_() < _emu_force_black_until && !black.empty()) {
-            vyra.apply_snapshot(black);
-            return;
+        // Built only when the deck is to be dark: the loop syncs every pass.
+        const auto black = [&] { return black_snapshot(led_state, ids); };
+        if (wall_() < _emu_force_black_until) {
+            if (const json dark = black(); !dark.empty()) {
+                vyra.apply_snapshot(dark);
+                return;
+            }
         }
         if (_emu_all_off_latch) {
             bool lit = false;
@@ -516,7 +522,7 @@ void LedLoop::_sync_vyra_emulator(const json& frame_override) {
             const bool relight = lit || s.modes.animating || s.modes.attract_active ||
                                  (s.effects.enabled && s.effects.effects_engine);
             if (!relight) {
-                if (!black.empty()) vyra.apply_snapshot(black);
+                if (const json dark = black(); !dark.empty()) vyra.apply_snapshot(dark);
                 return;
             }
             _emu_all_off_latch = false;

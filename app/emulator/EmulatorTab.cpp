@@ -291,6 +291,9 @@ json EmulatorTab::_vyra_hw_snapshot() {
 // --- the deck as other tabs reach it ---
 
 bool EmulatorTab::has_virtual_deck() const { return vyra_emulator_ != nullptr; }
+bool EmulatorTab::virtual_deck_on_screen() const {
+    return vyra_emulator_ && vyra_emulator_->canvas() && vyra_emulator_->canvas()->isVisible();
+}
 
 void EmulatorTab::apply_snapshot(const json& snapshot) {
     if (vyra_emulator_) vyra_emulator_->apply_snapshot(snapshot);

@@ -50,6 +50,7 @@ public:
     // --- EmulatorServices ---
     void _vyra_preview_from_rom(const std::string& rom_key) override;
     bool has_virtual_deck() const override;
+    bool virtual_deck_on_screen() const override;
     void apply_snapshot(const json& snapshot) override;
     void trigger_event(const std::string& event, bool deck_only = false) override;
     void _stop_pulse_loop() override;

@@ -594,6 +594,10 @@ void GameManagerTab::gm_reload_db() {
     // Every game list follows the catalogue's announcements; this list then
     // loads its first game, which the other lists select.
     state_.games.load(state_.paths.game_db_path);
+    if (const auto& unread = state_.games.unread_file()) {
+        host_.dialogs().warning("Game Database", GameCatalogue::unread_file_notice(*unread));
+        state_.games.told_of_unread_file();
+    }
     guarded("LOAD DB: external game files", [this] { host_._reload_external_game_files(true); });
     host_._upsert_catalog_row();
     _refresh_gm_list(true);

@@ -132,6 +132,9 @@ public:
     virtual void _vyra_preview_from_rom(const std::string& rom_key) = 0;
     // The virtual deck (vyra_emulator): whether it exists, and its operations.
     virtual bool has_virtual_deck() const = 0;
+    // Whether the deck is on screen now: a loop that repaints it every pass
+    // leaves a hidden deck alone (it catches up within a pass once shown).
+    virtual bool virtual_deck_on_screen() const { return has_virtual_deck(); }
     virtual void apply_snapshot(const json& snapshot) = 0;
     // With `deck_only` the event plays on screen only and sends nothing to
     // the service (a preview that sends its own frames runs beside it).

@@ -179,6 +179,7 @@ ArcadeGUI_V2::~ArcadeGUI_V2() {
     // hand back to nobody and delete their own WAVs.
     if (sound_) sound_->close();
     sound_.reset();
+    _end_detection();
 }
 
 // ---------------------------------------------------------------- splash
@@ -602,7 +603,15 @@ void ArcadeGUI_V2::_sync_workstation_library() {
 
 // Both files are read again on every trigger, changed or not.
 void ArcadeGUI_V2::_reload_external_game_files(bool) { vx::app::_reload_external_game_files(*state_); }
-void ArcadeGUI_V2::_load_game_db() { state_->games.load(state_->paths.game_db_path); }
+void ArcadeGUI_V2::_load_game_db() {
+    GameCatalogue& games = state_->games;
+    games.load(state_->paths.game_db_path);
+    // The start-up box tells the operator before any save can replace it.
+    if (const auto& unread = games.unread_file()) {
+        build_errors_.push_back(TabBuildError{"Game database", GameCatalogue::unread_file_notice(*unread), ""});
+        games.told_of_unread_file();
+    }
+}
 void ArcadeGUI_V2::_cleanup_trimmed_preview_audio() {
     if (sound_) sound_->_cleanup_trimmed_preview_audio();
 }

@@ -45,6 +45,7 @@
 #include "input_test_window.hpp"
 #include "seams.hpp"
 #include "tab_build_report.hpp"
+#include "vx/owned_threads.hpp"
 
 namespace vx::app {
 
@@ -346,6 +347,7 @@ private:
     // The about box's detection result, filled from its thread.
     struct DetectRelay;
     std::shared_ptr<DetectRelay> detect_relay_;
+    void _end_detection();
     std::unique_ptr<EffectsBridge> effects_bridge_;
     std::unique_ptr<BannerStrip> banner_strip_;
     std::unique_ptr<TabHelpTips> tab_help_;
@@ -365,6 +367,8 @@ private:
     SubWindow vyra_window_;
     SubWindow fx_editor_sub_window_;
     SubWindow controller_window_;
+    // The about box's detection runs here; joined as the window goes.
+    vx::OwnedThreads detect_threads_;
 };
 
 }  // namespace vx::app

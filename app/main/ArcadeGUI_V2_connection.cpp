@@ -269,7 +269,7 @@ void ArcadeGUI_V2::show_about() {
         show_detection(*cached);
         return;
     }
-    std::thread([relay = detect_relay_, settings = state_->settings.values, places = detect_places_] {
+    detect_threads_.start([relay = detect_relay_, settings = state_->settings.values, places = detect_places_] {
         LumoraDetection result;
         guarded("service detection", [&] { result = DetectLumora(settings, places, true); });
         std::scoped_lock lock(relay->m);
@@ -279,7 +279,16 @@ void ArcadeGUI_V2::show_about() {
             QMetaObject::invokeMethod(
                 gui, [gui, result] { guarded("about box detection", [&] { gui->show_detection(result); }); },
                 Qt::QueuedConnection);
-    }).detach();
+    });
+}
+
+void ArcadeGUI_V2::_end_detection() {
+    // A detection still running posts to nobody; it ends within its own timeouts.
+    if (detect_relay_) {
+        std::scoped_lock lock(detect_relay_->m);
+        detect_relay_->receiver = nullptr;
+    }
+    detect_threads_.join_all();
 }
 
 void ArcadeGUI_V2::show_detection(const LumoraDetection& result) {

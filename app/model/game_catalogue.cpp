@@ -35,13 +35,28 @@ void GameCatalogue::load(const fs::path& path) {
     read_path_ = path;
     known_path_ = db_write_path(path);
     known_ = stamp_of(known_path_);
-    db_ = load_game_db(path);
-    if (!db_.is_object()) db_ = json::object();
+    JsonLoad loaded = _safe_load_json(path);
+    unread_.reset();
+    told_ = false;
+    std::error_code ec;
+    if (loaded.ok && loaded.value.is_object()) {
+        db_ = std::move(loaded.value);
+    } else {
+        db_ = json::object();
+        if (fs::symlink_status(path, ec).type() != fs::file_type::not_found)
+            unread_ = path.string() + " could not be read: " +
+                      (loaded.ok ? std::string("it holds no game records (not a JSON object)") : loaded.error);
+    }
     whole_ = false;
     touched_.clear();
     touched_set_.clear();
     build_chunks();
     announce({});
+}
+
+std::string GameCatalogue::unread_file_notice(const std::string& unread) {
+    return unread + "\nIts games are not shown. The file is kept as it is; the first save replaces it and keeps "
+                    "the old file beside it as a \".bak-\" copy.";
 }
 
 void GameCatalogue::replace(json db) {
@@ -132,6 +147,11 @@ bool GameCatalogue::merge_other_writer(const fs::path& target) {
 std::optional<std::string> GameCatalogue::save() { return save(read_path_); }
 
 std::optional<std::string> GameCatalogue::save(const fs::path& path) {
+    if (unread_ && !told_ && db_write_path(path) == known_path_) {
+        told_ = true;
+        return "The game database " + *unread_ + "\nNothing was written, so that its games are not replaced by these alone. Saving again "
+                          "replaces the file and keeps the old one beside it as a \".bak-\" copy.";
+    }
     bool merged = false;
     fs::path target;
     try {
@@ -146,6 +166,7 @@ std::optional<std::string> GameCatalogue::save(const fs::path& path) {
     known_path_ = target;
     known_ = stamp_of(target);
     whole_ = false;
+    unread_.reset();
     std::vector<std::string> keys;
     keys.swap(touched_);
     touched_set_.clear();

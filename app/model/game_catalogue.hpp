@@ -67,6 +67,19 @@ public:
     // The path last loaded.
     const std::filesystem::path& path() const { return read_path_; }
 
+    // What stood in the way of the last load when the file was there but
+    // could not be read as a database (truncated, not an object, no
+    // permission): "<path> could not be read: <why>", or nothing. Until the operator has
+    // been told (told_of_unread_file, or the refusal of one save, whose
+    // message tells them), a write is refused, so that a save does not put a
+    // database of the new records alone in its place; afterwards the write
+    // keeps the old file beside it as a ".bak-" copy. A successful load or
+    // write clears it.
+    const std::optional<std::string>& unread_file() const { return unread_; }
+    void told_of_unread_file() { told_ = true; }
+    // The text that tells the operator of it.
+    static std::string unread_file_notice(const std::string& unread);
+
     // Hears of every load and successful write with the keys written by this
     // process; an empty list means the whole database may have changed (a
     // load, or another writer's records merged in). The owner of the events
@@ -120,6 +133,8 @@ private:
     void announce(const std::vector<std::string>& keys) const;
 
     json db_ = json::object();
+    std::optional<std::string> unread_;
+    bool told_ = false;
     std::filesystem::path read_path_;
     std::filesystem::path known_path_;  // the file known_ describes
     FileStamp known_;                   // as this process last read or wrote it

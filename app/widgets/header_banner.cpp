@@ -27,12 +27,19 @@ AnimatedTitle::AnimatedTitle(const QString& text, QWidget* parent)
 }
 
 void AnimatedTitle::_title_anim_step() {
+    bool changed = false;
     for (std::size_t i = 0; i < colours_.size(); ++i) {
         const auto c = title_letter_colours(phase_, static_cast<int>(i));
-        colours_[i] = {c.main, c.glow};
+        std::pair<std::string, std::string> next{c.main, c.glow};
+        if (next != colours_[i]) {
+            colours_[i] = std::move(next);
+            changed = true;
+        }
     }
     phase_ += 0.06;
-    update();
+    // The wave runs for the window's whole life: a step that leaves every
+    // letter's colour as it was, or a title not on screen, paints nothing.
+    if (changed && isVisible()) update();
 }
 
 QSize AnimatedTitle::sizeHint() const {

@@ -226,8 +226,12 @@ SoundImport::SoundImport(const AudioFXEngine* engine, SoundImportPost post, Soun
 }
 
 SoundImport::~SoundImport() {
-    std::scoped_lock lock(channel_->m);
-    channel_->open = false;
+    {
+        std::scoped_lock lock(channel_->m);
+        channel_->open = false;
+    }
+    // A job still running finishes its own step and hands back to nobody.
+    jobs_.join_all();
 }
 
 int SoundImport::running_jobs() const { return channel_->running.load(); }
@@ -236,7 +240,7 @@ void SoundImport::start_job(std::function<std::function<void()>()> work) {
     auto ch = channel_;
     ++ch->running;
     try {
-        std::thread([ch, work = std::move(work)] {
+        jobs_.start([ch, work = std::move(work)] {
             std::function<void()> deliver;
             guarded("sound import job", [&] { deliver = work(); });
             if (deliver) {
@@ -251,7 +255,7 @@ void SoundImport::start_job(std::function<std::function<void()>()> work) {
             // An outcome not handed back lets go of its files here.
             deliver = nullptr;
             --ch->running;
-        }).detach();
+        });
     } catch (...) {
         --ch->running;
         throw;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "vx/json_io.hpp"
+#include "vx/owned_threads.hpp"
 
 namespace vx::app {
 
@@ -141,6 +142,8 @@ private:
     std::shared_ptr<const AudioFXEngine> engine_;
     SoundImportUi ui_;
     std::shared_ptr<Channel> channel_;
+    // Last, so the jobs are joined before anything they use goes.
+    vx::OwnedThreads jobs_;
 };
 
 // A new empty file with a unique name ending in ".wav" in `dir` (the

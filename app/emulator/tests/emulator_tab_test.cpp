@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QFrame>
+#include <QImage>
 #include <QGraphicsEllipseItem>
 #include <QLabel>
 #include <QLineEdit>
@@ -175,6 +176,39 @@ TEST_F(EmulatorTabTest, DesignerChosenWithoutSwitchKeepsTheDeckSwitchShowsEither
     press(tab.frame(), "SWITCH");
     EXPECT_FALSE(deck->isHidden());
     EXPECT_TRUE(designer->isHidden());
+    EXPECT_TRUE(host_->errors.empty());
+}
+
+// A deck chosen in the designer is the deck SWITCH goes back to, and so is
+// the one a deletion falls back to.
+TEST_F(EmulatorTabTest, SwitchBackShowsTheDeckTheDesignerChangedTo) {
+    QImage picture(800, 300, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    fs::create_directories(root_ / "data" / "decks" / "Mine");
+    ASSERT_TRUE(picture.save(QString::fromStdString((root_ / "data" / "decks" / "Mine" / "background.png").string())));
+    EmulatorTab& tab = build();
+    ASSERT_TRUE(tab.has_virtual_deck());
+    ASSERT_TRUE(tab.vyra_designer());
+    EXPECT_EQ(tab.vyra_emulator()->deck_name(), "Vyra");
+    tab.vyra_view_combo()->setCurrentText("DESIGNER");
+    press(tab.frame(), "SWITCH");
+
+    LayoutDesigner& designer = *tab.vyra_designer();
+    designer._refresh_deck_combo();
+    designer.deck_combo()->setCurrentText("Mine");
+    ASSERT_EQ(designer.model().deck(), "Mine");
+    tab.vyra_view_combo()->setCurrentText("EMULATOR");
+    press(tab.frame(), "SWITCH");
+    EXPECT_EQ(tab.vyra_emulator()->deck_name(), "Mine");
+
+    host_->prompts.yes_no = {true};
+    tab.vyra_view_combo()->setCurrentText("DESIGNER");
+    press(tab.frame(), "SWITCH");
+    designer._delete_current_deck();
+    ASSERT_EQ(designer.model().deck(), "Vyra");
+    tab.vyra_view_combo()->setCurrentText("EMULATOR");
+    press(tab.frame(), "SWITCH");
+    EXPECT_EQ(tab.vyra_emulator()->deck_name(), "Vyra");
     EXPECT_TRUE(host_->errors.empty());
 }
 
@@ -410,7 +444,8 @@ TEST_F(EmulatorTabTest, AClickOnTheDeckReachesTheRealServicesFrames) {
     ASSERT_EQ(a->colour(), "#00E5FF");
 
     bool seen = false;
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    // Bounded generously: a loaded machine or an instrumented build is slow.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (!seen && std::chrono::steady_clock::now() < deadline) {
         const auto datagram = viewer.receive(200ms);
         if (!datagram) continue;

@@ -125,7 +125,13 @@ QuesselData::QuesselData(QuesselPrompts& prompts, QuesselPreview* preview, Paths
         own_games_ = std::make_unique<GameCatalogue>();
         games_ = own_games_.get();
     }
-    if (games_->path().empty()) games_->load(paths_.db_path);
+    if (games_->path().empty()) {
+        games_->load(paths_.db_path);
+        if (const auto& unread = games_->unread_file()) {
+            prompts_.warning("Game Database", GameCatalogue::unread_file_notice(*unread));
+            games_->told_of_unread_file();
+        }
+    }
     catalog_ = load_csv();
     reset_swatches();
 }

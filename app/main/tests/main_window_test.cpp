@@ -197,6 +197,32 @@ TEST_F(MainWindow, AnFxLibraryThatCannotBeWrittenCostsItsRecordsNotTheWindow) {
     EXPECT_TRUE(std::filesystem::is_directory(library / "inside"));
 }
 
+// A truncated game database is named at start-up, before anything can
+// replace it; the first save then keeps its bytes beside the new file.
+TEST_F(MainWindow, ATruncatedGameDatabaseIsNamedAtStartUpAndKeptByTheFirstSave) {
+    const auto db = root_.path() / "data" / "games" / "VX_GameData_V3.json";
+    const std::string truncated = R"({"sf2": {"catalog_override": {"title": "Street Fighter II"}}, "mk": {"cat)";
+    write_text(db, truncated);
+    start();
+    ASSERT_TRUE(gui_->initialized());
+    ASSERT_NE(gui_->startup_warning_box(), nullptr);
+    const std::string text = gui_->startup_warning_box()->text().toStdString();
+    EXPECT_NE(text.find("- Game database: " + db.string() + " could not be read"), std::string::npos) << text;
+    EXPECT_EQ(read_text(db), truncated);
+
+    GameManagerServices& gm = gui_->gm();
+    gm.gm_new_game();
+    gm.set_gm_field("title", "Galaga");
+    gm.set_gm_field("rom_key", "galaga");
+    gm.gm_save_changes();
+    EXPECT_EQ(dialogs_.count("Error"), 0u);
+    EXPECT_TRUE(json::parse(read_text(db)).contains("galaga"));
+    int kept = 0;
+    for (const auto& e : std::filesystem::directory_iterator(db.parent_path()))
+        if (e.path().filename().string().starts_with("VX_GameData_V3.json.bak-")) kept += read_text(e.path()) == truncated;
+    EXPECT_EQ(kept, 1);
+}
+
 TEST_F(MainWindow, ThemedBackground) {
     write_text(config_ / "vx_theme.json",
                R"({"apps": {"VexilonV2": {"global": {"BG": "#000000", "NOT_A_COLOUR_NAME": "#FFFFFF"}}}})");

@@ -219,9 +219,9 @@ TEST_F(ShownWindow, GameManagerWorkspacePagesAtBothSizes) {
             for (std::size_t j = i + 1; j < labels.size(); ++j)
                 EXPECT_FALSE(labels[i].intersects(labels[j]))
                     << plan.buttons[i].label << " runs into " << plan.buttons[j].label;
-            for (std::size_t j = 0; j < circles.size(); ++j)
-                if (j != i)
-                    EXPECT_FALSE(labels[i].intersects(circles[j])) << plan.buttons[i].label << " under a button";
+            for (std::size_t j = 0; j < circles.size(); ++j) {
+                if (j != i) EXPECT_FALSE(labels[i].intersects(circles[j])) << plan.buttons[i].label << " under a button";
+            }
         }
         EXPECT_TRUE(canvas->rect().contains(circles.back())) << "trackball";
     }

@@ -41,17 +41,31 @@ TEST(GameCatalogueFile, LoadsTolerantlyAndSavesIndentedByFourAndEscaped) {
     GameCatalogue games;
     games.load(file);
     EXPECT_EQ(games.db(), json::object());
+    EXPECT_EQ(games.unread_file(), std::nullopt) << "no file is no fault";
     write_text(file, "[1, 2]");
     games.load(file);
     EXPECT_EQ(games.db(), json::object());
+    ASSERT_TRUE(games.unread_file());
+    EXPECT_NE(games.unread_file()->find(file.string()), std::string::npos) << *games.unread_file();
 
-    // A file that does not parse is kept beside itself before it is replaced.
+    // A file that does not parse (truncated) is named, and no write replaces
+    // it until the operator has been told: the first save is refused with the
+    // reason, the next keeps it beside itself.
     write_text(file, "{ broken");
     games.load(file);
+    ASSERT_TRUE(games.unread_file());
+    EXPECT_NE(games.unread_file()->find(file.string()), std::string::npos) << *games.unread_file();
     const json db = json::parse(R"({"zed": {"vendor": "Technōs"}, "abc": {}})");
     games.put("zed", db["zed"]);
     games.put("abc", db["abc"]);
+    const auto refused = games.save();
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find(file.string()), std::string::npos) << *refused;
+    EXPECT_NE(refused->find("Nothing was written"), std::string::npos) << *refused;
+    EXPECT_EQ(read_text(file), "{ broken");
+    EXPECT_EQ(games.db(), db) << "the new records wait in memory";
     ASSERT_EQ(games.save(), std::nullopt);
+    EXPECT_EQ(games.unread_file(), std::nullopt);
     EXPECT_EQ(read_text(file), "{\n    \"zed\": {\n        \"vendor\": \"Techn\\u014ds\"\n    },\n    \"abc\": {}\n}");
     int backups = 0;
     for (const auto& e : fs::directory_iterator(file.parent_path()))

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include <QApplication>
@@ -340,6 +341,80 @@ TEST_F(Designer, DeleteDeckRefusesBuiltInsAndRemovesACustomFolder) {
     EXPECT_EQ(dialogs.shown.back().text, "Delete deck 'Mine'?\n\nThis removes the deck folder and cannot be undone.");
     EXPECT_FALSE(fs::exists(deck("Mine")));
     EXPECT_EQ(m().deck(), "Vyra");
+}
+
+// Every deck change writes the deck choice at once (the EMULATOR view and
+// the next designer open on it) and leaves no marker selected.
+TEST_F(Designer, EveryDeckChangeWritesTheChoiceAndClearsTheSelectedMarker) {
+    make();
+    const fs::path jpeg = root.root() / "photo.jpg";
+    root.picture(jpeg, 1200, 500, "JPG");
+    root.picture(deck("Mine") / "background.png", 800, 300);
+    struct Change {
+        const char* what;
+        std::function<void()> run;
+        const char* deck;
+    };
+    const Change changes[] = {
+        {"DECK choice", [&] { designer->deck_combo()->setCurrentText("4P"); }, "4P"},
+        {"NEW DECK",
+         [&] {
+             dialogs.files = {jpeg.string()};
+             dialogs.texts = {std::string("Shot")};
+             designer->_upload_background_as_deck();
+         },
+         "Shot"},
+        {"wizard CREATE",
+         [&] {
+             QDialog* wizard = designer->_open_deck_wizard(false);
+             wizard->findChild<QLineEdit*>("Deck Name")->setText("Cab");
+             wizard->findChild<QPushButton*>("CREATE")->click();
+         },
+         "Cab"},
+        {"DECK choice of a custom deck",
+         [&] {
+             designer->_refresh_deck_combo();
+             designer->deck_combo()->setCurrentText("Mine");
+         },
+         "Mine"},
+        {"DEL DECK",
+         [&] {
+             dialogs.yes_no = {true};
+             designer->_delete_current_deck();
+         },
+         "Vyra"},
+    };
+    for (const Change& c : changes) {
+        m()._set_current_selection("P1_A");
+        m().on_click(20, 20);
+        ASSERT_TRUE(m().selected()) << c.what;
+        c.run();
+        EXPECT_EQ(m().deck(), c.deck) << c.what;
+        EXPECT_EQ(root.read_json(root.config() / "deck_config.json"), json({{"deck", c.deck}})) << c.what;
+        EXPECT_FALSE(m().selected()) << c.what;
+    }
+}
+
+// A picture that is there but does not decode: the markers on the canvas are
+// the previous deck's, so SAVE writes nothing into this deck.
+TEST_F(Designer, AnUndecodablePictureMakesSaveRefuseAndLeavesTheDeckAsItWas) {
+    root.write(deck("Bad") / "background.png", std::string("not a picture"));
+    root.write(deck("Bad") / "layout.json", json{{"P2_B", {{"rel_x", 0.1}, {"rel_y", 0.1}, {"rel_r", 0.02}}}});
+    const std::string before = root.read(deck("Bad") / "layout.json");
+    make();
+    designer->deck_combo()->setCurrentText("4P");
+    designer->_refresh_deck_combo();
+    designer->deck_combo()->setCurrentText("Bad");
+    ASSERT_EQ(m().deck(), "Bad");
+    EXPECT_EQ(dialogs.shown.back().title, "Error");
+    EXPECT_EQ(dialogs.shown.back().text.rfind("Could not read the image at ", 0), 0u) << dialogs.shown.back().text;
+    dialogs.shown.clear();
+    designer->save_layout();
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.shown.back().title, "Error");
+    EXPECT_NE(dialogs.shown.back().text.find("could not be loaded"), std::string::npos) << dialogs.shown.back().text;
+    EXPECT_EQ(dialogs.count("Success"), 0u);
+    EXPECT_EQ(root.read(deck("Bad") / "layout.json"), before);
 }
 
 TEST_F(Designer, DeleteBackdropBlanksACustomDeckAndRevertsABuiltIn) {

@@ -238,7 +238,11 @@ TEST_F(QuesselData_, SavesThatCannotWriteOrWouldLoseAFile) {
     // A file that does not parse is kept aside before the first write.
     vt::write_text(db_file_, "{\"broken\": ");
     {
+        prompts_.shown.clear();
         auto d = open();
+        ASSERT_FALSE(prompts_.shown.empty());
+        EXPECT_EQ(prompts_.shown[0].title, "Game Database");
+        EXPECT_NE(prompts_.shown[0].text.find(db_file_.string()), std::string::npos) << prompts_.shown[0].text;
         d->on_select(0);
         d->save_game();
         bool kept = false;
@@ -254,6 +258,8 @@ TEST_F(QuesselData_, SavesThatCannotWriteOrWouldLoseAFile) {
     fs::create_directories(db_file_ / "in-the-way");
     {
         auto d = open();
+        EXPECT_EQ(prompts_.count("Game Database"), 1u) << "a folder in its place is named too";
+        prompts_.shown.clear();
         d->on_select(0);
         d->save_game();
         ASSERT_EQ(prompts_.shown.size(), 1u);
