@@ -1,4 +1,4 @@
-# vx_add_test(<name> SOURCES <files...> LIBS <targets...> [GUI] [LABELS ...])
+# vx_add_test(<name> SOURCES <files...> LIBS <targets...> [GUI] [SANITIZED_ALONE] [LABELS ...])
 # One GoogleTest executable per component folder; each case is registered with
 # CTest. Test programs land outside the application root so that a test never
 # mistakes the build's root for its own.
@@ -7,7 +7,7 @@ function(vx_add_test name)
     return()
   endif()
   # TIMEOUT: seconds each of its tests may take (60 unless given).
-  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI;SANITIZED_ALONE" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 60)
   endif()
@@ -37,8 +37,17 @@ function(vx_add_test name)
   else()
     set(_discovery_timeout 60)
   endif()
+  # SANITIZED_ALONE: in a sanitizer build these tests run with no other test
+  # beside them. Their window reads an instrumented service answering within
+  # the client's own quarter-second status timeout, which a machine full of
+  # instrumented tests cannot keep to.
+  set(_serial FALSE)
+  if(T_SANITIZED_ALONE AND VX_SANITIZE)
+    set(_serial TRUE)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT ${_discovery_timeout}
-    PROPERTIES ENVIRONMENT "VX_BUILD_ROOT=${_root}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+    PROPERTIES ENVIRONMENT "VX_BUILD_ROOT=${_root}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
+               RUN_SERIAL ${_serial})
 endfunction()
 include(GoogleTest)

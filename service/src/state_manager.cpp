@@ -413,8 +413,10 @@ void StateManager::_listener_failed(const std::string& error) {
         listener_error_ = error;
     }
     say("[Lumora] Listener bind failed on " + bind_host_ + ":" + std::to_string(config_port_) + ": " + error);
-    stop();
+    // The exit status first: stopping ends the main thread's wait, which
+    // would otherwise end the process with 0 before this thread gets to 2.
     exit_process_(2);
+    stop();
 }
 
 bool StateManager::state_update(json mode, const json& data, bool data_present) {

@@ -40,9 +40,11 @@ namespace fs = std::filesystem;
 
 const std::string DASH = "\xE2\x80\x94";
 
-// Runs the event loop until `done` holds, for `limit` at most.
+// Runs the event loop until `done` holds, for `limit` at most. The limit
+// only ends a test that failed: an instrumented build under the parallel
+// suite takes seconds for what is otherwise instant.
 template <class F>
-bool wait_until(F done, std::chrono::milliseconds limit = 4000ms) {
+bool wait_until(F done, std::chrono::milliseconds limit = 20000ms) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -163,7 +165,7 @@ TEST_F(Connection, ApplyWithTheBoardOfflineTellsTheStripTheUpdateWaitsForTheBoar
 
     start(port, ", \"auto_launch_lumora\": false");
     ASSERT_TRUE(wait_until([&] { return gui_->status_label()->text().startsWith("CONNECTED (HW OFFLINE)"); }))
-        << gui_->status_label()->text().toStdString();
+        << gui_->status_label()->text().toStdString() << "\n" << service.out() << service.err();
     const auto before = gui_->state().service.cab->get_status();
     ASSERT_TRUE(before);
 
