@@ -180,10 +180,12 @@ std::unique_ptr<EmulatorApp> EmulatorTab::make_virtual_deck(QWidget* host, const
     HwShow hw_show = [this] {
         if (auto* c = state_.service.cab.get()) c->show();
     };
-    return std::make_unique<EmulatorApp>(host, state_.paths.game_db_path, assets, 1320, false, std::move(hw_set),
-                                         std::move(hw_set_all), std::move(hw_show),
-                                         [this] { return host_.is_connected(); }, [this] { return _vyra_hw_snapshot(); },
-                                         false);
+    auto deck = std::make_unique<EmulatorApp>(host, state_.paths.game_db_path, assets, 1320, false, std::move(hw_set),
+                                              std::move(hw_set_all), std::move(hw_show),
+                                              [this] { return host_.is_connected(); },
+                                              [this] { return _vyra_hw_snapshot(); }, false);
+    deck->set_game_db_source([this]() -> const json& { return state_.games.db(); });
+    return deck;
 }
 
 std::unique_ptr<LayoutDesigner> EmulatorTab::make_designer(QWidget* host, const std::filesystem::path& assets) {

@@ -3,6 +3,9 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <pugixml.hpp>
 
@@ -49,14 +52,17 @@ std::vector<std::string_view> text_lines(std::string_view text) {
 // order the names first appeared.
 struct IniSection {
     std::vector<std::pair<std::string, std::vector<std::string>>> entries;
+    std::unordered_map<std::string, size_t> where;  // name -> its place in entries
+
+    bool has(const std::string& name) const { return where.count(name) != 0; }
     std::vector<std::string>& entry(const std::string& name) {
-        for (auto& [n, lines] : entries)
-            if (n == name) {
-                lines.clear();
-                return lines;
-            }
-        entries.emplace_back(name, std::vector<std::string>{});
-        return entries.back().second;
+        const auto [it, added] = where.try_emplace(name, entries.size());
+        if (!added) {
+            auto& lines = entries[it->second].second;
+            lines.clear();
+            return lines;
+        }
+        return entries.emplace_back(name, std::vector<std::string>{}).second;
     }
 };
 
@@ -87,6 +93,7 @@ ExternalRead parse_colors_ini(std::string_view bytes) {
 
     // Sections in the order first seen; DEFAULT kept apart.
     std::vector<std::pair<std::string, IniSection>> sections;
+    std::unordered_map<std::string, size_t> section_at;  // name -> its place in sections
     IniSection defaults;
     IniSection* current = nullptr;
     std::vector<std::string>* value = nullptr;  // the entry a continuation extends
@@ -113,10 +120,9 @@ ExternalRead parse_colors_ini(std::string_view bytes) {
             if (name == "DEFAULT") {
                 current = &defaults;
             } else {
-                current = nullptr;
-                for (auto& [n, s] : sections)
-                    if (n == name) current = &s;
-                if (!current) current = &sections.emplace_back(name, IniSection{}).second;
+                const auto [it, added] = section_at.try_emplace(name, sections.size());
+                if (added) sections.emplace_back(name, IniSection{});
+                current = &sections[it->second].second;
             }
             value = nullptr;
             continue;
@@ -138,11 +144,8 @@ ExternalRead parse_colors_ini(std::string_view bytes) {
         const std::string rom = to_lower(trim(name));
         if (rom.empty()) continue;
         // The section's own entries, then the defaults it does not override.
-        for (const auto& [n, lines] : defaults.entries) {
-            bool own = false;
-            for (const auto& e : section.entries) own = own || e.first == n;
-            if (!own) section.entries.emplace_back(n, lines);
-        }
+        for (const auto& [n, lines] : defaults.entries)
+            if (!section.has(n)) section.entries.emplace_back(n, lines);
         json colours = json::object();
         for (const auto& [n, lines] : section.entries) {
             const std::string key = trim(n);
@@ -165,34 +168,58 @@ ExternalRead read_colors_ini(const std::filesystem::path& path) {
 
 namespace {
 
-// Whether the element starting at `start` (its '<' or its name) is closed
-// before `limit`: its start tag ends in "/>", or its end tag follows.
-bool closed_before(std::string_view text, ptrdiff_t start, size_t limit, const std::string& name) {
-    if (start < 0) return false;
-    limit = std::min(limit, text.size());
-    char quote = 0;
-    size_t i = static_cast<size_t>(start);
-    for (; i < limit; ++i) {
-        const char c = text[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            break;
+// The open elements of a cut-off file, and which of them were closed after
+// all. Every element's start tag and every end tag before the break are
+// looked at once, so a file of 100,000 games nested without end tags costs no
+// more than a whole one.
+class CutOffPath {
+public:
+    CutOffPath(std::string_view text, const pugi::xml_document& doc, size_t limit)
+        : text_(text), limit_(std::min(limit, text.size())) {
+        for (pugi::xml_node n = doc.last_child(); n; n = n.last_child()) open_.insert(n.internal_object());
+        // Where the last end tag of each name before the break begins.
+        for (size_t at = text_.find("</"); at != std::string_view::npos && at < limit_; at = text_.find("</", at + 2)) {
+            size_t k = at + 2;
+            while (k < limit_ && !is_space(text_[k]) && text_[k] != '>') ++k;
+            const std::string_view name = text_.substr(at + 2, k - at - 2);
+            while (k < limit_ && is_space(text_[k])) ++k;
+            if (k < limit_ && text_[k] == '>') last_end_[std::string(name)] = at;
         }
     }
-    if (i >= limit) return false;
-    if (text[i - 1] == '/') return true;
-    const std::string end_tag = "</" + name;
-    for (size_t at = text.find(end_tag, i); at != std::string_view::npos && at < limit;
-         at = text.find(end_tag, at + 1)) {
-        size_t k = at + end_tag.size();
-        while (k < limit && (is_blank(text[k]) || text[k] == '\n' || text[k] == '\r')) ++k;
-        if (k < limit && text[k] == '>') return true;
+
+    // Elements off the last-child path were closed before the error.
+    bool complete(const pugi::xml_node& n) const { return !open_.count(n.internal_object()) || closed(n); }
+
+private:
+    static bool is_space(char c) { return is_blank(c) || c == '\n' || c == '\r'; }
+
+    // Its start tag ends in "/>", or an end tag of its name follows it.
+    bool closed(const pugi::xml_node& n) const {
+        const ptrdiff_t start = n.offset_debug();
+        if (start < 0) return false;
+        char quote = 0;
+        size_t i = static_cast<size_t>(start);
+        for (; i < limit_; ++i) {
+            const char c = text_[i];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            }
+        }
+        if (i >= limit_) return false;
+        if (text_[i - 1] == '/') return true;
+        const auto end = last_end_.find(n.name());
+        return end != last_end_.end() && end->second > i;
     }
-    return false;
-}
+
+    std::string_view text_;
+    size_t limit_;
+    std::unordered_set<const void*> open_;
+    std::unordered_map<std::string, size_t> last_end_;
+};
 
 }  // namespace
 
@@ -206,18 +233,11 @@ ExternalRead parse_controls_xml(std::string_view bytes) {
         out.error = std::string(result.description()) + " at offset " + std::to_string(result.offset);
 
     // Elements on the last-child path may still have been open when a parse
-    // failed; every other element was closed before the error.
-    std::vector<pugi::xml_node> open_path;
-    if (failed)
-        for (pugi::xml_node n = doc.last_child(); n; n = n.last_child()) open_path.push_back(n);
-    const auto complete = [&](const pugi::xml_node& n) {
-        if (!failed) return true;
-        for (const auto& o : open_path)
-            // The offset names the last byte looked at, which may be the
-            // '>' of an end tag read whole (an unclosed parent at the end).
-            if (o == n) return closed_before(bytes, n.offset_debug(), static_cast<size_t>(result.offset) + 1, n.name());
-        return true;
-    };
+    // failed; every other element was closed before the error. The offset
+    // names the last byte looked at, which may be the '>' of an end tag read
+    // whole (an unclosed parent at the end).
+    std::optional<CutOffPath> cut;
+    if (failed) cut.emplace(bytes, doc, static_cast<size_t>(result.offset) + 1);
 
     std::vector<pugi::xml_node> stack;
     for (pugi::xml_node n = doc.last_child(); n; n = n.previous_sibling()) stack.push_back(n);
@@ -226,7 +246,7 @@ ExternalRead parse_controls_xml(std::string_view bytes) {
         stack.pop_back();
         if (node.type() != pugi::node_element) continue;
         for (pugi::xml_node c = node.last_child(); c; c = c.previous_sibling()) stack.push_back(c);
-        if (std::strcmp(node.name(), "game") != 0 || !complete(node)) continue;
+        if (std::strcmp(node.name(), "game") != 0 || (cut && !cut->complete(node))) continue;
         const std::string rom = to_lower(trim(node.attribute("romname").value()));
         const std::string title = trim(node.attribute("gamename").value());
         if (rom.empty() || title.empty()) continue;

@@ -49,6 +49,7 @@ void GameCatalogue::load(const fs::path& path) {
     }
     whole_ = false;
     touched_.clear();
+    touched_set_.clear();
     build_chunks();
     announce({});
 }
@@ -62,12 +63,13 @@ void GameCatalogue::replace(json db) {
     db_ = db.is_object() ? std::move(db) : json::object();
     whole_ = true;
     touched_.clear();
+    touched_set_.clear();
     chunks_.clear();
     announce({});
 }
 
 void GameCatalogue::touch(const std::string& key) {
-    if (std::find(touched_.begin(), touched_.end(), key) == touched_.end()) touched_.push_back(key);
+    if (touched_set_.insert(key).second) touched_.push_back(key);
     chunks_.erase(key);
 }
 
@@ -167,6 +169,7 @@ std::optional<std::string> GameCatalogue::save(const fs::path& path) {
     unread_.reset();
     std::vector<std::string> keys;
     keys.swap(touched_);
+    touched_set_.clear();
     announce(merged ? std::vector<std::string>{} : keys);
     return std::nullopt;
 }

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "game_list.hpp"
@@ -139,6 +140,7 @@ private:
     FileStamp known_;                   // as this process last read or wrote it
     bool whole_ = false;                // replace(): the memory is the whole truth
     std::vector<std::string> touched_;  // keys changed in memory since the last write
+    std::unordered_set<std::string> touched_set_;  // the same keys, for an import of many games
     std::unordered_map<std::string, std::string> chunks_;  // ROM key -> the record's file form
     std::string file_buffer_;
 

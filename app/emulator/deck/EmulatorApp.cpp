@@ -551,6 +551,17 @@ void EmulatorApp::clear_leds() {
     _send_hw_show();
 }
 
+template <class Use>
+void EmulatorApp::with_game_db(const Use& use) const {
+    if (db_source_) {
+        const json& db = db_source_();
+        if (db.is_object()) use(db);
+        return;
+    }
+    const JsonLoad db = _safe_load_json(db_path_);
+    if (db.ok && db.value.is_object()) use(db.value);
+}
+
 void EmulatorApp::reset_to_static() { reset_to_static_impl(true); }
 
 void EmulatorApp::reset_to_static_impl(bool mirror) {
@@ -562,13 +573,15 @@ void EmulatorApp::reset_to_static_impl(bool mirror) {
     }
     profile_colors_.clear();
     if (!current_rom_) return;
-    const JsonLoad db = _safe_load_json(db_path_);
-    if (!db.ok || !db.value.is_object()) return;
-    const auto record = db.value.find(*current_rom_);
-    if (record == db.value.end() || !record->is_object()) return;
-    const auto controls = record->find("controls");
-    if (controls == record->end() || !controls->is_object()) return;
-    for (auto it = controls->begin(); it != controls->end(); ++it) {
+    json controls;
+    with_game_db([&](const json& db) {
+        const auto record = db.find(*current_rom_);
+        if (record == db.end() || !record->is_object()) return;
+        const auto found = record->find("controls");
+        if (found != record->end() && found->is_object()) controls = *found;
+    });
+    if (!controls.is_object()) return;
+    for (auto it = controls.begin(); it != controls.end(); ++it) {
         VirtualLED* l = led(it.key());
         if (!l) continue;
         const auto colour = _parse_hw_color(*it);
@@ -592,10 +605,10 @@ void EmulatorApp::on_game_selected(const std::string& rom_key) {
 void EmulatorApp::load_db_list() {
     if (!game_list_) return;
     game_list_->clear();
-    const JsonLoad db = _safe_load_json(db_path_);
-    if (!db.ok || !db.value.is_object()) return;
     std::vector<std::string> keys;
-    for (auto it = db.value.begin(); it != db.value.end(); ++it) keys.push_back(it.key());
+    with_game_db([&](const json& db) {
+        for (auto it = db.begin(); it != db.end(); ++it) keys.push_back(it.key());
+    });
     std::sort(keys.begin(), keys.end());
     const QSignalBlocker quiet(game_list_);
     for (const auto& k : keys) game_list_->addItem(QString::fromStdString(k));

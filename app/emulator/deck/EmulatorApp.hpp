@@ -77,6 +77,12 @@ public:
     EmulatorApp(const EmulatorApp&) = delete;
     EmulatorApp& operator=(const EmulatorApp&) = delete;
 
+    // Takes the game records from the application's catalogue instead of
+    // reading the database file (the file is large, and a preview is shown on
+    // every selection and search key).
+    using GameDbSource = std::function<const json&()>;
+    void set_game_db_source(GameDbSource source) { db_source_ = std::move(source); }
+
     // Chooses the deck and reloads picture and layout. Never throws.
     void load_environment();
     void load_profile_by_rom(const std::string& rom_key);
@@ -163,6 +169,9 @@ private:
     bool may_mirror();
     void paint_all(const std::optional<std::string>& colour, bool mirror);
     void reset_to_static_impl(bool mirror);
+    // The catalogue's records, else the file's ({} when it does not parse).
+    template <class Use>
+    void with_game_db(const Use& use) const;
     void run_step(Step step);
     void arm_step(Step step, int interval_ms);
     void animate_rainbow();
@@ -176,6 +185,7 @@ private:
 
     DeckStore store_;
     std::filesystem::path db_path_;
+    GameDbSource db_source_;
     int target_w_;
     bool show_sidebar_;
     HwSet hw_set_;

@@ -18,9 +18,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "vx/json_object_map.hpp"
+
 namespace vx {
 
-using json = nlohmann::ordered_json;
+// Keeps key order as read or set; see json_object_map.hpp.
+using json = nlohmann::basic_json<IndexedOrderedMap>;
 namespace fs = std::filesystem;
 
 struct JsonLoad {

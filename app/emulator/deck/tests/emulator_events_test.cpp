@@ -99,6 +99,24 @@ TEST_F(DeckEvents, TheStopFlashBlinksRedThenRestoresTheGame) {
     EXPECT_EQ(sets.back(), (std::pair<std::string, DeckRgb>{"P1_A", {0, 255, 0}}));
 }
 
+// In the main window the records come from the catalogue's memory, edits not
+// yet saved included; the file is not read for a preview.
+TEST_F(DeckEvents, StoredColoursComeFromTheCatalogueWhenTheDeckHasOne) {
+    auto deck = make();
+    json db = json::parse(R"({"sf2": {"controls": {"P1_A": "#0000ff", "P1_C": "#ff0000"}}})");
+    int reads = 0;
+    deck->set_game_db_source([&]() -> const json& { return ++reads, db; });
+    fs::remove(root.root() / "db.json");
+    deck->load_profile_by_rom("sf2");
+    EXPECT_EQ(shown(*deck), (Shown{"#0000ff", "off", "#ff0000"}));
+    db["sf2"]["controls"]["P1_B"] = "#00ff00";
+    deck->reset_to_static();
+    EXPECT_EQ(shown(*deck), (Shown{"#0000ff", "#00ff00", "#ff0000"}));
+    EXPECT_EQ(reads, 2);
+    deck->load_profile_by_rom("absent");
+    EXPECT_EQ(shown(*deck), (Shown{"off", "off", "off"}));
+}
+
 TEST_F(DeckEvents, EventsResolveAliasesAndRunOneAtATime) {
     auto deck = make();
     deck->trigger_event("START");

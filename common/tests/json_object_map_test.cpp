@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vx/json_io.hpp"
+
+using namespace vx;
+
+namespace {
+
+// Keys in an order that is neither sorted nor the order of their numbers.
+std::string scrambled_key(int i, int n) { return "rom_" + std::to_string((static_cast<long long>(i) * 7919) % n); }
+
+std::vector<std::pair<std::string, json>> members_of(const json& obj) {
+    std::vector<std::pair<std::string, json>> out;
+    for (auto it = obj.begin(); it != obj.end(); ++it) out.emplace_back(it.key(), it.value());
+    return out;
+}
+
+}  // namespace
+
+// Every record and colour map is an object: a small one carries no more than a
+// plain member list and one pointer.
+static_assert(sizeof(json::object_t) <= sizeof(std::vector<std::pair<const std::string, json>>) + sizeof(void*));
+
+TEST(JsonObjectMap, HundredThousandKeyObjectReadsBackInOrderByteForByte) {
+    constexpr int N = 100000;
+    std::string text = "{\n";
+    for (int i = 0; i < N; ++i) {
+        text += "    \"" + scrambled_key(i, N) + "\": ";
+        switch (i % 3) {
+            case 0: text += std::to_string(i); break;
+            case 1: text += "\"Caf\\u00e9 " + std::to_string(i) + "\""; break;
+            default: text += "{\n        \"events\": {},\n        \"title\": \"t\"\n    }"; break;
+        }
+        text += i + 1 < N ? ",\n" : "\n";
+    }
+    text += "}";
+
+    const JsonLoad loaded = parse_json_text(text);
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    ASSERT_EQ(loaded.value.size(), static_cast<size_t>(N));
+    EXPECT_EQ(dump_file_form(loaded.value, 4), text);
+    EXPECT_EQ(loaded.value.at(scrambled_key(3, N)), 3);
+    EXPECT_EQ(loaded.value.at(scrambled_key(N - 2, N)).at("title"), "t");
+    EXPECT_FALSE(loaded.value.contains("rom_" + std::to_string(N)));
+}
+
+// Every edit the library offers must leave order and look-ups as a plain list
+// of members would, below and above the size where the index starts.
+TEST(JsonObjectMap, EditsKeepOrderAndLookupsBelowAndAboveTheIndexSize) {
+    for (const int n : {5, 63, 64, 65, 300}) {
+        SCOPED_TRACE(n);
+        json obj = json::object();
+        std::vector<std::pair<std::string, json>> expect;
+        for (int i = 0; i < n; ++i) {
+            obj[scrambled_key(i, n)] = i;
+            expect.emplace_back(scrambled_key(i, n), i);
+        }
+        EXPECT_EQ(obj.get_ref<const json::object_t&>().indexed(), n >= 64);
+        // Setting an existing key keeps its place.
+        obj[expect[n / 2].first] = "changed";
+        expect[n / 2].second = "changed";
+        // Erasing by key and by iterator closes the gap in order.
+        const std::vector<std::string> erased = {expect[1].first, expect[0].first};
+        EXPECT_EQ(obj.erase(expect[1].first), 1u);
+        expect.erase(expect.begin() + 1);
+        obj.erase(obj.find(expect[0].first));
+        expect.erase(expect.begin());
+        EXPECT_EQ(obj.erase("absent"), 0u);
+        // A key added after the erasures goes to the end and is found.
+        obj["new"] = true;
+        expect.emplace_back("new", true);
+        obj.emplace("new", false);  // an existing key is not replaced by emplace
+
+        EXPECT_EQ(members_of(obj), expect);
+        for (const auto& [key, value] : expect) {
+            ASSERT_TRUE(obj.contains(key)) << key;
+            EXPECT_EQ(obj.at(key), value) << key;
+            EXPECT_EQ(obj.find(key).key(), key);
+        }
+        for (const auto& key : erased) EXPECT_FALSE(obj.contains(key)) << key;
+
+        // A copy and the original are independent, and the copy finds its keys.
+        json copy = obj;
+        copy.erase(expect.back().first);
+        EXPECT_TRUE(obj.contains(expect.back().first));
+        EXPECT_FALSE(copy.contains(expect.back().first));
+        EXPECT_EQ(copy.at(expect.front().first), expect.front().second);
+
+        obj.clear();
+        EXPECT_TRUE(obj.empty());
+        EXPECT_FALSE(obj.contains(expect.front().first));
+        obj["again"] = 1;
+        EXPECT_EQ(obj.size(), 1u);
+    }
+}
+
+TEST(JsonObjectMap, DuplicateKeyInTextKeepsFirstPlaceAndLastValue) {
+    for (const int n : {3, 80}) {
+        SCOPED_TRACE(n);
+        std::string text = "{", expect = "{";
+        for (int i = 0; i < n; ++i) {
+            text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+            expect += "\"k" + std::to_string(i) + "\":" + (i == 0 || i == 2 ? "\"late\"" : std::to_string(i)) + ",";
+        }
+        text += "\"k2\":\"late\",\"k0\":\"late\",\"tail\":1}";
+        expect += "\"tail\":1}";
+        const JsonLoad loaded = parse_json_text(text);
+        ASSERT_TRUE(loaded.ok) << loaded.error;
+        EXPECT_EQ(loaded.value.dump(), expect);
+        EXPECT_EQ(loaded.value.at("k2"), "late");
+    }
+}
