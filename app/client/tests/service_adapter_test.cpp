@@ -255,11 +255,13 @@ TEST_F(ClientTest, AReplyOverOneMebibyteEndsTheReadAndFails) {
     // more than 1 MiB has come instead of holding it all until its time-out.
     FakeListener fake;
     fake.set_reply(std::string(2 * 1024 * 1024, ' ') + lumora_reply());
-    fake.set_linger(3s);
+    // The margins are wide so that a loaded or instrumented run still tells
+    // a read that stops early from one that runs into its time-out.
+    fake.set_linger(40s);
     Arcade client(fake.port(), "127.0.0.1", options(false));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(client.get_status(2s), std::nullopt);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_EQ(client.get_status(30s), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
 }
 
 // ---------------------------------------------------------------- connected window

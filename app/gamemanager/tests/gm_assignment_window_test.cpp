@@ -3,6 +3,9 @@
 // wrote to a loopback listener recording the requests.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <QApplication>
 #include <QListWidget>
 #include <QTest>
@@ -85,10 +88,18 @@ TEST(GmAssignWindow, ABindingWithASavedMapIsWhatTheDispatcherSends) {
     const auto r = vt::run({cuevane.string(), "galaga", "--event", "GAME_START", "--port", std::to_string(service.port())},
                            vt::clean_env(), 20s, root.path());
     EXPECT_EQ(r.exit_code, 0);
+    // The listener records a connection on its own thread, which may come
+    // after the dispatcher has ended.
+    const std::string animation_request = R"({"command": "ANIMATION", "type": "RAINBOW"})";
     std::string bytes;
-    for (const auto& c : service.connections()) bytes += c.bytes;
+    for (const auto until = std::chrono::steady_clock::now() + 20s;;) {
+        bytes.clear();
+        for (const auto& c : service.connections()) bytes += c.bytes;
+        if (bytes.find(animation_request) != std::string::npos || std::chrono::steady_clock::now() > until) break;
+        std::this_thread::sleep_for(10ms);
+    }
     const auto state = bytes.find("STATE_UPDATE");
-    const auto animation = bytes.find(R"({"command": "ANIMATION", "type": "RAINBOW"})");
+    const auto animation = bytes.find(animation_request);
     ASSERT_NE(state, std::string::npos) << bytes;
     ASSERT_NE(animation, std::string::npos) << bytes;
     EXPECT_LT(state, animation);
