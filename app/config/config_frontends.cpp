@@ -128,7 +128,9 @@ void ControllerConfigTab::_browse_frontend(const std::string& row) {
         if (!chosen) return;
         fill(ROW_PLUGINS, *chosen);
     } else {
-        const auto chosen = d.open_file("Select CuevaneV2.exe", {{"EXE", "*.exe"}, {"All files", "*.*"}});
+        std::vector<FileFilter> filters;
+        for (const auto& [name, patterns] : dispatcher_file_filters()) filters.push_back({name, patterns});
+        const auto chosen = d.open_file(DIALOG_PICK_DISPATCHER, filters);
         if (!chosen) return;
         fill(ROW_DISPATCHER, *chosen);
     }

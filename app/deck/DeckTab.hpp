@@ -60,6 +60,7 @@ public:
     void _set_controller_mode(const std::string& mode) override;
     QListWidget* game_listbox() override;
     void clear_game_search() override;
+    std::string game_search_text() const override;
     void set_game_search(const std::string& text) override;
     std::string game_detail(const std::string& key) const override;
 

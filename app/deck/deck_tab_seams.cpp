@@ -17,6 +17,10 @@ void DeckTab::clear_game_search() {
     game_search->clear();
 }
 
+std::string DeckTab::game_search_text() const {
+    return game_search ? game_search->text().toStdString() : std::string();
+}
+
 void DeckTab::set_game_search(const std::string& text) {
     if (game_search) {
         const QSignalBlocker quiet(game_search.data());

@@ -40,9 +40,10 @@ public:
     // Start-up's LED profile steps.
     virtual void create_default_profile() = 0;
     virtual void autoload_last_profile() = 0;
-    // The self-test's reach: the title list's search text set (and the list
-    // refilled), and a shown detail of the selected game ("profile_rom", ...).
-    // Until the tab answers, nothing and an empty text.
+    // The self-test's reach: the title list's search text read and set (and
+    // the list refilled), and a shown detail of the selected game
+    // ("profile_rom", ...). Until the tab answers, nothing and an empty text.
+    virtual std::string game_search_text() const { return {}; }
     virtual void set_game_search(const std::string& text) { (void)text; }
     virtual std::string game_detail(const std::string& key) const { (void)key; return {}; }
 };

@@ -67,7 +67,9 @@ void ArcadeGUI_V2::show_tester_menu(int screen_x, int screen_y) {
     menu->setStyleSheet(QString::fromStdString("QMenu { background: " + color("SURFACE_LIGHT") +
                                                "; color: white; }"));
     for (const ArcadeTester::Entry& entry : ArcadeTester::menu()) {
-        QAction* action = menu->addAction(QString::fromStdString(entry.label));
+        // An action's "&" marks a keyboard mnemonic; the entries' own "&"
+        // (Pin 1 & 17) is text.
+        QAction* action = menu->addAction(QString::fromStdString(entry.label).replace('&', "&&"));
         connect(action, &QAction::triggered, this, [this, routine = entry.routine, label = entry.label] {
             guarded(label, [&] {
                 if (led_loop_) led_loop_->run_external_test(routine);

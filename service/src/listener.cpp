@@ -245,7 +245,12 @@ void RequestListener::Impl::accept_next() {
     });
 }
 
-RequestListener::RequestListener(StateManager& mgr) : impl_(std::make_unique<Impl>(mgr)) {}
+// The worker starts here, before the thread that serves: a service stopped
+// right after it started then joins a thread that exists, instead of reading
+// the handle while serve() would still be writing it.
+RequestListener::RequestListener(StateManager& mgr) : impl_(std::make_unique<Impl>(mgr)) {
+    impl_->worker = std::thread([impl = impl_.get()] { impl->work(); });
+}
 
 RequestListener::~RequestListener() { stop(); }
 
@@ -337,7 +342,6 @@ void run_event_loop(asio::io_context& io) {
 }  // namespace
 
 void RequestListener::serve() {
-    impl_->worker = std::thread([this] { impl_->work(); });
     impl_->accept_next();
     std::vector<std::thread> helpers;
     for (int i = 1; i < IO_THREADS; ++i) helpers.emplace_back([this] { run_event_loop(impl_->io); });

@@ -20,6 +20,7 @@ namespace {
 constexpr const char* FIXED_DISPATCHER = "F:\\Arcade\\Vexilon\\CuevaneV2.exe";
 constexpr const char* FIXED_LOG = "F:\\Arcade\\Vexilon\\data\\logs\\cuevane-io.log";
 constexpr const char* DISPATCHER_FILE = "CuevaneV2.exe";
+constexpr const char* LINUX_DISPATCHER_FILE = "Cuevane";  // the dispatcher's name in a Linux installation
 constexpr const char* LOG_FILE = "cuevane-io.log";
 
 bool is_file(const fs::path& p) {
@@ -99,12 +100,20 @@ std::string FrontendInstaller::_default_dispatch_path() const {
     for (const auto& dir : program_dirs_) {
         candidates.push_back(dir / DISPATCHER_FILE);
 #ifndef _WIN32
-        candidates.push_back(dir / "Cuevane");  // the dispatcher's name in a Linux installation
+        candidates.push_back(dir / LINUX_DISPATCHER_FILE);
 #endif
     }
     for (const auto& c : candidates)
         if (is_file(c)) return path_to_utf8(c);
     return FIXED_DISPATCHER;
+}
+
+std::vector<std::pair<std::string, std::string>> dispatcher_file_filters() {
+#ifdef _WIN32
+    return {{"EXE", "*.exe"}, {"All files", "*.*"}};
+#else
+    return {{"Cuevane", std::string(LINUX_DISPATCHER_FILE) + " " + DISPATCHER_FILE}, {"All files", "*"}};
+#endif
 }
 
 std::string FrontendInstaller::_default_log_path() const {

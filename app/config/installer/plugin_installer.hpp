@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vx::app {
@@ -43,6 +44,11 @@ inline constexpr const char* DIALOG_PICK_ATTRACT_CFG = "Select attract.cfg";
 inline constexpr const char* DIALOG_PICK_PLUGINS_DIR = "Select Attract plugins folder";
 inline constexpr const char* DIALOG_PICK_DISPATCHER = "Select CuevaneV2.exe";
 inline constexpr const char* DIALOG_PICK_BACKUP = "Select attract.cfg backup to restore";
+
+// The dispatcher picker's filters: an "EXE" filter on Windows; elsewhere the
+// dispatcher's own names first (a Linux build has no extension, which both
+// "*.exe" and "*.*" hide). Each is a display name and blank-separated globs.
+std::vector<std::pair<std::string, std::string>> dispatcher_file_filters();
 
 // The box's four paths: the three rows as typed, and the log path (from its
 // settings key or its default; it has no row).

@@ -281,20 +281,28 @@ class VexBridge
 	}
 
 	// Front-end start is sent once per run of the front-end: on the first
-	// layout start that is neither the intro nor the screen saver. The
-	// front-end's table that outlives the script machine remembers that it
-	// is still due while the intro plays.
-	function start_pending( value )
+	// layout start that is neither the intro nor the screen saver. A
+	// displays menu with a layout of its own is loaded as a front-end start
+	// too, each time it is shown, so the start is remembered as sent until
+	// the front-end quits. The front-end's table that outlives the script
+	// machine holds both marks: the start still due while the intro plays,
+	// and the start sent.
+	function remember( key, value )
 	{
-		try { fe.nv[ "vexbridge_start_pending" ] <- value; } catch ( e ) {}
+		try { fe.nv[ key ] <- value; } catch ( e ) {}
 	}
 
-	function is_start_pending()
+	function remembered( key )
 	{
-		try { return ( "vexbridge_start_pending" in fe.nv ) && fe.nv[ "vexbridge_start_pending" ] == true; }
+		try { return ( key in fe.nv ) && fe.nv[ key ] == true; }
 		catch ( e ) {}
 		return false;
 	}
+
+	function start_pending( value ) { remember( "vexbridge_start_pending", value ); }
+	function is_start_pending() { return remembered( "vexbridge_start_pending" ); }
+	function start_sent( value ) { remember( "vexbridge_start_sent", value ); }
+	function was_start_sent() { return remembered( "vexbridge_start_sent" ); }
 
 	// The front-end moves the selection after ToNewSelection, so only
 	// FromOldSelection sees the new game as the current one. Game ends show as
@@ -306,13 +314,14 @@ class VexBridge
 		if ( ttype == Transition.EndLayout && var == FromTo.Frontend )
 		{
 			start_pending( false );
+			start_sent( false );
 			dispatch_event( "FE_QUIT" );
 			return false;
 		}
 
 		if ( intro_active() )
 		{
-			if ( ttype == Transition.StartLayout && var == FromTo.Frontend )
+			if ( ttype == Transition.StartLayout && var == FromTo.Frontend && !was_start_sent() )
 				start_pending( true );
 			return false;
 		}
@@ -325,7 +334,11 @@ class VexBridge
 			if ( var == FromTo.Frontend || is_start_pending() )
 			{
 				start_pending( false );
-				dispatch_event( "FE_START" );
+				if ( !was_start_sent() )
+				{
+					start_sent( true );
+					dispatch_event( "FE_START" );
+				}
 			}
 			else if ( var == FromTo.ScreenSaver )
 				dispatch_event( "SCREENSAVER_STOP" );

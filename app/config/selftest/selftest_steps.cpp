@@ -166,9 +166,10 @@ json SmokeSteps::vexilon() {
     select_page("main");
     QListWidget* list = host_.deck().game_listbox();
     if (!list || list->count() == 0) fail("Vexilon game list is empty");
+    const std::string remembered = host_.deck().game_search_text();
     host_.deck().set_game_search("x");
     runner_.log("Vexilon filter 'x' -> " + std::to_string(list->count()) + " rows");
-    host_.deck().set_game_search("");
+    host_.deck().set_game_search(remembered);
     const int games = list->count();
 
     std::vector<std::string> keys;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -419,6 +420,37 @@ TEST_F(ConfigTab, FrontendsBoxInstallsAndRestoresThroughTheInstaller) {
     EXPECT_EQ(host_->prompts.shown.back(),
               (ScriptedDialogs::Shown{"error", "Frontend Install", "Select a valid Attract plugins folder."}));
     EXPECT_TRUE(tab_->button("INSTALL (COMING SOON)")->disabled());
+}
+
+// The dispatcher picker opens on a filter that shows this platform's
+// dispatcher: off Windows the build names it Cuevane, without an extension.
+TEST_F(ConfigTab, CuevaneBrowseOpensOnAFilterThatShowsThisPlatformsDispatcher) {
+#ifdef _WIN32
+    const std::vector<std::string> shown_names = {"CuevaneV2.exe"};
+    const std::string filters = "EXE (*.exe);;All files (*.*)";
+#else
+    const std::vector<std::string> shown_names = {"Cuevane", "CuevaneV2.exe"};
+    const std::string filters = "Cuevane (Cuevane CuevaneV2.exe);;All files (*)";
+#endif
+    const fs::path exe = root_ / shown_names.front();
+    write_text(exe, "dispatcher");
+    start();
+    host_->prompts.files.push_back(exe.string());
+    click("BROWSE Cuevane");
+    ASSERT_FALSE(host_->prompts.shown.empty());
+    const auto& picker = host_->prompts.shown.back();
+    EXPECT_EQ(picker, (ScriptedDialogs::Shown{"open", "Select CuevaneV2.exe", filters}));
+    // What the dialog lists under its first and its catch-all filter.
+    const QString first = QString::fromStdString(filters.substr(0, filters.find(";;")));
+    const QString first_patterns = first.section('(', 1).chopped(1);
+    const QString all_patterns = QString::fromStdString(filters).section(";;", 1).section('(', 1).chopped(1);
+    for (const std::string& name : shown_names) {
+        EXPECT_TRUE(QDir::match(first_patterns, QString::fromStdString(name))) << name;
+        EXPECT_TRUE(QDir::match(all_patterns, QString::fromStdString(name))) << name;
+    }
+    EXPECT_FALSE(QDir::match(first_patterns, "Lumora"));
+    EXPECT_EQ(tab_->path_entry("Cuevane")->text().toStdString(), exe.string());
+    EXPECT_EQ(settings_file()["frontend_dispatch_exe_path"], exe.string());
 }
 
 }  // namespace

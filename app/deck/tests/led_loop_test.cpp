@@ -512,13 +512,24 @@ TEST_F(LoopLive, AllOffUnderDev20DarkensLedsSharedByTwoNamesAndLeavesTheSettings
     ASSERT_EQ(host_->model().service.cab->pinmap(), "DEV20");
     leds()["P1_C"]["primary"] = RED;  // an LED P1_C shares with another name
     loop().apply_settings_to_hardware();
-    ASSERT_FALSE(service_->wait_for_frame(0, [](const json& px) { return !all_black(px); }).is_null());
+    // Each send is a connection of its own, and the service may take two that
+    // arrive together in either order: ALL OFF goes once this APPLY is lit
+    // (the first one's default colours are lit too).
+    std::size_t p1c = 0;
+    for (const auto& [name, index] : host_->model().service.cab->_name_to_index())
+        if (name == "P1_C") p1c = static_cast<std::size_t>(index);
+    ASSERT_FALSE(service_->wait_for_frame(0, [&](const json& px) { return px.size() > p1c && px[p1c] == RED; }).is_null());
 
     loop().all_off();
-    const std::size_t dark = service_->frame_count();
-    EXPECT_FALSE(service_->wait_for_frame(dark, all_black).is_null()) << "an LED stayed lit through its other name";
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(all_black(service_->frames().back().pixels)) << service_->frames().back().pixels.dump();
+    const std::size_t sent = service_->frame_count();
+    ASSERT_FALSE(service_->wait_for_frame(sent, all_black).is_null()) << "an LED stayed lit through its other name";
+    // And it stays dark: the first dark frame and the five after it.
+    const auto seen = service_->frames();
+    std::size_t dark = sent;
+    while (!all_black(seen.at(dark).pixels)) ++dark;
+    ASSERT_FALSE(service_->wait_for_frame(dark + 5, [](const json&) { return true; }).is_null());
+    const auto frames = service_->frames();
+    for (std::size_t i = dark; i < frames.size(); ++i) EXPECT_TRUE(all_black(frames[i].pixels)) << frames[i].pixels.dump();
     EXPECT_EQ(testing::read_text(settings), "{\"effects_enabled\": true}\n");
 }
 

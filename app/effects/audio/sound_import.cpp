@@ -232,6 +232,9 @@ SoundImport::~SoundImport() {
     }
     // A job still running finishes its own step and hands back to nobody.
     jobs_.join_all();
+    // An owner that goes without close() (a tab or a test torn down) must not
+    // leave its converted sound or its cut in the temporary folder.
+    close();
 }
 
 int SoundImport::running_jobs() const { return channel_->running.load(); }

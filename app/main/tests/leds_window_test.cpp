@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QMenu>
 #include <QTest>
 
@@ -101,8 +102,13 @@ TEST_F(LedsWindow, LedTestOffersTheThreeRoutinesOrSaysTheTesterIsMissing) {
     gui_->show_tester_menu(20, 20);
     QMenu* menu = gui_->tester_menu();
     ASSERT_NE(menu, nullptr);
+    // The text as the menu paints it: mnemonic markers taken out, "&&" shown
+    // as "&"; no entry carries a keyboard mnemonic.
     std::vector<std::string> entries;
-    for (QAction* a : menu->actions()) entries.push_back(a->text().toStdString());
+    for (QAction* a : menu->actions()) {
+        entries.push_back(a->iconText().toStdString());
+        EXPECT_TRUE(QKeySequence::mnemonic(a->text()).isEmpty()) << a->text().toStdString();
+    }
     EXPECT_EQ(entries, (std::vector<std::string>{"Quick Sanity Test (Pin 1 & 17)", "Pin Finder (Cycle RGBW)",
                                                  "Attract Mode (Rainbow)"}));
     menu->close();

@@ -20,7 +20,7 @@ int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 int main() {
     Display* d = XOpenDisplay(nullptr);
     if (!d) {
-        std::fprintf(stderr, "fake tray host: cannot open the display\n");
+        std::fprintf(stderr, "fake tray host: cannot open the display \"%s\"\n", XDisplayName(nullptr));
         return 1;
     }
     XSetErrorHandler(ignore_x_error);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace vx::testing {
 namespace {
@@ -28,6 +29,20 @@ std::optional<fs::path> on_path(const std::string& name) {
         if (!dir.empty() && fs::exists(p)) return p;
     }
     return std::nullopt;
+}
+
+// The display an X server started with "-displayfd 1" names on its standard
+// output once it accepts clients, or "" after the time-out. Its error output
+// does not count: a server that finds lower displays taken says so there
+// before it has a display at all.
+std::string displayfd_number(Process& server, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        const std::string out = server.out();
+        if (out.find('\n') != std::string::npos) return ":" + trim(out);
+        std::this_thread::sleep_for(10ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return "";
 }
 
 void expect_ping(int port) {
@@ -89,8 +104,8 @@ TEST(LumoraTray, ShowsIconOnTrayHostAndKeepsServing) {
     const auto xvfb = on_path("Xvfb");
     if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
     Process server({xvfb->string(), "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "320x240x24"});
-    ASSERT_TRUE(server.wait_for_output("\n", 10s)) << server.err();
-    const std::string display = ":" + trim(server.out());
+    const std::string display = displayfd_number(server, 10s);
+    ASSERT_FALSE(display.empty()) << server.err();
 
     const struct {
         const char* name;

@@ -262,6 +262,39 @@ TEST(PluginScript, EventsAtTheRightTransitionsOnly) {
     EXPECT_EQ(script().find("FE_START"), script().rfind("FE_START"));
 }
 
+// A displays menu with a layout of its own starts as a front-end start each
+// time it is shown: the start is sent on the first of them only, and only a
+// quit makes it due again.
+TEST(PluginScript, FrontEndStartIsSentOncePerRun) {
+    EXPECT_NE(member("start_sent").find("remember( \"vexbridge_start_sent\", value );"), std::string::npos);
+    EXPECT_NE(member("was_start_sent").find("return remembered( \"vexbridge_start_sent\" );"), std::string::npos);
+    EXPECT_NE(member("remember").find("fe.nv[ key ] <- value;"), std::string::npos);
+    EXPECT_NE(member("remembered").find("( key in fe.nv ) && fe.nv[ key ] == true"), std::string::npos);
+
+    const std::string cb = member("on_transition");
+    const auto start_case = cb.find("case Transition.StartLayout:");
+    ASSERT_NE(start_case, std::string::npos);
+    const std::string start = cb.substr(start_case, cb.find("break;", start_case) - start_case);
+    const auto guard = start.find("if ( !was_start_sent() )");
+    ASSERT_NE(guard, std::string::npos) << start;
+    const auto mark = start.find("start_sent( true );", guard);
+    const auto send = start.find("dispatch_event( \"FE_START\" );", guard);
+    ASSERT_NE(mark, std::string::npos);
+    ASSERT_NE(send, std::string::npos);
+    // Marked before the send, inside the guard's own block.
+    EXPECT_LT(mark, send);
+    EXPECT_EQ(start.substr(guard, send - guard).find('}'), std::string::npos);
+
+    // A front-end start during the intro leaves the start due only when none was sent.
+    const auto intro = cb.find("if ( intro_active() )");
+    const std::string intro_block = cb.substr(intro, cb.find("return false;", intro) - intro);
+    EXPECT_NE(intro_block.find("var == FromTo.Frontend && !was_start_sent()"), std::string::npos) << intro_block;
+    // The quit makes the next run's start due.
+    const auto quit = cb.find("ttype == Transition.EndLayout && var == FromTo.Frontend");
+    const std::string quit_block = cb.substr(quit, intro - quit);
+    EXPECT_LT(quit_block.find("start_sent( false );"), quit_block.find("dispatch_event( \"FE_QUIT\" )"));
+}
+
 TEST(PluginScript, DispatchLogsFailedStartsAndSkipsAnEmptyCommand) {
     const std::string d = member("dispatch");
     EXPECT_LT(d.find("if ( exe == null || exe == \"\" )"), d.find("plugin_command_bg"));

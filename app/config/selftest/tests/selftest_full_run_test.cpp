@@ -1,6 +1,6 @@
 // The whole self-test, holds included (about 66 s), in the real main window
-// against the real service in emulator mode, with the test sound made by
-// ffmpeg in the root's assets folder. Afterwards every store it touched is as
+// against the real service in emulator mode, with the test sound the build
+// ships in its assets. Afterwards every store it touched is as
 // it was, earlier test-named records and look-alikes included.
 #include <cstdlib>
 #include <map>
@@ -55,16 +55,17 @@ protected:
         if (old_tmpdir_) setenv("TMPDIR", old_tmpdir_->c_str(), 1);
         else unsetenv("TMPDIR");
     }
-    // The test sound among the assets of the working folder: four seconds
-    // of tone bursts.
-    bool make_sound() {
+    // The test sound the build ships in its root's assets, among the assets
+    // of the working folder (the test program does not stand in that root).
+    bool take_shipped_sound() {
+        const char* build_root = std::getenv("VX_BUILD_ROOT");
+        if (!build_root) return false;
+        const fs::path shipped = fs::path(build_root) / "assets" / "SmokeTest.mp3";
         fs::create_directories(root_.path() / "assets");
-        const auto made = testing::run({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                        "sine=frequency=220:beep_factor=4:duration=4", "-ac", "2",
-                                        (root_.path() / "assets" / "SmokeTest.mp3").string()},
-                                       testing::clean_env(), std::chrono::seconds(30));
+        std::error_code ec;
+        fs::copy_file(shipped, root_.path() / "assets" / "SmokeTest.mp3", ec);
         fs::current_path(root_.path());
-        return made.exit_code == 0;
+        return !ec;
     }
 
     fs::path tmp_;
@@ -77,7 +78,7 @@ TEST_F(SelfTestFullRun, NineStepsPassAndEveryStoreIsAsBefore) {
     testing::LiveLumora service;
     ASSERT_TRUE(service.ready()) << service.output();
     setenv("LUMORA_PORT", std::to_string(service.port()).c_str(), 1);
-    ASSERT_TRUE(make_sound());
+    ASSERT_TRUE(take_shipped_sound()) << "the build's assets hold no SmokeTest.mp3";
 
     const json earlier = {{"catalog_override", {{"title", "SmokeTest"}}}, {"controls", {{"P1_A", "1,2,3"}}}};
     const json deluxe = {{"catalog_override", {{"title", "Smoke-Test Deluxe"}}}};
@@ -141,7 +142,7 @@ TEST_F(SelfTestFullRun, QuitDuringARunClearsUpAndWhatAnInterruptedRunLeftIsNotPu
     testing::LiveLumora service;
     ASSERT_TRUE(service.ready()) << service.output();
     setenv("LUMORA_PORT", std::to_string(service.port()).c_str(), 1);
-    ASSERT_TRUE(make_sound());
+    ASSERT_TRUE(take_shipped_sound()) << "the build's assets hold no SmokeTest.mp3";
 
     // What a run stopped before its clean-up (by an older build) left: its
     // own game, button map and animation, each carrying the run's marker.

@@ -14,12 +14,15 @@ TEST_F(SelfTestWindow, StopAfterTheFirstStepTakesAwayTheTestGameAndItsButtonMapA
         "aaa": {"catalog_override": {"title": "Alpha"}}})");
     start();
     const json led_before = gui_->state().deck.led_state;
+    // The game total is counted under the operator's own search, which the
+    // step puts back after its 'x' filter.
+    gui_->deck().set_game_search("street");
     press(Qt::Key_F12);
     ASSERT_TRUE(runner_->running());
     ASSERT_TRUE(QTest::qWaitFor([&] { return runner_->results().size() == 1; }, 5000));
     const auto& first = runner_->results().front();
     EXPECT_TRUE(first.passed) << first.detail;
-    EXPECT_TRUE(first.detail.starts_with("games=2 rom=smoketest controls=")) << first.detail;
+    EXPECT_TRUE(first.detail.starts_with("games=1 rom=smoketest controls=")) << first.detail;
     EXPECT_TRUE(first.detail.ends_with(" keymap=SmokeTest")) << first.detail;
     const fs::path keymap = keymap_dir() / "SmokeTest.json";
     ASSERT_TRUE(fs::exists(keymap));

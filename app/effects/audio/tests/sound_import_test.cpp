@@ -277,6 +277,9 @@ TEST_F(SoundImportTest, TrimmedPreviewIsCutOnceAndFollowsTheWindow) {
     ASSERT_TRUE(sound->_prepare_trimmed_preview_wav());
     EXPECT_FALSE(fs::exists(*second));
     EXPECT_EQ(wavs_left().size(), 1u);
+    // An owner torn down without close() takes its cut with it.
+    sound.reset();
+    EXPECT_TRUE(wavs_left().empty());
 }
 
 TEST_F(SoundImportTest, BuildSequenceSlicesButKeepsTheWholeAnalysis) {
