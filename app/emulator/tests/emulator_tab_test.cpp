@@ -439,7 +439,9 @@ TEST_F(EmulatorTabTest, AClickOnTheDeckReachesTheRealServicesFrames) {
     EmulatorTab& tab = build();
     VirtualLED* a = tab.vyra_emulator()->led("P1_A");
     ASSERT_TRUE(a);
-    if (a->is_lit) tab.vyra_emulator()->_on_canvas_click(a->x(), a->y());
+    // Dark without a send: a click that darkened it would be a send of its
+    // own, which the service may take after the next one when both arrive together.
+    a->set_color(std::nullopt);
     tab.vyra_emulator()->_on_canvas_click(a->x(), a->y());
     ASSERT_EQ(a->colour(), "#00E5FF");
 
