@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QPointer>
@@ -160,7 +161,18 @@ private:
     QPointer<QListWidget> event_list_;
     QPointer<QLabel> fx_status_;
 
-    LabelMap label_to_rom_;
+    // The game list holds every game of the catalogue; a search hides the
+    // rows it does not match instead of refilling the list, which a key in
+    // a collection of 10,000 games took a second to do.
+    struct ListedGame {
+        std::string label, rom, label_lower, rom_lower;
+    };
+    void _vyra_filter_list();
+    void select_listed_row(int row);
+    LabelMap label_to_rom_;                                  // every game, in catalogue order
+    std::vector<ListedGame> listed_;                         // by row of the list
+    std::unordered_map<std::string, int> row_of_label_;      // label -> row
+    std::unordered_map<std::string, std::string> label_of_rom_;  // trimmed lower-case ROM -> first label
     std::optional<std::string> vyra_last_rom_;
     std::vector<EventAssignment> event_cache_;
 };

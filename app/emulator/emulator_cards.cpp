@@ -60,7 +60,7 @@ QListWidget* list(QWidget* parent, int height, const std::string& fg, const QFon
     return l;
 }
 
-// Return in the search entry loads; every released key refills the list.
+// Return in the search entry loads; every released key filters the list.
 class SearchKeys : public QObject {
 public:
     SearchKeys(QObject* parent, std::function<void()> on_return, std::function<void()> on_release)
@@ -118,7 +118,7 @@ QWidget* EmulatorTab::build_load_game_card(QWidget* parent) {
     host_.theme()._style_search_entry(search_, "vyra");
     search_->installEventFilter(new SearchKeys(
         search_, [this] { handler("search Return", [this] { _vyra_load_selected(); }); },
-        [this] { handler("search", [this] { _vyra_refresh_list(); }); }));
+        [this] { handler("search", [this] { _vyra_filter_list(); }); }));
     search_row->addWidget(search_, 1);
     search_row->addWidget(button(c, "APPLY", 6, [this] { _vyra_apply_selected(); }));
     search_row->addWidget(button(c, "REFRESH", 7, [this] { _vyra_refresh_list(); }));
@@ -126,6 +126,8 @@ QWidget* EmulatorTab::build_load_game_card(QWidget* parent) {
     col->addLayout(search_row);
 
     listbox_ = list(c, 140, "#888", make_font(UI_FAMILY, 9));
+    // One line per title: the view lays out 10,000 rows without measuring each.
+    listbox_->setUniformItemSizes(true);
     QObject::connect(listbox_, &QListWidget::itemSelectionChanged, c,
                      [this] { handler("game list", [this] { _vyra_on_select(); }); });
     // A game selected in another list (of this window or of another window

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 
 #include "colour_text.hpp"
 #include "event_bindings.hpp"
@@ -30,12 +31,6 @@ std::vector<std::string> sorted_db_keys(const json& game_db) {
     return keys;
 }
 
-const std::string* rom_of(const LabelMap& map, const std::string& label) {
-    for (const auto& [l, r] : map)
-        if (l == label) return &r;
-    return nullptr;
-}
-
 json primary_colours(const json& led_state) {
     json out = json::object();
     if (!led_state.is_object()) return out;
@@ -46,20 +41,27 @@ json primary_colours(const json& led_state) {
 
 }  // namespace
 
+bool vyra_listed_for(const std::string& label_lower, const std::string& rom_lower, const std::string& search_lower) {
+    return search_lower.empty() || contains(label_lower, search_lower) || contains(rom_lower, search_lower);
+}
+
 VyraGameList vyra_game_list(const GameList& rows, const json& game_db, const std::string& search_text) {
     VyraGameList out;
     const std::string search = to_lower(search_text);
     if (!rows.empty()) {
+        // Label -> ROM of the labels taken so far: a collection of 100,000
+        // games is listed without comparing each title with every earlier one.
+        std::unordered_map<std::string, std::string> taken;
         for (const CatalogRow& row : rows.rows()) {
             const std::string title = trim(row.get(GameList::title_key()));
             if (title.empty()) continue;
             const std::string rom = GameList::row_rom_key(row);
             if (rom.empty()) continue;
             std::string label = title;
-            if (const std::string* taken = rom_of(out.label_to_rom, title); taken && *taken != rom)
+            if (const auto t = taken.find(title); t != taken.end() && t->second != rom)
                 label = title + " [" + rom + "]";
-            if (!search.empty() && !contains(to_lower(label), search) && !contains(to_lower(rom), search)) continue;
-            if (rom_of(out.label_to_rom, label)) continue;  // the same game listed twice
+            if (!vyra_listed_for(to_lower(label), to_lower(rom), search)) continue;
+            if (!taken.emplace(label, rom).second) continue;  // the same game listed twice
             out.label_to_rom.emplace_back(label, rom);
             out.labels.push_back(label);
         }

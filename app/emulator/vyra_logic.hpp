@@ -29,6 +29,10 @@ struct VyraGameList {
 // game; else the database keys, each under its own name.
 VyraGameList vyra_game_list(const GameList& rows, const json& game_db, const std::string& search);
 
+// Whether a game stays listed for a search text, all three in lower case: an
+// empty text lists every game.
+bool vyra_listed_for(const std::string& label_lower, const std::string& rom_lower, const std::string& search_lower);
+
 // The first game whose label or ROM key holds the search text (trimmed, lower
 // case), in catalogue order; the database keys, sorted, when the label map is
 // empty. Nothing for an empty text or no match.

@@ -12,7 +12,7 @@ void refill_keeping_highlight(QListWidget* list, const std::function<void()>& re
     refill();
     if (text.isEmpty()) return;
     const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
-    if (found.isEmpty()) return;
+    if (found.isEmpty() || found.front()->isHidden()) return;  // a search hides it
     const QSignalBlocker quiet(list);
     list->clearSelection();
     found.front()->setSelected(true);

@@ -84,7 +84,11 @@ void shutdown() {
         g_mixer_open = false;
     }
     if (g_on) {
-        SDL_Quit();
+        // The audio subsystem stays to the end of the process: quitting it
+        // joins the ALSA back end's device watch thread, which first runs one
+        // more full device listing, and on a desktop that kept QUIT waiting
+        // for up to two seconds. The device itself is closed above.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
         g_on = false;
     }
 }

@@ -28,7 +28,8 @@ bool is_on();
 // Plays a WAV file once through the mixer; false when it could not start.
 bool play_sound_once(const std::filesystem::path& wav);
 
-// Closes the mixer and the library; safe to call more than once.
+// Closes the mixer and the library (its audio subsystem stays to the end of
+// the process); safe to call more than once.
 void shutdown();
 
 }  // namespace vx::app::sdl

@@ -69,7 +69,11 @@ void type_and_erase(const char* name, QLineEdit* entry, QListWidget* list, const
         return;
     }
     entry->setFocus();
-    const auto shown = [&] { return "shown=" + std::to_string(list ? list->count() : -1); };
+    const auto shown = [&] {
+        int rows = 0;
+        for (int i = 0; list && i < list->count(); ++i) rows += list->isRowHidden(i) ? 0 : 1;
+        return "shown=" + std::to_string(list ? rows : -1);
+    };
     for (const char c : typed) timed(name, [&] { QTest::keyClick(entry, c); }, shown());
     for (size_t i = 0; i < typed.size(); ++i)
         timed(name, [&] { QTest::keyClick(entry, Qt::Key_Backspace); }, shown());

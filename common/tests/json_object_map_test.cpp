@@ -114,3 +114,22 @@ TEST(JsonObjectMap, DuplicateKeyInTextKeepsFirstPlaceAndLastValue) {
         EXPECT_EQ(loaded.value.at("k2"), "late");
     }
 }
+
+// The members' values are moved when an object grows: copying them, as the
+// vector's own growth does for a const key, copied a whole database at each
+// doubling while it was read.
+TEST(JsonObjectMap, GrowingAnObjectMovesTheValuesItHolds) {
+    json db = json::object();
+    db["first"]["colours"] = json::array({1, 2, 3});
+    const json* colours = &db["first"]["colours"];
+    for (int i = 0; i < 5000; ++i) db[scrambled_key(i, 5000)]["players"] = i;
+    EXPECT_EQ(&db["first"]["colours"], colours);
+    EXPECT_EQ(db.begin().key(), "first");
+    EXPECT_EQ(db.size(), 5001u);
+    json small = json::parse(R"({"b": {"x": [1]}, "a": 2})");
+    const json* x = &small["b"]["x"];
+    small.emplace("c", 3);
+    small["d"] = 4;
+    EXPECT_EQ(&small["b"]["x"], x);
+    EXPECT_EQ(small.dump(), R"({"b":{"x":[1]},"a":2,"c":3,"d":4})");
+}

@@ -1,8 +1,9 @@
 # The "Trevlo" board: its picture is drawn by a small program at build time,
 # its layout is a file of the assets folder. Both ship read-only in
-# assets/decks/Trevlo; the build also puts them into the root's data folder
-# (data/decks/Trevlo), where the viewer looks by default, without replacing
-# files an operator put there.
+# assets/decks/Trevlo. The build writes nothing into the root's data folder,
+# which belongs to whoever runs the programs there: an installation seeds its
+# data/decks/Trevlo (cmake/VxInstall.cmake), where the viewer looks by
+# default.
 add_executable(deckview_boardgen tools/boardgen.cpp)
 target_link_libraries(deckview_boardgen PRIVATE deckview_core)
 set_target_properties(deckview_boardgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
@@ -20,9 +21,6 @@ add_custom_command(
 
 add_custom_target(deckview_deck ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different "${DECKVIEW_LAYOUT_SRC}" "${DECKVIEW_SHIPPED_DECK}/layout.json"
-  COMMAND ${CMAKE_COMMAND} -DFROM=${DECKVIEW_SHIPPED_DECK} -DTO=${VX_APP_ROOT}/data/decks/Trevlo
-          -DSTAMPS=${CMAKE_CURRENT_BINARY_DIR}/seeded
-          -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/seed_deck.cmake"
   DEPENDS "${DECKVIEW_BOARD_PNG}" "${DECKVIEW_LAYOUT_SRC}"
   COMMENT "Laying out the Trevlo deck folder")
 add_dependencies(deckview deckview_deck)

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <tuple>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QMouseEvent>
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 
 #include "EmulatorApp.hpp"
 #include "EmulatorTab.hpp"
@@ -306,6 +309,58 @@ TEST_F(EmulatorTabTest, GameListLabelsAndLoadingAGameLeavesTheDatabaseUnchanged)
     tab._vyra_load_selected();
     EXPECT_EQ(tab.vyra_last_rom(), "sf2");
     EXPECT_EQ(tab.vyra_listbox()->selectedItems().front()->text(), "Street Fighter");
+}
+
+// A key in the search hides the rows it does not match: the list keeps its
+// items (10,000 games are not refilled on each key), its labels and nothing
+// selected, as a refilled list would; a game selected elsewhere that the
+// search hides brings every row back.
+TEST_F(EmulatorTabTest, SearchKeysHideRowsAndASelectionElsewhereShowsThemAgain) {
+    std::vector<CatalogRow> rows(3);
+    for (auto [row, title, rom] : {std::tuple{0, "Street Fighter", "sf2"}, std::tuple{1, "Street Fighter", "sf2ce"},
+                                   std::tuple{2, "Pac-Man", "pacman"}}) {
+        rows[static_cast<size_t>(row)].set("Game Name", title);
+        rows[static_cast<size_t>(row)].set("ROM Key", rom);
+    }
+    host_->model().games.rows.assign(rows);
+    EmulatorTab& tab = build();
+    QListWidget* list = tab.vyra_listbox();
+    const auto shown = [list] {
+        std::vector<std::string> out;
+        for (int i = 0; i < list->count(); ++i)
+            if (!list->isRowHidden(i)) out.push_back(list->item(i)->text().toStdString());
+        return out;
+    };
+    QListWidgetItem* const first_item = list->item(0);
+    pick(list, "Pac-Man");
+    ASSERT_EQ(tab.vyra_last_rom(), "pacman");
+
+    tab.vyra_search()->setFocus();
+    QTest::keyClicks(tab.vyra_search(), "STREET");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Street Fighter", "Street Fighter [sf2ce]"}));
+    EXPECT_EQ(list->item(0), first_item);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    QTest::keyClicks(tab.vyra_search(), " fighter [");
+    EXPECT_EQ(shown(), std::vector<std::string>{"Street Fighter [sf2ce]"});
+    // The search matches ROM keys too.
+    tab.vyra_search()->clear();
+    QTest::keyClicks(tab.vyra_search(), "pacm");
+    EXPECT_EQ(shown(), std::vector<std::string>{"Pac-Man"});
+
+    ASSERT_TRUE(tab._sync_select_vyra_game("SF2CE", false));
+    EXPECT_EQ(tab.vyra_search()->text(), "");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Pac-Man", "Street Fighter", "Street Fighter [sf2ce]"}));
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectedItems().front()->text(), "Street Fighter [sf2ce]");
+
+    // A catalogue change under a search keeps the search and drops a
+    // highlight the search hides.
+    QTest::keyClicks(tab.vyra_search(), "pac");
+    pick(list, "Pac-Man");
+    tab.vyra_search()->setText("street");
+    Q_EMIT host_->events().game_list_changed();
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Street Fighter", "Street Fighter [sf2ce]"}));
+    EXPECT_TRUE(list->selectedItems().isEmpty());
 }
 
 TEST_F(EmulatorTabTest, LoadMapAndApplyFxStatuses) {

@@ -90,6 +90,7 @@ struct IndexedOrderedMap : std::vector<std::pair<const Key, T>, Allocator> {
     template <class KeyType>
     std::pair<iterator, bool> emplace(KeyType&& key, T&& t) {
         if (const auto pos = position_of(key); pos != npos) return {this->begin() + pos, false};
+        make_room();
         Container::emplace_back(std::forward<KeyType>(key), std::forward<T>(t));
         note_appended();
         return {std::prev(this->end()), true};
@@ -169,6 +170,7 @@ struct IndexedOrderedMap : std::vector<std::pair<const Key, T>, Allocator> {
 
     std::pair<iterator, bool> insert(const value_type& value) {
         if (const auto pos = position_of(value.first); pos != npos) return {this->begin() + pos, false};
+        make_room();
         Container::push_back(value);
         note_appended();
         return {std::prev(this->end()), true};
@@ -198,6 +200,26 @@ private:
         for (size_type pos = 0; pos < this->size(); ++pos)
             if (key_compare{}(Container::operator[](pos).first, key)) return pos;
         return npos;
+    }
+
+    // A member's key is const, so the pair's move may throw and the vector's
+    // own growth copies every member, each value with all it holds: a
+    // database object of 100,000 records was copied whole at each doubling.
+    // Grown here, the keys are copied and the values moved.
+    void make_room() {
+        if (this->size() < this->capacity()) return;
+        Container bigger(this->get_allocator());
+        bigger.reserve(this->capacity() < 4 ? 4 : this->capacity() * 2);
+        size_type moved = 0;
+        try {
+            for (; moved < this->size(); ++moved) bigger.emplace_back(std::move(Container::operator[](moved)));
+        } catch (...) {
+            // A key that could not be copied leaves the map as it was.
+            for (size_type pos = 0; pos < moved; ++pos)
+                Container::operator[](pos).second = std::move(bigger[pos].second);
+            throw;
+        }
+        Container::swap(bigger);
     }
 
     void note_appended() {
