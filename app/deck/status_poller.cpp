@@ -19,6 +19,15 @@ void StatusPoller::pass() {
         guarded("service offer from the status loop", [this] { hooks_.offer(); });
         connected = is_connected(state_);
     }
+    // Only a connected client asks for status, and connected lasts a few
+    // seconds past the last answer: a service that missed them (a stall of the
+    // machine, a restart) is probed again at the status query's pace, or the
+    // strip would read DISCONNECTED for good while the service is up.
+    if (!connected && link.cab && clock_() - last_probe_ >= PROBE_INTERVAL_S) {
+        last_probe_ = clock_();
+        guarded("service probe from the status loop", [&] { link.cab->reconnect(nullptr, PROBE_TIMEOUT); });
+        connected = is_connected(state_);
+    }
     StatusStripInputs in;
     in.connected = connected;
     if (connected) in.status = _get_lumora_status(state_, false, 0.8, 0.25, clock_);

@@ -42,6 +42,9 @@ private:
     std::unique_ptr<Ticker> ticker_;
     StatusHooks hooks_;
     Clock clock_;
+    static constexpr double PROBE_INTERVAL_S = 0.8;
+    static constexpr Seconds PROBE_TIMEOUT{0.25};
+    double last_probe_ = -1e9;
 };
 
 }  // namespace vx::app

@@ -180,6 +180,29 @@ TEST_F(Connection, ApplyWithTheBoardOfflineTellsTheStripTheUpdateWaitsForTheBoar
     EXPECT_TRUE(wait_until([&] { return gui_->status_label()->text().startsWith("CONNECTED (HW OFFLINE)"); }));
 }
 
+// A service that goes away and comes back on the same port is found again by
+// the status loop alone, with no operator action in between.
+TEST_F(Connection, AServiceThatComesBackIsFoundAgainByTheStatusLoop) {
+    if (!fs::exists(vt::build_root() / "Lumora")) GTEST_SKIP() << "Lumora is not built";
+    const fs::path exe = vt::install_program(root_.path() / "service", "Lumora");
+    const int port = vt::free_tcp_port();
+    auto env = vt::clean_env();
+    env["ARCADE_DRIVER_DISABLE"] = "1";
+    const std::vector<std::string> command{exe.string(), "--no-tray", "--port", std::to_string(port)};
+    auto service = std::make_unique<vt::Process>(command, env, exe.parent_path());
+    ASSERT_TRUE(vt::wait_for_tcp(port, 5s)) << service->out() << service->err();
+
+    start(port, ", \"auto_launch_lumora\": false");
+    const auto strip = [&] { return gui_->status_label()->text().toStdString(); };
+    ASSERT_TRUE(wait_until([&] { return strip().starts_with("CONNECTED"); })) << strip();
+    service.reset();
+    ASSERT_TRUE(wait_until([&] { return strip().starts_with("DISCONNECTED"); })) << strip();
+
+    service = std::make_unique<vt::Process>(command, env, exe.parent_path());
+    ASSERT_TRUE(vt::wait_for_tcp(port, 5s)) << service->out() << service->err();
+    EXPECT_TRUE(wait_until([&] { return strip().starts_with("CONNECTED"); })) << strip();
+}
+
 TEST_F(Connection, WithTheServiceDownTheStripCarriesTheLaunchFailure) {
     vt::ClosedTcpPort closed;
     // A target that starts but never listens.
