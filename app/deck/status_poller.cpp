@@ -23,14 +23,14 @@ void StatusPoller::pass() {
     // seconds past the last answer: a service that missed them (a stall of the
     // machine, a restart) is probed again at the status query's pace, or the
     // strip would read DISCONNECTED for good while the service is up.
-    if (!connected && link.cab && clock_() - last_probe_ >= PROBE_INTERVAL_S) {
+    if (!connected && link.cab && clock_() - last_probe_ >= QUERY_INTERVAL_S) {
         last_probe_ = clock_();
-        guarded("service probe from the status loop", [&] { link.cab->reconnect(nullptr, PROBE_TIMEOUT); });
+        guarded("service probe from the status loop", [&] { link.cab->reconnect(nullptr, Seconds(QUERY_TIMEOUT_S)); });
         connected = is_connected(state_);
     }
     StatusStripInputs in;
     in.connected = connected;
-    if (connected) in.status = _get_lumora_status(state_, false, 0.8, 0.25, clock_);
+    if (connected) in.status = _get_lumora_status(state_, false, QUERY_INTERVAL_S, QUERY_TIMEOUT_S, clock_);
     in.client_port = link.cab ? link.cab->port() : std::string();
     in.mode_text = status_mode_text(state_.modes);
     in.auto_launch = auto_launch;

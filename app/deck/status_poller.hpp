@@ -42,8 +42,10 @@ private:
     std::unique_ptr<Ticker> ticker_;
     StatusHooks hooks_;
     Clock clock_;
-    static constexpr double PROBE_INTERVAL_S = 0.8;
-    static constexpr Seconds PROBE_TIMEOUT{0.25};
+    // The pace and time-out of a status query, which a probe of a service no
+    // longer counted as connected keeps as well.
+    static constexpr double QUERY_INTERVAL_S = 0.8;
+    static constexpr double QUERY_TIMEOUT_S = 0.25;
     double last_probe_ = -1e9;
 };
 
