@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -49,20 +50,40 @@ std::vector<std::string_view> text_lines(std::string_view text) {
 }
 
 // One INI section as read: entry name (upper case) -> value lines, in the
-// order the names first appeared.
+// order the names first appeared. A section holds a handful of entries, which
+// a plain search finds quicker than a hash table costs to build: a Colors.ini
+// of 100,000 sections spent seconds allocating one table each. A section
+// grown past INDEX_FROM entries gets an index, so no file reads in quadratic
+// time.
 struct IniSection {
+    static constexpr size_t INDEX_FROM = 32;
     std::vector<std::pair<std::string, std::vector<std::string>>> entries;
-    std::unordered_map<std::string, size_t> where;  // name -> its place in entries
+    std::unique_ptr<std::unordered_map<std::string, size_t>> where;  // name -> its place in entries
 
-    bool has(const std::string& name) const { return where.count(name) != 0; }
+    size_t find(const std::string& name) const {
+        if (where) {
+            const auto it = where->find(name);
+            return it == where->end() ? entries.size() : it->second;
+        }
+        size_t at = 0;
+        while (at < entries.size() && entries[at].first != name) ++at;
+        return at;
+    }
+    bool has(const std::string& name) const { return find(name) < entries.size(); }
     std::vector<std::string>& entry(const std::string& name) {
-        const auto [it, added] = where.try_emplace(name, entries.size());
-        if (!added) {
-            auto& lines = entries[it->second].second;
+        if (const size_t at = find(name); at < entries.size()) {
+            auto& lines = entries[at].second;
             lines.clear();
             return lines;
         }
-        return entries.emplace_back(name, std::vector<std::string>{}).second;
+        entries.emplace_back(name, std::vector<std::string>{});
+        if (where) {
+            where->emplace(name, entries.size() - 1);
+        } else if (entries.size() >= INDEX_FROM) {
+            where = std::make_unique<std::unordered_map<std::string, size_t>>();
+            for (size_t at = 0; at < entries.size(); ++at) where->emplace(entries[at].first, at);
+        }
+        return entries.back().second;
     }
 };
 
@@ -147,6 +168,7 @@ ExternalRead parse_colors_ini(std::string_view bytes) {
         for (const auto& [n, lines] : defaults.entries)
             if (!section.has(n)) section.entries.emplace_back(n, lines);
         json colours = json::object();
+        colours.get_ref<json::object_t&>().reserve(section.entries.size());
         for (const auto& [n, lines] : section.entries) {
             const std::string key = trim(n);
             const std::string v = joined_value(lines);

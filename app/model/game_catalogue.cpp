@@ -87,44 +87,51 @@ bool GameCatalogue::erase(const std::string& key) {
 
 // ------------------------------------------------------------------ file
 
+const std::string& GameCatalogue::chunk_of(const std::string& key, const json& record) {
+    auto chunk = chunks_.find(key);
+    if (chunk != chunks_.end()) return chunk->second;
+    // Written into one reused buffer and then copied at its size: a record's
+    // own string grown as it is written is reallocated a dozen times.
+    chunk_scratch_.clear();
+    append_file_form(chunk_scratch_, record, 4, 1);
+    return chunks_.emplace(key, chunk_scratch_).first->second;
+}
+
 void GameCatalogue::build_chunks() {
     chunks_.clear();
     chunks_.reserve(db_.size());
-    for (auto it = db_.begin(); it != db_.end(); ++it) {
-        std::string text;
-        append_file_form(text, it.value(), 4, 1);
-        chunks_.emplace(it.key(), std::move(text));
-    }
+    for (auto it = db_.begin(); it != db_.end(); ++it) chunk_of(it.key(), it.value());
 }
 
-const std::string& GameCatalogue::file_text() {
-    // The buffer stays allocated between writes: touching tens of megabytes
-    // of fresh memory on every save costs more than filling it.
-    std::string& out = file_buffer_;
-    out.clear();
-    if (db_.empty()) {
-        out = "{}";
-        return out;
-    }
-    out.reserve(static_cast<std::size_t>(known_.size) + 4096);
-    out += "{\n";
-    bool first = true;
+std::vector<std::string_view> GameCatalogue::file_pieces() {
+    if (db_.empty()) return {"{}"};
+    // The records' texts are written where they are kept; only the text
+    // around them (separators, keys) is put together here, in a buffer that
+    // stays allocated between writes.
+    std::string& heads = file_buffer_;
+    heads.clear();
+    std::vector<std::pair<std::size_t, const std::string*>> parts;  // end of the head in `heads`, record text
+    parts.reserve(db_.size());
+    heads += "{\n";
     for (auto it = db_.begin(); it != db_.end(); ++it) {
-        if (!first) out += ",\n";
-        first = false;
-        out.append(4, ' ');
-        append_file_form_key(out, it.key());
-        out += ": ";
-        auto chunk = chunks_.find(it.key());
-        if (chunk == chunks_.end()) {
-            std::string text;
-            append_file_form(text, it.value(), 4, 1);
-            chunk = chunks_.emplace(it.key(), std::move(text)).first;
-        }
-        out += chunk->second;
+        if (!parts.empty()) heads += ",\n";
+        heads.append(4, ' ');
+        append_file_form_key(heads, it.key());
+        heads += ": ";
+        parts.emplace_back(heads.size(), &chunk_of(it.key(), it.value()));
     }
-    out += "\n}";
-    return out;
+    heads += "\n}";
+    std::vector<std::string_view> pieces;
+    pieces.reserve(2 * parts.size() + 1);
+    const std::string_view all(heads);
+    std::size_t from = 0;
+    for (const auto& [head_end, text] : parts) {
+        pieces.push_back(all.substr(from, head_end - from));
+        pieces.emplace_back(*text);
+        from = head_end;
+    }
+    pieces.push_back(all.substr(from));
+    return pieces;
 }
 
 bool GameCatalogue::merge_other_writer(const fs::path& target) {
@@ -158,7 +165,7 @@ std::optional<std::string> GameCatalogue::save(const fs::path& path) {
         target = db_write_path(path);
         if (!whole_) merged = merge_other_writer(target);
         backup_if_unparseable(target, JsonKind::object);
-        write_file_atomic(target, file_text());
+        write_file_atomic(target, file_pieces());
         remember_parseable(target);
     } catch (const std::exception& e) {
         return std::string(e.what());

@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -125,8 +126,11 @@ private:
     static FileStamp stamp_of(const std::filesystem::path& path);
 
     void touch(const std::string& key);
+    // The record's file form, kept until the record changes.
+    const std::string& chunk_of(const std::string& key, const json& record);
     void build_chunks();
-    const std::string& file_text();
+    // The file, in pieces that stay valid until the memory changes.
+    std::vector<std::string_view> file_pieces();
     // Another writer's file since the last read or write here: read it and put
     // our changes on top. Whether anything of theirs came in.
     bool merge_other_writer(const std::filesystem::path& target);
@@ -143,6 +147,7 @@ private:
     std::unordered_set<std::string> touched_set_;  // the same keys, for an import of many games
     std::unordered_map<std::string, std::string> chunks_;  // ROM key -> the record's file form
     std::string file_buffer_;
+    std::string chunk_scratch_;
 
     std::string selected_rom_;
     std::string selection_source_;

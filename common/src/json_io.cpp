@@ -137,8 +137,45 @@ JsonKind kind_of(const json& value) {
     return JsonKind::any;
 }
 
+// Builds the value as the library's own reader does, refusing nesting deeper
+// than MAX_JSON_DEPTH: copying or comparing a value recurses once per level,
+// so a hostile file nested far deeper than any real one could overflow the
+// stack. The library's reader with a callback would check the same, but it
+// calls it for every key and value and makes a JSON value of each key for it:
+// a game database of 10,000 records read half again as slowly.
+class DepthLimitedReader : public nlohmann::detail::json_sax_dom_parser<json> {
+public:
+    using Base = nlohmann::detail::json_sax_dom_parser<json>;
+    explicit DepthLimitedReader(json& root) : Base(root, true) {}
+
+    bool start_object(std::size_t len) {
+        enter();
+        return Base::start_object(len);
+    }
+    bool end_object() {
+        --open_;
+        return Base::end_object();
+    }
+    bool start_array(std::size_t len) {
+        enter();
+        return Base::start_array(len);
+    }
+    bool end_array() {
+        --open_;
+        return Base::end_array();
+    }
+
+private:
+    void enter() {
+        if (open_ >= MAX_JSON_DEPTH)
+            throw std::runtime_error("JSON nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
+        ++open_;
+    }
+    int open_ = 0;  // objects and arrays around the one being opened
+};
+
 // The write itself, with no check of what it replaces.
-void replace_file(const fs::path& path, const std::string& bytes) {
+void replace_file(const fs::path& path, const std::vector<std::string_view>& pieces) {
     std::error_code ec;
     const fs::path parent = path.parent_path();
     if (!parent.empty()) {
@@ -151,9 +188,13 @@ void replace_file(const fs::path& path, const std::string& bytes) {
     fs::path tmp = path;
     tmp += ".tmp-" + std::to_string(rng() % 1000000000ULL);
     {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        // A buffer of its own, so that many small pieces cost few writes.
+        std::vector<char> buffer(pieces.size() > 1 ? std::size_t{1} << 20 : 0);
+        std::ofstream out;
+        if (!buffer.empty()) out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        out.open(tmp, std::ios::binary | std::ios::trunc);
         if (!out) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        for (const std::string_view piece : pieces) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
         out.flush();
         const int err = errno;
         out.close();
@@ -190,14 +231,8 @@ JsonLoad parse_json_text(const std::string& text) {
         // valid object followed by NUL and junk would pass; JSON never holds one.
         if (const auto nul = body.find('\0'); nul != std::string_view::npos)
             throw std::runtime_error("invalid byte 0x00 at offset " + std::to_string(nul));
-        // Copying or comparing a value recurses once per level, so a hostile
-        // file nested far deeper than any real one could overflow the stack.
-        r.value = json::parse(body.begin(), body.end(), [](int depth, json::parse_event_t event, json&) {
-            if (depth >= MAX_JSON_DEPTH &&
-                (event == json::parse_event_t::object_start || event == json::parse_event_t::array_start))
-                throw std::runtime_error("JSON nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
-            return true;
-        });
+        DepthLimitedReader reader(r.value);
+        json::sax_parse(body.begin(), body.end(), &reader);
         r.ok = true;
     } catch (const std::exception& e) {
         r.ok = false;
@@ -244,13 +279,18 @@ std::string dump_tight(const json& value) {
 }
 
 void write_file_atomic(const fs::path& path, const std::string& bytes) {
+    write_file_atomic(path, std::vector<std::string_view>{bytes});
+}
+
+void write_file_atomic(const fs::path& path, const std::vector<std::string_view>& pieces) {
     keep_before_replace(path, std::nullopt);
-    replace_file(path, bytes);
+    replace_file(path, pieces);
 }
 
 void write_json_file(const fs::path& path, const json& value, int indent) {
     keep_before_replace(path, kind_of(value));
-    replace_file(path, dump_file_form(value, indent));
+    const std::string text = dump_file_form(value, indent);
+    replace_file(path, {text});
     remember_known(path, stamp_of(path), value.type(), false);
 }
 

@@ -16,7 +16,23 @@ TEST(ColorsIni, ReadsTheFrontEndsRules) {
         std::string text;
         json expected;
     };
+    // A section long enough to be looked up through an index.
+    const auto long_section = [] {
+        Case c{"long section: a repeated entry replaces in place, DEFAULT fills in after",
+               "[DEFAULT]\nMENU=White\nK5=Grey\n[long]\n", json::object()};
+        json& entries = c.expected["long"];
+        for (int i = 0; i < 40; ++i) {
+            c.text += "k" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
+            entries["K" + std::to_string(i)] = "v" + std::to_string(i);
+        }
+        c.text += "K5=again\nk39=last\n";
+        entries["K5"] = "again";
+        entries["K39"] = "last";
+        entries["MENU"] = "White";
+        return c;
+    };
     const Case cases[] = {
+        long_section(),
         {"plain", "[SF2]\np1_button3 = Red\n", {{"sf2", {{"P1_BUTTON3", "Red"}}}}},
         {"byte-order mark", "\xEF\xBB\xBF[SF2]\r\np1_button3 = Red\r\n", {{"sf2", {{"P1_BUTTON3", "Red"}}}}},
         {"colon, comments, no inline comment, no % expansion",

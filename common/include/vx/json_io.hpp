@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -48,6 +50,9 @@ std::string dump_tight(const json& value);
 // Writes bytes atomically: temporary file beside the target, then rename.
 // Creates the parent folder when missing. Throws std::runtime_error on failure.
 void write_file_atomic(const fs::path& path, const std::string& bytes);
+// The same for a file made of pieces, written one after the other, so that a
+// large file need not be joined in memory first.
+void write_file_atomic(const fs::path& path, const std::vector<std::string_view>& pieces);
 
 // Writes a JSON value in file form (atomic). Throws on failure.
 void write_json_file(const fs::path& path, const json& value, int indent);
