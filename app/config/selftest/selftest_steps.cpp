@@ -501,11 +501,18 @@ json SmokeSteps::cleanup() {
     host_.effects().stop_animation();
     host_.vyra()._vyra_cancel_animation_sequence();
 
-    // The FX record the run saved (its removal writes the library).
-    const std::string fx_id = c.value("created_fx_id", std::string());
-    if (!fx_id.empty() && s.effects.fx_library) {
-        guarded("self-test clean-up: FX record", [&] {
-            if (s.effects.fx_library->delete_fx(fx_id)) ++removed;
+    // The FX record the run saved, and any an interrupted run left behind:
+    // their id was lost with that run, so they are known by their marker.
+    if (FXLibrary* fx = s.effects.fx_library.get()) {
+        guarded("self-test clean-up: FX records", [&] {
+            const std::string fx_id = c.value("created_fx_id", std::string());
+            std::vector<std::string> ids;
+            if (!fx_id.empty()) ids.push_back(fx_id);
+            if (const auto records = fx->_db.find("fx"); records != fx->_db.end() && records->is_object())
+                for (auto it = records->begin(); it != records->end(); ++it)
+                    if (it.key() != fx_id && made_by_a_run(*it)) ids.push_back(it.key());
+            for (const std::string& id : ids)
+                if (fx->delete_fx(id)) ++removed;
         });
     }
 

@@ -509,8 +509,16 @@ TEST_F(EmulatorTabTest, AClickOnTheDeckReachesTheRealServicesFrames) {
 
     bool seen = false;
     // Bounded generously: a loaded machine or an instrumented build is slow.
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    // A send is one connection without a retry, and the service drops one
+    // that does not finish within its deadline; the client's map still holds
+    // what the click set, so it is sent again while no frame shows it.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    auto resend_at = std::chrono::steady_clock::now() + 3s;
     while (!seen && std::chrono::steady_clock::now() < deadline) {
+        if (std::chrono::steady_clock::now() > resend_at) {
+            cab->show();
+            resend_at = std::chrono::steady_clock::now() + 3s;
+        }
         const auto datagram = viewer.receive(200ms);
         if (!datagram) continue;
         const JsonLoad frame = parse_json_text(*datagram);
