@@ -49,15 +49,15 @@ std::vector<std::string_view> text_lines(std::string_view text) {
     return lines;
 }
 
-// One INI section as read: entry name (upper case) -> value lines, in the
-// order the names first appeared. A section holds a handful of entries, which
+// One INI section as read: entry name (upper case) -> value (its lines
+// joined by line breaks), in the order the names first appeared. A section holds a handful of entries, which
 // a plain search finds quicker than a hash table costs to build: a Colors.ini
 // of 100,000 sections spent seconds allocating one table each. A section
 // grown past INDEX_FROM entries gets an index, so no file reads in quadratic
 // time.
 struct IniSection {
     static constexpr size_t INDEX_FROM = 32;
-    std::vector<std::pair<std::string, std::vector<std::string>>> entries;
+    std::vector<std::pair<std::string, std::string>> entries;
     std::unique_ptr<std::unordered_map<std::string, size_t>> where;  // name -> its place in entries
 
     size_t find(const std::string& name) const {
@@ -70,13 +70,13 @@ struct IniSection {
         return at;
     }
     bool has(const std::string& name) const { return find(name) < entries.size(); }
-    std::vector<std::string>& entry(const std::string& name) {
+    std::string& entry(const std::string& name) {
         if (const size_t at = find(name); at < entries.size()) {
-            auto& lines = entries[at].second;
-            lines.clear();
-            return lines;
+            auto& value = entries[at].second;
+            value.clear();
+            return value;
         }
-        entries.emplace_back(name, std::vector<std::string>{});
+        entries.emplace_back(name, std::string());
         if (where) {
             where->emplace(name, entries.size() - 1);
         } else if (entries.size() >= INDEX_FROM) {
@@ -87,10 +87,6 @@ struct IniSection {
     }
 };
 
-std::string joined_value(const std::vector<std::string>& lines) {
-    // Continuation lines join with line breaks; blank lines at the end go.
-    return trim(join(lines, "\n"));
-}
 
 }  // namespace
 
@@ -117,7 +113,9 @@ ExternalRead parse_colors_ini(std::string_view bytes) {
     std::unordered_map<std::string, size_t> section_at;  // name -> its place in sections
     IniSection defaults;
     IniSection* current = nullptr;
-    std::vector<std::string>* value = nullptr;  // the entry a continuation extends
+    // The entry a continuation extends; continuation lines join with line
+    // breaks, blank lines at the end go when it is read.
+    std::string* value = nullptr;
     size_t indent_level = 0;
     int lineno = 0;
     for (std::string_view raw : text_lines(text)) {
@@ -125,13 +123,14 @@ ExternalRead parse_colors_ini(std::string_view bytes) {
         const std::string line = trim(raw);
         if (!line.empty() && (line[0] == '#' || line[0] == ';')) continue;
         if (line.empty()) {
-            if (value) value->push_back({});
+            if (value) value->push_back('\n');
             continue;
         }
         size_t indent = 0;
         while (indent < raw.size() && (is_blank(raw[indent]))) ++indent;
         if (current && value && indent > indent_level) {
-            value->push_back(line);
+            *value += '\n';
+            *value += line;
             continue;
         }
         indent_level = indent;
@@ -158,21 +157,21 @@ ExternalRead parse_colors_ini(std::string_view bytes) {
             return out;
         }
         value = &current->entry(to_upper(trim(line.substr(0, sep))));
-        value->push_back(trim(line.substr(sep + 1)));
+        *value = trim(line.substr(sep + 1));
     }
 
     for (auto& [name, section] : sections) {
         const std::string rom = to_lower(trim(name));
         if (rom.empty()) continue;
         // The section's own entries, then the defaults it does not override.
-        for (const auto& [n, lines] : defaults.entries)
-            if (!section.has(n)) section.entries.emplace_back(n, lines);
+        for (const auto& [n, text] : defaults.entries)
+            if (!section.has(n)) section.entries.emplace_back(n, text);
         json colours = json::object();
         colours.get_ref<json::object_t&>().reserve(section.entries.size());
-        for (const auto& [n, lines] : section.entries) {
+        for (auto& [n, text] : section.entries) {
             const std::string key = trim(n);
-            const std::string v = joined_value(lines);
-            if (!key.empty() && !v.empty()) colours[key] = v;
+            std::string v = trim(text);
+            if (!key.empty() && !v.empty()) colours[key] = std::move(v);
         }
         if (colours.empty()) continue;
         out.data[rom] = std::move(colours);  // of SF2 and sf2 the later wins

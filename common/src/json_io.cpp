@@ -137,41 +137,88 @@ JsonKind kind_of(const json& value) {
     return JsonKind::any;
 }
 
-// Builds the value as the library's own reader does, refusing nesting deeper
-// than MAX_JSON_DEPTH: copying or comparing a value recurses once per level,
-// so a hostile file nested far deeper than any real one could overflow the
-// stack. The library's reader with a callback would check the same, but it
-// calls it for every key and value and makes a JSON value of each key for it:
-// a game database of 10,000 records read half again as slowly.
-class DepthLimitedReader : public nlohmann::detail::json_sax_dom_parser<json> {
+// Builds the value the library's own reader builds, with two differences.
+// Nesting deeper than MAX_JSON_DEPTH is refused: copying or comparing a value
+// recurses once per level, so a hostile file nested far deeper than any real
+// one could overflow the stack. And each object and array is made once its
+// last member is read, at its final size: grown member by member, every
+// object of a game database was reallocated and its keys copied at each
+// doubling, and reading was bound by the allocator (a database of 10,000
+// records holds several hundred thousand small objects). The members wait on
+// two stacks shared by every level. Of a key given twice the later value
+// stands in the place of the first, as with the library's reader.
+class FileReader {
 public:
-    using Base = nlohmann::detail::json_sax_dom_parser<json>;
-    explicit DepthLimitedReader(json& root) : Base(root, true) {}
+    using string_t = json::string_t;
+    using binary_t = json::binary_t;
 
-    bool start_object(std::size_t len) {
-        enter();
-        return Base::start_object(len);
+    explicit FileReader(json& root) : root_(root) {}
+
+    bool null() { return add(json(nullptr)); }
+    bool boolean(bool v) { return add(json(v)); }
+    bool number_integer(json::number_integer_t v) { return add(json(v)); }
+    bool number_unsigned(json::number_unsigned_t v) { return add(json(v)); }
+    bool number_float(json::number_float_t v, const string_t&) { return add(json(v)); }
+    bool string(string_t& v) { return add(json(v)); }
+    bool binary(binary_t& v) { return add(json::binary(std::move(v))); }
+
+    bool start_object(std::size_t) { return open(); }
+    bool key(string_t& k) {
+        keys_.push_back(k);
+        return true;
     }
     bool end_object() {
-        --open_;
-        return Base::end_object();
+        const Open o = opens_.back();
+        opens_.pop_back();
+        json made = json::object();
+        auto& members = made.get_ref<json::object_t&>();
+        members.reserve(values_.size() - o.values_from);
+        for (std::size_t i = o.values_from, k = o.keys_from; i < values_.size(); ++i, ++k)
+            members[std::move(keys_[k])] = std::move(values_[i]);
+        keys_.resize(o.keys_from);
+        values_.resize(o.values_from);
+        return add(std::move(made));
     }
-    bool start_array(std::size_t len) {
-        enter();
-        return Base::start_array(len);
-    }
+
+    bool start_array(std::size_t) { return open(); }
     bool end_array() {
-        --open_;
-        return Base::end_array();
+        const Open o = opens_.back();
+        opens_.pop_back();
+        json made = json::array();
+        auto& items = made.get_ref<json::array_t&>();
+        items.reserve(values_.size() - o.values_from);
+        for (std::size_t i = o.values_from; i < values_.size(); ++i) items.push_back(std::move(values_[i]));
+        values_.resize(o.values_from);
+        return add(std::move(made));
+    }
+
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& ex) {
+        throw ex;
     }
 
 private:
-    void enter() {
-        if (open_ >= MAX_JSON_DEPTH)
+    struct Open {
+        std::size_t values_from;
+        std::size_t keys_from;
+    };
+
+    bool open() {
+        if (opens_.size() >= static_cast<std::size_t>(MAX_JSON_DEPTH))
             throw std::runtime_error("JSON nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
-        ++open_;
+        opens_.push_back({values_.size(), keys_.size()});
+        return true;
     }
-    int open_ = 0;  // objects and arrays around the one being opened
+    bool add(json&& v) {
+        if (opens_.empty()) root_ = std::move(v);
+        else values_.push_back(std::move(v));
+        return true;
+    }
+
+    json& root_;
+    std::vector<Open> opens_;
+    std::vector<json> values_;        // members of the open objects and arrays, innermost last
+    std::vector<string_t> keys_;      // the open objects' keys, as many as their values
 };
 
 // The write itself, with no check of what it replaces.
@@ -231,7 +278,7 @@ JsonLoad parse_json_text(const std::string& text) {
         // valid object followed by NUL and junk would pass; JSON never holds one.
         if (const auto nul = body.find('\0'); nul != std::string_view::npos)
             throw std::runtime_error("invalid byte 0x00 at offset " + std::to_string(nul));
-        DepthLimitedReader reader(r.value);
+        FileReader reader(r.value);
         json::sax_parse(body.begin(), body.end(), &reader);
         r.ok = true;
     } catch (const std::exception& e) {
