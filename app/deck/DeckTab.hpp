@@ -27,6 +27,7 @@
 
 #include "AppState.hpp"
 #include "AppTab.hpp"
+#include "game_list_model.hpp"
 #include "deck_editor.hpp"
 #include "seams.hpp"
 
@@ -58,8 +59,14 @@ public:
     void _refresh_game_list(bool autoselect = true) override;
     void _on_game_select() override;
     void _set_controller_mode(const std::string& mode) override;
-    QListWidget* game_listbox() override;
-    void clear_game_search() override;
+    GameListView* game_listbox() override;
+    // The search emptied without its key handler.
+    void clear_game_search();
+    // Selects the game `rom` in the title list as a selection made in another
+    // list does: its title (else the key itself) is highlighted, the search
+    // emptied when it hides the game; with `trigger_handler` the selection
+    // handler runs. Whether the list has the game.
+    bool select_listed_game(const std::string& rom, bool trigger_handler);
     std::string game_search_text() const override;
     void set_game_search(const std::string& text) override;
     std::string game_detail(const std::string& key) const override;
@@ -69,7 +76,7 @@ public:
     void new_game_entry();    // NEW GAME
     void save_game_entry();   // ASSIGN MAP
     QPointer<QLineEdit> game_search;
-    QPointer<QListWidget> game_list;
+    QPointer<GameListView> game_list;
     json game_detail_vars;  // detail key -> shown text
     std::map<std::string, QPointer<QLabel>> game_detail_labels;
 
@@ -162,7 +169,6 @@ private:
 
     QWidget* container_ = nullptr;
     QGridLayout* grid_ = nullptr;
-    bool filling_game_list_ = false;
 };
 
 }  // namespace vx::app

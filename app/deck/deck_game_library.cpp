@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -21,7 +20,7 @@
 #include "game_db_save.hpp"
 #include "game_library.hpp"
 #include "guarded.hpp"
-#include "list_follow.hpp"
+#include "game_list_model.hpp"
 #include "led_state.hpp"
 #include "vx/game_db.hpp"
 #include "vx/text.hpp"
@@ -111,22 +110,22 @@ void DeckTab::build_game_db_panel(int column) {
     game_search->installEventFilter(new KeyReleaseFilter(game_search, [this] { _refresh_game_list(true); }));
     lib_layout->addWidget(game_search);
 
-    game_list = new QListWidget(library);
+    // The catalogue rows this list shows are the model's, built before it.
+    host_._upsert_catalog_row();
+    game_list = new GameListView(GameListModel::of(state_, host_.events()), GameListFilter::Shows::titles, library);
     game_list->setObjectName("game_list");
     game_list->setFont(make_font(UI_FAMILY, 9));
-    game_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    // One line per title: the view lays out 10,000 rows without measuring each.
-    game_list->setUniformItemSizes(true);
     game_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     host_.theme()._apply_listbox_theme(game_list, "main");
     host_.theme()._style_scrollbar(game_list->verticalScrollBar());
-    QObject::connect(game_list, &QListWidget::itemSelectionChanged, game_list, [this] {
-        if (!filling_game_list_) guarded("game list selection", [this] { _on_game_select(); });
-    });
-    QObject::connect(&host_.events(), &AppEvents::game_list_changed, game_list, [this] {
-        guarded("VEXILON game list after a catalogue change",
-                [this] { refill_keeping_highlight(game_list, [this] { _refresh_game_list(false); }); });
-    });
+    QObject::connect(game_list, &GameListView::picked, game_list,
+                     [this] { guarded("game list selection", [this] { _on_game_select(); }); });
+    // A game selected in another list is selected here too, and its handler runs.
+    QObject::connect(&host_.events(), &AppEvents::game_selected, game_list,
+                     [this](const std::string& rom, const std::string& source) {
+                         if (source != "main")
+                             guarded("VEXILON list: selection of another list", [&] { select_listed_game(rom, true); });
+                     });
     lib_layout->addWidget(game_list, 1);
 
     auto* buttons_row = new QWidget(library);
@@ -205,34 +204,29 @@ void DeckTab::build_game_db_panel(int column) {
     columns->addWidget(details, 0, 1);
 
     // Start-up ends with the first title selected and loaded.
-    _upsert_catalog_row(state_);
     _refresh_game_list(true);
 }
 
 void DeckTab::_refresh_game_list(bool autoselect) {
     if (!game_list) return;
-    const std::vector<std::string> titles =
-        filtered_titles(state_.games.rows, game_search ? game_search->text().toStdString() : std::string());
-    QStringList items;
-    items.reserve(static_cast<qsizetype>(titles.size()));
-    for (const auto& t : titles) items.push_back(QString::fromStdString(t));
-    {
-        filling_game_list_ = true;
-        game_list->setUpdatesEnabled(false);
-        game_list->clear();
-        game_list->addItems(items);
-        if (autoselect && !items.isEmpty()) game_list->setCurrentRow(0);
-        game_list->setUpdatesEnabled(true);
-        filling_game_list_ = false;
-    }
-    if (autoselect && !items.isEmpty()) _on_game_select();
+    game_list->set_search(game_search ? game_search->text().toStdString() : std::string());
+    if (!autoselect || game_list->filter().count() == 0) return;
+    game_list->select_row(0);
+    _on_game_select();
+}
+
+bool DeckTab::select_listed_game(const std::string& rom, bool trigger_handler) {
+    if (!game_list) return false;
+    const bool found = select_game_in(*game_list, rom, [this] { clear_game_search(); });
+    if (found && trigger_handler) _on_game_select();
+    return found;
 }
 
 void DeckTab::_on_game_select() {
     if (!game_list) return;
-    const QList<QListWidgetItem*> selected = game_list->selectedItems();
+    const QString selected = game_list->selected_text();
     if (selected.isEmpty()) return;
-    const CatalogRow* row = row_by_title(state_.games.rows, selected.front()->text().toStdString());
+    const CatalogRow* row = row_by_title(state_.games.rows, selected.toStdString());
     if (!row) return;
     const GameSelection s = describe_game_selection(state_, *row);
     host_._load_controls_into_vexilon_preview(s.controls, false, s.modulation);
@@ -266,8 +260,8 @@ void DeckTab::save_game_entry() {
         return;
     }
     const CatalogRow* row = nullptr;
-    const QList<QListWidgetItem*> selected = game_list->selectedItems();
-    if (!selected.isEmpty()) row = row_by_title(state_.games.rows, selected.front()->text().toStdString());
+    if (const QString selected = game_list->selected_text(); !selected.isEmpty())
+        row = row_by_title(state_.games.rows, selected.toStdString());
     else row = state_.games.rows.find_by_rom(trim(state_.games.selected_rom()));
     if (!row) {
         dialogs.information("Save Game", "Select a game to save overrides.");

@@ -1,16 +1,16 @@
 // The VEXILON tab's game list as the other parts of the window reach it.
 #include <QLineEdit>
-#include <QListWidget>
 #include <QSignalBlocker>
 
 #include "DeckTab.hpp"
+#include "game_list_model.hpp"
 
 namespace vx::app {
 
-QListWidget* DeckTab::game_listbox() { return game_list; }
+GameListView* DeckTab::game_listbox() { return game_list; }
 
 // The search text changes without its key handler, which would load the
-// first match: the callers refill the list and select themselves.
+// first match: the callers select themselves.
 void DeckTab::clear_game_search() {
     if (!game_search) return;
     const QSignalBlocker quiet(game_search.data());

@@ -22,6 +22,7 @@
 
 #include "AppTab.hpp"
 #include "Ticker.hpp"
+#include "game_list_model.hpp"
 #include "seams.hpp"
 #include "sequence_runner.hpp"
 #include "vyra_logic.hpp"
@@ -100,7 +101,7 @@ public:
     QCheckBox* vyra_catchlight_check() const { return catchlight_check_; }
     bool vyra_catchlight() const;
     QLineEdit* vyra_search() const { return search_; }
-    QListWidget* vyra_listbox() const override { return listbox_; }
+    GameListView* vyra_listbox() const override { return listbox_; }
     QLabel* vyra_game_meta() const { return game_meta_; }
     QListWidget* vyra_map_listbox() const { return map_list_; }
     QListWidget* vyra_fx_listbox() const { return fx_list_; }
@@ -152,7 +153,7 @@ private:
     QPointer<ModernButton> catchlight_btn_;
     QPointer<QCheckBox> catchlight_check_;
     QPointer<QLineEdit> search_;
-    QPointer<QListWidget> listbox_;
+    QPointer<GameListView> listbox_;
     QPointer<QLabel> game_meta_;
     QPointer<QListWidget> map_list_;
     QPointer<QListWidget> fx_list_;
@@ -161,18 +162,10 @@ private:
     QPointer<QListWidget> event_list_;
     QPointer<QLabel> fx_status_;
 
-    // The game list holds every game of the catalogue; a search hides the
-    // rows it does not match instead of refilling the list, which a key in
-    // a collection of 10,000 games took a second to do.
-    struct ListedGame {
-        std::string label, rom, label_lower, rom_lower;
-    };
     void _vyra_filter_list();
-    void select_listed_row(int row);
-    LabelMap label_to_rom_;                                  // every game, in catalogue order
-    std::vector<ListedGame> listed_;                         // by row of the list
-    std::unordered_map<std::string, int> row_of_label_;      // label -> row
-    std::unordered_map<std::string, std::string> label_of_rom_;  // trimmed lower-case ROM -> first label
+    // The label map of the catalogue as the game list labels it.
+    void remember_labels();
+    LabelMap label_to_rom_;  // every game, in catalogue order
     std::optional<std::string> vyra_last_rom_;
     std::vector<EventAssignment> event_cache_;
 };

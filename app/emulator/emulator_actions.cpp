@@ -17,6 +17,7 @@
 #include "EmulatorApp.hpp"
 #include "EmulatorTab.hpp"
 #include "ModernButton.hpp"
+#include "game_list_model.hpp"
 #include "animation_records.hpp"
 #include "event_bindings.hpp"
 #include "guarded.hpp"
@@ -110,87 +111,46 @@ const json& EmulatorTab::animation_library() const {
 // --- the game list ---
 
 void EmulatorTab::_vyra_refresh_list() {
-    if (!listbox_) return;
-    VyraGameList games = vyra_game_list(state_.games.rows, state_.games.db(), std::string());
-    label_to_rom_ = std::move(games.label_to_rom);
-    std::unordered_map<std::string, const std::string*> rom_of_label;
-    rom_of_label.reserve(label_to_rom_.size());
-    label_of_rom_.clear();
-    for (const auto& [label, rom] : label_to_rom_) {
-        rom_of_label.emplace(label, &rom);
-        label_of_rom_.try_emplace(to_lower(trim(rom)), label);
-    }
-    listed_.clear();
-    listed_.reserve(games.labels.size());
-    row_of_label_.clear();
-    QStringList items;
-    items.reserve(static_cast<qsizetype>(games.labels.size()));
-    for (const auto& label : games.labels) {
-        const std::string& rom = *rom_of_label.at(label);
-        row_of_label_.emplace(label, static_cast<int>(listed_.size()));
-        listed_.push_back({label, rom, to_lower(label), to_lower(rom)});
-        items.push_back(q(label));
-    }
-    {
-        const QSignalBlocker block(listbox_);
-        listbox_->clear();
-        listbox_->addItems(items);
-    }
+    // The model holds the catalogue already: the list shows it again under
+    // its search text.
     _vyra_filter_list();
+}
+
+void EmulatorTab::remember_labels() {
+    label_to_rom_.clear();
+    if (!listbox_) return;
+    for (const GameListModel::Entry& e : listbox_->filter().source().entries())
+        if (!e.label.isEmpty()) label_to_rom_.emplace_back(e.label.toStdString(), e.rom);
 }
 
 void EmulatorTab::_vyra_filter_list() {
     if (!listbox_) return;
-    const std::string search = to_lower(search_ ? search_->text().toStdString() : std::string());
-    {
-        // As a refilled list would: nothing stays selected.
-        const QSignalBlocker block(listbox_);
-        listbox_->clearSelection();
-        listbox_->setCurrentItem(nullptr);
-        for (int row = 0; row < static_cast<int>(listed_.size()); ++row) {
-            const ListedGame& game = listed_[static_cast<size_t>(row)];
-            const bool hide = !vyra_listed_for(game.label_lower, game.rom_lower, search);
-            if (listbox_->isRowHidden(row) != hide) listbox_->setRowHidden(row, hide);
-        }
-    }
+    listbox_->set_search(search_ ? search_->text().toStdString() : std::string());
+    // As a refilled list would: nothing stays selected.
+    listbox_->clear_highlight();
     if (event_list_) _vyra_refresh_event_assignment_list(std::string());
 }
 
-void EmulatorTab::select_listed_row(int row) {
-    QListWidgetItem* item = listbox_ ? listbox_->item(row) : nullptr;
-    if (!item) return;
-    const QSignalBlocker block(listbox_);
-    listbox_->clearSelection();
-    item->setSelected(true);
-    listbox_->setCurrentRow(row, QItemSelectionModel::Current);
-    listbox_->scrollToItem(item);
-}
-
 std::optional<std::string> EmulatorTab::_vyra_selected_or_search_rom() {
-    if (auto label = selected_text(listbox_)) {
-        if (const auto at = row_of_label_.find(*label); at != row_of_label_.end())
-            return listed_[static_cast<size_t>(at->second)].rom;
-        return *label;
-    }
-    // The first match among the games the search lists.
+    if (!listbox_) return std::nullopt;
+    const GameListFilter& listed = listbox_->filter();
+    if (const int row = listbox_->selected_row(); row >= 0) return listed.entry(row).rom;
+    // The first match among the games the search lists, in catalogue order.
     LabelMap shown;
-    for (const auto& entry : label_to_rom_)
-        if (const auto at = row_of_label_.find(entry.first); at != row_of_label_.end() && !listbox_->isRowHidden(at->second))
-            shown.push_back(entry);
+    const auto& entries = listed.source().entries();
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (listed.row_of_source(static_cast<int>(i)) >= 0) shown.emplace_back(entries[i].label.toStdString(), entries[i].rom);
     const std::string search = search_ ? search_->text().toStdString() : std::string();
     const auto match = vyra_search_match(shown, state_.games.db(), search);
     if (!match) return std::nullopt;
-    if (const auto at = row_of_label_.find(match->first);
-        at != row_of_label_.end() && listbox_ && !listbox_->isRowHidden(at->second))
-        select_listed_row(at->second);
+    listbox_->select_row(listed.row_of_text(q(match->first)));
     return match->second;
 }
 
 void EmulatorTab::_vyra_on_select() {
-    const auto label = selected_text(listbox_);
-    if (!label) return;
-    const auto at = row_of_label_.find(*label);
-    load_game(at == row_of_label_.end() ? *label : listed_[static_cast<size_t>(at->second)].rom);
+    const int row = listbox_ ? listbox_->selected_row() : -1;
+    if (row < 0) return;
+    load_game(listbox_->filter().entry(row).rom);
 }
 
 void EmulatorTab::set_vyra_search(const std::string& text) {
@@ -228,26 +188,10 @@ void EmulatorTab::_vyra_update_game_meta(const std::string& rom_key) {
 
 bool EmulatorTab::_sync_select_vyra_game(const std::string& rom_key, bool trigger_handler) {
     if (!listbox_) return false;
-    const std::string needle = to_lower(trim(rom_key));
-    auto find_row = [&]() -> int {
-        const auto label = label_of_rom_.find(needle);
-        if (label == label_of_rom_.end()) return -1;
-        const auto row = row_of_label_.find(label->second);
-        return row == row_of_label_.end() ? -1 : row->second;
-    };
-    int row = find_row();
-    if (row < 0) {
-        if (search_) search_->clear();
-        _vyra_refresh_list();
-        row = find_row();
-    }
-    if (row < 0 || !listbox_->item(row)) return false;
-    // A game the search hides is shown with all the others.
-    if (listbox_->isRowHidden(row)) {
-        if (search_) search_->clear();
-        _vyra_filter_list();
-    }
-    select_listed_row(row);
+    if (!select_game_in(*listbox_, rom_key, [this] {
+            if (search_) search_->clear();
+        }))
+        return false;
     if (trigger_handler) _vyra_on_select();
     return true;
 }

@@ -21,7 +21,7 @@
 #include "event_bindings.hpp"
 #include "fonts.hpp"
 #include "guarded.hpp"
-#include "list_follow.hpp"
+#include "game_list_model.hpp"
 #include "vx_theme.hpp"
 
 namespace vx::app {
@@ -125,11 +125,16 @@ QWidget* EmulatorTab::build_load_game_card(QWidget* parent) {
     search_row->addWidget(button(c, "LOAD", 6, [this] { _vyra_load_selected(); }));
     col->addLayout(search_row);
 
-    listbox_ = list(c, 140, "#888", make_font(UI_FAMILY, 9));
-    // One line per title: the view lays out 10,000 rows without measuring each.
-    listbox_->setUniformItemSizes(true);
-    QObject::connect(listbox_, &QListWidget::itemSelectionChanged, c,
-                     [this] { handler("game list", [this] { _vyra_on_select(); }); });
+    listbox_ = new GameListView(GameListModel::of(state_, host_.events()), GameListFilter::Shows::labels, c);
+    listbox_->setFixedHeight(140);
+    listbox_->setFont(make_font(UI_FAMILY, 9));
+    listbox_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    listbox_->setStyleSheet(
+        QString("QListView { background: %1; color: %2; border: none; }").arg(q(color("BG")), q("#888")));
+    QObject::connect(listbox_, &GameListView::picked, c, [this] { handler("game list", [this] { _vyra_on_select(); }); });
+    QObject::connect(&listbox_->filter(), &GameListFilter::reloaded, listbox_,
+                     [this] { handler("game labels", [this] { remember_labels(); }); });
+    remember_labels();
     // A game selected in another list (of this window or of another window
     // of the application) is selected here too, and its handler runs.
     QObject::connect(&host_.events(), &AppEvents::game_selected, listbox_,
@@ -137,10 +142,6 @@ QWidget* EmulatorTab::build_load_game_card(QWidget* parent) {
                          if (source != "vyra")
                              handler("selection of another list", [&] { _sync_select_vyra_game(rom, true); });
                      });
-    QObject::connect(&host_.events(), &AppEvents::game_list_changed, listbox_, [this] {
-        handler("game list after a catalogue change",
-                [this] { refill_keeping_highlight(listbox_, [this] { _vyra_refresh_list(); }); });
-    });
     col->addWidget(listbox_);
 
     game_meta_ = caption(c, "Select a game to view DB profile and keymap settings.", color("TEXT_DIM"), 8, false);

@@ -31,7 +31,7 @@
 #include "gm_editor.hpp"
 #include "guarded.hpp"
 #include "keymap_save.hpp"
-#include "list_follow.hpp"
+#include "game_list_model.hpp"
 #include "reference_libraries.hpp"
 #include "vx/text.hpp"
 #include "vx_theme.hpp"
@@ -184,9 +184,7 @@ void GameManagerTab::build(QWidget* frame) {
         handler("editor after a database change", [this] { drop_removed_record(); });
     });
 
-    // The catalogue every list shows is the model's; the list then loads
-    // its first game.
-    handler("catalogue", [this] { vx::app::_upsert_catalog_row(state_); });
+    // The list then loads its first game.
     _refresh_gm_list(true);
 }
 
@@ -229,21 +227,22 @@ void GameManagerTab::build_library_card(QWidget* c) {
     search_row->addWidget(make_button(c, "NEW GAME", 10, "SURFACE_LIGHT", "#ffffff", [this] { gm_new_game(); }));
     col->addLayout(search_row);
 
-    gm_list_ = new QListWidget(c);
+    // The catalogue every list shows is the model's, built before it.
+    handler("catalogue", [this] { host_._upsert_catalog_row(); });
+    gm_list_ = new GameListView(GameListModel::of(state_, host_.events()), GameListFilter::Shows::titles, c);
     gm_list_->setObjectName("gm_list");
-    gm_list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Ten thousand titles: one line height for all, measured once.
-    gm_list_->setUniformItemSizes(true);
     gm_list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     host_.theme()._apply_listbox_theme(gm_list_, "gm");
     host_.theme()._style_scrollbar(gm_list_->verticalScrollBar());
-    QObject::connect(gm_list_, &QListWidget::itemSelectionChanged, c, [this] {
-        if (!filling_list_) handler("game list", [this] { _on_gm_select(); });
-    });
-    QObject::connect(&host_.events(), &AppEvents::game_list_changed, gm_list_, [this] {
-        handler("game list after a catalogue change",
-                [this] { refill_keeping_highlight(gm_list_, [this] { _refresh_gm_list(false); }); });
-    });
+    QObject::connect(gm_list_, &GameListView::picked, c, [this] { handler("game list", [this] { _on_gm_select(); }); });
+    // A game selected in another list is selected here too, and its handler
+    // runs; the count line follows the rows the list shows.
+    QObject::connect(&host_.events(), &AppEvents::game_selected, gm_list_,
+                     [this](const std::string& rom, const std::string& source) {
+                         if (source != "gm") handler("selection of another list", [&] { select_listed_game(rom, true); });
+                     });
+    QObject::connect(&gm_list_->filter(), &QAbstractItemModel::modelReset, gm_list_,
+                     [this] { handler("count line", [this] { show_count_line(); }); });
     col->addWidget(gm_list_, 1);
 }
 
@@ -500,53 +499,44 @@ bool GameManagerTab::_gm_assign_event_by_names(const std::string& event, const s
 
 void GameManagerTab::_refresh_gm_list(bool autoselect) {
     if (!gm_list_) return;
-    const std::string query = gm_search_ ? to_lower(trim(gm_search_->text().toStdString())) : std::string();
-    const std::vector<std::string> titles = filtered_titles(state_.games.rows, query);
-    {
-        filling_list_ = true;
-        struct Done {
-            bool& flag;
-            ~Done() { flag = false; }
-        } done{filling_list_};
-        gm_list_->clear();
-        for (const auto& t : titles) gm_list_->addItem(q(t));
-    }
-    guarded("GAME MANAGER count line", [&] {
-        const std::string file = state_.paths.game_db_path.filename().string();
-        gm_count_->setText(q(gm_count_line(state_.games.db(), file, state_.games.rows.rows().size(), titles.size(),
-                                           !query.empty())));
-    });
-    if (autoselect && gm_list_->count() > 0) {
-        {
-            const QSignalBlocker quiet(gm_list_);
-            gm_list_->setCurrentRow(0);
-        }
+    gm_list_->set_search(gm_search_ ? gm_search_->text().toStdString() : std::string());
+    show_count_line();
+    if (autoselect && gm_list_->filter().count() > 0) {
+        gm_list_->select_row(0);
         _on_gm_select();
     }
+}
+
+void GameManagerTab::show_count_line() {
+    if (!gm_list_ || !gm_count_) return;
+    const bool query = gm_search_ && !trim(gm_search_->text().toStdString()).empty();
+    guarded("GAME MANAGER count line", [&] {
+        const std::string file = state_.paths.game_db_path.filename().string();
+        gm_count_->setText(q(gm_count_line(state_.games.db(), file, state_.games.rows.rows().size(),
+                                           static_cast<size_t>(gm_list_->filter().count()), query)));
+    });
+}
+
+bool GameManagerTab::select_listed_game(const std::string& rom, bool trigger_handler) {
+    if (!gm_list_) return false;
+    const bool found = select_game_in(*gm_list_, rom, [this] { clear_gm_search(); });
+    if (found && trigger_handler) _on_gm_select();
+    return found;
 }
 
 void GameManagerTab::select_and_load(const std::string& title) {
     if (!gm_list_) return;
-    for (int i = 0; i < gm_list_->count(); ++i) {
-        QListWidgetItem* item = gm_list_->item(i);
-        if (item->text().toStdString() != title) continue;
-        {
-            const QSignalBlocker quiet(gm_list_);
-            gm_list_->clearSelection();
-            item->setSelected(true);
-            gm_list_->setCurrentItem(item);
-        }
-        gm_list_->scrollToItem(item);
-        _on_gm_select();
-        return;
-    }
+    const int row = gm_list_->filter().row_of_text(q(title));
+    if (row < 0) return;
+    gm_list_->select_row(row);
+    _on_gm_select();
 }
 
 void GameManagerTab::_on_gm_select() {
     if (!gm_list_) return;
-    const QList<QListWidgetItem*> selected = gm_list_->selectedItems();
+    const QString selected = gm_list_->selected_text();
     if (selected.isEmpty()) return;
-    const CatalogRow* found = row_by_title(state_.games.rows, selected.front()->text().toStdString());
+    const CatalogRow* found = row_by_title(state_.games.rows, selected.toStdString());
     if (!found) return;
     const CatalogRow row = *found;
     std::string rom = _row_rom_key(row);
@@ -661,9 +651,9 @@ void GameManagerTab::gm_delete_game() {
 }
 
 void GameManagerTab::game_export() {
-    QListWidget* list = host_.deck().game_listbox();
+    GameListView* list = host_.deck().game_listbox();
     std::optional<std::string> selected;
-    if (list && !list->selectedItems().isEmpty()) selected = list->selectedItems().front()->text().toStdString();
+    if (list && list->selected_row() >= 0) selected = list->selected_text().toStdString();
     vx::app::game_export(host_, list != nullptr, selected);
 }
 

@@ -29,6 +29,7 @@
 #include <QWidget>
 
 #include "AppTab.hpp"
+#include "game_list_model.hpp"
 #include "seams.hpp"
 #include "vx/json_io.hpp"
 
@@ -84,8 +85,13 @@ public:
     void set_override_enabled(bool on) override;
     void set_gm_selected_rom(const std::string& rom) override { gm_selected_rom_ = rom; }
     void _gm_sync_button_assignment_colors() override;
-    QListWidget* gm_listbox() override { return gm_list_; }
-    void clear_gm_search() override;
+    GameListView* gm_listbox() override { return gm_list_; }
+    // The search emptied without its key handler.
+    void clear_gm_search();
+    // Selects the game `rom` as a selection made in another list does (the
+    // search emptied when it hides the game); with `trigger_handler`
+    // _on_gm_select runs. Whether the list has the game.
+    bool select_listed_game(const std::string& rom, bool trigger_handler);
     void _refresh_gm_list(bool autoselect = true) override;
     void _on_gm_select() override;
     void set_gm_search(const std::string& text) override;
@@ -134,6 +140,7 @@ private:
     void show_details(const std::string& text);
     // Selects the list line `title` alone, shows it and loads it.
     void select_and_load(const std::string& title);
+    void show_count_line();
     void handler(const char* what, const std::function<void()>& work);
     // Empties the editor when the record it shows is no longer in the database.
     void drop_removed_record();
@@ -142,12 +149,11 @@ private:
     json fields_;
     std::optional<std::string> gm_selected_rom_;
     bool built_ = false;
-    bool filling_list_ = false;
     std::vector<std::unique_ptr<GmWorkspacePart>> parts_;
 
     QPointer<QLabel> gm_count_;
     QPointer<QLineEdit> gm_search_;
-    QPointer<QListWidget> gm_list_;
+    QPointer<GameListView> gm_list_;
     std::map<std::string, QPointer<QWidget>> field_widgets_;
     QPointer<QPlainTextEdit> event_details_;
     QPointer<QCheckBox> override_check_;

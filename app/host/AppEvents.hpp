@@ -20,11 +20,11 @@ Q_SIGNALS:
     // The game catalogue loaded the game database or wrote it; `keys` are
     // the records this process wrote, empty when the whole database may have
     // changed (a load, or another program's records merged in). The
-    // catalogue rows are rebuilt before this is heard.
+    // catalogue rows and the game lists are rebuilt before this is heard.
     void game_db_changed(const std::vector<std::string>& keys);
     // The catalogue rows every game list shows were rebuilt (after a change
-    // of the database or of the external game files): each list refills
-    // itself and keeps its own highlighted game.
+    // of the database or of the external game files): the one game-list
+    // model reads them again, and each list keeps its own highlighted game.
     void game_list_changed();
     // A game was selected in one list; `source` names the list ("main", "gm",
     // "vyra", ...) so that list does not select it again.

@@ -20,8 +20,9 @@ void TabHost::select_game(const std::string& rom, const std::string& source) {
 void announce_model_changes(AppState& state, AppEvents& events) {
     state.games.changed = [&state, &events](const std::vector<std::string>& keys) {
         guarded("catalogue rows after a database change", [&] { _upsert_catalog_row(state); });
-        Q_EMIT events.game_db_changed(keys);
+        // The game lists show the new rows before anyone hears of the change.
         Q_EMIT events.game_list_changed();
+        Q_EMIT events.game_db_changed(keys);
     };
     state.settings.changed = [&events](const std::vector<std::string>& keys) { Q_EMIT events.settings_changed(keys); };
 }

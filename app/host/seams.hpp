@@ -13,9 +13,9 @@
 
 #include "vx/json_io.hpp"
 
-class QListWidget;
-
 namespace vx::app {
+
+class GameListView;
 
 // The VEXILON tab.
 class DeckServices {
@@ -30,12 +30,9 @@ public:
     // The game library's title list and selection.
     virtual void _refresh_game_list(bool autoselect) = 0;
     virtual void _on_game_select() = 0;
-    // The game title list and its search entry, as the cross-tab selection
-    // drives them; nullptr while the list does not exist. A tab does not
-    // follow AppEvents::game_selected in this list itself: the window selects
-    // in it and runs _on_game_select.
-    virtual QListWidget* game_listbox() = 0;
-    virtual void clear_game_search() = 0;
+    // The game title list (a view of the one game-list model, which follows
+    // AppEvents::game_selected itself); nullptr while it does not exist.
+    virtual GameListView* game_listbox() = 0;
     virtual void _set_controller_mode(const std::string& mode) = 0;
     // Start-up's LED profile steps.
     virtual void create_default_profile() = 0;
@@ -71,10 +68,8 @@ public:
     virtual void set_override_enabled(bool on) = 0;
     virtual void set_gm_selected_rom(const std::string& rom) = 0;
     virtual void _gm_sync_button_assignment_colors() = 0;
-    // The title list (gm_list) and its search (gm_search) as the cross-tab
-    // selection drives them, like DeckServices::game_listbox.
-    virtual QListWidget* gm_listbox() = 0;
-    virtual void clear_gm_search() = 0;
+    // The title list (gm_list), like DeckServices::game_listbox.
+    virtual GameListView* gm_listbox() = 0;
     virtual void _refresh_gm_list(bool autoselect) = 0;
     virtual void _on_gm_select() = 0;
     // The self-test's reach: the title list's search text set (and the list
@@ -173,7 +168,7 @@ public:
     // no list.
     virtual void set_vyra_search(const std::string& text) { (void)text; }
     virtual void _vyra_load_selected() {}
-    virtual QListWidget* vyra_listbox() const { return nullptr; }
+    virtual GameListView* vyra_listbox() const { return nullptr; }
 };
 
 // The CONTROLLER CONFIG tab, the service launcher and the self-test.
@@ -207,8 +202,7 @@ public:
     void show_context_menu(int, int, const std::string&) override {}
     void _refresh_game_list(bool) override {}
     void _on_game_select() override {}
-    QListWidget* game_listbox() override { return nullptr; }
-    void clear_game_search() override {}
+    GameListView* game_listbox() override { return nullptr; }
     void _set_controller_mode(const std::string&) override {}
     void create_default_profile() override {}
     void autoload_last_profile() override {}
@@ -230,8 +224,7 @@ public:
     void set_override_enabled(bool) override {}
     void set_gm_selected_rom(const std::string&) override {}
     void _gm_sync_button_assignment_colors() override {}
-    QListWidget* gm_listbox() override { return nullptr; }
-    void clear_gm_search() override {}
+    GameListView* gm_listbox() override { return nullptr; }
     void _refresh_gm_list(bool) override {}
     void _on_gm_select() override {}
 };

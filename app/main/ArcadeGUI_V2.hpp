@@ -179,11 +179,6 @@ public:
     // Cross-tab game selection and the reference lists (the wiring of the tabs).
     void select_game(const std::string& rom, const std::string& source) override;
     void _sync_game_selection(const std::string& rom, const std::string& source);
-    bool _sync_select_main_game(const std::string& rom, bool trigger_handler = false);
-    bool _sync_select_gm_game(const std::string& rom, bool trigger_handler = false);
-    bool _sync_select_vyra_game(const std::string& rom, bool trigger_handler = false);
-    static std::string _title_for_rom(const std::string& rom, const GameList& rows);
-    static bool _select_listbox_value(QListWidget* list, const std::string& value);
     bool _syncing_game_selection = false;
     void _refresh_reference_data_views(const std::string& reason = "unknown") override;
     void _refresh_fx_data_views() override;

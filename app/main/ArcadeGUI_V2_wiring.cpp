@@ -7,7 +7,6 @@
 #include <iostream>
 
 #include <QHBoxLayout>
-#include <QListWidget>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTimer>
@@ -57,15 +56,6 @@ void paint(QWidget* w, const std::string& colour) {
     w->setPalette(pal);
 }
 
-// The list's selection moved to `item` as a click would leave it.
-void select_item(QListWidget* list, QListWidgetItem* item) {
-    const QSignalBlocker quiet(list);
-    list->clearSelection();
-    item->setSelected(true);
-    list->setCurrentItem(item);
-    list->scrollToItem(item);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- game selection
@@ -93,86 +83,10 @@ void ArcadeGUI_V2::_sync_game_selection(const std::string& rom, const std::strin
     // from starting another round, and holds while the others hear of it.
     const bool changed = games.select(key, source);
     GameCatalogue::SyncGuard guard(games);
-    if (source != "main") _sync_select_main_game(key, true);
-    if (source != "gm") _sync_select_gm_game(key, true);
-    // Listeners beyond these lists hear of a new selection once; the EMULATOR
-    // lists (the notebook's and a window's of its own) follow it themselves.
+    // Every game list (the VEXILON, GAME MANAGER and EMULATOR lists of this
+    // window and of the application's other windows) follows a new
+    // selection itself: it highlights the game and runs its handler.
     if (changed) Q_EMIT events_->game_selected(key, source);
-}
-
-std::string ArcadeGUI_V2::_title_for_rom(const std::string& rom, const GameList& rows) {
-    if (rom.empty() || GameList::title_key().empty()) return {};
-    const std::string needle = to_lower(trim(rom));
-    for (const CatalogRow& row : rows.rows()) {
-        std::string key;
-        guarded("catalogue row key", [&] { key = GameList::row_rom_key(row); });
-        const std::string& title = row.get(GameList::title_key());
-        if (to_lower(trim(key)) == needle && !title.empty()) return title;
-    }
-    return {};
-}
-
-bool ArcadeGUI_V2::_select_listbox_value(QListWidget* list, const std::string& value) {
-    if (!list) return false;
-    const QString text = QString::fromStdString(value);
-    for (int i = 0; i < list->count(); ++i) {
-        if (list->item(i)->text() == text) {
-            select_item(list, list->item(i));
-            return true;
-        }
-    }
-    return false;
-}
-
-namespace {
-
-// Title first, then the key itself; the first candidate the list shows wins.
-bool select_candidates(QListWidget* list, const std::vector<std::string>& candidates) {
-    for (const std::string& c : candidates)
-        if (ArcadeGUI_V2::_select_listbox_value(list, c)) return true;
-    return false;
-}
-
-}  // namespace
-
-bool ArcadeGUI_V2::_sync_select_main_game(const std::string& rom, bool trigger_handler) {
-    DeckServices& d = deck();
-    QListWidget* list = d.game_listbox();
-    if (!list) return false;
-    std::vector<std::string> candidates;
-    if (std::string title = _title_for_rom(rom, state_->games.rows); !title.empty()) candidates.push_back(title);
-    candidates.push_back(rom);
-    if (!select_candidates(list, candidates)) {
-        d.clear_game_search();
-        d._refresh_game_list(false);
-        list = d.game_listbox();
-        if (!list || !select_candidates(list, candidates)) return false;
-    }
-    if (trigger_handler) d._on_game_select();
-    return true;
-}
-
-bool ArcadeGUI_V2::_sync_select_gm_game(const std::string& rom, bool trigger_handler) {
-    GameManagerServices& g = gm();
-    QListWidget* list = g.gm_listbox();
-    if (!list) return false;
-    std::vector<std::string> candidates;
-    if (std::string title = _title_for_rom(rom, state_->games.rows); !title.empty()) candidates.push_back(title);
-    candidates.push_back(rom);
-    if (!select_candidates(list, candidates)) {
-        g.clear_gm_search();
-        g._refresh_gm_list(false);
-        list = g.gm_listbox();
-        if (!list || !select_candidates(list, candidates)) return false;
-    }
-    if (trigger_handler) g._on_gm_select();
-    return true;
-}
-
-// The EMULATOR list is labelled by its own label map, which only its tab
-// knows; the tab selects as the other two lists do.
-bool ArcadeGUI_V2::_sync_select_vyra_game(const std::string& rom, bool trigger_handler) {
-    return vyra()._sync_select_vyra_game(rom, trigger_handler);
 }
 
 // ---------------------------------------------------------------- reference lists

@@ -19,7 +19,7 @@ void Theme::_style_search_entry(QLineEdit* entry, const std::string& tab_id) con
     app::_style_search_entry(entry, app_, tab_id);
 }
 
-void Theme::_apply_listbox_theme(QListWidget* list, const std::string& tab_id) const {
+void Theme::_apply_listbox_theme(QListView* list, const std::string& tab_id) const {
     app::_apply_listbox_theme(list, app_, tab_id, default_list_colours());
 }
 

@@ -9,7 +9,7 @@
 #include "vx_theme.hpp"
 
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QScrollBar;
 class QWidget;
 
@@ -29,7 +29,7 @@ public:
     std::string _theme_color(const std::string& tab_id, const std::string& key, const std::string& fallback) const;
     FontSpec _theme_font(const std::string& tab_id, const std::string& key, const FontSpec& fallback) const;
     void _style_search_entry(QLineEdit* entry, const std::string& tab_id = {}) const;
-    void _apply_listbox_theme(QListWidget* list, const std::string& tab_id) const;
+    void _apply_listbox_theme(QListView* list, const std::string& tab_id) const;
     void _style_scrollbar(QScrollBar* bar) const;
     void _apply_card_outline_setting(QWidget* w, bool outlines_on) const;
 

@@ -113,14 +113,14 @@ ListColours default_list_colours() {
     return {color("SURFACE_LIGHT"), "#FFFFFF", color("P1"), "#000000", FontSpec{"Segoe UI", 9, ""}};
 }
 
-void _apply_listbox_theme(QListWidget* list, const json& app_theme, const std::string& tab_id, const ListColours& fb) {
+void _apply_listbox_theme(QListView* list, const json& app_theme, const std::string& tab_id, const ListColours& fb) {
     if (!list) return;
     const std::string bg = tab_theme_color(app_theme, tab_id, "list_bg", fb.bg);
     const std::string fg = tab_theme_color(app_theme, tab_id, "list_fg", fb.fg);
     const std::string sel_bg = tab_theme_color(app_theme, tab_id, "list_sel_bg", fb.sel_bg);
     const std::string sel_fg = tab_theme_color(app_theme, tab_id, "list_sel_fg", fb.sel_fg);
     const FontSpec font = tab_theme_font(app_theme, tab_id, "list_font", fb.font);
-    list->setStyleSheet(QString("QListWidget { background: %1; color: %2; selection-background-color: %3; "
+    list->setStyleSheet(QString("QListView { background: %1; color: %2; selection-background-color: %3; "
                                 "selection-color: %4; %5 }")
                             .arg(q(bg), q(fg), q(sel_bg), q(sel_fg), font_css(font)));
 }

@@ -12,7 +12,7 @@
 #include "vx_theme.hpp"
 
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QScrollBar;
 class QTabWidget;
 
@@ -39,7 +39,7 @@ struct ListColours {
     FontSpec font;
 };
 ListColours default_list_colours();
-void _apply_listbox_theme(QListWidget* list, const json& app_theme, const std::string& tab_id,
+void _apply_listbox_theme(QListView* list, const json& app_theme, const std::string& tab_id,
                           const ListColours& fallbacks);
 
 void _style_scrollbar(QScrollBar* bar);

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     host.window()->resize(1400, 900);
     host.window()->show();
     QApplication::processEvents();
-    std::printf("build_ms=%.1f games=%d maps=%zu\n", ms_since(t0), tab.gm_listbox()->count(),
+    std::printf("build_ms=%.1f games=%d maps=%zu\n", ms_since(t0), tab.gm_listbox()->filter().count(),
                 host.libraries()->keymap_library.size());
 
     const std::string typed = "game number 12";
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     const auto timed = [&](const std::function<void()>& key) {
         const auto start = Steady::now();
         key();
-        std::printf("release_ms=%.2f shown=%d search=\"%s\" loaded=%s\n", ms_since(start), tab.gm_listbox()->count(),
+        std::printf("release_ms=%.2f shown=%d search=\"%s\" loaded=%s\n", ms_since(start), tab.gm_listbox()->filter().count(),
                     tab.gm_search()->text().toStdString().c_str(), tab.gm_selected_rom().value_or("").c_str());
         QApplication::processEvents();
     };

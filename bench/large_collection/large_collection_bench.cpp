@@ -31,6 +31,7 @@
 #include <QWidget>
 
 #include "ArcadeGUI_V2.hpp"
+#include "game_list_model.hpp"
 #include "EmulatorTab.hpp"
 #include "ScriptedDialogs.hpp"
 #include "app_modules.hpp"
@@ -63,17 +64,13 @@ void timed(const char* name, const std::function<void()>& work, const std::strin
     std::fflush(stdout);
 }
 
-void type_and_erase(const char* name, QLineEdit* entry, QListWidget* list, const std::string& typed) {
+void type_and_erase(const char* name, QLineEdit* entry, GameListView* list, const std::string& typed) {
     if (!entry) {
         std::printf("missing=%s\n", name);
         return;
     }
     entry->setFocus();
-    const auto shown = [&] {
-        int rows = 0;
-        for (int i = 0; list && i < list->count(); ++i) rows += list->isRowHidden(i) ? 0 : 1;
-        return "shown=" + std::to_string(list ? rows : -1);
-    };
+    const auto shown = [&] { return "shown=" + std::to_string(list ? list->filter().count() : -1); };
     for (const char c : typed) timed(name, [&] { QTest::keyClick(entry, c); }, shown());
     for (size_t i = 0; i < typed.size(); ++i)
         timed(name, [&] { QTest::keyClick(entry, Qt::Key_Backspace); }, shown());
@@ -131,9 +128,11 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     type_and_erase("vexilon_key", root->findChild<QLineEdit*>("game_search"), gui->deck().game_listbox(), typed);
 
-    QListWidget* titles = gui->deck().game_listbox();
+    GameListView* titles = gui->deck().game_listbox();
     for (const int row : {1, 2, 100, 5000, 3})
-        timed("vexilon_select", [&] { titles->setCurrentRow(std::min(row, titles->count() - 1)); });
+        timed("vexilon_select", [&] {
+            titles->setCurrentIndex(titles->filter().index(std::min(row, titles->filter().count() - 1), 0));
+        });
 
     gui->select_tab("gm");
     QApplication::processEvents();

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     host.window()->show();
     QApplication::processEvents();
     std::printf("build_ms=%.1f games=%d\n", std::chrono::duration<double, std::milli>(Clock::now() - t0).count(),
-                tab.game_list->count());
+                tab.game_list->filter().count());
 
     // The parts of one press with the whole list shown.
     {
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         const auto start = Clock::now();
         key();
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        std::printf("press_ms=%.2f shown=%d search=\"%s\"\n", ms, tab.game_list->count(),
+        std::printf("press_ms=%.2f shown=%d search=\"%s\"\n", ms, tab.game_list->filter().count(),
                     tab.game_search->text().toStdString().c_str());
         QApplication::processEvents();
     };

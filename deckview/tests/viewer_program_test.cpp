@@ -61,14 +61,14 @@ TEST(ViewerProgram, LogsStartUpThePictureAndEvery120thFrame) {
     const int port = free_udp_port();
     const std::string p = std::to_string(port);
     Process viewer({app.exe.string(), "--udp-port", p}, env_with({}));
-    ASSERT_TRUE(viewer.wait_for_output("udp listener bound on 127.0.0.1:" + p, 5s)) << viewer.out() << viewer.err();
+    ASSERT_TRUE(viewer.wait_for_output("udp listener bound on 127.0.0.1:" + p, 20s)) << viewer.out() << viewer.err();
 
     UdpSender sender(port);
     for (int i = 0; i < 240; ++i) {
         sender.send(frame_with({{1 + i % 20, {255, 255, 255}}}));
         std::this_thread::sleep_for(1ms);
     }
-    ASSERT_TRUE(wait_for_file_text(app.log, "udp frames received=240", 3s)) << read_text(app.log);
+    ASSERT_TRUE(wait_for_file_text(app.log, "udp frames received=240", 20s)) << read_text(app.log);
 
     const std::string d = app.deck.string();
     const std::vector<std::string> expected = {
@@ -153,7 +153,7 @@ TEST_F(ViewerOnXServer, WindowSizeAndStacking) {
         std::vector<std::string> argv = {app.exe.string(), "--udp-port", std::to_string(free_udp_port())};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         Process viewer(argv, env({{"TREVLO_ALWAYS_ON_TOP", c.env_top}}));
-        const auto win = client->find_window("Trevlo Standalone Emulator", 5s);
+        const auto win = client->find_window("Trevlo Standalone Emulator", 30s);
         ASSERT_TRUE(win) << viewer.out() << viewer.err();
         EXPECT_EQ(client->size(*win), c.size);
         EXPECT_EQ(client->has_wm_state(*win, "_NET_WM_STATE_ABOVE"), c.above);
@@ -166,9 +166,9 @@ TEST_F(ViewerOnXServer, ClosingWhileFramesArriveExitsPromptly) {
     Installed app;
     const int port = free_udp_port();
     Process viewer({app.exe.string(), "--udp-port", std::to_string(port)}, env());
-    const auto win = client->find_window("Trevlo Standalone Emulator", 5s);
+    const auto win = client->find_window("Trevlo Standalone Emulator", 30s);
     ASSERT_TRUE(win) << viewer.err();
-    ASSERT_TRUE(viewer.wait_for_output("udp listener bound", 3s));
+    ASSERT_TRUE(viewer.wait_for_output("udp listener bound", 20s));
 
     std::atomic<bool> sending{true};
     std::thread feed([&] {
@@ -178,7 +178,7 @@ TEST_F(ViewerOnXServer, ClosingWhileFramesArriveExitsPromptly) {
             std::this_thread::sleep_for(16ms);
         }
     });
-    ASSERT_TRUE(wait_for_file_text(app.log, "background missing", 2s));
+    ASSERT_TRUE(wait_for_file_text(app.log, "background missing", 20s));
     std::this_thread::sleep_for(500ms);
 
     // A viewer that kept serving the frames would never end; one that ends

@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QListWidget>
 #include <QSignalBlocker>
 
 #include "AppState.hpp"
@@ -19,6 +18,7 @@
 #include "effects_services.hpp"
 #include "event_bindings.hpp"
 #include "game_db_save.hpp"
+#include "game_list_model.hpp"
 #include "guarded.hpp"
 #include "led_state.hpp"
 #include "reference_libraries.hpp"
@@ -65,17 +65,12 @@ void let_redraws_run() { QCoreApplication::processEvents(QEventLoop::ExcludeUser
 
 // Selects the first row whose text matches without running the list's own
 // selection handler.
-bool select_list_row(QListWidget* list, const std::string& target) {
+bool select_list_row(GameListView* list, const std::string& target) {
     if (!list) return false;
     const std::string want = lower_trim(target);
-    for (int i = 0; i < list->count(); ++i) {
-        QListWidgetItem* item = list->item(i);
-        if (lower_trim(item->text().toStdString()) != want) continue;
-        const QSignalBlocker block(list);
-        list->clearSelection();
-        item->setSelected(true);
-        list->setCurrentItem(item);
-        list->scrollToItem(item);
+    for (int i = 0; i < list->filter().count(); ++i) {
+        if (lower_trim(list->filter().text(i).toStdString()) != want) continue;
+        list->select_row(i);
         return true;
     }
     return false;
@@ -164,13 +159,13 @@ json SmokeSteps::vexilon() {
     AppState& s = host_.model();
     const std::string rom = ctx("rom_key", kRom), title = ctx("title", kTitle), map = ctx("keymap_name", kKeymap);
     select_page("main");
-    QListWidget* list = host_.deck().game_listbox();
-    if (!list || list->count() == 0) fail("Vexilon game list is empty");
+    GameListView* list = host_.deck().game_listbox();
+    if (!list || list->filter().count() == 0) fail("Vexilon game list is empty");
     const std::string remembered = host_.deck().game_search_text();
     host_.deck().set_game_search("x");
-    runner_.log("Vexilon filter 'x' -> " + std::to_string(list->count()) + " rows");
+    runner_.log("Vexilon filter 'x' -> " + std::to_string(list->filter().count()) + " rows");
     host_.deck().set_game_search(remembered);
-    const int games = list->count();
+    const int games = list->filter().count();
 
     std::vector<std::string> keys;
     for (auto it = s.deck.led_state.begin(); it != s.deck.led_state.end(); ++it) keys.push_back(it.key());
@@ -448,8 +443,8 @@ json SmokeSteps::game_manager() {
     const std::string start_anim = ctx("start_anim_name", kStart), end_anim = ctx("end_anim_name", kEnd);
     select_page("gm");
     GameManagerServices& gm = host_.gm();
-    QListWidget* list = gm.gm_listbox();
-    if (!list || list->count() == 0) fail("Game Manager list is empty");
+    GameListView* list = gm.gm_listbox();
+    if (!list || list->filter().count() == 0) fail("Game Manager list is empty");
     gm.set_gm_search("smoketest");
     list = gm.gm_listbox();
     bool found = false;
@@ -457,9 +452,9 @@ json SmokeSteps::game_manager() {
         // By the row's game key first (the title's row), then by a label holding the test name.
         const std::string title = host_.model().games.rows.title_for_rom(rom);
         found = (!title.empty() && select_list_row(list, title)) || select_list_row(list, rom);
-        for (int i = 0; !found && i < list->count(); ++i)
-            if (lower_trim(list->item(i)->text().toStdString()).find("smoketest") != std::string::npos)
-                found = select_list_row(list, list->item(i)->text().toStdString());
+        for (int i = 0; !found && i < list->filter().count(); ++i)
+            if (lower_trim(list->filter().text(i).toStdString()).find("smoketest") != std::string::npos)
+                found = select_list_row(list, list->filter().text(i).toStdString());
     }
     if (!found) fail("SmokeTest was not found in Game Manager list");
     gm._on_gm_select();
@@ -474,9 +469,9 @@ json SmokeSteps::emulator() {
     const std::string rom = ctx("rom_key", kRom);
     select_page("vyra");
     EmulatorServices& vyra = host_.vyra();
-    const QListWidget* list = vyra.vyra_listbox();
-    if (!list || list->count() == 0) fail("Emulator list is empty");
-    const int rows = list->count();
+    const GameListView* list = vyra.vyra_listbox();
+    if (!list || list->filter().count() == 0) fail("Emulator list is empty");
+    const int rows = list->filter().count();
     vyra.set_vyra_search("smoketest");
     if (!vyra._sync_select_vyra_game(rom, true)) fail("SmokeTest was not found in Emulator list");
     vyra._vyra_load_selected();
@@ -506,11 +501,18 @@ json SmokeSteps::cleanup() {
     host_.effects().stop_animation();
     host_.vyra()._vyra_cancel_animation_sequence();
 
-    // The FX record the run saved (its removal writes the library).
-    const std::string fx_id = c.value("created_fx_id", std::string());
-    if (!fx_id.empty() && s.effects.fx_library) {
-        guarded("self-test clean-up: FX record", [&] {
-            if (s.effects.fx_library->delete_fx(fx_id)) ++removed;
+    // The FX record the run saved, and any an interrupted run left behind:
+    // their id was lost with that run, so they are known by their marker.
+    if (FXLibrary* fx = s.effects.fx_library.get()) {
+        guarded("self-test clean-up: FX records", [&] {
+            const std::string fx_id = c.value("created_fx_id", std::string());
+            std::vector<std::string> ids;
+            if (!fx_id.empty()) ids.push_back(fx_id);
+            if (const auto records = fx->_db.find("fx"); records != fx->_db.end() && records->is_object())
+                for (auto it = records->begin(); it != records->end(); ++it)
+                    if (it.key() != fx_id && made_by_a_run(*it)) ids.push_back(it.key());
+            for (const std::string& id : ids)
+                if (fx->delete_fx(id)) ++removed;
         });
     }
 

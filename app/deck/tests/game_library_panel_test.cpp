@@ -15,6 +15,7 @@
 #include "vx/app_paths.hpp"
 #include "vx/game_db.hpp"
 #include "vx_testing.hpp"
+#include "game_list_testing.hpp"
 
 namespace vx::app {
 namespace {
@@ -90,14 +91,11 @@ protected:
         QApplication::processEvents();
     }
     QStringList titles() const {
-        QStringList out;
-        for (int i = 0; i < tab_->game_list->count(); ++i) out << tab_->game_list->item(i)->text();
-        return out;
+        return lines_of(tab_->game_list);
     }
     void pick(const QString& title) {
-        const auto found = tab_->game_list->findItems(title, Qt::MatchExactly);
-        ASSERT_FALSE(found.isEmpty()) << title.toStdString();
-        tab_->game_list->setCurrentItem(found.front());  // the operator's click runs the handler
+        // The operator's click runs the handler.
+        ASSERT_TRUE(choose(tab_->game_list, title)) << title.toStdString();
     }
     std::string detail(const std::string& key) const { return tab_->game_detail_labels.at(key)->text().toStdString(); }
     std::string mode_label() const { return tab_->player_mode_labels.at("P1")->text().toStdString(); }
@@ -113,7 +111,7 @@ protected:
 TEST_F(GamePanel, StartsWithTheFirstTitleLoadedAndShowsEachSelection) {
     build();
     EXPECT_EQ(titles(), (QStringList{"Donkey Kong", "Galaga Remix", "Rec Only", "Street Fighter II"}));
-    EXPECT_EQ(tab_->game_list->currentRow(), 0);
+    EXPECT_EQ(tab_->game_list->selected_row(), 0);
     EXPECT_EQ(detail("profile_status"), "EXTERNAL");
     EXPECT_EQ(detail("profile_colors"), "External (Colors.ini)");
     EXPECT_EQ(host_->model().deck.led_state["P1_A"]["primary"], json::array({255, 0, 0}));

@@ -14,6 +14,7 @@
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
 #include "vx_theme.hpp"
+#include "game_list_testing.hpp"
 
 namespace vx::app {
 namespace {
@@ -61,14 +62,14 @@ TEST(GameLibraryWindow, StartUpLoadsTheDatabaseAndTheExternalFilesAndSelectsTheF
         auto* tab = dynamic_cast<DeckTab*>(gui.tab("main"));
         ASSERT_NE(tab, nullptr);
         ASSERT_TRUE(tab->game_list);
-        EXPECT_EQ(tab->game_list->count(), 3);
-        EXPECT_EQ(tab->game_list->currentItem()->text(), "Alpha Remix");
+        EXPECT_EQ(lines_of(tab->game_list).size(), 3);
+        EXPECT_EQ(highlighted(tab->game_list), "Alpha Remix");
         EXPECT_EQ(tab->game_detail_labels.at("catalog_title")->text(), "Alpha");
         EXPECT_EQ(tab->game_detail_labels.at("profile_status")->text(), "OVERRIDE (OFF)");
         EXPECT_EQ(tab->player_mode_labels.at("P1")->text(), "MODE: UNKNOWN");
         EXPECT_EQ(s.games.selected_rom(), "aaa");
 
-        tab->game_list->setCurrentRow(2);
+        choose_row(tab->game_list, 2);
         EXPECT_EQ(tab->game_detail_labels.at("profile_rom")->text(), "sf2");
         EXPECT_EQ(tab->game_detail_labels.at("profile_colors")->text(), "External (Colors.ini)");
         EXPECT_EQ(s.deck.led_state["P1_C"]["primary"], json::array({0, 255, 0}));

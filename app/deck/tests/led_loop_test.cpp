@@ -128,43 +128,74 @@ TEST(LedModeSpeed, DecimalTextsReadWithAPointUnderACommaLocale) {
 
 // ---------------------------------------------------------------- hardware sender
 
-TEST(HardwareSender, TenRequestsInTenMillisecondsGiveOneOrTwoPacedSends) {
+// Requests made while a send is under way all wait for one more send, paced
+// after the first, on the sender's own thread.
+TEST(HardwareSender, RequestsDuringASendMakeOneMorePacedSend) {
     std::mutex m;
+    std::condition_variable cv;
     std::vector<std::chrono::steady_clock::time_point> sends;
     std::string thread_name;
+    bool released = false;
+    HardwareSender sender([&] {
+        char name[32] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        std::unique_lock lock(m);
+        sends.push_back(std::chrono::steady_clock::now());
+        thread_name = name;
+        cv.notify_all();
+        cv.wait(lock, [&] { return released; });
+    });
+    const auto sends_reach = [&](std::size_t n) {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, 20s, [&] { return sends.size() >= n; });
+    };
+    sender.request();
+    ASSERT_TRUE(sends_reach(1));
+    for (int i = 0; i < 9; ++i) sender.request();
+    {
+        std::scoped_lock lock(m);
+        released = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(sends_reach(2));
+    sender._stop_hw_sender();
+    EXPECT_FALSE(sender.running());
+    std::scoped_lock lock(m);
+    EXPECT_EQ(sends.size(), 2u);
+    EXPECT_GE(sends[1] - sends[0], 50ms);
+    EXPECT_EQ(thread_name, "VX-HWSender");
+}
+
+// A stop does not wait out the pacing (ten minutes here: a stop that waited
+// would outlast the test's time limit), and a quitting sender neither sends
+// nor starts a thread.
+TEST(HardwareSender, StopEndsThePacingWaitAndAQuittingSenderStartsNothing) {
+    std::mutex m;
+    std::condition_variable cv;
+    int sends = 0;
     std::atomic<bool> force_exit{false};
     HardwareSender sender(
         [&] {
-            char name[32] = {};
-            pthread_getname_np(pthread_self(), name, sizeof name);
             std::scoped_lock lock(m);
-            sends.push_back(std::chrono::steady_clock::now());
-            thread_name = name;
+            ++sends;
+            cv.notify_all();
         },
         &force_exit);
-    const auto first = std::chrono::steady_clock::now();
-    for (int i = 0; i < 10; ++i) sender.request();
-    ASSERT_LT(std::chrono::steady_clock::now() - first, 10ms);
-    std::this_thread::sleep_for(300ms);
+    sender._hw_sender_min_interval_s = 600.0;
+    sender.request();
     {
-        std::scoped_lock lock(m);
-        ASSERT_GE(sends.size(), 1u);
-        ASSERT_LE(sends.size(), 2u);
-        if (sends.size() == 2) EXPECT_GE(sends[1] - sends[0], 50ms);
-        EXPECT_EQ(thread_name, "VX-HWSender");
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, 20s, [&] { return sends == 1; }));
     }
-    const auto asked = std::chrono::steady_clock::now();
+    sender.request();
     sender._stop_hw_sender();
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 300ms);
     EXPECT_FALSE(sender.running());
 
-    // Quitting: no further send, and no thread started for it.
     force_exit = true;
     sender.request();
-    std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(sender.running());
     std::scoped_lock lock(m);
-    EXPECT_LE(sends.size(), 2u);
+    EXPECT_EQ(sends, 1);
 }
 
 // ---------------------------------------------------------------- loop on a listener

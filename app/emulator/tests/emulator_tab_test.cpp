@@ -32,6 +32,7 @@
 #include "vx/json_io.hpp"
 #include "vx/text.hpp"
 #include "vx_testing.hpp"
+#include "game_list_testing.hpp"
 
 namespace vx::app {
 namespace {
@@ -128,6 +129,11 @@ protected:
         list->clearSelection();
         found.front()->setSelected(true);  // as the operator's click: the handler runs
     }
+    static void pick(GameListView* list, const std::string& text) {
+        ASSERT_EQ(lines_of(list).count(QString::fromStdString(text)), 1) << text;
+        ASSERT_TRUE(choose(list, QString::fromStdString(text)));  // as the operator's click: the handler runs
+    }
+    static std::vector<std::string> lines(GameListView* list) { return line_texts(list); }
     static std::vector<std::string> lines(QListWidget* list) {
         std::vector<std::string> out;
         for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
@@ -304,17 +310,17 @@ TEST_F(EmulatorTabTest, GameListLabelsAndLoadingAGameLeavesTheDatabaseUnchanged)
     EXPECT_EQ(tab.vyra_anim_event()->currentText(), "GAME_START");
 
     // LOAD with no selected row takes the first match in catalogue order.
-    tab.vyra_listbox()->clearSelection();
+    tab.vyra_listbox()->clear_highlight();
     tab.vyra_search()->setText("street");
     tab._vyra_load_selected();
     EXPECT_EQ(tab.vyra_last_rom(), "sf2");
-    EXPECT_EQ(tab.vyra_listbox()->selectedItems().front()->text(), "Street Fighter");
+    EXPECT_EQ(highlighted(tab.vyra_listbox()), "Street Fighter");
 }
 
-// A key in the search hides the rows it does not match: the list keeps its
-// items (10,000 games are not refilled on each key), its labels and nothing
-// selected, as a refilled list would; a game selected elsewhere that the
-// search hides brings every row back.
+// A key in the search filters the rows the model holds (10,000 games are not
+// read again on each key), keeps the labels and leaves nothing selected, as
+// a refilled list would; a game selected elsewhere that the search hides
+// brings every row back.
 TEST_F(EmulatorTabTest, SearchKeysHideRowsAndASelectionElsewhereShowsThemAgain) {
     std::vector<CatalogRow> rows(3);
     for (auto [row, title, rom] : {std::tuple{0, "Street Fighter", "sf2"}, std::tuple{1, "Street Fighter", "sf2ce"},
@@ -324,22 +330,19 @@ TEST_F(EmulatorTabTest, SearchKeysHideRowsAndASelectionElsewhereShowsThemAgain) 
     }
     host_->model().games.rows.assign(rows);
     EmulatorTab& tab = build();
-    QListWidget* list = tab.vyra_listbox();
-    const auto shown = [list] {
-        std::vector<std::string> out;
-        for (int i = 0; i < list->count(); ++i)
-            if (!list->isRowHidden(i)) out.push_back(list->item(i)->text().toStdString());
-        return out;
-    };
-    QListWidgetItem* const first_item = list->item(0);
+    GameListView* list = tab.vyra_listbox();
+    const auto shown = [list] { return line_texts(list); };
+    // A key filters the rows the model holds: the model is not read again.
+    int reloads = 0;
+    QObject::connect(&list->filter().source(), &QAbstractItemModel::modelReset, list, [&reloads] { ++reloads; });
     pick(list, "Pac-Man");
     ASSERT_EQ(tab.vyra_last_rom(), "pacman");
 
     tab.vyra_search()->setFocus();
     QTest::keyClicks(tab.vyra_search(), "STREET");
     EXPECT_EQ(shown(), (std::vector<std::string>{"Street Fighter", "Street Fighter [sf2ce]"}));
-    EXPECT_EQ(list->item(0), first_item);
-    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_EQ(reloads, 0);
+    EXPECT_EQ(highlighted(list), "");
     QTest::keyClicks(tab.vyra_search(), " fighter [");
     EXPECT_EQ(shown(), std::vector<std::string>{"Street Fighter [sf2ce]"});
     // The search matches ROM keys too.
@@ -350,17 +353,21 @@ TEST_F(EmulatorTabTest, SearchKeysHideRowsAndASelectionElsewhereShowsThemAgain) 
     ASSERT_TRUE(tab._sync_select_vyra_game("SF2CE", false));
     EXPECT_EQ(tab.vyra_search()->text(), "");
     EXPECT_EQ(shown(), (std::vector<std::string>{"Pac-Man", "Street Fighter", "Street Fighter [sf2ce]"}));
-    ASSERT_EQ(list->selectedItems().size(), 1);
-    EXPECT_EQ(list->selectedItems().front()->text(), "Street Fighter [sf2ce]");
+    EXPECT_EQ(highlighted(list), "Street Fighter [sf2ce]");
 
     // A catalogue change under a search keeps the search and drops a
     // highlight the search hides.
-    QTest::keyClicks(tab.vyra_search(), "pac");
+    QTest::keyClicks(tab.vyra_search(), "-m");
     pick(list, "Pac-Man");
-    tab.vyra_search()->setText("street");
+    rows[2].set("Game Name", "Puck Hero");
+    rows.resize(4);
+    rows[3].set("Game Name", "X-Men");
+    rows[3].set("ROM Key", "xmen");
+    host_->model().games.rows.assign(rows);
     Q_EMIT host_->events().game_list_changed();
-    EXPECT_EQ(shown(), (std::vector<std::string>{"Street Fighter", "Street Fighter [sf2ce]"}));
-    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_EQ(tab.vyra_search()->text(), "-m");
+    EXPECT_EQ(shown(), std::vector<std::string>{"X-Men"});
+    EXPECT_EQ(highlighted(list), "");
 }
 
 TEST_F(EmulatorTabTest, LoadMapAndApplyFxStatuses) {
@@ -502,8 +509,16 @@ TEST_F(EmulatorTabTest, AClickOnTheDeckReachesTheRealServicesFrames) {
 
     bool seen = false;
     // Bounded generously: a loaded machine or an instrumented build is slow.
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    // A send is one connection without a retry, and the service drops one
+    // that does not finish within its deadline; the client's map still holds
+    // what the click set, so it is sent again while no frame shows it.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    auto resend_at = std::chrono::steady_clock::now() + 3s;
     while (!seen && std::chrono::steady_clock::now() < deadline) {
+        if (std::chrono::steady_clock::now() > resend_at) {
+            cab->show();
+            resend_at = std::chrono::steady_clock::now() + 3s;
+        }
         const auto datagram = viewer.receive(200ms);
         if (!datagram) continue;
         const JsonLoad frame = parse_json_text(*datagram);

@@ -25,6 +25,7 @@
 #include "vx_testing.hpp"
 #include "whole_window_test.hpp"
 #include "vx_theme.hpp"
+#include "game_list_testing.hpp"
 
 namespace vx::app {
 namespace {
@@ -64,7 +65,7 @@ TEST_F(EmulatorWindow, AGameChosenInTheGameManagerIsLoadedOnTheDeckAsAStillPrevi
     gui_->model().modes.vyra_static_preview_lock = false;
     gui_->select_game("SF2", "gm");
     EXPECT_EQ(tab->vyra_last_rom(), "sf2");
-    ASSERT_EQ(tab->vyra_listbox()->selectedItems().size(), 1);
+    ASSERT_EQ(highlighted(tab->vyra_listbox()), "sf2");
     EXPECT_EQ(tab->vyra_game_meta()->text().toStdString(),
               "ROM: sf2 | Controller: ARCADE_PANEL | Policy: FORCE | Default FX: NONE | Events: NONE");
     // A still preview: the engine stays still until APPLY FX, APPLY ANIM or a sequence.

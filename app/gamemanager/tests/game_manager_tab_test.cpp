@@ -20,6 +20,7 @@
 #include "vx/app_paths.hpp"
 #include "vx/game_db.hpp"
 #include "vx_testing.hpp"
+#include "game_list_testing.hpp"
 
 namespace vx::app {
 namespace {
@@ -82,9 +83,7 @@ protected:
         return "<no widget>";
     }
     std::vector<std::string> lines() {
-        std::vector<std::string> out;
-        for (int i = 0; i < tab_->gm_listbox()->count(); ++i) out.push_back(tab_->gm_listbox()->item(i)->text().toStdString());
-        return out;
+        return line_texts(tab_->gm_listbox());
     }
     json file_db() { return load_game_db(host_->model().paths.game_db_path); }
     ScriptedDialogs& prompts() { return host_->prompts; }
@@ -130,7 +129,7 @@ TEST_F(GmTab, TheBuilderListsTheCatalogueAndLoadsTheFirstGame) {
     // Picking a line loads it with its real database key.
     tab.clear_gm_search();
     tab._refresh_gm_list(false);
-    tab.gm_listbox()->findItems("Pac-Man", Qt::MatchExactly).front()->setSelected(true);
+    ASSERT_TRUE(choose(tab.gm_listbox(), "Pac-Man"));
     EXPECT_EQ(tab.gm_selected_rom(), "PacMan");
     EXPECT_EQ(shown("rom_key"), "PacMan");
     EXPECT_EQ(shown("players"), "2");
@@ -140,7 +139,7 @@ TEST_F(GmTab, TheBuilderListsTheCatalogueAndLoadsTheFirstGame) {
 TEST_F(GmTab, NewGameSavesIntoTheExistingRecordOfItsTitlesKey) {
     GameManagerTab& tab = build();
     // A numeric player count comes back as text.
-    tab.gm_listbox()->findItems("Pac-Man", Qt::MatchExactly).front()->setSelected(true);
+    ASSERT_TRUE(choose(tab.gm_listbox(), "Pac-Man"));
     click("SAVE CHANGES");
     EXPECT_EQ(file_db()["PacMan"]["metadata"]["players"], "2");
 
@@ -175,7 +174,7 @@ TEST_F(GmTab, NewGameSavesIntoTheExistingRecordOfItsTitlesKey) {
     EXPECT_EQ(host_->reference_refreshes, (std::vector<std::string>{"gm_save", "gm_save"}));
 
     // A second save keeps the first catalogue base of a record that had none.
-    tab.gm_listbox()->findItems("Galaga", Qt::MatchExactly).front()->setSelected(true);
+    ASSERT_TRUE(choose(tab.gm_listbox(), "Galaga"));
     click("SAVE CHANGES");
     const json galaga_base = file_db()["galaga"]["catalog_base"];
     EXPECT_EQ(galaga_base["title"], "Galaga");
@@ -215,7 +214,7 @@ TEST_F(GmTab, DeleteAsksAndARefusedWriteShowsOnlyTheError) {
     EXPECT_TRUE(file_db().contains("galaga"));
 
     // Yes with a writable folder removes the key from the file.
-    tab.gm_listbox()->findItems("Galaga", Qt::MatchExactly).front()->setSelected(true);
+    ASSERT_TRUE(choose(tab.gm_listbox(), "Galaga"));
     prompts().shown.clear();
     prompts().yes_no = {true};
     click("DELETE GAME");

@@ -26,6 +26,7 @@
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
 #include "whole_window_test.hpp"
+#include "game_list_testing.hpp"
 
 namespace vx::app {
 namespace {
@@ -63,7 +64,7 @@ TEST_F(GmWindow, TheTabBuildsInTheWindowAndOffersItsServices) {
     EXPECT_EQ(&gui_->gm(), static_cast<GameManagerServices*>(tab_));
     EXPECT_TRUE(gui_->gm().has_editor_fields());
     EXPECT_EQ(tab_->count_line(), "DB: 2 (VX_GameData_V3.json)  |  Library: 2  |  Showing: 2");
-    ASSERT_EQ(gui_->gm().gm_listbox()->count(), 2);
+    ASSERT_EQ(lines_of(gui_->gm().gm_listbox()).size(), 2);
     for (const char* box : {"gm_quick_assign", "gm_event_assignment", "gm_button_map_assignments", "gm_map_preview"})
         EXPECT_NE(tab_->frame()->findChild<QWidget*>(box), nullptr) << box;
     std::vector<std::string> pages;
@@ -71,7 +72,7 @@ TEST_F(GmWindow, TheTabBuildsInTheWindowAndOffersItsServices) {
     EXPECT_EQ(pages, (std::vector<std::string>{"Profile", "Event Assignments", "Button Maps + Preview"}));
 
     // A game picked here is the application's selected game.
-    gui_->gm().gm_listbox()->findItems("Street Fighter II", Qt::MatchExactly).front()->setSelected(true);
+    ASSERT_TRUE(choose(gui_->gm().gm_listbox(), "Street Fighter II"));
     EXPECT_EQ(gui_->state().games.selected_rom(), "sf2");
     EXPECT_EQ(tab_->gm_field("gm_event_GAME_START"), "PULSE_RED (Current Deck)");
     // The window's QUIT sits on the tab.
@@ -118,7 +119,7 @@ TEST_F(GmWindow, TheDispatcherAlwaysFindsTheRecordWhileTheTabSaves) {
     const fs::path cuevane = vt::install_program(root_.path(), "Cuevane");
     start();
     ASSERT_NE(tab_, nullptr);
-    tab_->gm_listbox()->findItems("Street Fighter II", Qt::MatchExactly).front()->setSelected(true);
+    ASSERT_TRUE(choose(tab_->gm_listbox(), "Street Fighter II"));
     vt::FakeListener service;
     std::atomic<bool> stop{false};
     std::vector<int> exits;

@@ -25,6 +25,7 @@
 #include "vx/app_paths.hpp"
 #include "vx/game_db.hpp"
 #include "vx_testing.hpp"
+#include "game_list_testing.hpp"
 
 namespace vx::app {
 namespace {
@@ -100,7 +101,7 @@ protected:
     }
     void select_game(const char* title) {
         auto* list = tab_->gm_listbox();
-        list->setCurrentItem(list->findItems(title, Qt::MatchExactly).front());
+        ASSERT_TRUE(choose(list, title));
         QApplication::processEvents();
         ASSERT_EQ(tab_->gm_selected_rom().value_or(""), title == std::string("Galaga") ? "galaga" : "sf2");
     }
@@ -146,8 +147,7 @@ TEST_F(GmAssign, QuickAssignStoresTheBindingAndAFailedWriteShowsNoStatus) {
 TEST_F(GmAssign, SearchTextAndAssignmentByNamesActAsTheClicks) {
     GameManagerServices& gm = *tab_;
     gm.set_gm_search("street");
-    ASSERT_EQ(tab_->gm_listbox()->count(), 1);
-    EXPECT_EQ(tab_->gm_listbox()->item(0)->text(), "Street Fighter II");
+    EXPECT_EQ(line_texts(tab_->gm_listbox()), std::vector<std::string>{"Street Fighter II"});
     EXPECT_EQ(tab_->gm_selected_rom().value_or(""), "sf2");
 
     EXPECT_TRUE(gm._gm_assign_event_by_names("game_quit", " rainbow", "NEO MAP #2!"));

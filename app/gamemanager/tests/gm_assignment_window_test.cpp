@@ -20,6 +20,7 @@
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
 #include "vx_theme.hpp"
+#include "game_list_testing.hpp"
 
 namespace vx::app {
 namespace {
@@ -63,7 +64,7 @@ TEST(GmAssignWindow, ABindingWithASavedMapIsWhatTheDispatcherSends) {
         gui.state().deck.led_state["P1_A"]["colors"] = json::parse("[[0,0,255],[0,0,0],[0,0,0],[0,0,0]]");
         dialogs.texts = {std::string("Neo Map #2!")};
         gui.gm().save_keymap_from_vexilon();
-        gui.gm().gm_listbox()->findItems("Galaga", Qt::MatchExactly).front()->setSelected(true);
+        ASSERT_TRUE(choose(gui.gm().gm_listbox(), "Galaga"));
         QApplication::processEvents();
 
         QWidget* quick = tab->quick_assign_frame();

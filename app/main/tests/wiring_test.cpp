@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QElapsedTimer>
 #include <QListWidget>
@@ -19,6 +20,8 @@
 #include "AppEvents.hpp"
 #include "ArcadeGUI_V2.hpp"
 #include "ControllerConfigTab.hpp"
+#include "DeckTab.hpp"
+#include "GameManagerTab.hpp"
 #include "ModernButton.hpp"
 #include "ScriptedDialogs.hpp"
 #include "VexilonFxRow.hpp"
@@ -28,11 +31,13 @@
 #include "vx/app_paths.hpp"
 #include "vx/text.hpp"
 #include "fake_listener.hpp"
+#include "game_db_save.hpp"
 #include "live_lumora.hpp"
 #include "reference_libraries.hpp"
 #include "vx/json_io.hpp"
 #include "vx_testing.hpp"
 #include "whole_window_test.hpp"
+#include "game_list_testing.hpp"
 #include "vx_theme.hpp"
 
 namespace vx::app {
@@ -41,61 +46,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 using testing::write_text;
-
-// A game list as the VEXILON and GAME MANAGER tabs keep one: titles, a search
-// that hides what does not match, a handler that selects again (as the real
-// handlers do, through the host) and counts its runs.
-struct FakeList {
-    std::vector<std::string> titles;
-    std::string search;
-    QPointer<QListWidget> list;
-    int handled = 0;
-
-    void fill() {
-        list->clear();
-        for (const auto& t : titles)
-            if (search.empty() || t.find(search) != std::string::npos) list->addItem(QString::fromStdString(t));
-    }
-    void build(QWidget* frame) {
-        list = new QListWidget(frame);
-        (new QVBoxLayout(frame))->addWidget(list);
-        fill();
-    }
-};
-
-class FakeDeckTab : public AppTab, public NullDeckServices {
-public:
-    using AppTab::AppTab;
-    void build(QWidget* frame) override {
-        AppTab::build(frame);
-        games.build(frame);
-    }
-    QListWidget* game_listbox() override { return games.list; }
-    void clear_game_search() override { games.search.clear(); }
-    void _refresh_game_list(bool) override { games.fill(); }
-    void _on_game_select() override {
-        ++games.handled;
-        host_.select_game(games.list->currentItem()->text().toStdString(), "main");
-    }
-    FakeList games;
-};
-
-class FakeGmTab : public AppTab, public NullGameManagerServices {
-public:
-    using AppTab::AppTab;
-    void build(QWidget* frame) override {
-        AppTab::build(frame);
-        games.build(frame);
-    }
-    QListWidget* gm_listbox() override { return games.list; }
-    void clear_gm_search() override { games.search.clear(); }
-    void _refresh_gm_list(bool) override { games.fill(); }
-    void _on_gm_select() override {
-        ++games.handled;
-        host_.select_game(games.list->currentItem()->text().toStdString(), "gm");
-    }
-    FakeList games;
-};
 
 class FakeVyraTab : public AppTab, public NullEmulatorServices {
 public:
@@ -141,31 +91,20 @@ protected:
         open_window(std::move(modules));
         ASSERT_TRUE(gui_->initialized());
     }
-    // A window whose three game lists are the fakes above.
-    void start_with_lists() {
-        AppModules m = default_modules();
-        m.find("main")->factory = [](TabHost& h) { return std::make_unique<FakeDeckTab>(h); };
-        m.find("gm")->factory = [](TabHost& h) { return std::make_unique<FakeGmTab>(h); };
-        m.find("vyra")->factory = [](TabHost& h) { return std::make_unique<FakeVyraTab>(h); };
-        start(std::move(m));
-        deck_ = dynamic_cast<FakeDeckTab*>(gui_->tab("main"));
-        gm_ = dynamic_cast<FakeGmTab*>(gui_->tab("gm"));
+    // The real VEXILON and GAME MANAGER tabs on a database of two games,
+    // one of them under a mixed-case key.
+    void start_with_two_games() {
+        write_text(root_ / "data" / "games" / "VX_GameData_V3.json",
+                   R"({"SF2": {"vendor": "x", "metadata": {"title": "Street Fighter II"}},)"
+                   R"( "mk": {"metadata": {"title": "Mortal Kombat"}}})");
+        start();
+        deck_ = dynamic_cast<DeckTab*>(gui_->tab("main"));
+        gm_ = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));
         vyra_ = dynamic_cast<FakeVyraTab*>(gui_->tab("vyra"));
         ASSERT_TRUE(deck_ && gm_ && vyra_);
-        gui_->state().games.replace(json::parse(R"({"SF2": {"vendor": "x"}, "mk": {}})"));
-        std::vector<CatalogRow> rows(2);
-        rows[0].set("ROM Key", "sf2");
-        rows[0].set("Game Name", "Street Fighter II");
-        rows[1].set("ROM Key", "mk");
-        rows[1].set("Game Name", "Mortal Kombat");
-        gui_->state().games.rows.assign(rows);
-        for (FakeList* l : {&deck_->games, &gm_->games}) {
-            l->titles = {"Mortal Kombat", "Street Fighter II"};
-            l->fill();
-        }
-    }
-    static std::string current(const FakeList& l) {
-        return l.list->currentItem() ? l.list->currentItem()->text().toStdString() : std::string();
+        vyra_->asked.clear();
+        QObject::connect(&gui_->events(), &AppEvents::game_selected, gui_->window(),
+                         [this](const std::string& rom, const std::string& source) { heard_.push_back(rom + "@" + source); });
     }
     std::vector<std::string> captions_of(QWidget* row) {
         std::vector<std::string> out;
@@ -178,33 +117,33 @@ protected:
         QApplication::sendEvent(w, &ev);
     }
 
-    FakeDeckTab* deck_ = nullptr;
-    FakeGmTab* gm_ = nullptr;
+    DeckTab* deck_ = nullptr;
+    GameManagerTab* gm_ = nullptr;
     FakeVyraTab* vyra_ = nullptr;
+    std::vector<std::string> heard_;
 };
 
 TEST_F(Wiring, ASelectionInTheGameManagerRunsTheOtherTwoHandlersOnce) {
-    start_with_lists();
-    std::vector<std::string> heard;
-    QObject::connect(&gui_->events(), &AppEvents::game_selected,
-                     [&](const std::string& rom, const std::string& source) { heard.push_back(rom + "@" + source); });
+    start_with_two_games();
+    const std::optional<std::string> gm_before = gm_->gm_selected_rom();
 
     // Known by its mixed-case database key: the title is found through the row key.
     gui_->select_game("sf2", "gm");
     EXPECT_EQ(gui_->state().games.selected_rom(), "SF2");
-    EXPECT_EQ(current(deck_->games), "Street Fighter II");
-    EXPECT_EQ(deck_->games.handled, 1);
+    EXPECT_EQ(highlighted(deck_->game_list), "Street Fighter II");
+    EXPECT_EQ(deck_->game_detail("profile_rom"), "SF2");  // the VEXILON handler ran
     EXPECT_EQ(vyra_->asked, std::vector<std::string>{"SF2"});
-    EXPECT_EQ(gm_->games.handled, 0);
-    EXPECT_EQ(heard, std::vector<std::string>{"SF2@gm"});
+    EXPECT_EQ(gm_->gm_selected_rom(), gm_before);  // the source's handler does not run again
+    EXPECT_EQ(heard_, std::vector<std::string>{"SF2@gm"});
     EXPECT_FALSE(gui_->_syncing_game_selection);
 
     // The "fx" source has no list: all three select.
     gui_->select_game(" mk ", "fx");
-    EXPECT_EQ(current(deck_->games), "Mortal Kombat");
-    EXPECT_EQ(current(gm_->games), "Mortal Kombat");
-    EXPECT_EQ(gm_->games.handled, 1);
+    EXPECT_EQ(highlighted(deck_->game_list), "Mortal Kombat");
+    EXPECT_EQ(highlighted(gm_->gm_listbox()), "Mortal Kombat");
+    EXPECT_EQ(gm_->gm_selected_rom(), std::optional<std::string>("mk"));
     EXPECT_EQ(vyra_->asked.back(), "mk");
+    EXPECT_EQ(heard_, (std::vector<std::string>{"SF2@gm", "mk@fx"}));
 }
 
 // One click in the GAME MANAGER list: the game is on the virtual deck once
@@ -216,20 +155,20 @@ TEST_F(Wiring, OneGameManagerClickGivesOnePreview) {
     start();
     auto* vyra = dynamic_cast<FakeVyraTab*>(gui_->tab("vyra"));
     ASSERT_NE(vyra, nullptr);
-    QListWidget* gm_list = gui_->gm().gm_listbox();
-    QListWidget* main_list = gui_->deck().game_listbox();
+    GameListView* gm_list = gui_->gm().gm_listbox();
+    GameListView* main_list = gui_->deck().game_listbox();
     ASSERT_TRUE(gm_list && main_list);
     gui_->select_tab("gm");
     gui_->window()->show();
     QApplication::processEvents();
-    const auto items = gm_list->findItems("Street Fighter II", Qt::MatchExactly);
-    ASSERT_EQ(items.size(), 1);
+    const int row = gm_list->filter().row_of_text("Street Fighter II");
+    ASSERT_GE(row, 0);
     vyra->previews.clear();
-    QTest::mouseClick(gm_list->viewport(), Qt::LeftButton, {}, gm_list->visualItemRect(items.front()).center());
+    QTest::mouseClick(gm_list->viewport(), Qt::LeftButton, {}, gm_list->visualRect(gm_list->filter().index(row, 0)).center());
     EXPECT_EQ(vyra->previews, std::vector<std::string>{"sf2"});
     EXPECT_EQ(gui_->state().games.selected_rom(), "sf2");
-    ASSERT_EQ(main_list->selectedItems().size(), 1);
-    EXPECT_EQ(main_list->selectedItems().front()->text(), "Street Fighter II");
+    EXPECT_EQ(highlighted(gm_list), "Street Fighter II");
+    EXPECT_EQ(highlighted(main_list), "Street Fighter II");
 }
 
 // The external game files switched on in the CONTROLLER CONFIG tab: the
@@ -244,13 +183,12 @@ TEST_F(Wiring, AppliedExternalFilesShowTheGameInAllThreeListsAndEachKeepsItsSele
     write_text(root_ / "Colors.ini", "[dkong]\nP1_BUTTON1=Red\n");
     start(default_modules());
     ASSERT_TRUE(gui_->build_errors().empty());
-    QListWidget* lists[] = {gui_->deck().game_listbox(), gui_->gm().gm_listbox(), gui_->vyra().vyra_listbox()};
-    for (QListWidget* l : lists) ASSERT_NE(l, nullptr);
+    GameListView* lists[] = {gui_->deck().game_listbox(), gui_->gm().gm_listbox(), gui_->vyra().vyra_listbox()};
+    for (GameListView* l : lists) ASSERT_NE(l, nullptr);
     gui_->select_game("mk", "gm");
-    const auto highlighted = [](QListWidget* l) {
-        return l->selectedItems().isEmpty() ? std::string() : l->selectedItems().front()->text().toStdString();
-    };
-    for (QListWidget* l : lists) ASSERT_EQ(highlighted(l), "Mortal Kombat") << l->objectName().toStdString();
+    // The GAME MANAGER list is the source: it is picked there as the operator does.
+    ASSERT_TRUE(choose(lists[1], "Mortal Kombat"));
+    for (GameListView* l : lists) ASSERT_EQ(highlighted(l), "Mortal Kombat") << l->objectName().toStdString();
 
     auto* config = dynamic_cast<ControllerConfigTab*>(gui_->tab("controller"));
     ASSERT_NE(config, nullptr);
@@ -258,52 +196,112 @@ TEST_F(Wiring, AppliedExternalFilesShowTheGameInAllThreeListsAndEachKeepsItsSele
     config->check("external_game_files_include_in_library")->setChecked(true);
     config->check("external_game_files_enabled")->setChecked(true);
 
-    for (QListWidget* l : lists) {
-        EXPECT_EQ(l->findItems("dkong", Qt::MatchExactly).size(), 1) << l->objectName().toStdString();
+    for (GameListView* l : lists) {
+        EXPECT_EQ(lines_of(l).count("dkong"), 1) << l->objectName().toStdString();
         EXPECT_EQ(highlighted(l), "Mortal Kombat") << l->objectName().toStdString();
     }
     EXPECT_EQ(gui_->state().games.selected_rom(), "mk");
 }
 
-TEST_F(Wiring, AGameHiddenByASearchIsSelectedOnceTheSearchIsEmptied) {
-    start_with_lists();
-    deck_->games.search = "Mortal";
-    deck_->games.fill();
-    ASSERT_EQ(deck_->games.list->count(), 1);
-    gui_->select_game("sf2", "vyra");
-    EXPECT_TRUE(deck_->games.search.empty());
-    EXPECT_EQ(deck_->games.list->count(), 2);
-    EXPECT_EQ(current(deck_->games), "Street Fighter II");
-    EXPECT_EQ(deck_->games.handled, 1);
+// A game written to the database by the catalogue (as the self-test, the
+// standalone game manager and every tab write it) is in all three lists
+// without a refill by hand; neither that write nor a settings save moves any
+// list's highlight or runs a list's handler.
+TEST_F(Wiring, ADatabaseWriteAndASettingsSaveKeepEachListsOwnHighlight) {
+    fs::create_directories(root_ / "assets");
+    for (const char* f : {"Consol.png", "layout.json"})
+        fs::copy_file(testing::build_root() / "assets" / f, root_ / "assets" / f, fs::copy_options::overwrite_existing);
+    write_text(root_ / "data" / "games" / "VX_GameData_V3.json",
+               R"({"sf2": {"metadata": {"title": "Street Fighter II"}}, "mk": {"metadata": {"title": "Mortal Kombat"}},)"
+               R"( "pacman": {"metadata": {"title": "Pac-Man"}}})");
+    start(default_modules());
+    ASSERT_TRUE(gui_->build_errors().empty());
+    GameListView* main_list = gui_->deck().game_listbox();
+    GameListView* gm_list = gui_->gm().gm_listbox();
+    GameListView* vyra_list = gui_->vyra().vyra_listbox();
+    ASSERT_TRUE(main_list && gm_list && vyra_list);
+    // Each list on a game of its own: the VEXILON list on the last one picked.
+    ASSERT_TRUE(choose(gm_list, "Mortal Kombat"));
+    ASSERT_TRUE(choose(vyra_list, "Pac-Man"));
+    ASSERT_TRUE(choose(main_list, "Street Fighter II"));
+    vyra_list->select_row(vyra_list->filter().row_of_text("Pac-Man"));
+    gm_list->select_row(gm_list->filter().row_of_text("Mortal Kombat"));
+    int handled = 0;
+    QObject::connect(&gui_->events(), &AppEvents::game_selected, gui_->window(),
+                     [&](const std::string&, const std::string&) { ++handled; });
+    const auto highlights = [&] {
+        return std::vector<std::string>{highlighted(main_list), highlighted(gm_list), highlighted(vyra_list)};
+    };
+    const std::vector<std::string> before{"Street Fighter II", "Mortal Kombat", "Pac-Man"};
+    ASSERT_EQ(highlights(), before);
 
-    // Listed nowhere even without a search: nothing selected, no handler.
-    gm_->games.titles.clear();
-    gm_->games.fill();
-    const int before = gm_->games.handled;
-    EXPECT_FALSE(gui_->_sync_select_gm_game("SF2", true));
-    EXPECT_EQ(gm_->games.handled, before);
+    gui_->state().games.put("dkong", json::parse(R"({"metadata": {"title": "Donkey Kong"}})"));
+    ASSERT_TRUE(_save_game_db(*gui_));
+    for (GameListView* l : {main_list, gm_list, vyra_list})
+        EXPECT_EQ(lines_of(l).count("Donkey Kong"), 1) << l->objectName().toStdString();
+    EXPECT_EQ(highlights(), before);
+    EXPECT_EQ(gui_->window()->findChild<QLabel*>("gm_count_var")->text().toStdString(),
+              "DB: 4 (VX_GameData_V3.json)  |  Library: 4  |  Showing: 4");
+
+    gui_->controller()._save_app_settings();
+    EXPECT_EQ(highlights(), before);
+    EXPECT_EQ(gui_->state().games.selected_rom(), "sf2");
+    EXPECT_EQ(handled, 0);
+}
+
+TEST_F(Wiring, AGameHiddenByASearchIsSelectedOnceTheSearchIsEmptied) {
+    start_with_two_games();
+    deck_->set_game_search("Mortal");
+    ASSERT_EQ(line_texts(deck_->game_list), std::vector<std::string>{"Mortal Kombat"});
+    gui_->select_game("sf2", "vyra");
+    EXPECT_EQ(deck_->game_search_text(), "");
+    EXPECT_EQ(line_texts(deck_->game_list), (std::vector<std::string>{"Mortal Kombat", "Street Fighter II"}));
+    EXPECT_EQ(highlighted(deck_->game_list), "Street Fighter II");
+    EXPECT_EQ(deck_->game_detail("profile_rom"), "SF2");
+
+    // Listed nowhere even without a search: the search emptied, nothing
+    // highlighted, no handler.
+    gm_->set_gm_search("Mortal");
+    ASSERT_EQ(highlighted(gm_->gm_listbox()), "Mortal Kombat");
+    gui_->select_game("dkong", "vyra");
+    EXPECT_EQ(gui_->state().games.selected_rom(), "dkong");
+    EXPECT_EQ(gui_->window()->findChild<QLineEdit*>("gm_search")->text(), "");
+    EXPECT_EQ(highlighted(gm_->gm_listbox()), "");
+    EXPECT_EQ(gm_->gm_selected_rom(), std::optional<std::string>("mk"));
 }
 
 TEST_F(Wiring, ABlankKeyLeavesTheSelectionAlone) {
-    start_with_lists();
+    start_with_two_games();
     gui_->select_game("mk", "main");
     for (const char* blank : {"", "   "}) gui_->select_game(blank, "gm");
     EXPECT_EQ(gui_->state().games.selected_rom(), "mk");
-    EXPECT_TRUE(vyra_->asked.size() == 1);
+    EXPECT_EQ(vyra_->asked, std::vector<std::string>{"mk"});
 }
 
-TEST_F(Wiring, TitleForRomMatchesTheRowKeyIgnoringCaseAndSkipsEmptyTitles) {
-    std::vector<CatalogRow> rows(3);
+// The row a selection elsewhere highlights in a title list: the game's title
+// found through its row key ignoring case (rows without a title skipped),
+// else the key itself.
+TEST_F(Wiring, ATitleListFindsAGameByTheTitleOfItsRowKeyIgnoringCase) {
+    start();
+    std::vector<CatalogRow> rows(4);
     rows[0].set("ROM Key", "sf2");
     rows[1].set("ROM Key", "SF2");
     rows[1].set("Game Name", "Street Fighter II");
     rows[2].set("Game Name", "Pac Man");  // its key comes from the title
-    GameList list;
-    list.assign(rows);
-    EXPECT_EQ(ArcadeGUI_V2::_title_for_rom(" Sf2 ", list), "Street Fighter II");
-    EXPECT_EQ(ArcadeGUI_V2::_title_for_rom("pacman", list), "Pac Man");
-    EXPECT_EQ(ArcadeGUI_V2::_title_for_rom("", list), "");
-    EXPECT_EQ(ArcadeGUI_V2::_title_for_rom("dk", list), "");
+    rows[3].set("ROM Key", "zz");
+    rows[3].set("Game Name", "dk");
+    gui_->state().games.rows.assign(rows);
+    Q_EMIT gui_->events().game_list_changed();
+    const GameListFilter& titles = gui_->deck().game_listbox()->filter();
+    const auto shown = [&](const std::string& rom) {
+        const int row = titles.row_for_game(rom);
+        return row < 0 ? std::string() : titles.text(row).toStdString();
+    };
+    EXPECT_EQ(shown(" Sf2 "), "Street Fighter II");
+    EXPECT_EQ(shown("pacman"), "Pac Man");
+    EXPECT_EQ(shown("dk"), "dk");  // no row has the key: a title equal to it
+    EXPECT_EQ(shown(""), "");
+    EXPECT_EQ(shown("galaga"), "");
 }
 
 TEST_F(Wiring, ThreeFxEditorOpeningsWithin100MsGiveOneRefresh120MsAfterTheLast) {

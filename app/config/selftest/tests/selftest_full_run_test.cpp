@@ -156,6 +156,14 @@ TEST_F(SelfTestFullRun, QuitDuringARunClearsUpAndWhatAnInterruptedRunLeftIsNotPu
     fs::create_directories(animation_library_file().parent_path());
     testing::write_text(animation_library_file(),
                         R"({"SmokeTest_Start": {"name": "SmokeTest_Start", "meta": {"source": "dev_smoke_audio"}}})");
+    // Its FX record beside one of the operator's that only shares the name.
+    const json own_fx = {{"fx_id", "own"}, {"name", "Smoke Test"}, {"meta", {{"source", "operator"}}}};
+    fs::create_directories(fx_library_file().parent_path());
+    testing::write_text(fx_library_file(),
+                        json{{"fx",
+                              {{"left", {{"fx_id", "left"}, {"name", "Smoke Test"}, {"meta", {{"source", "dev_smoke_audio"}}}}},
+                               {"own", own_fx}}}}
+                            .dump());
     start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->is_connected(); }, 5000));
     const auto tmp_before = names_in(tmp_);
@@ -178,8 +186,9 @@ TEST_F(SelfTestFullRun, QuitDuringARunClearsUpAndWhatAnInterruptedRunLeftIsNotPu
     EXPECT_FALSE(anims.contains("SmokeTest_Start")) << anims.dump();
     EXPECT_FALSE(anims.contains("SmokeTest_End")) << anims.dump();
     const json fx = library_records(fx_library_file()).value("fx", json::object());
+    EXPECT_EQ(fx.value("own", json()), own_fx);
     for (const auto& [id, rec] : fx.items())
-        EXPECT_NE(rec.value("name", ""), "Smoke Test") << id;
+        EXPECT_FALSE(rec.value("meta", json::object()).value("source", "").starts_with("dev_smoke")) << id;
     EXPECT_EQ(names_in(tmp_), tmp_before);
 }
 

@@ -29,6 +29,7 @@
 #include "components.hpp"
 #include "fake_listener.hpp"
 #include "quessel_fixture.hpp"
+#include "game_list_testing.hpp"
 
 namespace vx::app {
 namespace {
@@ -204,11 +205,10 @@ TEST_F(GameManagerWindow, AWindowSaveAndThenAMainWindowSaveKeepBothEdits) {
 
     auto* gm = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));
     ASSERT_NE(gm, nullptr);
-    QListWidget* list = gm->gm_listbox();
+    GameListView* list = gm->gm_listbox();
     ASSERT_NE(list, nullptr);
-    const auto odd = list->findItems("odd", Qt::MatchExactly);
-    ASSERT_EQ(odd.size(), 1);
-    list->setCurrentItem(odd.front());
+    ASSERT_EQ(lines_of(list).count("odd"), 1);
+    ASSERT_TRUE(choose(list, "odd"));
     ASSERT_EQ(gm->gm_selected_rom(), std::optional<std::string>("odd"));
     gm->set_gm_field("vendor", "Oddity Inc");
     gm->gm_save_changes();

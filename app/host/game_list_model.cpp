@@ -1,0 +1,281 @@
+#include "game_list_model.hpp"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+
+#include <QItemSelectionModel>
+#include <QSignalBlocker>
+
+#include "AppEvents.hpp"
+#include "AppState.hpp"
+#include "guarded.hpp"
+#include "vx/text.hpp"
+
+namespace vx::app {
+
+// ---------------------------------------------------------------- model
+
+GameListModel::GameListModel(AppState& state, AppEvents& events) : QAbstractListModel(&events), state_(state) {
+    setObjectName("game_list_model");
+    // The catalogue rows are rebuilt before this is heard.
+    QObject::connect(&events, &AppEvents::game_list_changed, this,
+                     [this] { guarded("game list model after a catalogue change", [this] { reload(); }); });
+    reload();
+}
+
+GameListModel& GameListModel::of(AppState& state, AppEvents& events) {
+    if (auto* found = events.findChild<GameListModel*>("game_list_model", Qt::FindDirectChildrenOnly)) return *found;
+    return *new GameListModel(state, events);
+}
+
+int GameListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+}
+
+QVariant GameListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const Entry& e = entries_[static_cast<size_t>(index.row())];
+    switch (role) {
+        case Qt::DisplayRole: return e.title;
+        case LabelRole: return e.label;
+        case RomRole: return QString::fromStdString(e.rom);
+        default: return {};
+    }
+}
+
+void GameListModel::reload() {
+    beginResetModel();
+    entries_.clear();
+    const std::vector<CatalogRow>& rows = state_.games.rows.rows();
+    entries_.reserve(rows.size());
+    // Label -> ROM of the labels given so far: a title a second game shares
+    // is told apart by that game's ROM key, and one game listed twice is
+    // listed once.
+    std::unordered_map<std::string, std::string> taken;
+    taken.reserve(rows.size());
+    for (const CatalogRow& row : rows) {
+        Entry e;
+        const std::string& title = row.get(GameList::title_key());
+        e.title = QString::fromStdString(title);
+        e.title_lower = to_lower(title);
+        e.rom = GameList::row_rom_key(row);
+        e.rom_lower = to_lower(trim(e.rom));
+        const std::string trimmed = trim(title);
+        if (!trimmed.empty() && !e.rom.empty()) {
+            std::string label = trimmed;
+            if (const auto t = taken.find(trimmed); t != taken.end() && t->second != e.rom)
+                label = trimmed + " [" + e.rom + "]";
+            if (taken.emplace(label, e.rom).second) {
+                e.label = QString::fromStdString(label);
+                e.label_lower = to_lower(label);
+            }
+        }
+        entries_.push_back(std::move(e));
+    }
+    title_order_.clear();
+    label_order_.clear();
+    for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
+        if (!entries_[static_cast<size_t>(i)].title.isEmpty()) title_order_.push_back(i);
+        if (!entries_[static_cast<size_t>(i)].label.isEmpty()) label_order_.push_back(i);
+    }
+    const auto at = [this](int i) -> const Entry& { return entries_[static_cast<size_t>(i)]; };
+    std::stable_sort(title_order_.begin(), title_order_.end(),
+                     [&](int a, int b) { return at(a).title_lower < at(b).title_lower; });
+    std::stable_sort(label_order_.begin(), label_order_.end(), [&](int a, int b) {
+        const Entry& x = at(a);
+        const Entry& y = at(b);
+        return x.label_lower != y.label_lower ? x.label_lower < y.label_lower : x.label < y.label;
+    });
+    endResetModel();
+}
+
+// ---------------------------------------------------------------- filter
+
+GameListFilter::GameListFilter(GameListModel& source, Shows shows, QObject* parent)
+    : QAbstractProxyModel(parent), source_(source), shows_(shows) {
+    QAbstractProxyModel::setSourceModel(&source);
+    QObject::connect(&source, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        Q_EMIT about_to_reload();
+        beginResetModel();
+    });
+    QObject::connect(&source, &QAbstractItemModel::modelReset, this, [this] {
+        rebuild();
+        endResetModel();
+        Q_EMIT reloaded();
+    });
+    rebuild();
+}
+
+void GameListFilter::set_search(const std::string& text) {
+    std::string needle = shows_ == Shows::titles ? to_lower(trim(text)) : to_lower(text);
+    if (needle == needle_) return;
+    beginResetModel();
+    needle_ = std::move(needle);
+    rebuild();
+    endResetModel();
+}
+
+void GameListFilter::rebuild() {
+    const auto& entries = source_.entries();
+    const auto& order = shows_ == Shows::titles ? source_.title_order() : source_.label_order();
+    rows_.clear();
+    rows_.reserve(order.size());
+    at_.assign(entries.size(), -1);
+    for (int i : order) {
+        const GameListModel::Entry& e = entries[static_cast<size_t>(i)];
+        bool listed = needle_.empty();
+        if (!listed) {
+            listed = shows_ == Shows::titles
+                         ? e.title_lower.find(needle_) != std::string::npos
+                         : e.label_lower.find(needle_) != std::string::npos ||
+                               e.rom_lower.find(needle_) != std::string::npos;
+        }
+        if (!listed) continue;
+        at_[static_cast<size_t>(i)] = static_cast<int>(rows_.size());
+        rows_.push_back(i);
+    }
+}
+
+int GameListFilter::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+
+int GameListFilter::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 1; }
+
+QModelIndex GameListFilter::index(int row, int column, const QModelIndex& parent) const {
+    if (parent.isValid() || column != 0 || row < 0 || row >= count()) return {};
+    return createIndex(row, column);
+}
+
+QModelIndex GameListFilter::parent(const QModelIndex&) const { return {}; }
+
+QModelIndex GameListFilter::mapToSource(const QModelIndex& proxy) const {
+    if (!proxy.isValid() || proxy.row() >= count()) return {};
+    return source_.index(rows_[static_cast<size_t>(proxy.row())], 0);
+}
+
+QModelIndex GameListFilter::mapFromSource(const QModelIndex& source) const {
+    if (!source.isValid() || source.row() >= static_cast<int>(at_.size())) return {};
+    const int row = at_[static_cast<size_t>(source.row())];
+    return row < 0 ? QModelIndex() : index(row, 0);
+}
+
+QVariant GameListFilter::data(const QModelIndex& index, int role) const {
+    if (role == Qt::DisplayRole && index.isValid() && index.row() < count()) return text(index.row());
+    return QAbstractProxyModel::data(index, role);
+}
+
+const GameListModel::Entry& GameListFilter::entry(int row) const {
+    return source_.entries()[static_cast<size_t>(rows_[static_cast<size_t>(row)])];
+}
+
+QString GameListFilter::text(int row) const {
+    const GameListModel::Entry& e = entry(row);
+    return shows_ == Shows::titles ? e.title : e.label;
+}
+
+int GameListFilter::row_of_text(const QString& text) const {
+    for (int row = 0; row < count(); ++row)
+        if (this->text(row) == text) return row;
+    return -1;
+}
+
+int GameListFilter::row_of_rom(const std::string& rom) const {
+    const std::string needle = to_lower(trim(rom));
+    if (needle.empty()) return -1;
+    const auto& entries = source_.entries();
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (at_[i] >= 0 && entries[i].rom_lower == needle) return at_[i];
+    return -1;
+}
+
+int GameListFilter::row_for_game(const std::string& rom) const {
+    if (shows_ == Shows::labels) return row_of_rom(rom);
+    const std::string needle = to_lower(trim(rom));
+    if (needle.empty()) return -1;
+    for (const GameListModel::Entry& e : source_.entries())
+        if (e.rom_lower == needle && !e.title.isEmpty()) {
+            if (const int row = row_of_text(e.title); row >= 0) return row;
+            break;
+        }
+    return row_of_text(QString::fromStdString(rom));
+}
+
+// ---------------------------------------------------------------- view
+
+GameListView::GameListView(GameListModel& model, GameListFilter::Shows shows, QWidget* parent)
+    : QListView(parent), filter_(new GameListFilter(model, shows, this)) {
+    setModel(filter_);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One line per title: the view lays out 100,000 rows without measuring each.
+    setUniformItemSizes(true);
+    QObject::connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!quiet_) Q_EMIT picked();
+    });
+    // The operator's place in this list does not move because another list
+    // or a save changed the catalogue.
+    QObject::connect(filter_, &GameListFilter::about_to_reload, this, [this] {
+        const int row = selected_row();
+        kept_text_ = row < 0 ? QString() : filter_->text(row);
+        kept_rom_ = row < 0 ? std::string() : filter_->entry(row).rom;
+    });
+    QObject::connect(filter_, &GameListFilter::reloaded, this, [this] {
+        if (kept_text_.isEmpty()) return;
+        int row = filter_->row_of_rom(kept_rom_);
+        if (row < 0 || filter_->text(row) != kept_text_) row = filter_->row_of_text(kept_text_);
+        kept_text_.clear();
+        select_row(row);
+    });
+}
+
+void GameListView::set_search(const std::string& text) {
+    const bool was = quiet_;
+    quiet_ = true;
+    filter_->set_search(text);
+    quiet_ = was;
+}
+
+int GameListView::selected_row() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+QString GameListView::selected_text() const {
+    const int row = selected_row();
+    return row < 0 ? QString() : filter_->text(row);
+}
+
+void GameListView::select_row(int row) {
+    const QModelIndex at = filter_->index(row, 0);
+    if (!at.isValid()) return;
+    const bool was = quiet_;
+    quiet_ = true;
+    selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect);
+    quiet_ = was;
+    scrollTo(at);
+}
+
+void GameListView::clear_highlight() {
+    const bool was = quiet_;
+    quiet_ = true;
+    selectionModel()->clearSelection();
+    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    quiet_ = was;
+}
+
+bool select_game_in(GameListView& view, const std::string& rom, const std::function<void()>& clear_search) {
+    int row = view.filter().row_for_game(rom);
+    if (row < 0) {
+        if (clear_search) clear_search();
+        view.set_search(std::string());
+        row = view.filter().row_for_game(rom);
+    }
+    if (row < 0) {
+        view.clear_highlight();
+        return false;
+    }
+    view.select_row(row);
+    return true;
+}
+
+}  // namespace vx::app
