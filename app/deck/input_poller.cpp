@@ -20,11 +20,26 @@ void InputPoller::refresh_joysticks() {
     _joy_prev_hats.clear();
     _joy_prev_axes.clear();
     if (reader_) guarded("joystick enumeration", [this] { reader_->reopen(); });
+    if (polling_) resume();
 }
 
 void InputPoller::check_inputs() {
-    ticker_->start(INTERVAL_MS, [this] { guarded("joystick poll", [this] { poll_once(); }); });
+    polling_ = true;
+    resume();
     guarded("joystick poll", [this] { poll_once(); });
+}
+
+bool InputPoller::anything_to_read() const {
+    int n = 0;
+    if (reader_) guarded("joystick count", [&] { n = reader_->count(); });
+    return n > 0;
+}
+
+void InputPoller::resume() {
+    // Joysticks are only seen after an enumeration: with none open, a poll
+    // every 16 ms would wake an idle cabinet for nothing until the next one.
+    if (ticker_->active() || state_.modes.force_exit.load() || !anything_to_read()) return;
+    ticker_->start(INTERVAL_MS, [this] { guarded("joystick poll", [this] { poll_once(); }); });
 }
 
 void InputPoller::activity() {
@@ -40,7 +55,10 @@ void InputPoller::poll_once() {
         ticker_->stop();
         return;
     }
-    if (!reader_) return;
+    if (!anything_to_read()) {
+        ticker_->stop();
+        return;
+    }
     reader_->update();
     const int joysticks = reader_->count();
     for (int j = 0; j < joysticks; ++j) {

@@ -1,5 +1,6 @@
 #pragma once
-// Polls the game controllers every 16 ms: press edges of mapped buttons go to
+// Polls the game controllers every 16 ms while any is open (none is seen
+// before the next enumeration): press edges of mapped buttons go to
 // the effects engine's pending presses, and every press, hat change or
 // decisive axis move counts as the operator's activity and reaches the input
 // test window when it is open. Widget-free; the joystick library sits behind
@@ -59,7 +60,7 @@ public:
         : state_(state), ticker_(std::move(ticker)), clock_(std::move(clock)) {}
     ~InputPoller() { stop(); }
 
-    // The joystick library; none: no joystick is read (the poll still runs).
+    // The joystick library; none: no joystick is read and the poll rests.
     void set_reader(std::unique_ptr<JoystickReader> reader) { reader_ = std::move(reader); }
     // Each counted input (the window's note_activity).
     std::function<void()> on_activity;
@@ -67,8 +68,10 @@ public:
     std::function<void(const JoystickEvent&)> on_test_event;
 
     // Opens the controllers the library sees; the previous states are forgotten.
+    // Once the poll was started, joysticks found here start it again.
     void refresh_joysticks();
-    // Runs one poll at once, then one every 16 ms until the application quits.
+    // Runs one poll at once, then one every 16 ms until the application quits;
+    // while no joystick is open the timer rests.
     void check_inputs();
     void poll_once();
     void stop() { ticker_->stop(); }
@@ -82,11 +85,14 @@ public:
 private:
     void activity();
     void to_test_window(const JoystickEvent& e);
+    bool anything_to_read() const;
+    void resume();
 
     AppState& state_;
     std::unique_ptr<Ticker> ticker_;
     Clock clock_;
     std::unique_ptr<JoystickReader> reader_;
+    bool polling_ = false;
 };
 
 }  // namespace vx::app

@@ -91,6 +91,17 @@ Rgb pulse_colour(json& record, double speed) {
                      std::trunc(a[2] + (b[2] - a[2]) * f));
 }
 
+bool any_lighting_mode(const json& led_state) {
+    if (!led_state.is_object()) return false;
+    for (const auto& record : led_state) {
+        if (!record.is_object()) continue;
+        if (const auto mode = record.find("fx_mode"); mode != record.end() && led::_normalize_fx_mode(*mode))
+            return true;
+        if (const auto pulse = record.find("pulse"); pulse != record.end() && truthy(*pulse)) return true;
+    }
+    return false;
+}
+
 Rgb first_lit_slot(const json& led_state, const std::string& name) {
     const auto slots = led::_get_button_color_slots(led_state, name, false);
     return slots.empty() ? Rgb{0, 0, 0} : slots.front();
@@ -200,7 +211,10 @@ void LedLoop::pulse_pass() {
     const double now = wall_();
     json& led_state = s.deck.led_state;
     json frame = json::object();
-    for (const std::string& key : canonical_keys()) {
+    // Ordering the deck's names costs more than the rest of an idle pass;
+    // without a button in a mode the order is not needed.
+    const std::vector<std::string> keys = any_lighting_mode(led_state) ? canonical_keys() : std::vector<std::string>{};
+    for (const std::string& key : keys) {
         const auto it = led_state.find(key);
         if (it == led_state.end() || !it->is_object()) continue;
         json& record = *it;

@@ -145,7 +145,11 @@ ArcadeGUI_V2::ArcadeGUI_V2(QWidget* root, const std::string& subapp_tab_id, AppM
         StatusHooks status_hooks;
         status_hooks.offer = [this] { _offer_start_lumora_if_offline("status", false); };
         status_hooks.refresh_title = [this] { _update_window_title(); };
-        status_hooks.sync_vyra = [this] { _sync_vyra_emulator(nullptr); };
+        // A deck that is not on screen is brought up to date when its tab is
+        // shown; syncing it asks the service for its colours each time.
+        status_hooks.sync_vyra = [this] {
+            if (vyra().virtual_deck_on_screen()) _sync_vyra_emulator(nullptr);
+        };
         status_hooks.changed = [this] { Q_EMIT events_->service_status_changed(); };
         status_poller_ = std::make_unique<StatusPoller>(*state_, make_qt_ticker(), std::move(status_hooks));
         make_launcher({});
@@ -394,7 +398,12 @@ void ArcadeGUI_V2::build_window_body() {
         slot.frame = frame;
     }
     connect(notebook_, &QTabWidget::currentChanged, this,
-            [this](int) { guarded("notebook tab change", [this] { _update_notebook_theme(); }); });
+            [this](int) {
+                guarded("notebook tab change", [this] {
+                    _update_notebook_theme();
+                    if (vyra().virtual_deck_on_screen()) _sync_vyra_emulator(nullptr);
+                });
+            });
 
     // The VEXILON tab is part of the main set-up: its failure ends start-up.
     _load_game_db();

@@ -200,7 +200,10 @@ void ArcadeGUI_V2::show_status_strip() {
     const ServiceLink& link = state_->service;
     if (status_lbl_) {
         status_lbl_->setText(q(link.status_text));
-        status_lbl_->setStyleSheet(q("color: " + color(link.status_colour) + ";"));
+        // The status loop reports twice a second; a style sheet set again,
+        // even the same one, polishes and repaints the label each time.
+        const QString sheet = q("color: " + color(link.status_colour) + ";");
+        if (status_lbl_->styleSheet() != sheet) status_lbl_->setStyleSheet(sheet);
     }
     if (port_btn_) port_btn_->set_base_bg(color(link.port_button_colour));
 }

@@ -9,6 +9,8 @@ namespace vx::app::sdl {
 
 namespace {
 
+constexpr int MIXER_CHUNK_FRAMES = 2048;
+
 bool g_on = false;
 bool g_mixer_open = false;
 Mix_Chunk* g_chunk = nullptr;
@@ -56,7 +58,11 @@ std::optional<std::string> start() {
     }
     g_on = true;
     if (!g_mixer_open) {
-        if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 512) == 0) g_mixer_open = true;
+        // The device runs for the whole session, mostly silent, and wakes its
+        // thread once per buffer: 2048 frames (46 ms) keeps an idle window
+        // from waking 86 times a second, and is still prompt enough for the
+        // editors' preview sounds.
+        if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, MIXER_CHUNK_FRAMES) == 0) g_mixer_open = true;
     }
     return std::nullopt;
 }

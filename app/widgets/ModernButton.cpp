@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <utility>
 
 #include <QEnterEvent>
 #include <QFontMetrics>
@@ -54,8 +55,11 @@ void ModernButton::configure(const Options& o) {
 }
 
 void ModernButton::set_base_bg(const std::string& colour) {
+    std::string hover = vx::app::adjust_brightness(colour, 1.15);
+    // The status loop sets the PORT button's colour twice a second.
+    if (colour == bg_ && hover == hover_) return;
     bg_ = colour;
-    hover_ = vx::app::adjust_brightness(colour, 1.15);
+    hover_ = std::move(hover);
     update();
 }
 

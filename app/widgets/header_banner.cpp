@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
+#include <QTransform>
 
 #include "asset_path.hpp"
 #include "canvas_paint.hpp"
@@ -18,8 +19,25 @@ namespace vx::app {
 
 AnimatedTitle::AnimatedTitle(const QString& text, QWidget* parent)
     : QWidget(parent), text_(text), font_(make_font(UI_FAMILY, 18, "bold")), blank_font_(make_font(UI_FAMILY, 18)) {
-    for (QChar c : text_)
-        if (c != ' ') colours_.emplace_back(color("TEXT"), color("TEXT"));
+    // The letters are laid out once: the wave repaints them many times a
+    // second, and shaping each one again on every frame was most of an idle
+    // window's drawing.
+    const QFontMetrics fm(font_);
+    const QFontMetrics blank(blank_font_);
+    int x = 0;
+    for (QChar c : text_) {
+        if (c == ' ') {
+            x += blank.horizontalAdvance(' ');
+            continue;
+        }
+        QStaticText glyph{QString(c)};
+        glyph.setTextFormat(Qt::PlainText);
+        glyph.prepare(QTransform(), font_);
+        letters_.push_back({std::move(glyph), x});
+        colours_.emplace_back(color("TEXT"), color("TEXT"));
+        x += fm.horizontalAdvance(c) + 1;
+    }
+    width_ = x;
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, qcolor(color("BG")));
@@ -39,35 +57,27 @@ void AnimatedTitle::_title_anim_step() {
     phase_ += 0.06;
     // The wave runs for the window's whole life: a step that leaves every
     // letter's colour as it was, or a title not on screen, paints nothing.
-    if (changed && isVisible()) update();
+    // A letter moves at most 8 levels a step, which reads as smooth at half
+    // the step rate, and every frame on screen costs a round trip to the
+    // display server: only every second step is drawn.
+    unpainted_ = unpainted_ || changed;
+    if (++steps_ % PAINT_EVERY_STEPS != 0 || !unpainted_ || !isVisible()) return;
+    unpainted_ = false;
+    update();
 }
 
-QSize AnimatedTitle::sizeHint() const {
-    const QFontMetrics fm(font_);
-    const QFontMetrics blank(blank_font_);
-    int w = 0;
-    for (QChar c : text_) w += c == ' ' ? blank.horizontalAdvance(' ') : fm.horizontalAdvance(c) + 1;
-    return {w, fm.height() + 1};
-}
+QSize AnimatedTitle::sizeHint() const { return {width_, QFontMetrics(font_).height() + 1}; }
 
 void AnimatedTitle::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setFont(font_);
-    const QFontMetrics fm(font_);
-    const QFontMetrics blank(blank_font_);
-    int x = 0;
-    std::size_t letter = 0;
-    for (QChar c : text_) {
-        if (c == ' ') {
-            x += blank.horizontalAdvance(' ');
-            continue;
-        }
-        const auto& [main, glow] = colours_[letter++];
+    for (std::size_t i = 0; i < letters_.size(); ++i) {
+        const auto& [main, glow] = colours_[i];
+        const Letter& l = letters_[i];
         p.setPen(qcolor(glow));
-        p.drawText(QPoint(x + 1, fm.ascent() + 1), QString(c));
+        p.drawStaticText(QPointF(l.x + 1, 1), l.glyph);
         p.setPen(qcolor(main));
-        p.drawText(QPoint(x, fm.ascent()), QString(c));
-        x += fm.horizontalAdvance(c) + 1;
+        p.drawStaticText(QPointF(l.x, 0), l.glyph);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QLabel>
+#include <QStaticText>
 #include <QTimer>
 #include <QWidget>
 
@@ -32,9 +33,18 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    struct Letter {
+        QStaticText glyph;
+        int x = 0;
+    };
     QString text_;
     QFont font_;
     QFont blank_font_;
+    std::vector<Letter> letters_;
+    int width_ = 0;
+    static constexpr int PAINT_EVERY_STEPS = 2;
+    int steps_ = 0;
+    bool unpainted_ = false;
     double phase_ = 0.0;
     std::vector<std::pair<std::string, std::string>> colours_;
 };

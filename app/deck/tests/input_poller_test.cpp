@@ -132,5 +132,35 @@ TEST_F(PollTest, AFailingReadCountsAsReleasedAndQuittingEndsThePoll) {
     EXPECT_FALSE(ticker_->active());
 }
 
+TEST_F(PollTest, WithoutAnOpenJoystickThePollRestsUntilAnEnumerationFindsOne) {
+    std::vector<ScriptedJoysticks::Stick> plugged = std::move(sticks_->sticks);
+    sticks_->sticks.clear();
+    poller_->refresh_joysticks();
+    poll();  // the poll running finds nothing to read and stops its timer
+    EXPECT_FALSE(ticker_->active());
+    poller_->refresh_joysticks();
+    EXPECT_FALSE(ticker_->active());
+
+    sticks_->sticks = std::move(plugged);
+    poller_->refresh_joysticks();
+    EXPECT_TRUE(ticker_->active());
+    EXPECT_EQ(ticker_->interval_ms(), 16);
+    poll();
+    sticks_->sticks[1].buttons[1] = true;
+    poll();
+    EXPECT_EQ(state_.effects.pending_presses, (std::set<std::string>{"P2_A"}));
+
+    // A poll that never started is not started by an enumeration.
+    AppState other;
+    auto t = std::make_unique<ManualTicker>();
+    ManualTicker* idle = t.get();
+    InputPoller never(other, std::move(t));
+    auto r = std::make_unique<ScriptedJoysticks>();
+    r->sticks.resize(1);
+    never.set_reader(std::move(r));
+    never.refresh_joysticks();
+    EXPECT_FALSE(idle->active());
+}
+
 }  // namespace
 }  // namespace vx::app

@@ -499,6 +499,11 @@ TEST_F(EmulatorTabTest, AClickOnTheDeckReachesTheRealServicesFrames) {
     ASSERT_TRUE(host_->is_connected());
 
     EmulatorTab& tab = build();
+    // The client counts as connected for a few seconds past its last answer
+    // and no status loop runs here, while an instrumented build can take
+    // longer than that to build the tab: a click on a deck that is not
+    // connected stays on the deck.
+    ASSERT_TRUE(cab->reconnect());
     VirtualLED* a = tab.vyra_emulator()->led("P1_A");
     ASSERT_TRUE(a);
     // Dark without a send: a click that darkened it would be a send of its

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTabWidget>
 
 #include "ArcadeGUI_V2.hpp"
 #include "EmulatorApp.hpp"
@@ -76,25 +77,34 @@ TEST_F(EmulatorWindow, AGameChosenInTheGameManagerIsLoadedOnTheDeckAsAStillPrevi
     EXPECT_EQ(tab->vyra_emulator()->led("P2_START")->colour(), "#00ff00");
 }
 
-// The status strip's 500 ms pass mirrors the deck on the virtual deck: with
-// no LED mode, no still-preview lock and the effects engine off, nothing else
-// repaints it.
+// The status strip's 500 ms pass mirrors the deck on the virtual deck while
+// the deck is on screen: with no LED mode, no still-preview lock and the
+// effects engine off, nothing else repaints it. A deck off screen is brought
+// up to date the moment its tab shows.
 TEST_F(EmulatorWindow, TheStatusPassMirrorsTheDeckOnTheVirtualDeck) {
     write_settings(R"({"skip_splash": true, "auto_launch_lumora": false, "effects_enabled": false})");
     open_window();
     auto* tab = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
     ASSERT_NE(tab, nullptr);
     ASSERT_TRUE(tab->has_virtual_deck());
+    window_->show();
     AppState& s = gui_->model();
     s.modes.vyra_static_preview_lock = false;
+    QTabWidget* notebook = gui_->notebook();
+    notebook->setCurrentIndex(notebook->indexOf(gui_->tab_page("main")));
     s.deck.led_state["P1_A"]["primary"] = json::array({1, 2, 3});
     const auto shown = [&] { return tab->vyra_emulator()->led("P1_A")->colour().value_or(""); };
+    notebook->setCurrentIndex(notebook->indexOf(gui_->tab_page("vyra")));
+    ASSERT_TRUE(tab->virtual_deck_on_screen());
+    EXPECT_EQ(shown(), "#010203");
+
+    s.deck.led_state["P1_A"]["primary"] = json::array({4, 5, 6});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (shown() != "#010203" && std::chrono::steady_clock::now() < deadline) {
+    while (shown() != "#040506" && std::chrono::steady_clock::now() < deadline) {
         QApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(shown(), "#010203");
+    EXPECT_EQ(shown(), "#040506");
 }
 
 }  // namespace

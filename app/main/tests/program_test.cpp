@@ -56,7 +56,9 @@ TEST_F(Program, StartWithoutSplashBuildsTheWindowAndEndsCleanly) {
     // The banner line comes from building the window body.
     ASSERT_TRUE(p.wait_for_output("DEBUG: Banner missing at", 10s)) << p.out() << p.err();
     EXPECT_NE(p.out().find("DEBUG: QSystemTrayIcon not found. Tray features disabled."), std::string::npos);
-    EXPECT_EQ(p.stop(SIGTERM), 0) << p.err();
+    // The bound tells a hang from an exit: an instrumented build on a busy
+    // machine may still be building the tabs when the signal arrives.
+    EXPECT_EQ(p.stop(SIGTERM, 30s), 0) << p.err();
     EXPECT_EQ(read_text(settings()),
               "{\n  \"skip_splash\": true,\n  \"effects_seed\": 7,\n  \"hand_added\": [\n    1,\n    2\n  ],\n"
               "  \"effects_enabled\": true,\n  \"effects_preset_id\": \"showroom_default\"\n}");
@@ -76,12 +78,12 @@ TEST_F(Program, EveryStartLeavesTheThreeEffectsKeys) {
         testing::Process p({exe.string()}, env(), root.path());
         // The splash is up for three seconds; the file is written before it.
         bool written = false;
-        for (int i = 0; i < 100 && !written; ++i) {
+        for (int i = 0; i < 600 && !written; ++i) {
             std::this_thread::sleep_for(50ms);
             written = std::filesystem::exists(file) && read_text(file).find("effects_preset_id") != std::string::npos;
         }
         ASSERT_TRUE(written);
-        EXPECT_EQ(p.stop(SIGTERM), 0);
+        EXPECT_EQ(p.stop(SIGTERM, 30s), 0);
         EXPECT_EQ(read_text(file),
                   "{\n  \"effects_enabled\": true,\n  \"effects_seed\": 1337,\n  \"effects_preset_id\": "
                   "\"showroom_default\"\n}");
