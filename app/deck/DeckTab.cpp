@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "AppEvents.hpp"
 #include "AppState.hpp"
 #include "Dialogs.hpp"
 #include "ModernButton.hpp"
@@ -61,6 +62,9 @@ DeckTab::~DeckTab() {
 
 void DeckTab::build(QWidget* frame) {
     AppTab::build(frame);
+    // The cards follow every change of the LED state, whoever made it.
+    QObject::connect(&host_.events(), &AppEvents::led_state_changed, frame,
+                     [this] { guarded("VEXILON cards after an LED state change", [this] { refresh_gui_from_state(); }); });
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

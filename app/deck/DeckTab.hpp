@@ -56,7 +56,9 @@ public:
     void show_context_menu(int screen_x, int screen_y, const std::string& name) override;
     void create_default_profile() override;
     void autoload_last_profile() override;
-    void _refresh_game_list(bool autoselect = true) override;
+    // The title list under the search text; with `autoselect` its first
+    // title selected and loaded.
+    void _refresh_game_list(bool autoselect = true);
     void _on_game_select() override;
     void _set_controller_mode(const std::string& mode) override;
     GameListView* game_listbox() override;

@@ -92,7 +92,7 @@ public:
     // search emptied when it hides the game); with `trigger_handler`
     // _on_gm_select runs. Whether the list has the game.
     bool select_listed_game(const std::string& rom, bool trigger_handler);
-    void _refresh_gm_list(bool autoselect = true) override;
+    void _refresh_gm_list(bool autoselect = true);
     void _on_gm_select() override;
     void set_gm_search(const std::string& text) override;
     bool _gm_assign_event_by_names(const std::string& event, const std::string& animation,

@@ -39,9 +39,9 @@ void TabHost::_load_controls_into_vexilon_preview(const json& controls, bool app
     json& led_state = model().deck.led_state;
     if (!led_state.is_object() || led_state.empty()) return;
     led::load_controls_into_led_state(led_state, controls, modulation);
-    deck().refresh_gui_from_state();
-    // The other tabs' grids follow the LED state themselves; each guards its
-    // own redraw, so a failure there does not stop the load.
+    // The deck's cards and the other tabs' grids follow the LED state
+    // themselves; each guards its own redraw, so a failure there does not
+    // stop the load.
     Q_EMIT events().led_state_changed();
     if (apply_hardware) apply_settings_to_hardware();
 }

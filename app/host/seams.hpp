@@ -27,8 +27,7 @@ public:
     virtual void _set_slot_color(const std::string& name, int slot, const std::array<int, 3>& rgb) = 0;
     // The LED context menu at a screen position.
     virtual void show_context_menu(int screen_x, int screen_y, const std::string& name) = 0;
-    // The game library's title list and selection.
-    virtual void _refresh_game_list(bool autoselect) = 0;
+    // The game library's selection handler (the self-test runs it).
     virtual void _on_game_select() = 0;
     // The game title list (a view of the one game-list model, which follows
     // AppEvents::game_selected itself); nullptr while it does not exist.
@@ -70,7 +69,6 @@ public:
     virtual void _gm_sync_button_assignment_colors() = 0;
     // The title list (gm_list), like DeckServices::game_listbox.
     virtual GameListView* gm_listbox() = 0;
-    virtual void _refresh_gm_list(bool autoselect) = 0;
     virtual void _on_gm_select() = 0;
     // The self-test's reach: the title list's search text set (and the list
     // refilled); and ASSIGN of the Event Assignments box after selecting the
@@ -136,7 +134,6 @@ public:
     // the service (a preview that sends its own frames runs beside it).
     virtual void trigger_event(const std::string& event, bool deck_only = false) = 0;
     virtual void _stop_pulse_loop() = 0;
-    virtual void _vyra_refresh_list() = 0;
     // The deck's own pull of a picture from the hardware-snapshot callback.
     virtual void _sync_from_hw_state() = 0;
     // The ids of the LEDs the deck draws (empty without a deck).
@@ -200,7 +197,6 @@ public:
     void refresh_gui_from_state() override {}
     void _set_slot_color(const std::string&, int, const std::array<int, 3>&) override {}
     void show_context_menu(int, int, const std::string&) override {}
-    void _refresh_game_list(bool) override {}
     void _on_game_select() override {}
     GameListView* game_listbox() override { return nullptr; }
     void _set_controller_mode(const std::string&) override {}
@@ -225,7 +221,6 @@ public:
     void set_gm_selected_rom(const std::string&) override {}
     void _gm_sync_button_assignment_colors() override {}
     GameListView* gm_listbox() override { return nullptr; }
-    void _refresh_gm_list(bool) override {}
     void _on_gm_select() override {}
 };
 
@@ -254,7 +249,6 @@ public:
     void apply_snapshot(const json&) override {}
     void trigger_event(const std::string&, bool = false) override {}
     void _stop_pulse_loop() override {}
-    void _vyra_refresh_list() override {}
     void _sync_from_hw_state() override {}
     std::vector<std::string> vyra_led_ids() const override { return {}; }
     void _vyra_unlight_leds() override {}

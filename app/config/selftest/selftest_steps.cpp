@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QSignalBlocker>
 
+#include "AppEvents.hpp"
 #include "AppState.hpp"
 #include "AudioFXEngine.hpp"
 #include "FXLibrary.hpp"
@@ -184,7 +185,7 @@ json SmokeSteps::vexilon() {
         rec["speed"] = 1.0;
         rec["fx"] = json::array({nullptr, nullptr, nullptr, nullptr});
     }
-    host_.deck().refresh_gui_from_state();
+    Q_EMIT host_.events().led_state_changed();
     host_._sync_vyra_emulator(nullptr);
     const json controls = led::_collect_controls_from_led_state(s.deck.led_state);
     if (!controls.is_object() || controls.empty()) fail("Failed to capture vexilon controls");
@@ -564,7 +565,7 @@ json SmokeSteps::cleanup() {
     // The deck as it was before the run, sent again.
     if (prior.contains("led_state") && prior["led_state"].is_object() && !prior["led_state"].empty()) {
         s.deck.led_state = prior["led_state"];
-        host_.deck().refresh_gui_from_state();
+        Q_EMIT host_.events().led_state_changed();
         host_._sync_vyra_emulator(nullptr);
         if (host_.is_connected()) host_.apply_settings_to_hardware();
     }

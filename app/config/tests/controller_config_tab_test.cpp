@@ -132,9 +132,7 @@ public:
 
 class GameListsSpy : public NullDeckServices {
 public:
-    void _refresh_game_list(bool autoselect) override { refreshes.push_back(autoselect); }
     void _on_game_select() override { ++selects; }
-    std::vector<bool> refreshes;
     int selects = 0;
 };
 
@@ -327,7 +325,6 @@ TEST_F(ConfigTab, SavesWriteWhatTheViewChangedAndLeaveTheServiceKeysAlone) {
     EXPECT_EQ(host_->model().settings.values["skip_splash"], true);
     // The game lists hear of the rebuilt catalogue; none runs a selection handler.
     EXPECT_EQ(list_changes, 1);
-    EXPECT_TRUE(lists_.refreshes.empty());
     EXPECT_EQ(lists_.selects, 0);
     EXPECT_EQ(host_->external_reloads, 1);
 

@@ -269,5 +269,16 @@ TEST_F(DeckTabTest, LoadMapChecksTheWholeFileAndSaveMapReportsAFailedWrite) {
     EXPECT_EQ(testing::read_text(cfg), (root_ / "mine.json").string());
 }
 
+// A game loaded into the LED state by any tab (here the shared loader every
+// list's selection handler uses) shows on the cards: the deck follows the
+// change itself, nobody calls its redraw.
+TEST_F(DeckTabTest, ALoadIntoTheLedStateByAnyTabRedrawsTheCards) {
+    start();
+    host_->_load_controls_into_vexilon_preview(json{{"P1_A", "#102030"}});
+    EXPECT_EQ(leds()["P1_A"]["primary"], json::array({16, 32, 48}));
+    EXPECT_EQ(QString::fromStdString(tab_->buttons.at("P1_A")->colors()[0]).toLower(), "#102030");
+}
+
 }  // namespace
 }  // namespace vx::app
+

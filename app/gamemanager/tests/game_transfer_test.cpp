@@ -31,16 +31,10 @@ public:
     void preview_animation(const std::string& anim) override { previews.push_back(anim); }
 };
 
-class RecordingDeck : public NullDeckServices {
-public:
-    int list_refreshes = 0;
-    void _refresh_game_list(bool) override { ++list_refreshes; }
-};
-
 class TransferHost : public TestHost {
 public:
     RecordingEffects fx;
-    RecordingDeck deck_services;
+    NullDeckServices deck_services;
     ReferenceLibraries libs{model()};
     std::vector<std::string> reference_refreshes;
     int hardware_applies = 0;
@@ -288,7 +282,6 @@ TEST_F(Transfer, ExportThenImportIntoAnEmptyDatabaseCopiesTheGameAndItsEffectOnc
     EXPECT_EQ(model().games.rows.rows().size(), 1u);
     EXPECT_EQ(model().games.rows.rows()[0].get("Game Name"), "SF II");
     EXPECT_EQ(list_changes, 2);
-    EXPECT_EQ(host_->deck_services.list_refreshes, 0);
 }
 
 TEST_F(Transfer, ImportRefusesBadFilesAndWritesNothing) {
