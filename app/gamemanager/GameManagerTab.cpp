@@ -56,10 +56,12 @@ QLabel* caption(QWidget* parent, const std::string& text, const std::string& col
     return l;
 }
 
-// A label `chars` characters wide, as the editor's and the events' labels are.
+// A label `chars` characters wide, as the editor's and the events' labels
+// are, and never narrower than its own text: capitals run wider than the
+// average character, and a squeezed row cut "SCREENSAVER START:".
 QLabel* fixed_label(QWidget* parent, const std::string& text, int chars) {
     auto* l = caption(parent, text, color("TEXT_DIM"), 9, false);
-    l->setMinimumWidth(l->fontMetrics().averageCharWidth() * chars);
+    l->setMinimumWidth(std::max(l->fontMetrics().averageCharWidth() * chars, l->minimumSizeHint().width()));
     return l;
 }
 
@@ -382,10 +384,11 @@ QWidget* GameManagerTab::build_profile_page() {
     cells->addWidget(caption(page, "Events:", color("TEXT_DIM"), 9, false));
     auto* summary = value_label(page);
     summary->setObjectName("event_summary");
-    // The summary of a profile with many events is one long line: it is cut
-    // at the cell's edge (the Details view below lists every event) rather
-    // than widening the tab past the window.
+    // The summary of a profile with many events is one long line: it wraps
+    // in its cell rather than widening the tab past the window or being cut
+    // at the cell's edge.
     summary->setMinimumWidth(summary->fontMetrics().averageCharWidth() * 20);
+    summary->setWordWrap(true);
     field_widgets_["event_summary"] = summary;
     cells->addWidget(summary, 2);
     col->addLayout(cells);

@@ -87,7 +87,8 @@ void InputTestWindow::create_top_bar() {
     row->addWidget(title);
 
     const QString box_style = QStringLiteral(
-        "QCheckBox { color: white; } QCheckBox::indicator:checked { background: #333333; border: 1px solid white; }");
+        "QCheckBox { color: white; } QCheckBox::indicator:checked { background: #333333; border: 1px solid white; "
+        "image: url(:/vx/check_tick.xpm); }");
     swap_var = new QCheckBox(QStringLiteral("Swap P1/P2 Inputs"), bar);
     swap_var->setStyleSheet(box_style);
     row->addWidget(swap_var);

@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include "TestHost.hpp"
 #include "fake_listener.hpp"
@@ -222,6 +224,27 @@ TEST_F(InputTest, ThePointerCountsOnlyTwoSecondsAfterTheTrackballBoxIsTicked) {
     EXPECT_EQ(flashed(w), (std::set<std::string>{"TRACKBALL", "SPINNER_X"}));
     move_pointer(w, 85, 95);
     EXPECT_EQ(flashed(w), (std::set<std::string>{"TRACKBALL", "SPINNER_X", "SPINNER_Y"}));
+}
+
+// A ticked box shows its tick inside the box, not a plain grey square that
+// reads as disabled.
+TEST_F(InputTest, ATickedBoxShowsItsTick) {
+    start(false);
+    InputTestWindow& w = open();
+    QCheckBox* box = w.swap_var;
+    ASSERT_NE(box, nullptr);
+    const auto light_inside = [&] {
+        QStyleOptionButton opt;
+        opt.initFrom(box);
+        const QRect r = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box).adjusted(2, 2, -2, -2);
+        const QImage image = box->grab().toImage();
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) n += QColor(image.pixel(x, y)).lightness() > 200;
+        return n;
+    };
+    box->setChecked(true);
+    EXPECT_GT(light_inside(), 4);
 }
 
 }  // namespace

@@ -227,6 +227,44 @@ TEST_F(ShownWindow, GameManagerWorkspacePagesAtBothSizes) {
     }
 }
 
+// No label on any tab is narrower than its own text at either size, and a
+// wrapped one is tall enough for its lines: a row that runs short of width
+// squeezes its lists, never a caption ("SCREENSAVER START:" on GAME MANAGER's
+// EVENTS card was cut at 1280x720). Rich-text labels and pictures lay out
+// otherwise and are left to their own checks.
+TEST_F(ShownWindow, NoLabelIsCutNarrowerThanItsTextAtBothSizes) {
+    for (const QSize size : {FULL, MINIMUM}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        show_at(size);
+        for (const char* tab : {"main", "vyra", "gm", "fx_editor", "controller"}) {
+            select_tab(tab);
+            int checked = 0;
+            for (QLabel* label : gui_->tab_frame(tab)->findChildren<QLabel*>()) {
+                if (!label->isVisible() || label->text().isEmpty() || Qt::mightBeRichText(label->text())) continue;
+                const QRect inside = label->contentsRect();
+                if (label->wordWrap()) {
+                    const QRect text = label->fontMetrics().boundingRect(QRect(0, 0, inside.width(), 100000),
+                                                                         Qt::TextWordWrap, label->text());
+                    EXPECT_LE(text.height(), inside.height())
+                        << tab << ": wrapped '" << label->text().toStdString() << "' ("
+                        << label->objectName().toStdString() << ") is " << inside.height() << " px tall for "
+                        << text.height() << " px of lines";
+                    ++checked;
+                    continue;
+                }
+                int advance = 0;
+                for (const QString& line : label->text().split('\n'))
+                    advance = std::max(advance, label->fontMetrics().horizontalAdvance(line));
+                ++checked;
+                EXPECT_GE(inside.width(), advance)
+                    << tab << ": '" << label->text().toStdString() << "' (" << label->objectName().toStdString()
+                    << ") is " << inside.width() << " px wide for " << advance << " px of text";
+            }
+            EXPECT_GT(checked, 0) << tab;
+        }
+    }
+}
+
 // The LUMORA STARTUP SERVICE command line shows every wrapped line of its
 // text, whole, at both sizes.
 TEST_F(ShownWindow, StartupCommandLineShowsWhole) {
