@@ -391,11 +391,11 @@ void DeckTab::_set_slot_color(const std::string& name, int slot, const std::arra
 std::string DeckTab::_get_slot_color_hex(const std::string& name, int slot) { return deck::slot_hex(leds(), name, slot); }
 
 void DeckTab::_copy_slot_color(const std::string& name, int slot) {
-    state_.deck.color_clipboard = _get_slot_color_hex(name, slot);
+    color_clipboard = _get_slot_color_hex(name, slot);
 }
 
 void DeckTab::_paste_slot_color(const std::string& name, int slot) {
-    if (const auto rgb = deck::parse_hex_colour(state_.deck.color_clipboard)) _set_slot_color(name, slot, *rgb);
+    if (const auto rgb = deck::parse_hex_colour(color_clipboard)) _set_slot_color(name, slot, *rgb);
 }
 
 void DeckTab::_clear_slot_color(const std::string& name, int slot) { _set_slot_color(name, slot, {0, 0, 0}); }
@@ -423,7 +423,7 @@ void DeckTab::_copy_group_slot_color(const std::vector<std::string>& group, int 
 }
 
 void DeckTab::_paste_group_slot_color(const std::vector<std::string>& group, int slot) {
-    if (const auto rgb = deck::parse_hex_colour(state_.deck.color_clipboard)) _set_group_slot_color(group, slot, *rgb);
+    if (const auto rgb = deck::parse_hex_colour(color_clipboard)) _set_group_slot_color(group, slot, *rgb);
 }
 
 void DeckTab::_clear_group_slot_color(const std::vector<std::string>& group, int slot) {

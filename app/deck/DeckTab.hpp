@@ -81,6 +81,8 @@ public:
     QPointer<GameListView> game_list;
     json game_detail_vars;  // detail key -> shown text
     std::map<std::string, QPointer<QLabel>> game_detail_labels;
+    // The colour COPY COLOR took, which PASTE COLOR sets (empty until a copy).
+    std::string color_clipboard;
 
     // Cards.
     QWidget* build_card_frame(int column, const std::string& title, const std::string& accent);

@@ -94,8 +94,6 @@ struct ServiceLink {
 // What the deck shows and edits.
 struct DeckModel {
     json led_state = json::object();
-    json pulse_controls = json::object();
-    json color_clipboard;
     json controller_config = json::object();
     std::string current_controller_mode = "UNKNOWN";
     // External game files (Colors.ini, controls.xml): their parsed maps and state.
@@ -127,8 +125,6 @@ struct EffectsRuntime {
     // Per-game effect fields and the animation preview's state.
     json fx_active = json::object();
     int _fx_offset = 0;
-    std::string fx_speed;
-    std::string fx_selected_rom;
     std::string fx_on_start = "NONE";
     std::string fx_on_end = "NONE";
 

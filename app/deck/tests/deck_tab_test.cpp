@@ -170,7 +170,7 @@ TEST_F(DeckTabTest, CopyAndPasteUseTheApplicationsOwnClipboard) {
     EXPECT_EQ(leds()["P1_A"], led::default_led_record("P1_A"));
     tab_->_set_slot_color("P1_X", 1, {18, 52, 86});
     tab_->_copy_slot_color("P1_X", 1);
-    EXPECT_EQ(host_->model().deck.color_clipboard, "#123456");
+    EXPECT_EQ(tab_->color_clipboard, "#123456");
     tab_->_paste_slot_color("P2_Y", 3);
     EXPECT_EQ(leds()["P2_Y"]["colors"][3], json::parse("[18,52,86]"));
     tab_->_clear_slot_color("P2_Y", 3);
