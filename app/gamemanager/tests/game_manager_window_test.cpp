@@ -122,22 +122,29 @@ TEST_F(GmWindow, TheDispatcherAlwaysFindsTheRecordWhileTheTabSaves) {
     ASSERT_TRUE(choose(tab_->gm_listbox(), "Street Fighter II"));
     vt::FakeListener service;
     std::atomic<bool> stop{false};
-    std::vector<int> exits;
+    std::atomic<int> finished{0};
+    std::vector<int> exits;  // the runs' thread's own until it is joined
     std::thread runs([&] {
         while (!stop || exits.empty()) {
             const auto r = vt::run({cuevane.string(), "sf2", "--event", "GAME_START", "--port",
                                     std::to_string(service.port())},
                                    vt::clean_env(), 20s, root_.path());
             exits.push_back(r.exit_code);
+            ++finished;
         }
     });
-    for (int saves = 0; saves < 8; ++saves) {
+    // The saves go on until several runs have ended while they were made,
+    // however slow the machine makes each run.
+    std::size_t saves = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while ((saves < 8 || finished < 3) && std::chrono::steady_clock::now() < deadline) {
         tab_->gm_save_changes();
         QApplication::processEvents();
+        ++saves;
     }
     stop = true;
     runs.join();
-    EXPECT_EQ(dialogs_.count("Saved"), 8u);
+    EXPECT_EQ(dialogs_.count("Saved"), saves);
     EXPECT_EQ(dialogs_.count("Error"), 0u);
     EXPECT_EQ(exits, std::vector<int>(exits.size(), 0));
     // Each run found the binding and asked for its animation (the listener
@@ -150,7 +157,7 @@ TEST_F(GmWindow, TheDispatcherAlwaysFindsTheRecordWhileTheTabSaves) {
             animations += c.bytes.find(R"({"command": "ANIMATION", "type": "PULSE_RED"})") != std::string::npos;
     }
     EXPECT_EQ(animations, exits.size());
-    EXPECT_GT(exits.size(), 1u);
+    EXPECT_GE(exits.size(), 3u);
 }
 
 }  // namespace

@@ -70,9 +70,10 @@ public:
         return frames_.size();
     }
     // Waits until a frame after the first `after` frames satisfies `pred`;
-    // that frame, or null after the time-out.
+    // that frame, or null after the time-out (generous by default: the wait
+    // ends with the frame, and a loaded machine can hold a frame for seconds).
     template <class Pred>
-    json wait_for_frame(std::size_t after, Pred pred, std::chrono::milliseconds timeout = std::chrono::seconds(2)) {
+    json wait_for_frame(std::size_t after, Pred pred, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         do {
             {

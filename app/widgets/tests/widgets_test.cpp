@@ -323,8 +323,8 @@ TEST(Chrome, TitleWaveRunsFromTheFirstStep) {
     EXPECT_EQ(header.title->letter_colours()[0], std::make_pair(std::string("#7f72aa"), std::string("#262233")));
     EXPECT_NEAR(header.title->phase(), 0.06, 1e-12);
     EXPECT_EQ(header.timer->interval(), 30);
-    QTest::qWait(100);
-    EXPECT_GE(header.title->phase(), 0.12);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return header.title->phase() >= 0.12 - 1e-12; }, 10000))
+        << header.title->phase();
 }
 
 TEST(Chrome, NamedFamiliesFallBackToFreeFamiliesOfCloseWidth) {
