@@ -155,8 +155,8 @@ TabHost::DbEntry db_entry_in(const AppState& state, const std::string& rom);
 // What a host without a main window answers: each window command does
 // nothing or says no, and the model's own operations (the catalogue rows, a
 // game's record and colours, the selection, the announcements of changed
-// lists) work on model() and events(). A test host or a single-tab host
-// derives from it; the main window implements TabHost itself.
+// lists) work on model() and events(). A test host derives from it; the
+// main window (and each single-tab window it opens) implements TabHost itself.
 class NullTabHost : public TabHost {
 public:
     EffectsServices& effects() override;
