@@ -10,6 +10,7 @@
 
 #include "value_read.hpp"
 #include "vx/file_text.hpp"
+#include "vx/hex_rgb.hpp"
 #include "vx/platform_info.hpp"
 #include "vx/text.hpp"
 
@@ -99,9 +100,10 @@ std::optional<std::string> _wsl_windows_host_ip(const HostFacts& facts) {
             if (fields.size() < 3 || fields[1] != "00000000") continue;
             const std::string& gw = fields[2];
             if (gw.empty() || gw.size() > 8 ||
-                !std::all_of(gw.begin(), gw.end(), [](unsigned char c) { return std::isxdigit(c) != 0; }))
+                !std::all_of(gw.begin(), gw.end(), [](char c) { return hex_digit(c) >= 0; }))
                 continue;
-            const unsigned long v = std::stoul(gw, nullptr, 16);
+            unsigned long v = 0;
+            for (const char c : gw) v = v * 16 + static_cast<unsigned long>(hex_digit(c));
             const std::string ip = std::to_string(v & 0xFF) + "." + std::to_string((v >> 8) & 0xFF) + "." +
                                    std::to_string((v >> 16) & 0xFF) + "." + std::to_string((v >> 24) & 0xFF);
             if (ip != "0.0.0.0") return ip;

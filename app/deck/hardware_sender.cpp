@@ -35,15 +35,21 @@ bool HardwareSender::running() const {
 
 void HardwareSender::_ensure_hw_sender() {
     std::unique_lock lock(mutex_);
-    if (running_) return;
-    // A thread that ended by itself (force_exit) is collected before a new one.
-    if (thread_.joinable()) {
+    if (running_ && thread_.get_id() == std::this_thread::get_id()) {
+        // Asked from within a send after a stop from there: the thread has not
+        // left its loop yet, so it simply serves on.
+        stop_ = false;
+        return;
+    }
+    // A thread that ended by itself (force_exit), or one stopped from within
+    // its own send and finishing it, is collected before a new one.
+    if (thread_.joinable() && (!running_ || stop_)) {
         std::thread old = std::move(thread_);
         lock.unlock();
         old.join();
         lock.lock();
-        if (running_) return;
     }
+    if (running_) return;
     stop_ = false;
     running_ = true;
     const double interval = _hw_sender_min_interval_s > 0.0 ? _hw_sender_min_interval_s : 0.05;
@@ -65,11 +71,15 @@ void HardwareSender::_stop_hw_sender() {
     {
         std::scoped_lock lock(mutex_);
         stop_ = true;
-        t = std::move(thread_);
+        // Stopped from within its own send, the thread cannot wait for itself:
+        // it stays here, leaves its loop when the send returns, and the next
+        // start, a stop from another thread or the destructor joins it, so it
+        // never runs on after its owner. (The owner is not destroyed from
+        // within a send: the LED loop owns it on the GUI thread.)
+        if (thread_.get_id() != std::this_thread::get_id()) t = std::move(thread_);
     }
     cv_.notify_all();
-    if (t.joinable() && t.get_id() != std::this_thread::get_id()) t.join();
-    else if (t.joinable()) t.detach();
+    if (t.joinable()) t.join();
 }
 
 void HardwareSender::run(double min_interval) {

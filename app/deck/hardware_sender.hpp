@@ -37,7 +37,9 @@ public:
     // Asks for one send without waiting; at most one request stays pending.
     void request();
     // Sets the stop event and waits for the thread (it ends within 0.25 s or
-    // at the end of its pacing wait); a later request starts it again.
+    // at the end of its pacing wait); a later request starts it again. From
+    // within a send it cannot wait: the thread ends when the send returns and
+    // is joined by whoever starts, stops or destroys the sender next.
     void _stop_hw_sender();
     void stop() { _stop_hw_sender(); }
 

@@ -11,6 +11,8 @@ void ensure_dirs_quietly() {
     try {
         ensure_runtime_dirs();
     } catch (const std::exception&) {
+        // A folder that cannot be made is reported where it matters: the
+        // settings read then gives the defaults and the write returns its error.
     }
 }
 }  // namespace

@@ -59,6 +59,7 @@ class VexBridge
 
 	function on_windows()
 	{
+		// A front-end without the OS constant: the command's path tells.
 		try { return OS == "Windows"; } catch ( e ) {}
 		local exe = setting( "command" );
 		return exe != null && exe.find( "\\" ) != null;
@@ -117,6 +118,7 @@ class VexBridge
 
 	function as_text( value )
 	{
+		// A value that cannot be written as text has no text.
 		try { return value.tostring(); } catch ( e ) {}
 		return null;
 	}
@@ -176,6 +178,7 @@ class VexBridge
 
 	function in_displays_menu()
 	{
+		// A front-end without display indexes has no displays menu.
 		try { return fe.list.display_index == -1; } catch ( e ) {}
 		return false;
 	}
@@ -188,7 +191,7 @@ class VexBridge
 			if ( name != null )
 				return name.tostring();
 		}
-		catch ( e ) {}
+		catch ( e ) {}  // no current game: no name
 		return "";
 	}
 
@@ -270,12 +273,14 @@ class VexBridge
 
 	function screen_saver_active()
 	{
+		// A front-end without the constant has no screen saver to report.
 		try { return ScreenSaverActive; } catch ( e ) {}
 		return false;
 	}
 
 	function intro_active()
 	{
+		// A front-end without the constant has no intro to report.
 		try { return IntroActive; } catch ( e ) {}
 		return false;
 	}
@@ -289,6 +294,9 @@ class VexBridge
 	// and the start sent.
 	function remember( key, value )
 	{
+		// Without the lasting table nothing is remembered, and remembered()
+		// below answers false: the start may then be sent again at a later
+		// layout start.
 		try { fe.nv[ key ] <- value; } catch ( e ) {}
 	}
 

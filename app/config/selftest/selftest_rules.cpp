@@ -123,6 +123,7 @@ json clone(const json& value) {
     try {
         return json::parse(value.dump());
     } catch (...) {
+        // dump() refuses a text that is not UTF-8; a plain copy is as deep.
         return value;
     }
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <clocale>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -196,6 +197,43 @@ TEST(HardwareSender, StopEndsThePacingWaitAndAQuittingSenderStartsNothing) {
     EXPECT_FALSE(sender.running());
     std::scoped_lock lock(m);
     EXPECT_EQ(sends, 1);
+}
+
+// A send may stop its own sender. The thread is then neither waited for by
+// itself nor left running loose: a request from within the same send keeps it
+// serving, a request from elsewhere starts it again, and the owner going away
+// while such a send is still returning waits for it.
+TEST(HardwareSender, AStopFromWithinASendLeavesTheThreadToItsOwner) {
+    std::mutex m;
+    std::condition_variable cv;
+    int sends = 0;
+    bool go = false;
+    auto sender = std::make_unique<HardwareSender>();
+    HardwareSender* const s = sender.get();
+    s->set_send([&] {
+        std::unique_lock lock(m);
+        const int n = ++sends;
+        s->stop();
+        if (n == 1) s->request();
+        cv.notify_all();
+        if (n == 3) cv.wait(lock, [&] { return go; });
+    });
+    const auto sends_reach = [&](int n) {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, 20s, [&] { return sends >= n; });
+    };
+    s->request();
+    ASSERT_TRUE(sends_reach(2));
+    s->request();
+    ASSERT_TRUE(sends_reach(3));
+    {
+        std::scoped_lock lock(m);
+        go = true;
+    }
+    cv.notify_all();
+    sender.reset();
+    std::scoped_lock lock(m);
+    EXPECT_EQ(sends, 3);
 }
 
 // ---------------------------------------------------------------- loop on a listener

@@ -18,12 +18,16 @@
 #include <QGraphicsView>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include "AppEvents.hpp"
+#include "AppState.hpp"
 #include "deckview/lanczos.hpp"
+#include "game_library.hpp"
+#include "game_list_model.hpp"
 #include "runtime_error_log.hpp"
 #include "vx/app_paths.hpp"
 
@@ -90,9 +94,19 @@ const std::map<std::string, std::string>& LABEL_MAP() {
     return m;
 }
 
+// A stand-alone window's own catalogue and events, when it is not given the
+// application's: its list is still the one game-list model, read from the
+// catalogue as the main window reads it.
+struct EmulatorApp::OwnGames {
+    AppState state;
+    AppEvents events;
+    OwnGames() { announce_model_changes(state, events); }
+};
+
 EmulatorApp::EmulatorApp(QWidget* parent, std::optional<fs::path> db_path, const fs::path& assets_dir, int target_w,
                          bool show_sidebar, HwSet hw_set, HwSetAll hw_set_all, HwShow hw_show,
-                         HwConnected hw_connected, HwSnapshot hw_snapshot, bool sync_hw, DeckFailureSink on_failure)
+                         HwConnected hw_connected, HwSnapshot hw_snapshot, bool sync_hw, DeckFailureSink on_failure,
+                         DeckGames games)
     : store_(assets_dir),
       target_w_(target_w),
       show_sidebar_(show_sidebar),
@@ -101,10 +115,12 @@ EmulatorApp::EmulatorApp(QWidget* parent, std::optional<fs::path> db_path, const
       hw_show_(std::move(hw_show)),
       hw_connected_(std::move(hw_connected)),
       hw_snapshot_(std::move(hw_snapshot)),
-      on_failure_(std::move(on_failure)) {
+      on_failure_(std::move(on_failure)),
+      games_(games.state && games.events ? games : DeckGames{}) {
     install_qt_colour_names();
     guarded("migrate_legacy_runtime_files", [] { migrate_legacy_runtime_files(); });
     guarded("game database path", [&] { db_path_ = db_path ? *db_path : game_db_file(); });
+    if (AppState* shared = games_.state) db_source_ = [shared]() -> const json& { return shared->games.db(); };
 
     parent_ = parent;
     is_root_ = parent->isWindow();
@@ -230,16 +246,15 @@ void EmulatorApp::build_sidebar(QWidget* host) {
     caption->setFont(segoe(9, true));
     caption->setStyleSheet(QString("color: %1;").arg(DECK_COLORS.P1));
     col->addWidget(caption);
-    game_list_ = new QListWidget(host);
-    game_list_->setFrameShape(QFrame::NoFrame);
-    game_list_->setStyleSheet(QString("QListWidget { background: %1; color: #EEE; }"
-                                      " QListWidget::item:selected { background: %2; color: black; }")
-                                  .arg(DECK_COLORS.SURFACE, DECK_COLORS.ACCENT));
-    game_list_->setMinimumHeight(12 * game_list_->fontMetrics().height());
-    connect(game_list_, &QListWidget::currentTextChanged, this, [this](const QString& text) {
-        if (!text.isEmpty()) guarded("game list", [&] { on_game_selected(text.toStdString()); });
-    });
-    col->addWidget(game_list_);
+    auto* list = new GameListView(GameListModel::of(games_state(), games_events()), GameListFilter::Shows::labels, host);
+    game_list_ = list;
+    list->setFrameShape(QFrame::NoFrame);
+    list->setStyleSheet(QString("QListView { background: %1; color: #EEE; }"
+                                " QListView::item:selected { background: %2; color: black; }")
+                            .arg(DECK_COLORS.SURFACE, DECK_COLORS.ACCENT));
+    list->setMinimumHeight(12 * list->fontMetrics().height());
+    connect(list, &GameListView::picked, this, [this] { guarded("game list", [this] { _on_list_pick(); }); });
+    col->addWidget(list);
 
     auto* sim = new QGroupBox(" EVENT SIMULATION ", host);
     sim->setStyleSheet(QString("QGroupBox { color: %1; font-family: 'Segoe UI'; font-size: 9pt; font-weight: bold; }")
@@ -602,16 +617,34 @@ void EmulatorApp::on_game_selected(const std::string& rom_key) {
     reset_to_static();
 }
 
+GameListView* EmulatorApp::game_list() const { return game_list_.data(); }
+
+AppState& EmulatorApp::games_state() {
+    if (games_.state) return *games_.state;
+    if (!own_games_) own_games_ = std::make_unique<OwnGames>();
+    return own_games_->state;
+}
+
+AppEvents& EmulatorApp::games_events() {
+    if (games_.events) return *games_.events;
+    if (!own_games_) own_games_ = std::make_unique<OwnGames>();
+    return own_games_->events;
+}
+
 void EmulatorApp::load_db_list() {
-    if (!game_list_) return;
-    game_list_->clear();
-    std::vector<std::string> keys;
-    with_game_db([&](const json& db) {
-        for (auto it = db.begin(); it != db.end(); ++it) keys.push_back(it.key());
-    });
-    std::sort(keys.begin(), keys.end());
-    const QSignalBlocker quiet(game_list_);
-    for (const auto& k : keys) game_list_->addItem(QString::fromStdString(k));
+    // The application's catalogue is loaded and followed by its owner.
+    if (!own_games_) return;
+    own_games_->state.games.load(db_path_);
+}
+
+void EmulatorApp::_on_list_pick() {
+    const int row = game_list_ ? game_list_->selected_row() : -1;
+    if (row < 0) return;
+    // The list carries the catalogue's lower-cased key; the colours are
+    // stored under the database's own spelling of it.
+    const std::string& rom = game_list_->filter().entry(row).rom;
+    const std::string key = _resolve_db_key(games_state().games.db(), rom);
+    on_game_selected(key.empty() ? rom : key);
 }
 
 }  // namespace vx::app

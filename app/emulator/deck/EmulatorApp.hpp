@@ -8,7 +8,10 @@
 //
 // Embedded (a frame parent, no sidebar) in the EMULATOR tab, or stand-alone
 // on a top-level window with the visual options, a game list and the event
-// simulation buttons.
+// simulation buttons. The stand-alone game list is a view of the one
+// game-list model, as the EMULATOR tab's list is: on the application's
+// catalogue when the window is given it, else on a catalogue of its own read
+// from the database file.
 
 #include <filesystem>
 #include <functional>
@@ -24,7 +27,6 @@
 #include <QFrame>
 #include <QGraphicsView>
 #include <QImage>
-#include <QListWidget>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -42,6 +44,18 @@ class QGraphicsScene;
 class QGraphicsSimpleTextItem;
 
 namespace vx::app {
+
+struct AppState;
+class AppEvents;
+class GameListView;
+
+// The application's model for a stand-alone deck window opened in its
+// process: the window's game list then views the catalogue every other list
+// views, and the deck reads a game's colours from it. Both or neither.
+struct DeckGames {
+    AppState* state = nullptr;
+    AppEvents* events = nullptr;
+};
 
 // The deck's own palette (the main window has another).
 struct EmulatorColours {
@@ -72,7 +86,8 @@ public:
     EmulatorApp(QWidget* parent, std::optional<std::filesystem::path> db_path = std::nullopt,
                 const std::filesystem::path& assets_dir = "assets", int target_w = 1320, bool show_sidebar = true,
                 HwSet hw_set = {}, HwSetAll hw_set_all = {}, HwShow hw_show = {}, HwConnected hw_connected = {},
-                HwSnapshot hw_snapshot = {}, bool sync_hw = true, DeckFailureSink on_failure = {});
+                HwSnapshot hw_snapshot = {}, bool sync_hw = true, DeckFailureSink on_failure = {},
+                DeckGames games = {});
     ~EmulatorApp() override;
     EmulatorApp(const EmulatorApp&) = delete;
     EmulatorApp& operator=(const EmulatorApp&) = delete;
@@ -142,9 +157,11 @@ public:
     void _on_canvas_resize();
 
     // Stand-alone window parts (nullptr when embedded).
-    QListWidget* game_list() const { return game_list_; }
+    GameListView* game_list() const;
     QCheckBox* catchlight_check() const { return catchlight_check_; }
     void on_game_selected(const std::string& rom_key);
+    // Reads the database file into the window's own catalogue, which its
+    // game list follows; nothing when the window views the application's.
     void load_db_list();
 
 protected:
@@ -155,6 +172,11 @@ private:
 
     void setup_ui();
     void build_sidebar(QWidget* host);
+    // The catalogue and events the game list views (the application's, or
+    // the window's own, made on first use).
+    AppState& games_state();
+    AppEvents& games_events();
+    void _on_list_pick();
     void _render_scene(bool force);
     void _show_notice(const QString& text);
     std::pair<int, int> canvas_size() const;
@@ -204,7 +226,10 @@ private:
     QObject* canvas_viewport_ = nullptr;  // the view's viewport, for the event filter's address test
     QGraphicsScene* scene_ = nullptr;  // owned by the canvas
     QPointer<QPushButton> quit_button_;
-    QPointer<QListWidget> game_list_;
+    DeckGames games_;
+    struct OwnGames;
+    std::unique_ptr<OwnGames> own_games_;
+    QPointer<GameListView> game_list_;
     QPointer<QCheckBox> catchlight_check_;
 
     LedList leds_;

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTest>
 
 #include "ArcadeGUI_V2.hpp"
 #include "EmulatorApp.hpp"
@@ -105,6 +106,41 @@ TEST_F(EmulatorWindow, TheStatusPassMirrorsTheDeckOnTheVirtualDeck) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(shown(), "#040506");
+}
+
+// The real EMULATOR tab, counting the previews it puts on its virtual deck.
+class CountingEmulatorTab : public EmulatorTab {
+public:
+    using EmulatorTab::EmulatorTab;
+    void _vyra_preview_from_rom(const std::string& rom) override {
+        previews.push_back(rom);
+        EmulatorTab::_vyra_preview_from_rom(rom);
+    }
+    std::vector<std::string> previews;
+};
+
+// One click in the GAME MANAGER list puts the game on the virtual deck once,
+// though the EMULATOR list follows the selection and runs its own handler.
+TEST_F(EmulatorWindow, OneGameManagerClickPreviewsTheGameOnceOnTheDeck) {
+    AppModules modules = default_modules();
+    modules.find("vyra")->factory = [](TabHost& h) { return std::make_unique<CountingEmulatorTab>(h); };
+    open_window(std::move(modules));
+    ASSERT_TRUE(gui_->build_errors().empty());
+    auto* tab = dynamic_cast<CountingEmulatorTab*>(gui_->tab("vyra"));
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(tab->has_virtual_deck());
+    GameListView* gm_list = gui_->gm().gm_listbox();
+    ASSERT_NE(gm_list, nullptr);
+    gui_->select_tab("gm");
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.data()));
+    const int row = gm_list->filter().row_of_text("sf2");
+    ASSERT_GE(row, 0);
+    tab->previews.clear();
+    QTest::mouseClick(gm_list->viewport(), Qt::LeftButton, {}, gm_list->visualRect(gm_list->filter().index(row, 0)).center());
+    EXPECT_EQ(tab->previews, std::vector<std::string>{"sf2"});
+    EXPECT_EQ(tab->vyra_emulator()->current_rom(), std::optional<std::string>("sf2"));
+    EXPECT_EQ(highlighted(tab->vyra_listbox()), "sf2");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "fx_editor_model.hpp"
 #include "led_order.hpp"
+#include "vx/hex_rgb.hpp"
 #include "vx/text.hpp"
 
 namespace vx::app::fx {
@@ -21,10 +22,9 @@ double frame_value(const json& frame, const char* key, double fallback) {
 
 std::string scaled_channels(const std::string& colour, double r, double g, double b) {
     if (colour.size() != 7 || colour[0] != '#') return colour;
-    unsigned value = 0;
-    if (std::sscanf(colour.c_str() + 1, "%6x", &value) != 1) return colour;
-    const int ch[3] = {static_cast<int>((value >> 16) & 0xff), static_cast<int>((value >> 8) & 0xff),
-                       static_cast<int>(value & 0xff)};
+    const auto rgb = read_hex_rgb(std::string_view(colour).substr(1));
+    if (!rgb) return colour;
+    const int ch[3] = {(*rgb)[0], (*rgb)[1], (*rgb)[2]};
     const double f[3] = {r, g, b};
     char buf[8];
     int out[3];

@@ -88,20 +88,16 @@ void TrayApp::_select_driver_port(const std::string& port) {
 void TrayApp::_prompt_driver_port() {
     if (!platform_.ask_text) return;
     std::optional<std::string> answer;
-    try {
+    tray_guarded("driver port dialog", [&] {
         answer = platform_.ask_text(PORT_DIALOG_TITLE, driver_port_prompt(ports()), mgr.driver_port().value_or(""));
-    } catch (...) {
-        return;
-    }
+    });
     if (answer) _select_driver_port(trim(*answer));
 }
 
 std::vector<TrayPort> TrayApp::ports() const {
-    try {
-        return platform_.list_ports();
-    } catch (...) {
-        return {};
-    }
+    std::vector<TrayPort> out;
+    tray_guarded("serial port listing", [&] { out = platform_.list_ports(); });
+    return out;
 }
 
 std::vector<MenuEntry> TrayApp::_menu_items() {

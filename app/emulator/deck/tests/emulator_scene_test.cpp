@@ -5,7 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QListWidget>
+#include <QTest>
 #include <QPushButton>
 #include <QElapsedTimer>
 #include <QFrame>
@@ -13,12 +13,16 @@
 #include <QGraphicsSimpleTextItem>
 #include <QWidget>
 
+#include "AppEvents.hpp"
+#include "AppState.hpp"
 #include "EmulatorApp.hpp"
 #include "deck_fixture.hpp"
+#include "game_list_testing.hpp"
 
 namespace vx::app {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::DeckRoot;
 
 struct Recorder {
@@ -284,11 +288,11 @@ TEST(DeckStandAlone, SidebarListsGamesAndRunsEvents) {
     EmulatorApp deck(&window, root.root() / "db.json", root.assets());
     EXPECT_EQ(window.windowTitle(), "VX V2.0 - CONSOLE VISUALIZER");
     EXPECT_EQ(window.size(), QSize(1100, 750));
+    // The catalogue's rows, as the EMULATOR tab lists them: one row for the
+    // two spellings of one key.
     ASSERT_NE(deck.game_list(), nullptr);
-    ASSERT_EQ(deck.game_list()->count(), 3);
-    EXPECT_EQ(deck.game_list()->item(0)->text(), "Abc");
-    EXPECT_EQ(deck.game_list()->item(2)->text(), "zed");
-    deck.game_list()->setCurrentRow(2);
+    EXPECT_EQ(lines_of(deck.game_list()), (QStringList{"abc", "zed"}));
+    ASSERT_TRUE(choose(deck.game_list(), "zed"));
     EXPECT_EQ(deck.current_rom(), std::optional<std::string>("zed"));
     EXPECT_EQ(deck.led("P1_A")->lens()->brush().color(), QColor("#123456"));
 
@@ -308,6 +312,45 @@ TEST(DeckStandAlone, SidebarListsGamesAndRunsEvents) {
     deck.catchlight_check()->setChecked(false);
     EXPECT_FALSE(deck.catchlight_var());
     EXPECT_FALSE(deck.led("P1_A")->reflection()->isVisible());
+}
+
+// A stand-alone deck window opened in the application's process views the
+// application's catalogue. A game the catalogue writes is in its list at
+// once; the game the operator highlighted stays highlighted and on the deck,
+// and the write does not pick it again.
+TEST(DeckStandAlone, ADatabaseWriteShowsTheGameAndKeepsTheHighlightedOne) {
+    DeckRoot root;
+    root.picture(root.assets() / "Consol.png", 200, 100);
+    root.write(root.assets() / "layout.json", json::parse(R"({"P1_A": {"rel_x": 0.5, "rel_y": 0.5, "rel_r": 0.05}})"));
+    const fs::path db = root.root() / "data" / "games" / "VX_GameData_V3.json";
+    root.write(db, json::parse(R"({"Zed": {"metadata": {"title": "Zed"}, "controls": {"P1_A": "#123456"}},)"
+                               R"( "abc": {"metadata": {"title": "Abc"}}})"));
+    AppState state;
+    AppEvents events;
+    announce_model_changes(state, events);
+    state.games.load(db);
+    QWidget window;
+    EmulatorApp deck(&window, db, root.assets(), 1320, true, {}, {}, {}, {}, {}, false, {}, DeckGames{&state, &events});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    GameListView& list = *deck.game_list();
+    ASSERT_TRUE(wait_until([&] { return list.isVisible() && list.height() >= 12 * list.fontMetrics().height(); }, 5000));
+    EXPECT_EQ(lines_of(&list), (QStringList{"Abc", "Zed"}));
+
+    const QRect zed = list.visualRect(list.filter().index(list.filter().row_of_text("Zed"), 0));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, zed.center());
+    ASSERT_EQ(deck.current_rom(), std::optional<std::string>("Zed"));
+    EXPECT_EQ(lens_colour(*deck.led("P1_A")), QColor("#123456"));
+    deck.led("P1_A")->set_color("#00ff00");  // a click on the deck since
+
+    state.games.put("dkong", json::parse(R"({"metadata": {"title": "Donkey Kong"}})"));
+    ASSERT_EQ(state.games.save(), std::nullopt);
+    ASSERT_TRUE(wait_until([&] { return lines_of(&list).contains("Donkey Kong"); }, 5000));
+    EXPECT_EQ(lines_of(&list), (QStringList{"Abc", "Donkey Kong", "Zed"}));
+    EXPECT_EQ(list.selected_text(), "Zed");
+    EXPECT_EQ(deck.current_rom(), std::optional<std::string>("Zed"));
+    EXPECT_EQ(lens_colour(*deck.led("P1_A")), QColor("#00ff00"));
+    EXPECT_TRUE(root.read_json(db).contains("dkong"));
 }
 
 }  // namespace
