@@ -560,8 +560,8 @@ void LedLoop::_sync_vyra_emulator(const json& frame_override) {
                 if (c.is_array() && c.size() == 3)
                     if (const auto rgb = _coerce_rgb_slot(c)) snap[name] = static_snapshot_record(*rgb);
             }
-        if (!snap.empty()) vyra.apply_snapshot(snap);
-        else vyra._sync_from_hw_state();
+        // An empty one (nothing live, no LED state) lets the deck pull its own picture.
+        vyra.apply_snapshot(snap);
     });
 }
 

@@ -296,7 +296,9 @@ bool EmulatorTab::virtual_deck_on_screen() const {
 }
 
 void EmulatorTab::apply_snapshot(const json& snapshot) {
-    if (vyra_emulator_) vyra_emulator_->apply_snapshot(snapshot);
+    if (!vyra_emulator_) return;
+    if (snapshot.is_object() && snapshot.empty()) vyra_emulator_->_sync_from_hw_state();
+    else vyra_emulator_->apply_snapshot(snapshot);
 }
 
 void EmulatorTab::trigger_event(const std::string& event, bool deck_only) {
@@ -305,10 +307,6 @@ void EmulatorTab::trigger_event(const std::string& event, bool deck_only) {
 
 void EmulatorTab::_stop_pulse_loop() {
     if (vyra_emulator_) vyra_emulator_->_stop_pulse_loop();
-}
-
-void EmulatorTab::_sync_from_hw_state() {
-    if (vyra_emulator_) vyra_emulator_->_sync_from_hw_state();
 }
 
 std::vector<std::string> EmulatorTab::vyra_led_ids() const {

@@ -57,7 +57,6 @@ public:
     void trigger_event(const std::string& event, bool deck_only = false) override;
     void _stop_pulse_loop() override;
     void _vyra_refresh_list();
-    void _sync_from_hw_state() override;
     std::vector<std::string> vyra_led_ids() const override;
     void _vyra_unlight_leds() override;
     std::string vyra_last_rom() const override { return vyra_last_rom_.value_or(""); }

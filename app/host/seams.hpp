@@ -111,13 +111,13 @@ public:
     // Whether the deck is on screen now: a loop that repaints it every pass
     // leaves a hidden deck alone (it catches up within a pass once shown).
     virtual bool virtual_deck_on_screen() const = 0;
+    // Shows `snapshot` (LED id -> record); an empty one leaves the picture
+    // to the deck, which pulls it from its hardware-snapshot callback.
     virtual void apply_snapshot(const json& snapshot) = 0;
     // With `deck_only` the event plays on screen only and sends nothing to
     // the service (a preview that sends its own frames runs beside it).
     virtual void trigger_event(const std::string& event, bool deck_only = false) = 0;
     virtual void _stop_pulse_loop() = 0;
-    // The deck's own pull of a picture from the hardware-snapshot callback.
-    virtual void _sync_from_hw_state() = 0;
     // The ids of the LEDs the deck draws (empty without a deck).
     virtual std::vector<std::string> vyra_led_ids() const = 0;
     // Paints every drawn LED unlit (deck only).
@@ -216,7 +216,6 @@ public:
     void apply_snapshot(const json&) override {}
     void trigger_event(const std::string&, bool = false) override {}
     void _stop_pulse_loop() override {}
-    void _sync_from_hw_state() override {}
     std::vector<std::string> vyra_led_ids() const override { return {}; }
     void _vyra_unlight_leds() override {}
     std::string vyra_last_rom() const override { return {}; }
