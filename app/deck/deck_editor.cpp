@@ -6,6 +6,7 @@
 #include "colour_text.hpp"
 #include "led_state.hpp"
 #include "value_read.hpp"
+#include "vx/hex_rgb.hpp"
 
 namespace vx::app::deck {
 
@@ -68,21 +69,7 @@ std::optional<Rgb> parse_hex_colour(const json& text) {
     if (!text.is_string()) return std::nullopt;
     const std::string& s = text.get_ref<const std::string&>();
     if (s.size() < 7) return std::nullopt;
-    Rgb out{};
-    for (int i = 0; i < 3; ++i) {
-        int v = 0;
-        for (int k = 0; k < 2; ++k) {
-            const char ch = s[1 + 2 * i + k];
-            int d;
-            if (ch >= '0' && ch <= '9') d = ch - '0';
-            else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-            else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
-            else return std::nullopt;
-            v = v * 16 + d;
-        }
-        out[static_cast<std::size_t>(i)] = v;
-    }
-    return out;
+    return read_hex_rgb(std::string_view(s).substr(1, 6));
 }
 
 void apply_group_mode(json& led_state, const std::vector<std::string>& group, const std::optional<std::string>& mode) {

@@ -8,6 +8,7 @@
 #include "guarded.hpp"
 #include "led_state.hpp"
 #include "value_read.hpp"
+#include "vx/hex_rgb.hpp"
 #include "vx/text.hpp"
 
 namespace vx::app {
@@ -27,19 +28,6 @@ std::string first_line_cut(const std::string& text, std::size_t n = 80) {
 
 int clamp_channel(long long v) { return static_cast<int>(std::clamp<long long>(v, 0, 255)); }
 
-std::optional<int> hex_pair(const std::string& s, std::size_t at) {
-    int v = 0;
-    for (std::size_t i = at; i < at + 2; ++i) {
-        const char c = s[i];
-        v *= 16;
-        if (c >= '0' && c <= '9') v += c - '0';
-        else if (c >= 'a' && c <= 'f') v += c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v += c - 'A' + 10;
-        else return std::nullopt;
-    }
-    return v;
-}
-
 // A colour of the service's status: [r, g, b, ...], "#rrggbb" or "r,g,b".
 std::optional<std::array<int, 3>> status_colour(const json& v) {
     std::array<int, 3> rgb{};
@@ -55,14 +43,7 @@ std::optional<std::array<int, 3>> status_colour(const json& v) {
     }
     if (!v.is_string()) return std::nullopt;
     const std::string s = trim(v.get<std::string>());
-    if (s.size() == 7 && s[0] == '#') {
-        for (int i = 0; i < 3; ++i) {
-            const auto p = hex_pair(s, 1 + 2 * i);
-            if (!p) return std::nullopt;
-            rgb[i] = *p;
-        }
-        return rgb;
-    }
+    if (s.size() == 7 && s[0] == '#') return read_hex_rgb(std::string_view(s).substr(1));
     if (s.find(',') == std::string::npos) return std::nullopt;
     const auto parts = split(s, ',');
     if (parts.size() < 3) return std::nullopt;

@@ -1,9 +1,8 @@
 #include "QuesselPreview.hpp"
 
-#include <cctype>
-
 #include "quessel_module.hpp"
 #include "guarded.hpp"
+#include "vx/hex_rgb.hpp"
 
 namespace vx::app {
 
@@ -11,17 +10,7 @@ namespace {
 
 std::optional<std::array<int, 3>> hex_triple(const std::string& colour) {
     if (colour.size() < 7 || colour[0] != '#') return std::nullopt;
-    std::array<int, 3> rgb{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        int v = 0;
-        for (std::size_t k = 0; k < 2; ++k) {
-            const char c = colour[1 + 2 * i + k];
-            if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-            v = v * 16 + (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10));
-        }
-        rgb[i] = v;
-    }
-    return rgb;
+    return read_hex_rgb(std::string_view(colour).substr(1, 6));
 }
 
 const json BLACK = json::array({0, 0, 0});
