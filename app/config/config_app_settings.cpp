@@ -450,10 +450,9 @@ void ControllerConfigTab::_apply_external_game_files() {
 
 void ControllerConfigTab::_browse_external(const std::string& key) {
     const bool ini = key == "external_colors_ini_path";
-    const auto chosen = host_.dialogs().open_file(
-        ini ? "Select Colors.ini" : "Select controls.xml",
-        ini ? std::vector<FileFilter>{{"INI", "*.ini"}, {"All files", "*.*"}}
-            : std::vector<FileFilter>{{"XML", "*.xml"}, {"All files", "*.*"}});
+    const FileFilter own = ini ? FileFilter{"INI", "*.ini"} : FileFilter{"XML", "*.xml"};
+    const auto chosen = host_.dialogs().open_file(ini ? "Select Colors.ini" : "Select controls.xml",
+                                                  {own, {"All files", "*.*"}});
     if (!chosen) return;
     if (auto* e = path_entry(key)) {
         const QSignalBlocker block(e);

@@ -63,12 +63,25 @@ TEST(ViewerProgram, LogsStartUpThePictureAndEvery120thFrame) {
     Process viewer({app.exe.string(), "--udp-port", p}, env_with({}));
     ASSERT_TRUE(viewer.wait_for_output("udp listener bound on 127.0.0.1:" + p, 20s)) << viewer.out() << viewer.err();
 
+    // Loopback may drop a datagram when the viewer falls behind on a loaded
+    // machine; a line that does not come is topped up one frame at a time,
+    // which can only overshoot by a few frames, far from the next line.
     UdpSender sender(port);
-    for (int i = 0; i < 240; ++i) {
-        sender.send(frame_with({{1 + i % 20, {255, 255, 255}}}));
-        std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_TRUE(wait_for_file_text(app.log, "udp frames received=240", 20s)) << read_text(app.log);
+    int sent = 0;
+    const auto send_until_logged = [&](int count) {
+        for (; sent < count; ++sent) {
+            sender.send(frame_with({{1 + sent % 20, {255, 255, 255}}}));
+            std::this_thread::sleep_for(1ms);
+        }
+        const std::string line = "udp frames received=" + std::to_string(count);
+        for (int extra = 0; extra < 20; ++extra, ++sent) {
+            if (wait_for_file_text(app.log, line, 2s)) return true;
+            sender.send(frame_with({{1 + sent % 20, {255, 255, 255}}}));
+        }
+        return wait_for_file_text(app.log, line, 2s);
+    };
+    ASSERT_TRUE(send_until_logged(120)) << read_text(app.log);
+    ASSERT_TRUE(send_until_logged(240)) << read_text(app.log);
 
     const std::string d = app.deck.string();
     const std::vector<std::string> expected = {

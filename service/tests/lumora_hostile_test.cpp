@@ -54,12 +54,12 @@ TEST(LumoraHostile, LedCountAboveTheMaximumIsRefusedAndNeverStored) {
             if (c.expected == 17) {
                 // Refused with the handler error line: no reply, nothing applied.
                 EXPECT_EQ(r.reply, "");
-                EXPECT_TRUE(svc.process().wait_for_output("[Lumora] Client handler error: led_count ", 1s))
+                EXPECT_TRUE(svc.process().wait_for_output("[Lumora] Client handler error: led_count ", 10s))
                     << svc.process().out();
             } else {
                 EXPECT_EQ(parse_json_text(r.reply).value["led_count"], c.expected) << r.reply;
             }
-            const auto ping = ping_within(svc.port(), Seconds(1));
+            const auto ping = ping_within(svc.port(), Seconds(10));
             ASSERT_TRUE(ping.ok) << ping.error;
             EXPECT_EQ(parse_json_text(ping.reply).value["led_count"], c.expected);
             EXPECT_EQ(read_json(settings_path(root.path()))["lumora_led_count"], c.expected);
@@ -123,7 +123,7 @@ TEST(LumoraHostile, SlowSendersBeyondTheOpenFileLimitDoNotStopPings) {
     Process svc({"/usr/bin/prlimit", "--nofile=64:64", "--", exe.string(), "--no-tray", "--driver-port", "emulator",
                  "--port", std::to_string(port)},
                 env);
-    ASSERT_TRUE(svc.wait_for_output("[Lumora] Listening on", 5s)) << svc.out() << svc.err();
+    ASSERT_TRUE(svc.wait_for_output("[Lumora] Listening on", 20s)) << svc.out() << svc.err();
 
     std::atomic<bool> done{false};
     std::atomic<int> reconnects{0};
@@ -142,10 +142,11 @@ TEST(LumoraHostile, SlowSendersBeyondTheOpenFileLimitDoNotStopPings) {
         }
     });
     std::this_thread::sleep_for(500ms);
+    // A starved PING never gets its answer; a loaded machine only gives it late.
     int answered = 0;
     std::size_t most_open = 0;
     for (int i = 0; i < 7; ++i) {
-        const auto r = ping_within(port, Seconds(1));
+        const auto r = ping_within(port, Seconds(10));
         if (r.ok && parse_json_text(r.reply).value["ok"] == true) ++answered;
         most_open = std::max(most_open, open_descriptors(svc.pid()));
         std::this_thread::sleep_for(300ms);

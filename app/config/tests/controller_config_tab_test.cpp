@@ -318,9 +318,10 @@ TEST_F(ConfigTab, SavesWriteWhatTheViewChangedAndLeaveTheServiceKeysAlone) {
     EXPECT_EQ(file["other"], 1);
     // Only what this view changed is written.
     for (const auto& [key, is_switch] : app_config_keys())
-        if (std::string(key) != "skip_splash" && std::string(key) != "external_colors_ini_path")
+        if (std::string(key) != "skip_splash" && std::string(key) != "external_colors_ini_path") {
             EXPECT_EQ(file.contains(key), json::parse(R"({"lumora_led_count": 1, "lumora_pinmap": 1,
                 "driver_baud": 1, "auto_launch_lumora": 1})").contains(key)) << key;
+        }
     EXPECT_EQ(tab_->controller_status(), "App settings saved.");
     EXPECT_EQ(host_->model().settings.values["skip_splash"], true);
     // The game lists hear of the rebuilt catalogue; none runs a selection handler.

@@ -260,7 +260,9 @@ TEST_F(EmulatorTabTest, CatchlightButtonFlipsTheDecksReflectionsTheCheckBoxLeave
     EXPECT_EQ(tab.vyra_catchlight_btn()->text(), "CATCHLIGHT OFF");
     EXPECT_FALSE(tab.vyra_emulator()->catchlight_var());
     for (const auto& [id, led] : tab.vyra_emulator()->leds())
-        if (led->reflection()) EXPECT_FALSE(led->reflection()->isVisible()) << id;
+        if (led->reflection()) {
+            EXPECT_FALSE(led->reflection()->isVisible()) << id;
+        }
 
     tab.vyra_catchlight_check()->setChecked(true);
     EXPECT_TRUE(tab.vyra_emulator()->catchlight_var());

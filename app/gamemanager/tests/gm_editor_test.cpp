@@ -108,7 +108,9 @@ TEST(GmEditor, SaveKeyComesFromTheRomKeyElseTheTitle) {
     for (const Case& c : cases) {
         const GmSaveKey k = gm_save_key({{"title", c.title}, {"rom_key", c.rom_key}});
         EXPECT_EQ(k.error_title, c.error_title) << c.title;
-        if (k.ok()) EXPECT_EQ(k.key, c.key) << c.title;
+        if (k.ok()) {
+            EXPECT_EQ(k.key, c.key) << c.title;
+        }
     }
     EXPECT_EQ(gm_save_key({{"title", "!!!"}}).error_text, "Unable to generate ROM key.");
     EXPECT_EQ(gm_save_key({{"title", ""}}).error_text, "Enter a game title before saving.");

@@ -54,8 +54,9 @@ TEST(HelpTopics, TwentyFiveUniqueNumberedTitlesAndTheCurrentDatabaseName) {
     EXPECT_EQ(topics[24].title, "25) Control Reference: CONTROLLER CONFIG");
     // The legacy name may appear, but only beside the current one.
     for (const auto& t : topics)
-        if (t.body.find("VX_GameData.json") != std::string::npos)
+        if (t.body.find("VX_GameData.json") != std::string::npos) {
             EXPECT_NE(t.body.find("VX_GameData_V3.json"), std::string::npos) << t.title;
+        }
 }
 
 TEST_F(HelpWindow, OpensOnTheFirstTopicWithEveryTopicListed) {

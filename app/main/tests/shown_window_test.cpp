@@ -220,7 +220,8 @@ TEST_F(ShownWindow, GameManagerWorkspacePagesAtBothSizes) {
                 EXPECT_FALSE(labels[i].intersects(labels[j]))
                     << plan.buttons[i].label << " runs into " << plan.buttons[j].label;
             for (std::size_t j = 0; j < circles.size(); ++j) {
-                if (j != i) EXPECT_FALSE(labels[i].intersects(circles[j])) << plan.buttons[i].label << " under a button";
+                if (j == i) continue;
+                EXPECT_FALSE(labels[i].intersects(circles[j])) << plan.buttons[i].label << " under a button";
             }
         }
         EXPECT_TRUE(canvas->rect().contains(circles.back())) << "trackball";
