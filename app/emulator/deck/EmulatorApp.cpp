@@ -18,7 +18,6 @@
 #include <QGraphicsView>
 #include <QGroupBox>
 #include <QLabel>
-#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -151,7 +150,7 @@ EmulatorApp::EmulatorApp(QWidget* parent, std::optional<fs::path> db_path, const
     setup_ui();
     load_environment();
     if (sync_hw) _schedule_hw_sync();
-    if (show_sidebar_) load_db_list();
+    if (show_sidebar_) guarded("game list", [this] { load_db_list(); });
 }
 
 EmulatorApp::~EmulatorApp() {
