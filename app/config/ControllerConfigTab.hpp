@@ -40,15 +40,18 @@ public:
     ~ControllerConfigTab() override;
     void build(QWidget* frame) override;
 
+    void _controller_reload();
+    void _save_frontend_settings();
+    // Shows the connection's driver port (or "(auto)") in the CONTROL DECK
+    // PORT box; the settings' announcement of a port choice runs it.
+    void _refresh_driver_port_label();
+
     // ConfigServices.
     void _init_dev_smoke_runner() override;
     void _stop_dev_smoke_runner() override;
-    void _controller_reload() override;
     void _save_app_settings() override;
-    void _save_frontend_settings() override;
     std::optional<json> controller_vars() const override;
     void set_app_config_var(const std::string& key, const json& value) override;
-    void _refresh_driver_port_label() override;
     void set_controller_var(const std::string& key, const json& value) override;
     std::string controller_summary() override;
 

@@ -2,6 +2,8 @@
 // CONFIG tab: every control saves the settings this view changed, and the
 // column follows what other views save.
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QEvent>
 #include <QComboBox>
@@ -329,6 +331,8 @@ bool ControllerConfigTab::save_app_settings() {
 }
 
 void ControllerConfigTab::follow_settings(const std::vector<std::string>& keys) {
+    // A port choice saves the port as the connection's own.
+    if (std::find(keys.begin(), keys.end(), "port") != keys.end()) _refresh_driver_port_label();
     const json& values = state_.settings.values;
     const json fresh = app_config_vars_from(values);
     for (const std::string& key : keys) {

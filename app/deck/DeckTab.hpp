@@ -44,14 +44,16 @@ namespace vx::app {
 
 class MultiColorButton;
 
-class DeckTab : public AppTab, public NullDeckServices {
+class DeckTab : public AppTab, public DeckServices {
 public:
     explicit DeckTab(TabHost& host);
     ~DeckTab() override;
     void build(QWidget* frame) override;
 
+    // Redraws the cards from the LED state (on every AppEvents::led_state_changed).
+    void refresh_gui_from_state();
+
     // DeckServices.
-    void refresh_gui_from_state() override;
     void _set_slot_color(const std::string& name, int slot, const std::array<int, 3>& rgb) override;
     void show_context_menu(int screen_x, int screen_y, const std::string& name) override;
     void create_default_profile() override;
@@ -60,7 +62,7 @@ public:
     // title selected and loaded.
     void _refresh_game_list(bool autoselect = true);
     void _on_game_select() override;
-    void _set_controller_mode(const std::string& mode) override;
+    void _set_controller_mode(const std::string& mode);
     GameListView* game_listbox() override;
     // The search emptied without its key handler.
     void clear_game_search();
@@ -83,6 +85,8 @@ public:
     std::map<std::string, QPointer<QLabel>> game_detail_labels;
     // The colour COPY COLOR took, which PASTE COLOR sets (empty until a copy).
     std::string color_clipboard;
+    // The selected game's controller mode as the player cards show it.
+    std::string current_controller_mode = "UNKNOWN";
 
     // Cards.
     QWidget* build_card_frame(int column, const std::string& title, const std::string& accent);

@@ -149,7 +149,11 @@ void DeckTab::build_game_db_panel(int column) {
     add_button("game_new", "NEW GAME", 12, color("SURFACE_LIGHT"), "#FFFFFF", [this] { new_game_entry(); });
     add_button("game_assign", "ASSIGN MAP", 12, color("SYS"), "#000000", [this] { save_game_entry(); });
     add_button("game_import", "IMPORT", 8, color("SURFACE_LIGHT"), "#FFFFFF", [this] { host_.gm().game_import(); });
-    add_button("game_export", "EXPORT", 8, color("SURFACE_LIGHT"), "#FFFFFF", [this] { host_.gm().game_export(); });
+    add_button("game_export", "EXPORT", 8, color("SURFACE_LIGHT"), "#FFFFFF", [this] {
+        std::optional<std::string> selected;
+        if (game_list && game_list->selected_row() >= 0) selected = game_list->selected_text().toStdString();
+        host_.gm().game_export(selected);
+    });
     add_button("game_save_map", "SAVE MAP", 9, color("SURFACE_LIGHT"), "#FFFFFF",
                [this] { host_.gm().save_keymap_from_vexilon(); });
     row_layout->addStretch(1);
@@ -229,7 +233,7 @@ void DeckTab::_on_game_select() {
     const CatalogRow* row = row_by_title(state_.games.rows, selected.toStdString());
     if (!row) return;
     const GameSelection s = describe_game_selection(state_, *row);
-    host_._load_controls_into_vexilon_preview(s.controls, false, s.modulation);
+    _load_controls_into_vexilon_preview(host_, s.controls, false, s.modulation);
     game_detail_vars = s.detail_vars;
     for (const auto& [key, label] : game_detail_labels)
         if (label) label->setText(QString::fromStdString(game_detail_vars.value(key, std::string())));
@@ -240,11 +244,11 @@ void DeckTab::_on_game_select() {
 }
 
 void DeckTab::_set_controller_mode(const std::string& mode) {
-    state_.deck.current_controller_mode = mode.empty() ? "UNKNOWN" : mode;
+    current_controller_mode = mode.empty() ? "UNKNOWN" : mode;
     for (const char* card : {"P1", "P2"}) {
         auto it = player_mode_labels.find(card);
         if (it != player_mode_labels.end() && it->second)
-            it->second->setText(QString::fromStdString("MODE: " + state_.deck.current_controller_mode));
+            it->second->setText(QString::fromStdString("MODE: " + current_controller_mode));
     }
 }
 

@@ -332,7 +332,8 @@ void LedLoop::all_off() {
             client->set_all(BLACK_JSON);
             client->show();
         });
-    guarded("deck redraw", [this] { host_.deck().refresh_gui_from_state(); });
+    // The deck's cards and the other grids follow the LED state themselves.
+    Q_EMIT host_.events().led_state_changed();
 
     EmulatorServices& vyra = host_.vyra();
     std::vector<std::string> ids;
@@ -425,7 +426,7 @@ void LedLoop::start_attract_mode() {
     s.modes.attract_active = true;
     s.modes.animating = false;
     stop_chain();
-    s.modes._attract_offset = 0;
+    _attract_offset = 0;
     attract_->start(ATTRACT_MS, [this] { guarded("attract mode", [this] { attract_tick(); }); });
     attract_tick();
 }
@@ -436,7 +437,7 @@ void LedLoop::attract_tick() {
         attract_->stop();
         return;
     }
-    const int offset = s.modes._attract_offset;
+    const int offset = _attract_offset;
     json frame = json::object();
     const auto keys = canonical_keys();
     for (std::size_t i = 0; i < keys.size() && i < 12; ++i)
@@ -445,7 +446,7 @@ void LedLoop::attract_tick() {
     frame["P1_START"] = json::array({pulse, 0, 0});
     frame["P2_START"] = json::array({0, 0, pulse});
     send_frame(frame);
-    s.modes._attract_offset = (offset + 2) % 255;
+    _attract_offset = (offset + 2) % 255;
 }
 
 // ---------------------------------------------------------------- LED tests

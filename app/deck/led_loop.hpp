@@ -100,6 +100,8 @@ public:
     Ticker& attract_ticker() { return *attract_; }
 
     int _cycle_step = 0;
+    // The attract wave's step along the colour wheel.
+    int _attract_offset = 0;
     bool _emu_all_off_latch = false;
     double _emu_force_black_until = 0.0;
     // The DEMO colours' source; tests may seed it.

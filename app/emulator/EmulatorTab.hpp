@@ -49,7 +49,7 @@ public:
     ~EmulatorTab() override;
     void build(QWidget* frame) override;
 
-    // --- EmulatorServices ---
+    // --- the tab's operations; those marked override are its EmulatorServices ---
     void _vyra_preview_from_rom(const std::string& rom_key) override;
     bool has_virtual_deck() const override;
     bool virtual_deck_on_screen() const override;
@@ -62,13 +62,17 @@ public:
     void _vyra_unlight_leds() override;
     std::string vyra_last_rom() const override { return vyra_last_rom_.value_or(""); }
     void _vyra_apply_to_control_deck(const std::string& rom_key) override;
-    bool _sync_select_vyra_game(const std::string& rom_key, bool trigger_handler) override;
+    // Selects the game's row in the game list (the search is cleared and the
+    // list refilled when it is not listed), running the list's selection
+    // handler when asked; false without the list or the row. The list runs it
+    // for a selection made in another list.
+    bool _sync_select_vyra_game(const std::string& rom_key, bool trigger_handler);
     void _vyra_start_animation_sequence(const json& steps, const std::string& event = "GAME_START") override;
     void _vyra_cancel_animation_sequence() override;
-    void _vyra_refresh_button_map_list() override;
-    void _vyra_refresh_effect_list() override;
-    void _vyra_refresh_animation_list() override;
-    void _vyra_refresh_event_assignment_list(const std::optional<std::string>& rom_key = std::nullopt) override;
+    void _vyra_refresh_button_map_list();
+    void _vyra_refresh_effect_list();
+    void _vyra_refresh_animation_list();
+    void _vyra_refresh_event_assignment_list(const std::optional<std::string>& rom_key = std::nullopt);
 
     // --- the view area ---
     void _vyra_switch_view();

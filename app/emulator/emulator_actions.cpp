@@ -171,7 +171,7 @@ void EmulatorTab::load_game(const std::string& rom_text) {
     const json controls = host_._effective_controls_for_rom(rom);
     json modulation = nullptr;
     if (entry.record.is_object() && entry.record.contains("modulation")) modulation = entry.record["modulation"];
-    host_._load_controls_into_vexilon_preview(controls, false, modulation);
+    _load_controls_into_vexilon_preview(host_, controls, false, modulation);
     // The one preview of a selection, whichever list it was made in.
     _vyra_preview_from_rom(rom);
     _vyra_update_game_meta(rom);
@@ -217,7 +217,7 @@ void EmulatorTab::_vyra_apply_to_control_deck(const std::string& rom_key) {
     json modulation = json::object();
     if (entry.record.is_object() && entry.record.contains("modulation") && entry.record["modulation"].is_object())
         modulation = entry.record["modulation"];
-    host_._load_controls_into_vexilon_preview(controls, true, modulation);
+    _load_controls_into_vexilon_preview(host_, controls, true, modulation);
 }
 
 // --- the card's buttons ---
@@ -255,7 +255,7 @@ void EmulatorTab::_vyra_apply_button_map_selection() {
         return;
     }
     state_.modes.vyra_static_preview_lock = true;
-    host_._load_controls_into_vexilon_preview(controls, false, nullptr);
+    _load_controls_into_vexilon_preview(host_, controls, false, nullptr);
     host_._sync_vyra_emulator(nullptr);
     set_status("Loaded map: " + map_name + ".");
 }
@@ -396,7 +396,7 @@ void EmulatorTab::_vyra_apply_event_assignment() {
         const json controls = button_map_controls(button_map);
         if (!controls.empty()) {
             state_.modes.vyra_static_preview_lock = true;
-            host_._load_controls_into_vexilon_preview(controls, false, nullptr);
+            _load_controls_into_vexilon_preview(host_, controls, false, nullptr);
             host_._sync_vyra_emulator(nullptr);
         }
     }

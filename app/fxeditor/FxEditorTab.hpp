@@ -50,22 +50,22 @@ public:
     void build_fx_editor_tab(QWidget* frame);
     void _build_fx_editor_ui(QWidget* parent);
 
-    // FxEditorServices.
+    // The tab's operations; those marked override are its FxEditorServices.
     void _ensure_quick_fx_library_entries() override;
     void _ensure_effects_preset_library_entries() override;
-    void _fx_editor_load_selected_fx() override;
-    void _fx_editor_draw_preview() override;
+    void _fx_editor_load_selected_fx();
+    void _fx_editor_draw_preview();
     void _fx_editor_draw_waveform() override;
     // The banner strip's picture and intro video (fx_banner_video).
     void _ensure_banner_image() override;
-    void _play_fx_editor_video_once() override;
+    void _play_fx_editor_video_once();
     void _stop_fx_editor_video(bool hide_strip = false) override;
     void clear_fx_video_played() override;
     FxBannerVideo& banner_video();
     std::pair<double, double> _fx_editor_trim_bounds() const override;
-    json _fx_editor_trim_analysis(const json& analysis) const override;
+    json _fx_editor_trim_analysis(const json& analysis) const;
     bool has_editor_window() const override { return !fx_editor_window.isNull(); }
-    void _fx_editor_sync_grid_button_colors() override;
+    void _fx_editor_sync_grid_button_colors();
     void _fx_editor_set_wave_status(const std::string& text) override;
 
     // Timeline, trims and waveform.
@@ -235,6 +235,8 @@ private:
     // Asset Manager state.
     QObject library_views_context_;
     json asset_entries_ = json::array();
+    // The FX library records as the library list shows them, row by row.
+    json fx_library_cache_ = json::object();
     json selected_asset_;
     std::string selected_asset_key_;
     std::string hover_fx_id_;

@@ -95,7 +95,7 @@ void FxEditorTab::_fx_assets_refresh() {
     const fx::AssetEntries built =
         fx::_fx_assets_entries(src, core_.model.text("lib_filter_var", "all"), core_.model.text("lib_search_var", ""));
     asset_entries_ = built.entries;
-    state_.effects.fx_library_cache = built.fx_in_list_order;
+    fx_library_cache_ = built.fx_in_list_order;
     if (!list) return;
     const QSignalBlocker block(list);
     list->clear();
@@ -405,7 +405,7 @@ void FxEditorTab::_fx_editor_load_profile_to_editor() {
         return;
     }
     // Into the deck state only: nothing goes to the service here.
-    host_._load_controls_into_vexilon_preview(controls, false, nullptr);
+    _load_controls_into_vexilon_preview(host_, controls, false, nullptr);
     _fx_editor_sync_grid_button_colors();
     _fx_editor_draw_preview();
     core_.model.set("composer_status_var", "Loaded map '" + selected + "' into FX Editor.");

@@ -75,7 +75,7 @@ void FxEditorTab::_ensure_effects_preset_library_entries() {
 
 json FxEditorTab::_fx_library_item_from_index(int row) const {
     if (row < 0) return nullptr;
-    const auto rec = fx::_fx_library_item_from_index(state_.effects.fx_library_cache,
+    const auto rec = fx::_fx_library_item_from_index(fx_library_cache_,
                                                      core_.model.text("lib_filter_var", "all"),
                                                      core_.model.text("lib_search_var", ""), static_cast<std::size_t>(row));
     return rec ? *rec : json();
@@ -101,11 +101,10 @@ void FxEditorTab::_fx_editor_load_selected_fx() {
     const std::string preset_id = record.contains("meta") ? text_of(record["meta"], "effects_preset_id") : std::string();
     if (!preset_id.empty() && state_.effects.effects_engine && host_.effects()._apply_effects_preset(preset_id)) {
         state_.effects.enabled = true;
+        // The CONTROLLER CONFIG tab's switches follow the store's announcement.
         guarded("effects settings", [&] {
             state_.settings.save({{"effects_enabled", true}, {"effects_preset_id", state_.effects.preset_id}});
         });
-        host_.controller().set_app_config_var("effects_enabled", true);
-        host_.controller().set_app_config_var("effects_preset_id", state_.effects.preset_id);
     }
 
     const json* state = non_empty_state(record, "main");

@@ -653,11 +653,8 @@ void GameManagerTab::gm_delete_game() {
     dialogs.information("Deleted", "Game '" + title + "' removed.");
 }
 
-void GameManagerTab::game_export() {
-    GameListView* list = host_.deck().game_listbox();
-    std::optional<std::string> selected;
-    if (list && list->selected_row() >= 0) selected = list->selected_text().toStdString();
-    vx::app::game_export(host_, list != nullptr, selected);
+void GameManagerTab::game_export(const std::optional<std::string>& selected_title) {
+    vx::app::game_export(host_, true, selected_title);
 }
 
 void GameManagerTab::game_import() { vx::app::game_import(host_); }
@@ -665,7 +662,7 @@ void GameManagerTab::game_import() { vx::app::game_import(host_); }
 void GameManagerTab::save_keymap_from_vexilon() { vx::app::save_keymap_from_vexilon(host_); }
 
 void GameManagerTab::apply_game_profile(const std::string& rom_key, const std::string& event) {
-    vx::app::apply_game_profile(host_, rom_key, event);
+    if (auto fx_id = vx::app::apply_game_profile(host_, rom_key, event)) fx_lib_selected_id = std::move(*fx_id);
 }
 
 }  // namespace vx::app

@@ -70,12 +70,12 @@ public:
     ~GameManagerTab() override;
     void build(QWidget* frame) override;
 
-    // --- GameManagerServices ---
+    // --- the tab's operations; those marked override are its GameManagerServices ---
     void gm_new_game() override;
     void gm_save_changes() override;
-    void gm_reload_db() override;
+    void gm_reload_db();
     void game_import() override;
-    void game_export() override;
+    void game_export(const std::optional<std::string>& selected_title) override;
     void save_keymap_from_vexilon() override;
     void apply_game_profile(const std::string& rom_key, const std::string& event) override;
     bool has_game_list() const override { return gm_list_ != nullptr; }
@@ -84,7 +84,7 @@ public:
     void set_gm_field(const std::string& key, const std::string& value) override;
     void set_override_enabled(bool on) override;
     void set_gm_selected_rom(const std::string& rom) override { gm_selected_rom_ = rom; }
-    void _gm_sync_button_assignment_colors() override;
+    void _gm_sync_button_assignment_colors();
     GameListView* gm_listbox() override { return gm_list_; }
     // The search emptied without its key handler.
     void clear_gm_search();
@@ -123,6 +123,8 @@ public:
     QWidget* quick_assign_frame() const { return quick_assign_frame_; }
     QWidget* event_assignment_frame() const { return event_assignment_frame_; }
     QWidget* button_map_frame() const { return button_map_frame_; }
+    // The FX library record of the game last applied (empty: none).
+    std::string fx_lib_selected_id;
     QWidget* map_preview_frame() const { return map_preview_frame_; }
     QTabWidget* workspace() const { return workspace_; }
 

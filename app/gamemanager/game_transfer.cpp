@@ -189,19 +189,20 @@ void game_import(TabHost& host) {
     dialogs.information("Imported", "Imported '" + check.key + "'.");
 }
 
-void apply_game_profile(TabHost& host, const std::string& rom_key, const std::string& event) {
+std::optional<std::string> apply_game_profile(TabHost& host, const std::string& rom_key, const std::string& event) {
     const std::string key = to_lower(trim(rom_key));
-    if (key.empty()) return;
+    if (key.empty()) return std::nullopt;
     AppState& state = host.model();
     const auto [record, real_key] = _db_entry(state.games.db(), key);
     const json controls = _effective_controls_for_rom(state, key).first;
     const json modulation = object_or_empty(member_or_null(record, "modulation"));
-    host._load_controls_into_vexilon_preview(controls, true, modulation);
+    _load_controls_into_vexilon_preview(host, controls, true, modulation);
     if (host.vyra().has_virtual_deck()) host.vyra()._vyra_preview_from_rom(key);
 
+    std::optional<std::string> fx_record;
     const std::string fx_id = trimmed_text(record, "fx_id");
     if (FXLibrary* library = state.effects.fx_library.get(); !fx_id.empty() && library && library->get_fx_by_id(fx_id))
-        state.effects.fx_lib_selected_id = fx_id;
+        fx_record = fx_id;
 
     const json& profile = member_or_null(record, "profile");
     std::string anim;
@@ -211,6 +212,7 @@ void apply_game_profile(TabHost& host, const std::string& rom_key, const std::st
 
     state.service.status_text = "Loaded profile: " + (real_key.empty() ? key : real_key);
     Q_EMIT host.events().service_status_changed();
+    return fx_record;
 }
 
 }  // namespace vx::app

@@ -60,6 +60,7 @@ void game_export(TabHost& host, bool list_exists, const std::optional<std::strin
 // IMPORT.
 void game_import(TabHost& host);
 // A stored game onto the deck and the hardware; `event` "", "start" or "end".
-void apply_game_profile(TabHost& host, const std::string& rom_key, const std::string& event);
+// The FX library record the game names, when the library holds it.
+std::optional<std::string> apply_game_profile(TabHost& host, const std::string& rom_key, const std::string& event);
 
 }  // namespace vx::app

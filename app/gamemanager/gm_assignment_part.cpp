@@ -542,7 +542,7 @@ void GmAssignmentPart::_gm_preview_event_values(const std::string& event, const 
     const PreviewChoice c = preview_choice(record, event, effect, map, false);
     const json controls = _gm_controls_from_button_map(c.map, host().libraries(), record);
     _gm_draw_map_preview(controls);
-    host()._load_controls_into_vexilon_preview(controls, false);
+    _load_controls_into_vexilon_preview(host(), controls, false);
     host()._sync_vyra_emulator(nullptr);
     std::string status = preview_status_head(c);
     const bool connected = host().is_connected();
@@ -623,7 +623,7 @@ std::string GmAssignmentPart::chosen_band() const {
 
 void GmAssignmentPart::show_map(const json& map) {
     _gm_draw_map_preview(map);
-    host()._load_controls_into_vexilon_preview(map, false);
+    _load_controls_into_vexilon_preview(host(), map, false);
     host()._sync_vyra_emulator(nullptr);
 }
 

@@ -10,7 +10,7 @@ namespace vx::app {
 
 AppTab::AppTab(TabHost& host) : host_(host), state_(host.model()) {}
 
-void TabHost::select_game(const std::string& rom, const std::string& source) {
+void NullTabHost::select_game(const std::string& rom, const std::string& source) {
     GameCatalogue& games = model().games;
     if (trim(rom).empty() || !games.select(trim(rom), source)) return;
     GameCatalogue::SyncGuard guard(games);
@@ -27,13 +27,11 @@ void announce_model_changes(AppState& state, AppEvents& events) {
     state.settings.changed = [&events](const std::vector<std::string>& keys) { Q_EMIT events.settings_changed(keys); };
 }
 
-void TabHost::_refresh_reference_data_views(const std::string& reason) { Q_EMIT events().libraries_changed(reason); }
+void NullTabHost::_refresh_reference_data_views(const std::string& reason) { Q_EMIT events().libraries_changed(reason); }
 
-void TabHost::_refresh_fx_data_views() {
+void NullTabHost::_refresh_fx_data_views() {
     _refresh_reference_data_views("fx");
     Q_EMIT events().fx_data_views_changed();
 }
-
-void TabHost::_schedule_fx_data_refresh(const std::string&, int) { _refresh_fx_data_views(); }
 
 }  // namespace vx::app

@@ -11,39 +11,47 @@
 
 namespace vx::app {
 
-bool TabHost::is_connected() {
+EffectsServices& NullTabHost::effects() {
+    static NullEffectsServices none;
+    return none;
+}
+
+bool NullTabHost::is_connected() {
     const auto& cab = model().service.cab;
     return cab && cab->is_connected();
 }
 
-StartupEntry TabHost::_refresh_lumora_startup_status() { return {}; }
+StartupEntry NullTabHost::_refresh_lumora_startup_status() { return {}; }
 
-void TabHost::_reload_external_game_files(bool) { vx::app::_reload_external_game_files(model()); }
+void NullTabHost::_reload_external_game_files(bool) { vx::app::_reload_external_game_files(model()); }
 
-void TabHost::_upsert_catalog_row() {
+void NullTabHost::_upsert_catalog_row() {
     vx::app::_upsert_catalog_row(model());
     Q_EMIT events().game_list_changed();
 }
 
-TabHost::DbEntry TabHost::_db_entry(const std::string& rom) {
-    auto [record, key] = vx::app::_db_entry(model().games.db(), rom);
+TabHost::DbEntry db_entry_in(const AppState& state, const std::string& rom) {
+    auto [record, key] = vx::app::_db_entry(state.games.db(), rom);
     if (key.empty()) return {};
     return {std::move(record), std::move(key)};
 }
 
-json TabHost::_effective_controls_for_rom(const std::string& rom) {
+TabHost::DbEntry NullTabHost::_db_entry(const std::string& rom) { return db_entry_in(model(), rom); }
+
+json NullTabHost::_effective_controls_for_rom(const std::string& rom) {
     return vx::app::_effective_controls_for_rom(model(), rom).first;
 }
 
-void TabHost::_load_controls_into_vexilon_preview(const json& controls, bool apply_hardware, const json& modulation) {
-    json& led_state = model().deck.led_state;
+void _load_controls_into_vexilon_preview(TabHost& host, const json& controls, bool apply_hardware,
+                                         const json& modulation) {
+    json& led_state = host.model().deck.led_state;
     if (!led_state.is_object() || led_state.empty()) return;
     led::load_controls_into_led_state(led_state, controls, modulation);
     // The deck's cards and the other tabs' grids follow the LED state
     // themselves; each guards its own redraw, so a failure there does not
     // stop the load.
-    Q_EMIT events().led_state_changed();
-    if (apply_hardware) apply_settings_to_hardware();
+    Q_EMIT host.events().led_state_changed();
+    if (apply_hardware) host.apply_settings_to_hardware();
 }
 
 }  // namespace vx::app

@@ -1,8 +1,9 @@
 #pragma once
 // What a tab receives from the window it lives in: the shared model, the
 // events, the theme, the other tabs' services, the runtime error log and the
-// windows it may open. The main window is one host; tests build a tab with a
-// test host and no main window.
+// windows it may open. The interface is pure: the main window is one host;
+// NullTabHost holds what a host without a main window answers, and tests
+// build a tab with a test host derived from it.
 
 #include <string>
 
@@ -49,23 +50,17 @@ public:
     virtual ConfigServices& controller() = 0;
     // The window's effects bridge and previews; a host without them answers
     // with services that do nothing.
-    virtual EffectsServices& effects() {
-        static NullEffectsServices none;
-        return none;
-    }
+    virtual EffectsServices& effects() = 0;
     // The window's reference libraries (button maps, animations, the
     // workstation index); nullptr in a host that keeps none.
-    virtual ReferenceLibraries* libraries() { return nullptr; }
+    virtual ReferenceLibraries* libraries() = 0;
     // The window's sound import (LOAD SOUND, BUILD SEQ, the trimmed preview
     // WAV); nullptr in a host that keeps none.
-    virtual SoundImport* sound_import() { return nullptr; }
+    virtual SoundImport* sound_import() = 0;
     // Builds a tools row (APPLY ... QUIT) with the window's actions into
     // `container`, compact or normal; returns its PORT button, which the
     // status loop colours when `track_port` is set or none is tracked yet.
-    virtual ModernButton* _build_tools_buttons(QWidget* container, bool track_port = false, bool compact = false) {
-        (void)container, (void)track_port, (void)compact;
-        return nullptr;
-    }
+    virtual ModernButton* _build_tools_buttons(QWidget* container, bool track_port = false, bool compact = false) = 0;
 
     // Message boxes, questions and file pickers.
     virtual Dialogs& dialogs() = 0;
@@ -75,37 +70,26 @@ public:
 
     // The top-level window dialogs are parented to.
     virtual QWidget* window() const = 0;
-    virtual void open_window(HostWindow which) = 0;
     // Brings the notebook's tab `tab_id` ("gm", ...) to the front where the
     // host has a notebook holding it; otherwise nothing.
-    virtual void select_tab(const std::string& tab_id) { (void)tab_id; }
+    virtual void select_tab(const std::string& tab_id) = 0;
     // Ends the application (QUIT).
     virtual void quit_now() = 0;
-    // The deck-wide commands of the tools row; a host without a main window
-    // does nothing.
-    virtual void all_off() {}
-    virtual void swap_fight_buttons() {}
-    virtual void swap_start_buttons() {}
-    virtual void start_cycle_mode() {}
-    virtual void start_demo_mode() {}
-    // The LED TEST menu at a screen position (negative: at the pointer).
-    virtual void show_tester_menu(int screen_x = -1, int screen_y = -1) { (void)screen_x, (void)screen_y; }
-    // BTN TEST: the input test window.
-    virtual void open_button_test() {}
-    // Window-wide operations whose owners come with their own work; until
-    // then each does nothing (is_connected asks the service client).
-    virtual bool is_connected();
+    // ALL OFF of the tools row.
+    virtual void all_off() = 0;
+    // Whether the service client is connected.
+    virtual bool is_connected() = 0;
     // All LEDs off, then every LED's first colour, in one request.
-    virtual void apply_settings_to_hardware() {}
+    virtual void apply_settings_to_hardware() = 0;
     // Mirrors the deck on the virtual deck; `frame_override`: LED name -> [r, g, b].
-    virtual void _sync_vyra_emulator(const json& frame_override) { (void)frame_override; }
-    virtual void _sync_workstation_library() {}
+    virtual void _sync_vyra_emulator(const json& frame_override) = 0;
+    virtual void _sync_workstation_library() = 0;
     // The external game files (Colors.ini, controls.xml) read again, both
     // of them whatever `force` says; and the catalogue every game list shows
     // rebuilt from the database and those files, which the lists hear of
     // (AppEvents::game_list_changed). Both work on model().
-    virtual void _reload_external_game_files(bool force);
-    virtual void _upsert_catalog_row();
+    virtual void _reload_external_game_files(bool force) = 0;
+    virtual void _upsert_catalog_row() = 0;
     // The game database's record of `rom` (matched ignoring case) with its
     // real key, and the game's effective colours (LED name -> colour text),
     // from model().
@@ -113,70 +97,94 @@ public:
         json record;      // null without a record
         std::string key;  // empty without a record
     };
-    virtual DbEntry _db_entry(const std::string& rom);
-    virtual json _effective_controls_for_rom(const std::string& rom);
+    virtual DbEntry _db_entry(const std::string& rom) = 0;
+    virtual json _effective_controls_for_rom(const std::string& rom) = 0;
 
-    // The service connection's window operations (PORT, ABOUT, the driver
-    // settings); a host without a main window does nothing.
+    // The service connection's window operations (PORT, the driver settings).
     // Makes `port` the deck's driver port: normalised, saved, sent.
-    virtual void set_port(const std::string& port) { (void)port; }
+    virtual void set_port(const std::string& port) = 0;
     // The port chooser; a choice goes to set_port.
-    virtual void prompt_for_port() {}
-    virtual void show_about() {}
+    virtual void prompt_for_port() = 0;
     // Opens a web address in a browser (the vendor's download page, a
     // controller's firmware page); whether a browser was started. False for
     // an empty address and in a host without a main window.
-    virtual bool _open_vendor_url(const std::string& address) {
-        (void)address;
-        return false;
-    }
+    virtual bool _open_vendor_url(const std::string& address) = 0;
 
     // The service launcher. The main window owns it, so start-up and the
     // status strip have it even when the CONTROLLER CONFIG tab failed to
     // build; a host without it does nothing and answers false.
     // reason: "startup", "status" or "settings"; whether the service runs afterwards.
-    virtual bool _offer_start_lumora_if_offline(const std::string& reason = "startup", bool force = false) {
-        (void)reason, (void)force;
-        return false;
-    }
-    virtual bool _ensure_lumora_running_on_startup(double wait_seconds = 4.0) {
-        (void)wait_seconds;
-        return false;
-    }
+    virtual bool _offer_start_lumora_if_offline(const std::string& reason = "startup", bool force = false) = 0;
     // The LUMORA STARTUP SERVICE panel's state; the tab sets its `built` once
     // it shows the panel, and reads it after each call below. nullptr in a
     // host without the launcher.
-    virtual LumoraStartupPanel* lumora_startup_panel() { return nullptr; }
-    virtual StartupEntry _refresh_lumora_startup_status();
-    virtual void _install_lumora_startup() {}
-    virtual void _remove_lumora_startup() {}
-
-    // The shared loader: the whole LED state from a `controls` map (and
-    // `modulation`), then the redraws of the deck and the other tabs' grids,
-    // and with apply_hardware the deck to the hardware.
-    void _load_controls_into_vexilon_preview(const json& controls, bool apply_hardware = false,
-                                             const json& modulation = nullptr);
+    virtual LumoraStartupPanel* lumora_startup_panel() = 0;
+    virtual StartupEntry _refresh_lumora_startup_status() = 0;
+    virtual void _install_lumora_startup() = 0;
+    virtual void _remove_lumora_startup() = 0;
 
     // Makes `rom` the application's selected game, picked in the list
     // `source`, and announces it once (AppEvents::game_selected) to the other
     // lists; nothing happens for the game already selected from that list, or
     // while a selection is being carried to the lists. The main window
     // carries it to the other lists itself (_sync_game_selection).
-    virtual void select_game(const std::string& rom, const std::string& source);
+    virtual void select_game(const std::string& rom, const std::string& source) = 0;
 
     // The reference lists of every tab (button maps, shared effects,
     // animations, event assignments) read again; `reason` says who asked
     // ("tab", "fx", "animation_save", "gm_save", "gm_reload_db",
     // "keymap_save") and changes nothing. Tabs refresh their own lists on
     // AppEvents::libraries_changed, which this announces.
-    virtual void _refresh_reference_data_views(const std::string& reason = "unknown");
+    virtual void _refresh_reference_data_views(const std::string& reason = "unknown") = 0;
     // The FX EDITOR tab's lists (AppEvents::fx_data_views_changed) after the
-    // reference lists; and the same run after `delay_ms`, replacing a
-    // pending one. A host without timers runs it at once.
-    virtual void _refresh_fx_data_views();
-    virtual void _schedule_fx_data_refresh(const std::string& reason = "tab", int delay_ms = 120);
+    // reference lists.
+    virtual void _refresh_fx_data_views() = 0;
     // The banner strip above the notebook; nullptr in a host without one.
-    virtual BannerStrip* banner_strip() { return nullptr; }
+    virtual BannerStrip* banner_strip() = 0;
+};
+
+// The shared loader: the whole LED state from a `controls` map (and
+// `modulation`), announced so the deck's cards and the other tabs' grids
+// redraw, and with apply_hardware the deck to the hardware.
+void _load_controls_into_vexilon_preview(TabHost& host, const json& controls, bool apply_hardware = false,
+                                         const json& modulation = nullptr);
+
+// The game database's record of `rom` in `state`, as TabHost::_db_entry gives it.
+TabHost::DbEntry db_entry_in(const AppState& state, const std::string& rom);
+
+// What a host without a main window answers: each window command does
+// nothing or says no, and the model's own operations (the catalogue rows, a
+// game's record and colours, the selection, the announcements of changed
+// lists) work on model() and events(). A test host derives from it; the
+// main window (and each single-tab window it opens) implements TabHost itself.
+class NullTabHost : public TabHost {
+public:
+    EffectsServices& effects() override;
+    ReferenceLibraries* libraries() override { return nullptr; }
+    SoundImport* sound_import() override { return nullptr; }
+    ModernButton* _build_tools_buttons(QWidget*, bool = false, bool = false) override { return nullptr; }
+    void select_tab(const std::string&) override {}
+    void all_off() override {}
+    bool is_connected() override;
+    void apply_settings_to_hardware() override {}
+    void _sync_vyra_emulator(const json&) override {}
+    void _sync_workstation_library() override {}
+    void _reload_external_game_files(bool force) override;
+    void _upsert_catalog_row() override;
+    DbEntry _db_entry(const std::string& rom) override;
+    json _effective_controls_for_rom(const std::string& rom) override;
+    void set_port(const std::string&) override {}
+    void prompt_for_port() override {}
+    bool _open_vendor_url(const std::string&) override { return false; }
+    bool _offer_start_lumora_if_offline(const std::string& = "startup", bool = false) override { return false; }
+    LumoraStartupPanel* lumora_startup_panel() override { return nullptr; }
+    StartupEntry _refresh_lumora_startup_status() override;
+    void _install_lumora_startup() override {}
+    void _remove_lumora_startup() override {}
+    void select_game(const std::string& rom, const std::string& source) override;
+    void _refresh_reference_data_views(const std::string& reason = "unknown") override;
+    void _refresh_fx_data_views() override;
+    BannerStrip* banner_strip() override { return nullptr; }
 };
 
 }  // namespace vx::app

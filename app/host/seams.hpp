@@ -21,8 +21,6 @@ class GameListView;
 class DeckServices {
 public:
     virtual ~DeckServices() = default;
-    // Redraws the cards from the LED state.
-    virtual void refresh_gui_from_state() = 0;
     // The one write of a colour slot (0..3); slot 1 may reach the service.
     virtual void _set_slot_color(const std::string& name, int slot, const std::array<int, 3>& rgb) = 0;
     // The LED context menu at a screen position.
@@ -32,16 +30,15 @@ public:
     // The game title list (a view of the one game-list model, which follows
     // AppEvents::game_selected itself); nullptr while it does not exist.
     virtual GameListView* game_listbox() = 0;
-    virtual void _set_controller_mode(const std::string& mode) = 0;
     // Start-up's LED profile steps.
     virtual void create_default_profile() = 0;
     virtual void autoload_last_profile() = 0;
     // The self-test's reach: the title list's search text read and set (and
     // the list refilled), and a shown detail of the selected game
-    // ("profile_rom", ...). Until the tab answers, nothing and an empty text.
-    virtual std::string game_search_text() const { return {}; }
-    virtual void set_game_search(const std::string& text) { (void)text; }
-    virtual std::string game_detail(const std::string& key) const { (void)key; return {}; }
+    // ("profile_rom", ...).
+    virtual std::string game_search_text() const = 0;
+    virtual void set_game_search(const std::string& text) = 0;
+    virtual std::string game_detail(const std::string& key) const = 0;
 };
 
 // The GAME MANAGER tab.
@@ -50,9 +47,9 @@ public:
     virtual ~GameManagerServices() = default;
     virtual void gm_new_game() = 0;
     virtual void gm_save_changes() = 0;
-    virtual void gm_reload_db() = 0;
     virtual void game_import() = 0;
-    virtual void game_export() = 0;
+    // EXPORT of the game the VEXILON list shows highlighted (its title).
+    virtual void game_export(const std::optional<std::string>& selected_title) = 0;
     virtual void save_keymap_from_vexilon() = 0;
     // event: "", "start" or "end".
     virtual void apply_game_profile(const std::string& rom_key, const std::string& event) = 0;
@@ -66,21 +63,16 @@ public:
     // The override check box (override_enabled_var).
     virtual void set_override_enabled(bool on) = 0;
     virtual void set_gm_selected_rom(const std::string& rom) = 0;
-    virtual void _gm_sync_button_assignment_colors() = 0;
     // The title list (gm_list), like DeckServices::game_listbox.
     virtual GameListView* gm_listbox() = 0;
     virtual void _on_gm_select() = 0;
     // The self-test's reach: the title list's search text set (and the list
     // refilled); and ASSIGN of the Event Assignments box after selecting the
     // button map, the effect or animation and the event by their texts
-    // (ignoring case), false when a list or a row is missing. Until the tab
-    // answers, nothing and false.
-    virtual void set_gm_search(const std::string& text) { (void)text; }
+    // (ignoring case), false when a list or a row is missing.
+    virtual void set_gm_search(const std::string& text) = 0;
     virtual bool _gm_assign_event_by_names(const std::string& event, const std::string& animation,
-                                           const std::string& button_map) {
-        (void)event, (void)animation, (void)button_map;
-        return false;
-    }
+                                           const std::string& button_map) = 0;
 };
 
 // The FX EDITOR tab.
@@ -89,34 +81,24 @@ public:
     virtual ~FxEditorServices() = default;
     virtual void _ensure_quick_fx_library_entries() = 0;
     virtual void _ensure_effects_preset_library_entries() = 0;
-    virtual void _fx_editor_load_selected_fx() = 0;
-    virtual void _fx_editor_draw_preview() = 0;
     virtual void _fx_editor_draw_waveform() = 0;
     virtual void _ensure_banner_image() = 0;
-    // The banner strip's intro video: nothing in the program starts it; the
-    // VEXILON tab stops it (strip kept) and lets it play again.
-    virtual void _play_fx_editor_video_once() = 0;
+    // The banner strip's intro video: the VEXILON tab stops it (strip kept)
+    // and lets it play again.
     virtual void _stop_fx_editor_video(bool hide_strip = false) = 0;
     virtual void clear_fx_video_played() = 0;
     // The trim window as fractions; the whole sound while the controls do not exist.
     virtual std::pair<double, double> _fx_editor_trim_bounds() const = 0;
-    // An analysis cut to the trim window; the whole window leaves it as it is.
-    virtual json _fx_editor_trim_analysis(const json& analysis) const = 0;
     // Whether fx_editor_window exists.
     virtual bool has_editor_window() const = 0;
-    virtual void _fx_editor_sync_grid_button_colors() = 0;
     // The sound status line (wave_status) beside LOAD SOUND.
     virtual void _fx_editor_set_wave_status(const std::string& text) = 0;
     // The self-test's reach: ASSIGN after setting the band and group
     // choosers (assign_var, assign_group_var) to these texts, without its
     // message boxes; false when the choosers do not exist. And the editor's
-    // settings record (editor_state). Until the tab answers, false and an
-    // empty record.
-    virtual bool _fx_editor_assign_band(const std::string& band, const std::string& group) {
-        (void)band, (void)group;
-        return false;
-    }
-    virtual json _fx_editor_collect_state() const { return json::object(); }
+    // settings record (editor_state).
+    virtual bool _fx_editor_assign_band(const std::string& band, const std::string& group) = 0;
+    virtual json _fx_editor_collect_state() const = 0;
 };
 
 // The EMULATOR tab with its virtual deck and layout designer.
@@ -128,7 +110,7 @@ public:
     virtual bool has_virtual_deck() const = 0;
     // Whether the deck is on screen now: a loop that repaints it every pass
     // leaves a hidden deck alone (it catches up within a pass once shown).
-    virtual bool virtual_deck_on_screen() const { return has_virtual_deck(); }
+    virtual bool virtual_deck_on_screen() const = 0;
     virtual void apply_snapshot(const json& snapshot) = 0;
     // With `deck_only` the event plays on screen only and sends nothing to
     // the service (a preview that sends its own frames runs beside it).
@@ -144,28 +126,17 @@ public:
     virtual std::string vyra_last_rom() const = 0;
     // The game's colours and modulation to the LED state and the hardware.
     virtual void _vyra_apply_to_control_deck(const std::string& rom_key) = 0;
-    // Selects the game's row in the EMULATOR game list (the search is
-    // cleared and the list refilled when it is not listed), running the
-    // list's selection handler when asked; false without the list or the row.
-    virtual bool _sync_select_vyra_game(const std::string& rom_key, bool trigger_handler) = 0;
     // The sequence runner: plays a step list ([{"anim", "duration"}, ...])
     // through the animation previews; a start replaces a running sequence.
     virtual void _vyra_start_animation_sequence(const json& steps, const std::string& event = "GAME_START") = 0;
     // Forgets the runner's pending step (the running preview goes on).
     virtual void _vyra_cancel_animation_sequence() = 0;
-    // The assets card's lists, each where it exists; an empty `rom_key`
-    // lists no game, nothing lists the selected or last previewed one.
-    virtual void _vyra_refresh_button_map_list() = 0;
-    virtual void _vyra_refresh_effect_list() = 0;
-    virtual void _vyra_refresh_animation_list() = 0;
-    virtual void _vyra_refresh_event_assignment_list(const std::optional<std::string>& rom_key = std::nullopt) = 0;
     // The self-test's reach: the game list's search text (vyra_search_var)
     // set and the list refilled; the LOAD button's operation on the selected
-    // row; the game list (vyra_listbox). Until the tab answers, nothing and
-    // no list.
-    virtual void set_vyra_search(const std::string& text) { (void)text; }
-    virtual void _vyra_load_selected() {}
-    virtual GameListView* vyra_listbox() const { return nullptr; }
+    // row; the game list (vyra_listbox).
+    virtual void set_vyra_search(const std::string& text) = 0;
+    virtual void _vyra_load_selected() = 0;
+    virtual GameListView* vyra_listbox() const = 0;
 };
 
 // The CONTROLLER CONFIG tab, the service launcher and the self-test.
@@ -175,42 +146,37 @@ public:
     virtual void _init_dev_smoke_runner() = 0;
     // A run still going when the window quits stops and clears up what it made.
     virtual void _stop_dev_smoke_runner() = 0;
-    virtual void _controller_reload() = 0;
     virtual void _save_app_settings() = 0;
-    virtual void _save_frontend_settings() = 0;
     // controller_vars as key -> value while the tab's fields exist.
     virtual std::optional<json> controller_vars() const = 0;
     // Sets a switch of the tab's app-settings box (effects_enabled, ...) when it exists.
     virtual void set_app_config_var(const std::string& key, const json& value) = 0;
-    // Shows the main window's driver port (or "(auto)") in the tab's
-    // CONTROL DECK PORT box; set_port calls it after every port choice.
-    virtual void _refresh_driver_port_label() = 0;
     // The self-test's reach: a controller form variable set as its control
     // sets it (the summary recomputed), and the summary recomputed and its
-    // text. Until the tab answers, nothing and an empty text.
-    virtual void set_controller_var(const std::string& key, const json& value) { (void)key, (void)value; }
-    virtual std::string controller_summary() { return {}; }
+    // text.
+    virtual void set_controller_var(const std::string& key, const json& value) = 0;
+    virtual std::string controller_summary() = 0;
 };
 
 class NullDeckServices : public DeckServices {
 public:
-    void refresh_gui_from_state() override {}
     void _set_slot_color(const std::string&, int, const std::array<int, 3>&) override {}
     void show_context_menu(int, int, const std::string&) override {}
     void _on_game_select() override {}
     GameListView* game_listbox() override { return nullptr; }
-    void _set_controller_mode(const std::string&) override {}
     void create_default_profile() override {}
     void autoload_last_profile() override {}
+    std::string game_search_text() const override { return {}; }
+    void set_game_search(const std::string&) override {}
+    std::string game_detail(const std::string&) const override { return {}; }
 };
 
 class NullGameManagerServices : public GameManagerServices {
 public:
     void gm_new_game() override {}
     void gm_save_changes() override {}
-    void gm_reload_db() override {}
     void game_import() override {}
-    void game_export() override {}
+    void game_export(const std::optional<std::string>&) override {}
     void save_keymap_from_vexilon() override {}
     void apply_game_profile(const std::string&, const std::string&) override {}
     bool has_game_list() const override { return false; }
@@ -219,33 +185,34 @@ public:
     void set_gm_field(const std::string&, const std::string&) override {}
     void set_override_enabled(bool) override {}
     void set_gm_selected_rom(const std::string&) override {}
-    void _gm_sync_button_assignment_colors() override {}
     GameListView* gm_listbox() override { return nullptr; }
     void _on_gm_select() override {}
+    void set_gm_search(const std::string&) override {}
+    bool _gm_assign_event_by_names(const std::string&, const std::string&, const std::string&) override {
+        return false;
+    }
 };
 
 class NullFxEditorServices : public FxEditorServices {
 public:
     void _ensure_quick_fx_library_entries() override {}
     void _ensure_effects_preset_library_entries() override {}
-    void _fx_editor_load_selected_fx() override {}
-    void _fx_editor_draw_preview() override {}
     void _fx_editor_draw_waveform() override {}
     void _ensure_banner_image() override {}
-    void _play_fx_editor_video_once() override {}
     void _stop_fx_editor_video(bool = false) override {}
     void clear_fx_video_played() override {}
     std::pair<double, double> _fx_editor_trim_bounds() const override { return {0.0, 1.0}; }
-    json _fx_editor_trim_analysis(const json& analysis) const override { return analysis; }
     bool has_editor_window() const override { return false; }
-    void _fx_editor_sync_grid_button_colors() override {}
     void _fx_editor_set_wave_status(const std::string&) override {}
+    bool _fx_editor_assign_band(const std::string&, const std::string&) override { return false; }
+    json _fx_editor_collect_state() const override { return json::object(); }
 };
 
 class NullEmulatorServices : public EmulatorServices {
 public:
     void _vyra_preview_from_rom(const std::string&) override {}
     bool has_virtual_deck() const override { return false; }
+    bool virtual_deck_on_screen() const override { return has_virtual_deck(); }
     void apply_snapshot(const json&) override {}
     void trigger_event(const std::string&, bool = false) override {}
     void _stop_pulse_loop() override {}
@@ -254,25 +221,22 @@ public:
     void _vyra_unlight_leds() override {}
     std::string vyra_last_rom() const override { return {}; }
     void _vyra_apply_to_control_deck(const std::string&) override {}
-    bool _sync_select_vyra_game(const std::string&, bool) override { return false; }
     void _vyra_start_animation_sequence(const json&, const std::string& = "GAME_START") override {}
     void _vyra_cancel_animation_sequence() override {}
-    void _vyra_refresh_button_map_list() override {}
-    void _vyra_refresh_effect_list() override {}
-    void _vyra_refresh_animation_list() override {}
-    void _vyra_refresh_event_assignment_list(const std::optional<std::string>& = std::nullopt) override {}
+    void set_vyra_search(const std::string&) override {}
+    void _vyra_load_selected() override {}
+    GameListView* vyra_listbox() const override { return nullptr; }
 };
 
 class NullConfigServices : public ConfigServices {
 public:
     void _init_dev_smoke_runner() override {}
     void _stop_dev_smoke_runner() override {}
-    void _controller_reload() override {}
     void _save_app_settings() override {}
-    void _save_frontend_settings() override {}
     std::optional<json> controller_vars() const override { return std::nullopt; }
     void set_app_config_var(const std::string&, const json&) override {}
-    void _refresh_driver_port_label() override {}
+    void set_controller_var(const std::string&, const json&) override {}
+    std::string controller_summary() override { return {}; }
 };
 
 }  // namespace vx::app

@@ -333,12 +333,9 @@ void ArcadeGUI_V2::init_state_from_settings() {
     s.effects.has_credits = false;
     _init_effects_runtime();
 
-    s.modes.animating = s.modes.mapping_mode = s.modes.diag_mode = s.modes.attract_active = false;
+    s.modes.animating = s.modes.diag_mode = s.modes.attract_active = false;
     s.modes.last_activity_ts = system_seconds();
-    s.modes._attract_offset = 0;
     s.service.status_text = "Initializing...";
-    s.effects.fx_on_start = "NONE";
-    s.effects.fx_on_end = "NONE";
 
     try {
         s.effects.audio_engine = std::make_unique<AudioFXEngine>();
@@ -617,6 +614,22 @@ void ArcadeGUI_V2::_sync_workstation_library() {
 // ---------------------------------------------------------------- later parts
 // Steps whose work is not built yet: each keeps its place in the start-up
 // order and does nothing for now.
+
+bool ArcadeGUI_V2::is_connected() {
+    const auto& cab = state_->service.cab;
+    return cab && cab->is_connected();
+}
+
+void ArcadeGUI_V2::_upsert_catalog_row() {
+    vx::app::_upsert_catalog_row(*state_);
+    Q_EMIT events_->game_list_changed();
+}
+
+TabHost::DbEntry ArcadeGUI_V2::_db_entry(const std::string& rom) { return db_entry_in(*state_, rom); }
+
+json ArcadeGUI_V2::_effective_controls_for_rom(const std::string& rom) {
+    return vx::app::_effective_controls_for_rom(*state_, rom).first;
+}
 
 // Both files are read again on every trigger, changed or not.
 void ArcadeGUI_V2::_reload_external_game_files(bool) { vx::app::_reload_external_game_files(*state_); }

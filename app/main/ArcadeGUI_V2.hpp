@@ -91,7 +91,7 @@ public:
     void set_dialogs(Dialogs* d);
     std::string _log_runtime_error(const std::string& context, const std::string& trace) override;
     QWidget* window() const override { return root_; }
-    void open_window(HostWindow which) override;
+    void open_window(HostWindow which);
     void select_tab(const std::string& tab_id) override;
     void quit_now() override;
     void _sync_workstation_library() override;
@@ -102,19 +102,18 @@ public:
     // The deck-wide commands of the tools row, on the LED loop.
     void apply_settings_to_hardware() override;
     void _sync_vyra_emulator(const json& frame_override) override;
-    void swap_fight_buttons() override;
-    void swap_start_buttons() override;
-    void start_cycle_mode() override;
-    void start_demo_mode() override;
+    virtual void swap_fight_buttons();
+    virtual void swap_start_buttons();
+    virtual void start_cycle_mode();
+    virtual void start_demo_mode();
     // LED TEST: the routines' menu ("Error" / "ArcadeTester not found." without them).
-    void show_tester_menu(int screen_x = -1, int screen_y = -1) override;
+    virtual void show_tester_menu(int screen_x = -1, int screen_y = -1);
     QMenu* tester_menu() const { return tester_menu_; }
     // BTN TEST: the input test window, one at a time; closing it runs APPLY.
-    void open_button_test() override;
+    virtual void open_button_test();
     InputTestWindow* test_window() const;
 
     // The VEXILON tab's operations the other grids and ALL OFF use.
-    void refresh_gui_from_state() { deck().refresh_gui_from_state(); }
     void _set_slot_color(const std::string& name, int slot, const std::array<int, 3>& rgb) {
         deck()._set_slot_color(name, slot, rgb);
     }
@@ -128,10 +127,10 @@ public:
     void set_port(const std::string& port) override;
     void prompt_for_port() override;
     void toggle_connection_from_tray();
-    void show_about() override;
+    virtual void show_about();
     bool _open_vendor_url(const std::string& address) override;
     bool _offer_start_lumora_if_offline(const std::string& reason = "startup", bool force = false) override;
-    bool _ensure_lumora_running_on_startup(double wait_seconds = 4.0) override;
+    bool _ensure_lumora_running_on_startup(double wait_seconds = 4.0);
     LumoraStartupPanel* lumora_startup_panel() override;
     StartupEntry _refresh_lumora_startup_status() override;
     void _install_lumora_startup() override;
@@ -178,11 +177,15 @@ public:
 
     // Cross-tab game selection and the reference lists (the wiring of the tabs).
     void select_game(const std::string& rom, const std::string& source) override;
+    bool is_connected() override;
+    void _upsert_catalog_row() override;
+    DbEntry _db_entry(const std::string& rom) override;
+    json _effective_controls_for_rom(const std::string& rom) override;
     void _sync_game_selection(const std::string& rom, const std::string& source);
     bool _syncing_game_selection = false;
     void _refresh_reference_data_views(const std::string& reason = "unknown") override;
     void _refresh_fx_data_views() override;
-    void _schedule_fx_data_refresh(const std::string& reason = "tab", int delay_ms = 120) override;
+    void _schedule_fx_data_refresh(const std::string& reason = "tab", int delay_ms = 120);
     ReferenceLibraries* libraries() override;
     EffectsServices& effects() override;
     BannerStrip* banner_strip() override;

@@ -118,11 +118,10 @@ void ArcadeGUI_V2::_remove_lumora_startup() {
 void ArcadeGUI_V2::set_port(const std::string& port) {
     if (opener_) {
         opener_->set_port(port);
-        controller()._refresh_driver_port_label();
         return;
     }
+    // The CONTROLLER CONFIG tab shows the new port when the settings announce it.
     SetPortHooks hooks;
-    hooks.show_driver_port = [this](const std::string&) { controller()._refresh_driver_port_label(); };
     hooks.launch = [this](double wait) { _ensure_lumora_running_on_startup(wait); };
     hooks.after = [this] {
         guarded("window title", [this] { _update_window_title(); });

@@ -305,7 +305,8 @@ void ArcadeGUI_V2::_update_notebook_theme() {
 EffectsServices& ArcadeGUI_V2::effects() {
     if (effects_bridge_) return *effects_bridge_;
     if (opener_) return opener_->effects();
-    return TabHost::effects();
+    static NullEffectsServices none;
+    return none;
 }
 
 void ArcadeGUI_V2::_init_effects_runtime() {

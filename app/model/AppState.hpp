@@ -95,7 +95,6 @@ struct ServiceLink {
 struct DeckModel {
     json led_state = json::object();
     json controller_config = json::object();
-    std::string current_controller_mode = "UNKNOWN";
     // External game files (Colors.ini, controls.xml): their parsed maps and state.
     json external_game_files = json::object();
 };
@@ -111,22 +110,15 @@ struct EffectsRuntime {
     bool has_credits = false;
     // Built once at start-up by the effects bridge; none without deck buttons
     // or after a failed set-up. The context is the engine's own.
-    std::optional<ButtonLayout> effects_layout;
     std::unique_ptr<EffectEngine> effects_engine;
     EffectContext* effects_context = nullptr;
 
     std::unique_ptr<AudioFXEngine> audio_engine;
     std::unique_ptr<FXLibrary> fx_library;
     json fx_presets = json::array();
-    json fx_library_cache = json::object();
-    // The FX library record selected for the current game (empty: none).
-    std::string fx_lib_selected_id;
 
-    // Per-game effect fields and the animation preview's state.
+    // The running animation preview (its name, or null).
     json fx_active = json::object();
-    int _fx_offset = 0;
-    std::string fx_on_start = "NONE";
-    std::string fx_on_end = "NONE";
 
     // The sound being worked on (its paths, analysis and sequence) belongs to
     // the window's sound import (TabHost::sound_import()).
@@ -140,11 +132,9 @@ struct EffectsRuntime {
 // Who drives the LEDs, and the operator's activity.
 struct Modes {
     bool animating = false;
-    bool mapping_mode = false;
     bool diag_mode = false;
     bool attract_active = false;
     double last_activity_ts = 0.0;
-    int _attract_offset = 0;
     bool vyra_static_preview_lock = false;
     // The game-input library started (joysticks are opened by the input poll).
     bool sdl_on = false;

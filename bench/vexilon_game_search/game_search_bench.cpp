@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         const CatalogRow* row = row_by_title(s.games.rows, titles.front());
         const GameSelection sel = describe_game_selection(s, *row);
         const auto t2 = Clock::now();
-        host._load_controls_into_vexilon_preview(sel.controls, false, sel.modulation);
+        _load_controls_into_vexilon_preview(host, sel.controls, false, sel.modulation);
         const auto t3 = Clock::now();
         tab._refresh_game_list(false);
         const auto t4 = Clock::now();

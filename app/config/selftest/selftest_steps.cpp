@@ -312,7 +312,7 @@ std::string SmokeSteps::trigger_profile_event(const std::string& rom, const std:
     const bool connected = ensure_hw_connected();
     const json controls = controls_for_button_map(rom, map);
     if (controls.is_object() && !controls.empty()) {
-        host_._load_controls_into_vexilon_preview(controls, connected);
+        _load_controls_into_vexilon_preview(host_, controls, connected);
         host_._sync_vyra_emulator(nullptr);
     }
     if (anim.empty()) return ev + ": no_animation (" + map + ")" + (connected ? "" : " [not connected]");
@@ -474,7 +474,13 @@ json SmokeSteps::emulator() {
     if (!list || list->filter().count() == 0) fail("Emulator list is empty");
     const int rows = list->filter().count();
     vyra.set_vyra_search("smoketest");
-    if (!vyra._sync_select_vyra_game(rom, true)) fail("SmokeTest was not found in Emulator list");
+    // Selected as any list selects a game: every list follows the
+    // announcement, the EMULATOR list highlights the game and runs its handler.
+    host_.select_game(rom, "selftest");
+    list = vyra.vyra_listbox();
+    const int picked = list ? list->selected_row() : -1;
+    if (picked < 0 || lower_trim(list->filter().entry(picked).rom) != lower_trim(rom))
+        fail("SmokeTest was not found in Emulator list");
     vyra._vyra_load_selected();
     const bool connected = ensure_hw_connected();
     if (connected) vyra._vyra_apply_to_control_deck(rom);

@@ -274,7 +274,7 @@ TEST_F(DeckTabTest, LoadMapChecksTheWholeFileAndSaveMapReportsAFailedWrite) {
 // change itself, nobody calls its redraw.
 TEST_F(DeckTabTest, ALoadIntoTheLedStateByAnyTabRedrawsTheCards) {
     start();
-    host_->_load_controls_into_vexilon_preview(json{{"P1_A", "#102030"}});
+    _load_controls_into_vexilon_preview(*host_, json{{"P1_A", "#102030"}});
     EXPECT_EQ(leds()["P1_A"]["primary"], json::array({16, 32, 48}));
     EXPECT_EQ(QString::fromStdString(tab_->buttons.at("P1_A")->colors()[0]).toLower(), "#102030");
 }

@@ -134,7 +134,7 @@ TEST_F(GamePanel, StartsWithTheFirstTitleLoadedAndShowsEachSelection) {
         EXPECT_EQ(detail(key), "\u2014") << key;
     EXPECT_EQ(mode_label(), "MODE: UNKNOWN");
     EXPECT_EQ(tab_->player_mode_labels.at("P2")->text(), "MODE: UNKNOWN");
-    EXPECT_EQ(host_->model().deck.current_controller_mode, "UNKNOWN");
+    EXPECT_EQ(tab_->current_controller_mode, "UNKNOWN");
 
     pick("Rec Only");
     EXPECT_EQ(detail("catalog_platform"), "MAME");

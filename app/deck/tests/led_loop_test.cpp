@@ -438,7 +438,7 @@ TEST_F(LoopTest, WatchdogStartsAttractOnlyAfterMoreThan600IdleSecondsAndActivity
         EXPECT_EQ(p1, level + ",0,0");
         EXPECT_EQ(p2, "0,0," + level);
     }
-    EXPECT_EQ(modes()._attract_offset, 4);
+    EXPECT_EQ(loop()._attract_offset, 4);
 
     watchdog().note_activity();
     EXPECT_FALSE(modes().attract_active);

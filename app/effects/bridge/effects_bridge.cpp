@@ -126,7 +126,6 @@ void EffectsBridge::_init_effects_runtime() {
     EffectsRuntime& fx = state_.effects;
     fx.effects_context = nullptr;
     fx.effects_engine.reset();
-    fx.effects_layout.reset();
     const std::vector<std::string> names =
         led::_effect_button_names(state_.deck.led_state, led::ClientLeds::of(state_.service.cab.get()));
     if (names.empty()) return;
@@ -141,14 +140,12 @@ void EffectsBridge::_init_effects_runtime() {
         fx.effects_engine = std::make_unique<EffectEngine>(std::move(context),
                                                            Mixer(static_cast<int>(names.size()), "max", "screen", "screen"));
         fx.effects_context = &fx.effects_engine->context;
-        fx.effects_layout = std::move(layout);
         _apply_effects_preset(fx.preset_id);
     } catch (const std::exception& e) {
         console_ << "DEBUG: Effect runtime init failed: " << e.what() << std::endl;
         fx.effects_context = nullptr;
         fx.effects_engine.reset();
-        fx.effects_layout.reset();
-    }
+        }
 }
 
 bool EffectsBridge::_apply_effects_preset(const std::string& preset_id) {
@@ -325,7 +322,7 @@ void EffectsBridge::preview_animation(const std::string& anim) {
     state_.modes.animating = true;
     state_.modes.attract_active = false;
     state_.effects.fx_active = key;
-    state_.effects._fx_offset = 0;
+    _fx_offset = 0;
     _run_fx_preview();
 }
 
@@ -357,7 +354,7 @@ void EffectsBridge::_run_fx_preview() {
         for (const auto& k : keys) frame[k] = rgb;
     };
     if (key == "RAINBOW") {
-        int& offset = state_.effects._fx_offset;
+        int& offset = _fx_offset;
         for (std::size_t i = 0; i < keys.size(); ++i) {
             const auto c = wheel(static_cast<int>((20 * static_cast<long long>(i) + offset) % 255));
             const json rgb = triple(c[0], c[1], c[2]);

@@ -85,6 +85,8 @@ public:
     double _bazerk_start_ts = 0.0;
     double _bazerk_duration = 0.0;
     bool _bazerk_on = false;
+    // The RAINBOW preview's step along the colour wheel.
+    int _fx_offset = 0;
 
     Ticker& preview_ticker() { return *ticker_; }
 

@@ -362,13 +362,13 @@ TEST_F(Transfer, ApplyingAProfileLightsTheDeckPreviewsTheEventAndShowsTheKey) {
     int status_changes = 0;
     QObject::connect(&host_->events(), &AppEvents::service_status_changed, [&] { ++status_changes; });
 
-    apply_game_profile(*host_, " sf2 ", "start");
+    const std::optional<std::string> fx_record = apply_game_profile(*host_, " sf2 ", "start");
     const json& p1a = model().deck.led_state["P1_A"];
     EXPECT_EQ(p1a["colors"][0], json::array({0, 255, 0}));
     EXPECT_EQ(p1a["fx_mode"], "PULSE");
     EXPECT_EQ(host_->hardware_applies, 1);
     EXPECT_EQ(host_->fx.previews, (std::vector<std::string>{"RAINBOW"}));
-    EXPECT_EQ(model().effects.fx_lib_selected_id, fx_id);
+    EXPECT_EQ(fx_record.value_or(""), fx_id);
     EXPECT_EQ(model().service.status_text, "Loaded profile: SF2");
     EXPECT_EQ(status_changes, 1);
 

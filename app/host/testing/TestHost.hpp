@@ -19,7 +19,7 @@
 
 namespace vx::app {
 
-class TestHost : public TabHost {
+class TestHost : public NullTabHost {
 public:
     TestHost();
     ~TestHost() override;
@@ -37,7 +37,6 @@ public:
     Dialogs& dialogs() override { return prompts; }
     std::string _log_runtime_error(const std::string& context, const std::string& trace) override;
     QWidget* window() const override { return window_.get(); }
-    void open_window(HostWindow which) override { opened.push_back(which); }
     void quit_now() override { ++quits; }
 
     // Stand in other tabs' services (not owned); nullptr restores the null one.
@@ -57,7 +56,6 @@ public:
         std::string context, trace;
     };
     std::vector<LoggedError> errors;
-    std::vector<HostWindow> opened;
     // Answers the tab's dialogs and records every box it showed.
     ScriptedDialogs prompts;
     int quits = 0;

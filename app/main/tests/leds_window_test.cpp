@@ -11,7 +11,9 @@
 #include <QTest>
 
 #include "ArcadeGUI_V2.hpp"
+#include "DeckTab.hpp"
 #include "ModernButton.hpp"
+#include "MultiColorButton.hpp"
 #include "app_modules.hpp"
 #include "input_test_window.hpp"
 #include "led_state.hpp"
@@ -95,6 +97,34 @@ TEST_F(LedsWindow, BtnTestOpensOneInputTestWindowAndClosingItRunsApply) {
         const auto u = state_updates();
         return u.size() > before && u.back()["P1_A"] == p1a && !all_white(u.back());
     })) << "APPLY gives the deck its own colours back";
+}
+
+TEST_F(LedsWindow, AllOffShowsTheVexilonCardsUnlit) {
+    start();
+    auto* deck = dynamic_cast<DeckTab*>(gui_->tab("main"));
+    ASSERT_NE(deck, nullptr);
+    gui_->select_tab("main");
+    QPointer<MultiColorButton> card = deck->buttons["P1_A"];
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->isVisible());
+    for (int slot = 0; slot < 4; ++slot) deck->_set_slot_color("P1_A", slot, {255, 0, 0});
+    const auto red_pixels = [&] {
+        const QImage shot = card->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            }
+        return red;
+    };
+    ASSERT_GT(red_pixels(), 0) << "the card shows its colours before";
+
+    ModernButton* btn = tool("ALL OFF");
+    ASSERT_NE(btn, nullptr);
+    QTest::mouseClick(btn, Qt::LeftButton);
+    EXPECT_TRUE(pump_until([&] { return red_pixels() == 0; })) << "the card is redrawn unlit";
+    EXPECT_EQ(card->colors()[0], "#000000");
 }
 
 TEST_F(LedsWindow, LedTestOffersTheThreeRoutinesOrSaysTheTesterIsMissing) {

@@ -58,7 +58,7 @@ public:
                              if (source != "vyra") _sync_select_vyra_game(rom, true);
                          });
     }
-    bool _sync_select_vyra_game(const std::string& rom, bool trigger_handler) override {
+    bool _sync_select_vyra_game(const std::string& rom, bool trigger_handler) {
         asked.push_back(rom);
         if (trigger_handler) {
             // As the real handler: the game on the virtual deck, then the selection.
