@@ -1,5 +1,6 @@
 #include "external_game_files.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -36,57 +37,24 @@ std::string path_text(const json& settings, const char* key) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
 
-std::vector<std::string_view> text_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n' && text[i] != '\r') continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
+bool is_space(char c) { return is_blank(c) || c == '\n' || c == '\r'; }
+
+// The text without the blanks trim() takes from its ends, as a view.
+std::string_view trimmed(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && is_space(s[b])) ++b;
+    while (e > b && is_space(s[e - 1])) --e;
+    return s.substr(b, e - b);
 }
 
-// One INI section as read: entry name (upper case) -> value (its lines
-// joined by line breaks), in the order the names first appeared. A section holds a handful of entries, which
-// a plain search finds quicker than a hash table costs to build: a Colors.ini
-// of 100,000 sections spent seconds allocating one table each. A section
-// grown past INDEX_FROM entries gets an index, so no file reads in quadratic
-// time.
+// One INI section as read: its entries (names upper case) in the order the
+// names first appeared, each with the value it was given last. An entry
+// whose value is empty is held as null: it is no colour, but it still
+// overrides a DEFAULT entry of its name.
 struct IniSection {
-    static constexpr size_t INDEX_FROM = 32;
-    std::vector<std::pair<std::string, std::string>> entries;
-    std::unique_ptr<std::unordered_map<std::string, size_t>> where;  // name -> its place in entries
-
-    size_t find(const std::string& name) const {
-        if (where) {
-            const auto it = where->find(name);
-            return it == where->end() ? entries.size() : it->second;
-        }
-        size_t at = 0;
-        while (at < entries.size() && entries[at].first != name) ++at;
-        return at;
-    }
-    bool has(const std::string& name) const { return find(name) < entries.size(); }
-    std::string& entry(const std::string& name) {
-        if (const size_t at = find(name); at < entries.size()) {
-            auto& value = entries[at].second;
-            value.clear();
-            return value;
-        }
-        entries.emplace_back(name, std::string());
-        if (where) {
-            where->emplace(name, entries.size() - 1);
-        } else if (entries.size() >= INDEX_FROM) {
-            where = std::make_unique<std::unordered_map<std::string, size_t>>();
-            for (size_t at = 0; at < entries.size(); ++at) where->emplace(entries[at].first, at);
-        }
-        return entries.back().second;
-    }
+    std::string_view name;
+    json entries = json::object();
 };
-
 
 }  // namespace
 
@@ -106,72 +74,110 @@ ExternalRead parse_colors_ini(std::string_view bytes) {
     ExternalRead out;
     // A byte-order mark is no part of the first header.
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    const std::string text = utf8_dropped(bytes);
+    // Nearly every file is valid UTF-8 and is read where it lies: each
+    // megabyte of fresh memory costs time of its own.
+    std::string cleaned;
+    std::string_view text = bytes;
+    if (!utf8_valid(bytes)) {
+        cleaned = utf8_dropped(bytes);
+        text = cleaned;
+    }
 
-    // Sections in the order first seen; DEFAULT kept apart.
-    std::vector<std::pair<std::string, IniSection>> sections;
-    std::unordered_map<std::string, size_t> section_at;  // name -> its place in sections
-    IniSection defaults;
-    IniSection* current = nullptr;
-    // The entry a continuation extends; continuation lines join with line
-    // breaks, blank lines at the end go when it is read.
-    std::string* value = nullptr;
+    // Each entry goes straight into its section's colours, built as the
+    // result holds them: a Colors.ini of 100,000 sections spent most of its
+    // time allocating the entries a second time on the way there.
+    // Sections in the order first seen, numbered from 1; DEFAULT is 0.
+    std::vector<IniSection> sections(1);
+    std::unordered_map<std::string_view, uint32_t> section_at;
+    constexpr uint32_t NONE = static_cast<uint32_t>(-1);
+    uint32_t current = NONE;
+    // The entry being read, until the next entry or header: continuation
+    // lines join its value with line breaks, blank lines at the end go.
+    bool pending = false;
+    std::string pending_name, pending_value;
+    const auto commit = [&] {
+        if (!pending) return;
+        pending = false;
+        if (pending_name.empty()) return;
+        std::string v = trim(pending_value);
+        json& slot = sections[current].entries[pending_name];
+        slot = v.empty() ? json() : json(std::move(v));
+    };
     size_t indent_level = 0;
     int lineno = 0;
-    for (std::string_view raw : text_lines(text)) {
+    for (size_t start = 0; start < text.size();) {
+        size_t stop = text.find_first_of("\r\n", start);
+        if (stop == std::string_view::npos) stop = text.size();
+        const std::string_view raw = text.substr(start, stop - start);
+        start = stop + (text.substr(stop, 2) == "\r\n" ? 2 : 1);
         ++lineno;
-        const std::string line = trim(raw);
+        const std::string_view line = trimmed(raw);
         if (!line.empty() && (line[0] == '#' || line[0] == ';')) continue;
         if (line.empty()) {
-            if (value) value->push_back('\n');
+            if (pending) pending_value.push_back('\n');
             continue;
         }
         size_t indent = 0;
         while (indent < raw.size() && (is_blank(raw[indent]))) ++indent;
-        if (current && value && indent > indent_level) {
-            *value += '\n';
-            *value += line;
+        if (pending && indent > indent_level) {
+            pending_value += '\n';
+            pending_value += line;
             continue;
         }
         indent_level = indent;
         const size_t close = line.rfind(']');
-        if (line[0] == '[' && close != std::string::npos && close >= 2) {
-            const std::string name = line.substr(1, close - 1);
+        if (line[0] == '[' && close != std::string_view::npos && close >= 2) {
+            commit();
+            const std::string_view name = line.substr(1, close - 1);
             if (name == "DEFAULT") {
-                current = &defaults;
+                current = 0;
             } else {
-                const auto [it, added] = section_at.try_emplace(name, sections.size());
-                if (added) sections.emplace_back(name, IniSection{});
-                current = &sections[it->second].second;
+                const auto [it, added] = section_at.try_emplace(name, static_cast<uint32_t>(sections.size()));
+                if (added) {
+                    // Made at the size of the section before it (with the
+                    // defaults it will get): the sections of one file are
+                    // alike, and a member list grown step by step leaves
+                    // behind freed blocks the allocator then sorts through.
+                    const size_t like = sections.back().entries.size() + sections[0].entries.size();
+                    sections.push_back(IniSection{name});
+                    sections.back().entries.get_ref<json::object_t&>().reserve(std::max<size_t>(like, 4));
+                }
+                current = it->second;
             }
-            value = nullptr;
             continue;
         }
-        if (!current) {
+        if (current == NONE) {
             out.error = "line " + std::to_string(lineno) + ": entry before the first section header";
             return out;
         }
         const size_t sep = line.find_first_of("=:");
-        if (sep == std::string::npos) {
+        if (sep == std::string_view::npos) {
             out.error = "line " + std::to_string(lineno) + ": neither a section header nor an entry";
             return out;
         }
-        value = &current->entry(to_upper(trim(line.substr(0, sep))));
-        *value = trim(line.substr(sep + 1));
+        commit();
+        pending = true;
+        pending_name = to_upper(trimmed(line.substr(0, sep)));
+        pending_value.assign(trimmed(line.substr(sep + 1)));
     }
+    commit();
 
-    for (auto& [name, section] : sections) {
-        const std::string rom = to_lower(trim(name));
+    const json& defaults = sections[0].entries;
+    out.data.get_ref<json::object_t&>().reserve(sections.size() - 1);
+    for (size_t s = 1; s < sections.size(); ++s) {
+        const std::string rom = to_lower(trimmed(sections[s].name));
         if (rom.empty()) continue;
+        json& colours = sections[s].entries;
         // The section's own entries, then the defaults it does not override.
-        for (const auto& [n, text] : defaults.entries)
-            if (!section.has(n)) section.entries.emplace_back(n, text);
-        json colours = json::object();
-        colours.get_ref<json::object_t&>().reserve(section.entries.size());
-        for (auto& [n, text] : section.entries) {
-            const std::string key = trim(n);
-            std::string v = trim(text);
-            if (!key.empty() && !v.empty()) colours[key] = std::move(v);
+        for (auto d = defaults.begin(); d != defaults.end(); ++d)
+            if (!d->is_null() && !colours.contains(d.key())) colours[d.key()] = *d;
+        bool blanks = false;
+        for (const json& v : colours) blanks = blanks || v.is_null();
+        if (blanks) {
+            json kept = json::object();
+            for (auto e = colours.begin(); e != colours.end(); ++e)
+                if (!e->is_null()) kept[e.key()] = std::move(*e);
+            colours = std::move(kept);
         }
         if (colours.empty()) continue;
         out.data[rom] = std::move(colours);  // of SF2 and sf2 the later wins
@@ -212,8 +218,6 @@ public:
     bool complete(const pugi::xml_node& n) const { return !open_.count(n.internal_object()) || closed(n); }
 
 private:
-    static bool is_space(char c) { return is_blank(c) || c == '\n' || c == '\r'; }
-
     // Its start tag ends in "/>", or an end tag of its name follows it.
     bool closed(const pugi::xml_node& n) const {
         const ptrdiff_t start = n.offset_debug();

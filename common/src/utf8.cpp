@@ -4,51 +4,54 @@ namespace vx {
 
 namespace {
 
-// Each invalid sequence becomes `replacement` (possibly empty).
+// The bytes from in[i] (not ASCII) that form one sequence: all of a valid
+// one, or the longest valid beginning of a broken one (at least one byte).
+std::size_t sequence_at(std::string_view in, std::size_t i, bool& valid) {
+    const std::size_t n = in.size();
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(in[k]); };
+    const unsigned char c = byte(i);
+    int len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    }
+    if (len == 0) {
+        valid = false;
+        return 1;
+    }
+    std::size_t k = 1;
+    for (; k < static_cast<std::size_t>(len) && i + k < n; ++k) {
+        const unsigned char b = byte(i + k);
+        const unsigned char l = (k == 1) ? lo : 0x80, h = (k == 1) ? hi : 0xBF;
+        if (b < l || b > h) break;
+    }
+    valid = k == static_cast<std::size_t>(len);
+    return k;
+}
+
+// Each invalid sequence becomes `replacement` (possibly empty); a broken
+// sequence is replaced once and decoding resumes at the byte that broke it.
 std::string utf8_cleaned(std::string_view in, std::string_view replacement) {
     std::string out;
     out.reserve(in.size());
     std::size_t i = 0;
-    const std::size_t n = in.size();
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(in[k]); };
-    while (i < n) {
-        const unsigned char c = byte(i);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
+    while (i < in.size()) {
+        if (static_cast<unsigned char>(in[i]) < 0x80) {
+            out += in[i++];
             continue;
         }
-        int len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        }
-        if (len == 0) {
-            out += replacement;
-            ++i;
-            continue;
-        }
-        // Take the longest valid prefix; a broken sequence is replaced once
-        // and decoding resumes at the byte that broke it.
-        std::size_t k = 1;
-        for (; k < static_cast<std::size_t>(len) && i + k < n; ++k) {
-            const unsigned char b = byte(i + k);
-            const unsigned char l = (k == 1) ? lo : 0x80, h = (k == 1) ? hi : 0xBF;
-            if (b < l || b > h) break;
-        }
-        if (k == static_cast<std::size_t>(len)) {
-            out.append(in.substr(i, k));
-        } else {
-            out += replacement;
-        }
+        bool valid = false;
+        const std::size_t k = sequence_at(in, i, valid);
+        if (valid) out.append(in.substr(i, k));
+        else out += replacement;
         i += k;
     }
     return out;
@@ -59,6 +62,19 @@ std::string utf8_cleaned(std::string_view in, std::string_view replacement) {
 std::string utf8_repaired(std::string_view bytes) { return utf8_cleaned(bytes, "\xEF\xBF\xBD"); }
 
 std::string utf8_dropped(std::string_view bytes) { return utf8_cleaned(bytes, {}); }
+
+bool utf8_valid(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        bool valid = false;
+        i += sequence_at(bytes, i, valid);
+        if (!valid) return false;
+    }
+    return true;
+}
 
 std::size_t utf8_length(std::string_view text) {
     std::size_t n = 0;

@@ -115,6 +115,27 @@ TEST(JsonObjectMap, DuplicateKeyInTextKeepsFirstPlaceAndLastValue) {
     }
 }
 
+// The reader gathers each object's members before making it; a key given
+// again, at any depth and whatever its values hold, still takes the first
+// one's place with the last one's value.
+TEST(JsonObjectMap, DuplicateKeysAtEveryDepthKeepFirstPlaceAndLastValue) {
+    const struct {
+        const char* text;
+        const char* expect;
+    } cases[] = {
+        {R"({"k":1,"k":2,"k":3})", R"({"k":3})"},
+        {R"({"a":{"x":1,"y":2,"x":[3,{"x":4,"x":5}]},"b":0,"a":{"z":1}})", R"({"a":{"z":1},"b":0})"},
+        {R"({"a":{"x":1,"y":2,"x":[3,{"x":4,"x":5}]},"b":0})", R"({"a":{"x":[3,{"x":5}],"y":2},"b":0})"},
+        {R"([{"p":1,"q":null,"p":{"r":[]}},{"p":2}])", R"([{"p":{"r":[]},"q":null},{"p":2}])"},
+        {R"({"":1,"e":{},"":{"":2,"":3}})", R"({"":{"":3},"e":{}})"},
+    };
+    for (const auto& c : cases) {
+        const JsonLoad loaded = parse_json_text(c.text);
+        ASSERT_TRUE(loaded.ok) << c.text << ": " << loaded.error;
+        EXPECT_EQ(loaded.value.dump(), c.expect) << c.text;
+    }
+}
+
 // The members' values are moved when an object grows: copying them, as the
 // vector's own growth does for a const key, copied a whole database at each
 // doubling while it was read.

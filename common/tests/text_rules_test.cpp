@@ -90,7 +90,11 @@ TEST(Utf8, InvalidSequencesAreReplacedNotDropped) {
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // four-byte form
         {"\xC0\xAF", rep + rep},                  // over-long form
     };
-    for (const auto& c : cases) EXPECT_EQ(utf8_repaired(c.in), c.out);
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8_repaired(c.in), c.out);
+        // Valid exactly when nothing is replaced.
+        EXPECT_EQ(utf8_valid(c.in), c.in == c.out) << c.out;
+    }
 }
 
 TEST(UserPath, HomeAndVariablesExpand) {

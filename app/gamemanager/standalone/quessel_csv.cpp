@@ -2,6 +2,7 @@
 
 #include <array>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace vx::app::vxgm {
@@ -43,8 +44,12 @@ std::string drop_invalid_utf8(std::string_view s) {
     return out;
 }
 
-std::vector<std::vector<std::string>> parse_csv(std::string_view text) {
-    std::vector<std::vector<std::string>> records;
+namespace {
+
+// Hands each record of the text to `take` as soon as it is read; `take` may
+// move the fields out.
+template <class Take>
+void each_csv_record(std::string_view text, Take&& take) {
     std::vector<std::string> record;
     std::string field;
     bool in_quotes = false;
@@ -55,7 +60,7 @@ std::vector<std::vector<std::string>> parse_csv(std::string_view text) {
     };
     auto end_record = [&] {
         if (field_started || !field.empty()) end_field();
-        if (!record.empty()) records.push_back(std::move(record));
+        if (!record.empty()) take(record);
         record.clear();
         field_started = false;
     };
@@ -99,6 +104,13 @@ std::vector<std::vector<std::string>> parse_csv(std::string_view text) {
         }
     }
     end_record();
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> parse_csv(std::string_view text) {
+    std::vector<std::vector<std::string>> records;
+    each_csv_record(text, [&](std::vector<std::string>& record) { records.push_back(std::move(record)); });
     return records;
 }
 
@@ -137,16 +149,23 @@ Catalog load_catalog(const std::filesystem::path& path) {
         std::ostringstream buf;
         buf << in.rdbuf();
         if (in.bad()) return catalog;
-        auto records = parse_csv(drop_invalid_utf8(buf.str()));
-        if (records.empty()) return catalog;
-        const std::vector<std::string> headers = records.front();
-        for (std::size_t r = 1; r < records.size(); ++r) {
+        // Each row is made as its record is read, at its final size: a
+        // catalogue with a column per game held every field twice and grew
+        // every row member by member.
+        std::optional<std::vector<std::string>> headers;
+        each_csv_record(drop_invalid_utf8(buf.str()), [&](std::vector<std::string>& record) {
+            if (!headers) {
+                headers = std::move(record);
+                return;
+            }
             json row = json::object();
-            for (std::size_t c = 0; c < headers.size(); ++c)
-                row[headers[c]] = c < records[r].size() ? records[r][c] : std::string();
+            row.get_ref<json::object_t&>().reserve(headers->size());
+            for (std::size_t c = 0; c < headers->size(); ++c)
+                row[(*headers)[c]] = c < record.size() ? std::move(record[c]) : std::string();
             catalog.rows.push_back(std::move(row));
-        }
-        catalog.col_map = _build_col_map(headers);
+        });
+        if (!headers) return catalog;
+        catalog.col_map = _build_col_map(*headers);
     } catch (const std::exception&) {
         return Catalog{};
     }

@@ -15,6 +15,9 @@ std::string utf8_repaired(std::string_view bytes);
 // Invalid sequences dropped (the same sequences utf8_repaired replaces).
 std::string utf8_dropped(std::string_view bytes);
 
+// Whether the bytes hold no invalid sequence (utf8_dropped would keep them all).
+bool utf8_valid(std::string_view bytes);
+
 // Code points of a UTF-8 text.
 std::size_t utf8_length(std::string_view text);
 
