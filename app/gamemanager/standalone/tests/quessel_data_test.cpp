@@ -21,6 +21,28 @@ TEST(QuesselCsv, SpreadsheetFormAndColumnNames) {
                                {"title", "Title"}}));
 }
 
+// A row holds every header, a missing field as an empty text; of a header
+// given twice the later field stands in the first one's place.
+TEST(QuesselCsv, CatalogRowsByHeader) {
+    const struct {
+        const char* text;
+        const char* rows;
+    } cases[] = {
+        {"Rank,Game Name,Year\n1,Pac-Man,1980\n2,Galaga\n3,Joust,1982,extra\n",
+         R"([{"Rank":"1","Game Name":"Pac-Man","Year":"1980"},{"Rank":"2","Game Name":"Galaga","Year":""},)"
+         R"({"Rank":"3","Game Name":"Joust","Year":"1982"}])"},
+        {"Game Name,Year,Game Name\nA,1,B\nC\n", R"([{"Game Name":"B","Year":"1"},{"Game Name":"","Year":""}])"},
+        {"Rank,Game Name\n", "[]"},
+    };
+    testing::TempDir dir;
+    for (const auto& c : cases) {
+        testing::write_text(dir / "Top100_Games.csv", c.text);
+        const vxgm::Catalog catalog = vxgm::load_catalog(dir / "Top100_Games.csv");
+        EXPECT_EQ(json(catalog.rows).dump(), c.rows) << c.text;
+        EXPECT_EQ(catalog.col_map.at("title"), "Game Name") << c.text;
+    }
+}
+
 TEST(QuesselTexts, RomKeysTitlesAndStoredColours) {
     EXPECT_EQ(vxgm::_rom_key_from_title("Pac-Man"), "pacman");
     EXPECT_EQ(vxgm::_rom_key_from_title("Street Fighter II"), "streetfighterii");
