@@ -35,7 +35,8 @@ void GameCatalogue::load(const fs::path& path) {
     read_path_ = path;
     known_path_ = db_write_path(path);
     known_ = stamp_of(known_path_);
-    JsonLoad loaded = _safe_load_json(path);
+    JsonObjectFile file = load_json_object_file(path, 4);
+    JsonLoad& loaded = file.load;
     unread_.reset();
     told_ = false;
     std::error_code ec;
@@ -43,6 +44,7 @@ void GameCatalogue::load(const fs::path& path) {
         db_ = std::move(loaded.value);
     } else {
         db_ = json::object();
+        file = JsonObjectFile{};
         if (fs::symlink_status(path, ec).type() != fs::file_type::not_found)
             unread_ = path.string() + " could not be read: " +
                       (loaded.ok ? std::string("it holds no game records (not a JSON object)") : loaded.error);
@@ -50,7 +52,7 @@ void GameCatalogue::load(const fs::path& path) {
     whole_ = false;
     touched_.clear();
     touched_set_.clear();
-    build_chunks();
+    keep_chunks(db_, file);
     announce({});
 }
 
@@ -65,6 +67,7 @@ void GameCatalogue::replace(json db) {
     touched_.clear();
     touched_set_.clear();
     chunks_.clear();
+    file_text_.reset();
     announce({});
 }
 
@@ -87,20 +90,27 @@ bool GameCatalogue::erase(const std::string& key) {
 
 // ------------------------------------------------------------------ file
 
-const std::string& GameCatalogue::chunk_of(const std::string& key, const json& record) {
+std::string_view GameCatalogue::chunk_of(const std::string& key, const json& record) {
     auto chunk = chunks_.find(key);
-    if (chunk != chunks_.end()) return chunk->second;
+    if (chunk != chunks_.end()) return chunk->second.text;
     // Written into one reused buffer and then copied at its size: a record's
     // own string grown as it is written is reallocated a dozen times.
     chunk_scratch_.clear();
     append_file_form(chunk_scratch_, record, 4, 1);
-    return chunks_.emplace(key, chunk_scratch_).first->second;
+    Chunk& made = chunks_[key];  // a node of the map, which does not move
+    made.own = chunk_scratch_;
+    made.text = made.own;
+    return made.text;
 }
 
-void GameCatalogue::build_chunks() {
+void GameCatalogue::keep_chunks(const json& records, const JsonObjectFile& file) {
     chunks_.clear();
-    chunks_.reserve(db_.size());
-    for (auto it = db_.begin(); it != db_.end(); ++it) chunk_of(it.key(), it.value());
+    file_text_ = file.text;
+    if (file.member_forms.size() != records.size()) return;
+    chunks_.reserve(records.size());
+    std::size_t i = 0;
+    for (auto it = records.begin(); it != records.end(); ++it, ++i)
+        if (!file.member_forms[i].empty()) chunks_[it.key()].text = file.member_forms[i];
 }
 
 std::vector<std::string_view> GameCatalogue::file_pieces() {
@@ -110,7 +120,7 @@ std::vector<std::string_view> GameCatalogue::file_pieces() {
     // stays allocated between writes.
     std::string& heads = file_buffer_;
     heads.clear();
-    std::vector<std::pair<std::size_t, const std::string*>> parts;  // end of the head in `heads`, record text
+    std::vector<std::pair<std::size_t, std::string_view>> parts;  // end of the head in `heads`, record text
     parts.reserve(db_.size());
     heads += "{\n";
     for (auto it = db_.begin(); it != db_.end(); ++it) {
@@ -118,7 +128,7 @@ std::vector<std::string_view> GameCatalogue::file_pieces() {
         heads.append(4, ' ');
         append_file_form_key(heads, it.key());
         heads += ": ";
-        parts.emplace_back(heads.size(), &chunk_of(it.key(), it.value()));
+        parts.emplace_back(heads.size(), chunk_of(it.key(), it.value()));
     }
     heads += "\n}";
     std::vector<std::string_view> pieces;
@@ -127,7 +137,7 @@ std::vector<std::string_view> GameCatalogue::file_pieces() {
     std::size_t from = 0;
     for (const auto& [head_end, text] : parts) {
         pieces.push_back(all.substr(from, head_end - from));
-        pieces.emplace_back(*text);
+        pieces.push_back(text);
         from = head_end;
     }
     pieces.push_back(all.substr(from));
@@ -137,17 +147,21 @@ std::vector<std::string_view> GameCatalogue::file_pieces() {
 bool GameCatalogue::merge_other_writer(const fs::path& target) {
     const FileStamp now = stamp_of(target);
     if (!now.exists || (target == known_path_ && now == known_)) return false;
-    JsonLoad fresh = _safe_load_json(target);
+    JsonObjectFile file = load_json_object_file(target, 4);
+    JsonLoad& fresh = file.load;
     // A file that does not parse holds no records to keep; the write keeps a
     // copy of it.
     if (!fresh.ok || !fresh.value.is_object()) return false;
+    // The other writer's records keep the file form the file gives them;
+    // ours are put over theirs and written out anew.
+    keep_chunks(fresh.value, file);
     for (const auto& key : touched_) {
+        chunks_.erase(key);
         const auto mine = db_.find(key);
         if (mine != db_.end()) fresh.value[key] = *mine;
         else fresh.value.erase(key);
     }
     db_ = std::move(fresh.value);
-    chunks_.clear();
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -127,8 +128,10 @@ private:
 
     void touch(const std::string& key);
     // The record's file form, kept until the record changes.
-    const std::string& chunk_of(const std::string& key, const json& record);
-    void build_chunks();
+    std::string_view chunk_of(const std::string& key, const json& record);
+    // The file form of every record: where the file read already holds it,
+    // its text there; the others are written out when a write needs them.
+    void keep_chunks(const json& records, const JsonObjectFile& file);
     // The file, in pieces that stay valid until the memory changes.
     std::vector<std::string_view> file_pieces();
     // Another writer's file since the last read or write here: read it and put
@@ -145,7 +148,13 @@ private:
     bool whole_ = false;                // replace(): the memory is the whole truth
     std::vector<std::string> touched_;  // keys changed in memory since the last write
     std::unordered_set<std::string> touched_set_;  // the same keys, for an import of many games
-    std::unordered_map<std::string, std::string> chunks_;  // ROM key -> the record's file form
+    // A record's file form: its text in the file last read, or written here.
+    struct Chunk {
+        std::string own;
+        std::string_view text;
+    };
+    std::unordered_map<std::string, Chunk> chunks_;  // ROM key -> the record's file form
+    std::shared_ptr<const std::string> file_text_;   // the file last read, which chunks point into
     std::string file_buffer_;
     std::string chunk_scratch_;
 

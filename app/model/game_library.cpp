@@ -14,9 +14,10 @@ namespace vx::app {
 
 namespace {
 
-std::string first_of(std::initializer_list<std::string> values) {
-    for (const auto& v : values)
-        if (!v.empty()) return v;
+// The first text that is not blank under one of the (object, key) places, trimmed.
+std::string first_text(std::initializer_list<std::pair<const json*, const char*>> places) {
+    for (const auto& [object, key] : places)
+        if (std::string text = trimmed_text(*object, key); !text.empty()) return text;
     return {};
 }
 
@@ -76,21 +77,20 @@ std::vector<CatalogRow> _load_game_catalog(const json& game_db, const json& exte
         const json& cat = object_member(record, "catalog");
         const std::string external_title = with_external ? trimmed_text(titles, rom.c_str()) : std::string();
 
-        CatalogRow row;
-        row.set("ROM Key", rom);
-        row.set("Game Name", first_of({trimmed_text(over, "title"), trimmed_text(meta, "title"), trimmed_text(base, "title"),
-                                       trimmed_text(cat, "title"), external_title, rom}));
-        row.set("Developer", first_of({trimmed_text(over, "developer"), trimmed_text(record, "vendor"),
-                                       trimmed_text(meta, "manufacturer"), trimmed_text(base, "developer"),
-                                       trimmed_text(cat, "developer"), trimmed_text(cat, "manufacturer")}));
-        row.set("Year", first_of({trimmed_text(over, "year"), trimmed_text(meta, "year"), trimmed_text(base, "year"),
-                                  trimmed_text(cat, "year")}));
-        row.set("Genres", first_of({trimmed_text(over, "genre"), trimmed_text(meta, "genre"), trimmed_text(base, "genre"),
-                                    trimmed_text(cat, "genre")}));
-        row.set("Platforms", first_of({trimmed_text(over, "platforms"), trimmed_text(base, "platforms")}));
-        row.set("Recommended Platform", first_of({trimmed_text(over, "rec_platform"), trimmed_text(base, "rec_platform")}));
-        row.set("Rank", first_of({trimmed_text(over, "rank"), trimmed_text(base, "rank")}));
-        rows.push_back(std::move(row));
+        // Each column takes the first of its places that holds a text; the
+        // places after it are not read.
+        CatalogRow& row = rows.emplace_back();
+        auto& cells = row.cells;
+        cells[0] = rom;
+        cells[1] = first_text({{&over, "title"}, {&meta, "title"}, {&base, "title"}, {&cat, "title"}});
+        if (cells[1].empty()) cells[1] = !external_title.empty() ? external_title : rom;
+        cells[2] = first_text({{&over, "developer"}, {&record, "vendor"}, {&meta, "manufacturer"}, {&base, "developer"},
+                               {&cat, "developer"}, {&cat, "manufacturer"}});
+        cells[3] = first_text({{&over, "year"}, {&meta, "year"}, {&base, "year"}, {&cat, "year"}});
+        cells[4] = first_text({{&over, "genre"}, {&meta, "genre"}, {&base, "genre"}, {&cat, "genre"}});
+        cells[5] = first_text({{&over, "platforms"}, {&base, "platforms"}});
+        cells[6] = first_text({{&over, "rec_platform"}, {&base, "rec_platform"}});
+        cells[7] = first_text({{&over, "rank"}, {&base, "rank"}});
     }
     return rows;
 }

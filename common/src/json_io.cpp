@@ -4,12 +4,15 @@
 #include "vx/file_text.hpp"
 #include "vx/text.hpp"
 
+#include "json_fast_read.hpp"
+
 #include <chrono>
 #include <ctime>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -266,30 +269,47 @@ void remember_parseable(const fs::path& path) {
     remember_known(path, stamp_of(path), json::value_t::object, false);
 }
 
-JsonLoad parse_json_text(const std::string& text) {
+namespace {
+
+// The text without a UTF-8 byte-order mark, which text editors on Windows
+// add and which is tolerated.
+std::string_view without_bom(std::string_view body) {
+    if (body.size() >= 3 && static_cast<unsigned char>(body[0]) == 0xEF &&
+        static_cast<unsigned char>(body[1]) == 0xBB && static_cast<unsigned char>(body[2]) == 0xBF)
+        body.remove_prefix(3);
+    return body;
+}
+
+// The text as the library reads it, with its error texts. `forms`, when
+// given, gets one empty view per member of an object read.
+JsonLoad parse_body(std::string_view body, std::vector<std::string_view>* forms, int indent) {
     JsonLoad r;
     try {
-        // A UTF-8 byte-order mark is tolerated, as text editors on Windows add one.
-        std::string_view body(text);
-        if (body.size() >= 3 && static_cast<unsigned char>(body[0]) == 0xEF &&
-            static_cast<unsigned char>(body[1]) == 0xBB && static_cast<unsigned char>(body[2]) == 0xBF)
-            body.remove_prefix(3);
         // The parser stops at a NUL byte as if the text ended there, so a
         // valid object followed by NUL and junk would pass; JSON never holds one.
         if (const auto nul = body.find('\0'); nul != std::string_view::npos)
             throw std::runtime_error("invalid byte 0x00 at offset " + std::to_string(nul));
-        FileReader reader(r.value);
-        json::sax_parse(body.begin(), body.end(), &reader);
+        const bool quick = forms ? detail::fast_read_json_object(body, indent, r.value, *forms)
+                                 : detail::fast_read_json(body, r.value);
+        if (!quick) {
+            FileReader reader(r.value);
+            json::sax_parse(body.begin(), body.end(), &reader);
+            if (forms) forms->assign(r.value.is_object() ? r.value.size() : 0, std::string_view());
+        }
         r.ok = true;
     } catch (const std::exception& e) {
         r.ok = false;
         r.value = nullptr;
         r.error = e.what();
+        if (forms) forms->clear();
     }
     return r;
 }
 
-JsonLoad _safe_load_json(const fs::path& path) {
+// Reads the file and hands its bytes to `parse`; a file read whole and valid
+// is remembered as such when nothing replaced it while it was read.
+template <class Parse>
+JsonLoad load_file(const fs::path& path, Parse&& parse) {
     try {
         const auto before = stamp_of(path);
         FileBytes text = read_regular_file(path);
@@ -298,8 +318,7 @@ JsonLoad _safe_load_json(const fs::path& path) {
             r.error = text.error;
             return r;
         }
-        JsonLoad r = parse_json_text(*text.bytes);
-        // Remembered only when nothing replaced the file while it was read.
+        JsonLoad r = parse(std::move(*text.bytes));
         if (r.ok && before && stamp_of(path) == before) remember_known(path, before, r.value.type(), false);
         return r;
     } catch (const std::exception& e) {
@@ -307,6 +326,25 @@ JsonLoad _safe_load_json(const fs::path& path) {
         r.error = e.what();
         return r;
     }
+}
+
+}  // namespace
+
+JsonLoad parse_json_text(const std::string& text) { return parse_body(without_bom(text), nullptr, 0); }
+
+JsonLoad _safe_load_json(const fs::path& path) {
+    return load_file(path, [](std::string bytes) { return parse_json_text(bytes); });
+}
+
+JsonObjectFile load_json_object_file(const fs::path& path, int indent) {
+    JsonObjectFile file;
+    file.load = load_file(path, [&](std::string bytes) {
+        auto text = std::make_shared<const std::string>(std::move(bytes));
+        JsonLoad r = parse_body(without_bom(*text), &file.member_forms, indent);
+        file.text = std::move(text);
+        return r;
+    });
+    return file;
 }
 
 std::string dump_file_form(const json& value, int indent) {

@@ -13,6 +13,7 @@
 //   {"pixels":[[255,0,0],[0,0,0]]}
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,19 @@ JsonLoad _safe_load_json(const fs::path& path);
 
 // Parses JSON text. Never throws.
 JsonLoad parse_json_text(const std::string& text);
+
+// A file that holds an object (read as _safe_load_json reads it), with the
+// text each member's value has in the file where that text already is its
+// file form one level deep at `indent` (what append_file_form(out, value,
+// indent, 1) writes), else an empty view: one view per member, in member
+// order, pointing into `text`. A writer that keeps each member's file form
+// takes it from here instead of writing every member out again.
+struct JsonObjectFile {
+    JsonLoad load;
+    std::shared_ptr<const std::string> text;         // the bytes read; null when none were
+    std::vector<std::string_view> member_forms;      // empty unless load.value is an object
+};
+JsonObjectFile load_json_object_file(const fs::path& path, int indent);
 
 // File form of a value; indent is 2 or 4.
 std::string dump_file_form(const json& value, int indent);
