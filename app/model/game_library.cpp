@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "AppState.hpp"
@@ -22,6 +23,39 @@ std::string first_text(std::initializer_list<std::pair<const json*, const char*>
 }
 
 std::string lower_trim(const std::string& s) { return to_lower(trim(s)); }
+
+// The row of the game `rom` with its database record (nullptr without one).
+CatalogRow catalog_row(const std::string& rom, const json* found, const json& titles, bool with_external) {
+    static const json empty = json::object();
+    const json& record = found && found->is_object() ? *found : empty;
+    const json& meta = object_member(record, "metadata");
+    const json& over = object_member(record, "catalog_override");
+    const json& base = object_member(record, "catalog_base");
+    const json& cat = object_member(record, "catalog");
+    const std::string external_title = with_external ? trimmed_text(titles, rom.c_str()) : std::string();
+
+    // Each column takes the first of its places that holds a text; the
+    // places after it are not read.
+    CatalogRow row;
+    auto& cells = row.cells;
+    cells[0] = rom;
+    cells[1] = first_text({{&over, "title"}, {&meta, "title"}, {&base, "title"}, {&cat, "title"}});
+    if (cells[1].empty()) cells[1] = !external_title.empty() ? external_title : rom;
+    cells[2] = first_text({{&over, "developer"}, {&record, "vendor"}, {&meta, "manufacturer"}, {&base, "developer"},
+                           {&cat, "developer"}, {&cat, "manufacturer"}});
+    cells[3] = first_text({{&over, "year"}, {&meta, "year"}, {&base, "year"}, {&cat, "year"}});
+    cells[4] = first_text({{&over, "genre"}, {&meta, "genre"}, {&base, "genre"}, {&cat, "genre"}});
+    cells[5] = first_text({{&over, "platforms"}, {&base, "platforms"}});
+    cells[6] = first_text({{&over, "rec_platform"}, {&base, "rec_platform"}});
+    cells[7] = first_text({{&over, "rank"}, {&base, "rank"}});
+    return row;
+}
+
+// Whether the database key `key`, trimmed and lower-cased, is `rom`.
+bool gives_rom(const std::string& key, const std::string& rom) {
+    if (key.size() == rom.size()) return equals_ci(key, rom);
+    return key.size() > rom.size() && lower_trim(key) == rom;
+}
 
 }  // namespace
 
@@ -61,7 +95,6 @@ std::vector<CatalogRow> _load_game_catalog(const json& game_db, const json& exte
         for (auto it = colors.begin(); it != colors.end(); ++it) keys.emplace(lower_trim(it.key()), std::string());
     }
 
-    static const json empty = json::object();
     std::vector<CatalogRow> rows;
     rows.reserve(keys.size());
     for (const auto& [rom, db_key] : keys) {
@@ -70,27 +103,7 @@ std::vector<CatalogRow> _load_game_catalog(const json& game_db, const json& exte
         if (game_db.is_object() && game_db.contains(db_key)) found = &game_db.at(db_key);
         // An external-only key was entered with an empty database key; a
         // database key "" is itself no game (its lower form is empty).
-        const json& record = (found && found->is_object() && !db_key.empty()) ? *found : empty;
-        const json& meta = object_member(record, "metadata");
-        const json& over = object_member(record, "catalog_override");
-        const json& base = object_member(record, "catalog_base");
-        const json& cat = object_member(record, "catalog");
-        const std::string external_title = with_external ? trimmed_text(titles, rom.c_str()) : std::string();
-
-        // Each column takes the first of its places that holds a text; the
-        // places after it are not read.
-        CatalogRow& row = rows.emplace_back();
-        auto& cells = row.cells;
-        cells[0] = rom;
-        cells[1] = first_text({{&over, "title"}, {&meta, "title"}, {&base, "title"}, {&cat, "title"}});
-        if (cells[1].empty()) cells[1] = !external_title.empty() ? external_title : rom;
-        cells[2] = first_text({{&over, "developer"}, {&record, "vendor"}, {&meta, "manufacturer"}, {&base, "developer"},
-                               {&cat, "developer"}, {&cat, "manufacturer"}});
-        cells[3] = first_text({{&over, "year"}, {&meta, "year"}, {&base, "year"}, {&cat, "year"}});
-        cells[4] = first_text({{&over, "genre"}, {&meta, "genre"}, {&base, "genre"}, {&cat, "genre"}});
-        cells[5] = first_text({{&over, "platforms"}, {&base, "platforms"}});
-        cells[6] = first_text({{&over, "rec_platform"}, {&base, "rec_platform"}});
-        cells[7] = first_text({{&over, "rank"}, {&base, "rank"}});
+        rows.push_back(catalog_row(rom, found && !db_key.empty() ? found : nullptr, titles, with_external));
     }
     return rows;
 }
@@ -98,6 +111,37 @@ std::vector<CatalogRow> _load_game_catalog(const json& game_db, const json& exte
 void _upsert_catalog_row(AppState& state) {
     state.games.rows.assign(_load_game_catalog(state.games.db(), state.deck.external_game_files,
                                                _external_game_files_cfg(state.settings.values)));
+}
+
+std::optional<bool> _update_catalog_rows(AppState& state, const std::vector<std::string>& keys) {
+    if (keys.empty()) return std::nullopt;
+    const json& db = state.games.db();
+    const ExternalGameFilesCfg cfg = _external_game_files_cfg(state.settings.values);
+    const bool with_external = cfg.enabled && cfg.include_in_library;
+    const json& titles = object_member(state.deck.external_game_files, "titles");
+    std::vector<std::pair<std::size_t, CatalogRow>> fresh;
+    const std::vector<CatalogRow>& rows = state.games.rows.rows();
+    for (const std::string& key : keys) {
+        const std::string rom = lower_trim(key);
+        if (rom.empty()) return std::nullopt;
+        // The rows are in the order of their ROM keys.
+        const auto row = std::lower_bound(rows.begin(), rows.end(), rom,
+                                          [](const CatalogRow& r, const std::string& k) { return r.cells[0] < k; });
+        if (row == rows.end() || row->cells[0] != rom) return std::nullopt;  // a new game
+        // The first database key giving the game, as a whole rebuild finds it.
+        const json* found = nullptr;
+        for (auto it = db.begin(); it != db.end() && !found; ++it)
+            if (gives_rom(it.key(), rom)) found = &it.value();
+        if (!found) return std::nullopt;  // a game removed, or left to the external files
+        fresh.emplace_back(static_cast<std::size_t>(row - rows.begin()), catalog_row(rom, found, titles, with_external));
+    }
+    bool changed = false;
+    for (auto& [at, row] : fresh)
+        if (rows[at].cells != row.cells) {
+            state.games.rows.replace(at, std::move(row));
+            changed = true;
+        }
+    return changed;
 }
 
 std::vector<std::string> filtered_titles(const GameList& rows, const std::string& search) {

@@ -40,6 +40,7 @@ public:
 
     const std::vector<CatalogRow>& rows() const { return rows_; }
     void assign(std::vector<CatalogRow> rows) { rows_ = std::move(rows); }
+    void replace(std::size_t at, CatalogRow row) { rows_.at(at) = std::move(row); }
     bool empty() const { return rows_.empty(); }
 
     // The row's ROM key: its "ROM Key" trimmed and lower-cased, else the key

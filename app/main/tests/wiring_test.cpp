@@ -249,6 +249,40 @@ TEST_F(Wiring, ADatabaseWriteAndASettingsSaveKeepEachListsOwnHighlight) {
     EXPECT_EQ(handled, 0);
 }
 
+// A write of a few games brings their rows up to date where they are: the
+// lists hear of it only when a row's text changed, and a game added or
+// removed rebuilds every row.
+TEST_F(Wiring, AWriteOfAGameUpdatesItsRowInPlaceAndTellsTheListsOnlyOfAChange) {
+    start_with_two_games();
+    GameListView* gm_list = gui_->gm().gm_listbox();
+    ASSERT_TRUE(gm_list);
+    int lists_told = 0;
+    std::vector<std::vector<std::string>> written;
+    QObject::connect(&gui_->events(), &AppEvents::game_list_changed, gui_->window(), [&] { ++lists_told; });
+    QObject::connect(&gui_->events(), &AppEvents::game_db_changed, gui_->window(),
+                     [&](const std::vector<std::string>& keys) { written.push_back(keys); });
+    GameCatalogue& games = gui_->state().games;
+
+    games.edit("SF2")["metadata"]["title"] = "Super Street Fighter II";
+    ASSERT_TRUE(_save_game_db(*gui_));
+    EXPECT_EQ(lists_told, 1);
+    EXPECT_EQ(lines_of(gm_list).count("Super Street Fighter II"), 1);
+    EXPECT_EQ(lines_of(gm_list).count("Street Fighter II"), 0);
+    EXPECT_EQ(games.rows.title_for_rom("sf2"), "Super Street Fighter II");
+
+    games.edit("mk")["controls"] = json{{"P1_A", "255,0,0"}};
+    ASSERT_TRUE(_save_game_db(*gui_));
+    EXPECT_EQ(lists_told, 1);
+    EXPECT_EQ(lines_of(gm_list).count("Mortal Kombat"), 1);
+
+    games.erase("mk");
+    ASSERT_TRUE(_save_game_db(*gui_));
+    EXPECT_EQ(lists_told, 2);
+    EXPECT_EQ(lines_of(gm_list).count("Mortal Kombat"), 0);
+    EXPECT_EQ(games.rows.rows().size(), 1u);
+    EXPECT_EQ(written, (std::vector<std::vector<std::string>>{{"SF2"}, {"mk"}, {"mk"}}));
+}
+
 TEST_F(Wiring, AGameHiddenByASearchIsSelectedOnceTheSearchIsEmptied) {
     start_with_two_games();
     deck_->set_game_search("Mortal");
