@@ -342,7 +342,7 @@ QWidget* DeckTab::create_pulse_toggle(QWidget* parent, const std::vector<std::st
     QObject::connect(check, &QCheckBox::clicked, check, [this, key](bool on) {
         guarded("pulse box", [&] {
             deck::set_pulse_flag(leds(), key, on);
-            host_._sync_vyra_emulator(json());
+            Q_EMIT host_.events().deck_frame_changed(nullptr);
         });
     });
     layout->addWidget(check, 0, Qt::AlignHCenter);
@@ -354,7 +354,7 @@ QWidget* DeckTab::create_pulse_toggle(QWidget* parent, const std::vector<std::st
         guarded("pulse speed scale", [&] {
             deck::set_group_speed(leds(), {key}, tenths / 10.0);
             pulse_controls[key].shown_speed = tenths / 10.0;
-            host_._sync_vyra_emulator(json());
+            Q_EMIT host_.events().deck_frame_changed(nullptr);
         });
     });
     layout->addWidget(scale, 0, Qt::AlignHCenter);
@@ -385,7 +385,7 @@ void DeckTab::_set_slot_color(const std::string& name, int slot, const std::arra
     const json colour = leds()[name]["colors"][0];
     cab->set(name, colour);
     cab->show();
-    host_._sync_vyra_emulator(json{{name, colour}});
+    Q_EMIT host_.events().deck_frame_changed(json{{name, colour}});
 }
 
 std::string DeckTab::_get_slot_color_hex(const std::string& name, int slot) { return deck::slot_hex(leds(), name, slot); }
@@ -488,7 +488,7 @@ void DeckTab::on_group_scale(const std::string& key, int tenths) {
 void DeckTab::_apply_group_fx_mode(const std::vector<std::string>& group, const std::optional<std::string>& mode) {
     deck::apply_group_mode(leds(), group, mode);
     if (host_.is_connected()) host_.apply_settings_to_hardware();
-    host_._sync_vyra_emulator(json());
+    Q_EMIT host_.events().deck_frame_changed(nullptr);
 }
 
 void DeckTab::assign_fx(const std::string& name, int slot, const std::optional<std::string>& animation) {

@@ -9,6 +9,7 @@
 #include "guarded.hpp"
 #include "led_order.hpp"
 #include "led_profiles.hpp"
+#include "reference_libraries.hpp"
 
 namespace vx::app {
 
@@ -26,7 +27,7 @@ void DeckTab::create_default_profile() {
         const auto& path = state_.paths.default_profile_path;
         const auto names = led::_animation_led_keys(leds(), led::ClientLeds::of(state_.service.cab.get()));
         profiles::write_led_profile(path, profiles::default_led_profile(names));
-        host_._sync_workstation_library();
+        if (ReferenceLibraries* libs = host_.libraries()) libs->_sync_workstation_library();
         load_profile_internal(path, true);
     } catch (const std::exception& e) {
         std::cout << "DEBUG: Failed to save default profile: " << e.what() << std::endl;
@@ -62,7 +63,7 @@ void DeckTab::save_profile() {
         return;
     }
     profiles::update_last_profile_path(state_.paths.config_file, path);
-    host_._sync_workstation_library();
+    if (ReferenceLibraries* libs = host_.libraries()) libs->_sync_workstation_library();
     host_.dialogs().information("Saved", "Profile Saved");
 }
 

@@ -162,6 +162,9 @@ LedLoop::LedLoop(TabHost& host, TickerFactory tickers, Clock wall, Post post, st
         if (adapter::Arcade* c = cab()) c->show();
     });
     sender_.set_force_exit(&state().modes.force_exit);
+    // Whoever changes what the deck shows announces it; the mirror is this loop's.
+    QObject::connect(&host_.events(), &AppEvents::deck_frame_changed, &listener_,
+                     [this](const json& frame) { _sync_vyra_emulator(frame); });
 }
 
 LedLoop::~LedLoop() { stop(); }

@@ -3,7 +3,8 @@
 // buttons that have a lighting mode (PULSE, RAINBOW, BREATH, STROBE, FADE) or
 // else hands the frame to the effects engine; APPLY, ALL OFF, the swaps,
 // CYCLE, DEMO, the built-in attract mode, the LED test routines with the
-// hardware sender, and the virtual deck's mirror of every frame sent.
+// hardware sender, and the virtual deck's mirror of every frame sent or
+// announced (AppEvents::deck_frame_changed).
 //
 // Widget-free: GUI thread only (except the LED test thread and the sender,
 // which touch the client through set / set_all / show alone). It owns its
@@ -20,6 +21,8 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+
+#include <QObject>
 
 #include "AppState.hpp"
 #include "Ticker.hpp"
@@ -92,6 +95,7 @@ public:
     void _stop_hw_sender() { sender_._stop_hw_sender(); }
 
     // Mirrors what was sent on the virtual deck; `frame_override`: LED name -> [r, g, b].
+    // Runs on every AppEvents::deck_frame_changed of the host's events.
     void _sync_vyra_emulator(const json& frame_override = nullptr);
 
     HardwareSender& sender() { return sender_; }
@@ -140,6 +144,8 @@ private:
     std::atomic<bool> test_running_{false};
     // Lets a posted end of a routine see whether this loop still exists.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // Holds the connection to the host's events; it goes first.
+    QObject listener_;
 };
 
 }  // namespace vx::app

@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QStringList>
 
+#include "AppEvents.hpp"
 #include "AppState.hpp"
 #include "EmulatorApp.hpp"
 #include "EmulatorTab.hpp"
@@ -245,7 +246,7 @@ void EmulatorTab::_vyra_apply_button_map_selection() {
     const std::string map_name = trim(*name);
     if (map_name.empty()) return;
     if (is_current_deck(map_name)) {
-        host_._sync_vyra_emulator(nullptr);
+        Q_EMIT host_.events().deck_frame_changed(nullptr);
         set_status("Loaded map: Current Deck.");
         return;
     }
@@ -256,7 +257,7 @@ void EmulatorTab::_vyra_apply_button_map_selection() {
     }
     state_.modes.vyra_static_preview_lock = true;
     _load_controls_into_vexilon_preview(host_, controls, false, nullptr);
-    host_._sync_vyra_emulator(nullptr);
+    Q_EMIT host_.events().deck_frame_changed(nullptr);
     set_status("Loaded map: " + map_name + ".");
 }
 
@@ -397,7 +398,7 @@ void EmulatorTab::_vyra_apply_event_assignment() {
         if (!controls.empty()) {
             state_.modes.vyra_static_preview_lock = true;
             _load_controls_into_vexilon_preview(host_, controls, false, nullptr);
-            host_._sync_vyra_emulator(nullptr);
+            Q_EMIT host_.events().deck_frame_changed(nullptr);
         }
     }
     if (!animation.empty() && to_upper(animation) != "NONE") {

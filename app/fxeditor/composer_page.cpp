@@ -186,7 +186,8 @@ void ComposerPage::_fx_editor_refresh_animation_library() {
     }
     _fx_editor_sync_animation_listbox(anims, edited);
     _fx_editor_refresh_animation_steps();
-    guarded("workstation library sync", [&] { host_._sync_workstation_library(); });
+    if (ReferenceLibraries* libs = host_.libraries())
+        guarded("workstation library sync", [&] { libs->_sync_workstation_library(); });
     if (tab_.control("lib_list")) guarded("FX assets refresh", [&] { tab_._fx_assets_refresh(); });
     _fx_editor_refresh_asset_cards();
 }

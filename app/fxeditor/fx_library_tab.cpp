@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMenu>
 
+#include "AppEvents.hpp"
 #include "AppState.hpp"
 #include "Dialogs.hpp"
 #include "FxEditorTab.hpp"
@@ -15,6 +16,7 @@
 #include "asset_path.hpp"
 #include "fx_library_records.hpp"
 #include "guarded.hpp"
+#include "reference_libraries.hpp"
 #include "sound_import.hpp"
 #include "vx/text.hpp"
 #include "vx_theme.hpp"
@@ -68,7 +70,7 @@ void FxEditorTab::_ensure_effects_preset_library_entries() {
     // made here, from libraries not read yet, would only rewrite the index.
     if (!fx_editor_window) return;
     _fx_assets_refresh();
-    host_._sync_workstation_library();
+    if (ReferenceLibraries* libs = host_.libraries()) libs->_sync_workstation_library();
 }
 
 // ---------------------------------------------------------------- load, preview
@@ -164,7 +166,7 @@ void FxEditorTab::_fx_library_import() {
     if (!store_write("Import FX", [&] { id = lib->save_fx(*record); })) return;
     if (json* stored = lib->get_fx_by_id(id)) selected_fx = *stored;
     _fx_assets_refresh();
-    host_._sync_workstation_library();
+    if (ReferenceLibraries* libs = host_.libraries()) libs->_sync_workstation_library();
     const std::string name = text_of(*record, "name");
     host_.dialogs().information("Imported", "Imported FX '" + (name.empty() ? std::string("FX") : name) + "'.");
 }
@@ -195,7 +197,7 @@ void FxEditorTab::_fx_library_delete() {
         if (store_write("Delete FX", [&] { lib->delete_fx(id); })) selected_fx = nullptr;
     }
     _fx_assets_refresh();
-    host_._sync_workstation_library();
+    if (ReferenceLibraries* libs = host_.libraries()) libs->_sync_workstation_library();
 }
 
 // ---------------------------------------------------------------- SAVE TO LIB
@@ -219,7 +221,7 @@ void FxEditorTab::fx_save_to_library() {
         in.audio_wav_path = s->audio_wav_path;
     }
     if (!store_write("Save FX", [&] { lib->save_fx(fx::fx_save_record(in)); })) return;
-    host_._refresh_fx_data_views();
+    announce_fx_data_changed(host_.events());
     _fx_assets_refresh();
     host_.dialogs().information("Saved", "FX '" + name + "' saved to library.");
 }
@@ -276,7 +278,7 @@ void FxEditorTab::_fx_library_rename() {
     if (!store_write("Rename FX", [&] { lib->save_fx(renamed); })) return;
     selected_fx = renamed;
     _fx_assets_refresh();
-    host_._sync_workstation_library();
+    if (ReferenceLibraries* libs = host_.libraries()) libs->_sync_workstation_library();
 }
 
 void FxEditorTab::_fx_library_duplicate() {
@@ -286,7 +288,7 @@ void FxEditorTab::_fx_library_duplicate() {
     if (!answer || trim(*answer).empty()) return;
     if (!store_write("Duplicate FX", [&] { lib->clone_fx(text_of(selected_fx, "fx_id"), trim(*answer)); })) return;
     _fx_assets_refresh();
-    host_._sync_workstation_library();
+    if (ReferenceLibraries* libs = host_.libraries()) libs->_sync_workstation_library();
 }
 
 void FxEditorTab::_fx_library_toggle_star() {

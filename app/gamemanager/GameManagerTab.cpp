@@ -594,7 +594,7 @@ void GameManagerTab::gm_reload_db() {
     guarded("LOAD DB: external game files", [this] { host_._reload_external_game_files(true); });
     host_._upsert_catalog_row();
     _refresh_gm_list(true);
-    guarded("LOAD DB: reference lists", [this] { host_._refresh_reference_data_views("gm_reload_db"); });
+    guarded("LOAD DB: reference lists", [this] { Q_EMIT host_.events().libraries_changed("gm_reload_db"); });
 }
 
 void GameManagerTab::gm_save_changes() {
@@ -620,7 +620,7 @@ void GameManagerTab::gm_save_changes() {
     set_gm_field("rom_key", target);
     const std::string title = state_.games.rows.title_for_rom(to_lower(trim(target)));
     if (!title.empty()) select_and_load(title);
-    guarded("SAVE CHANGES: reference lists", [this] { host_._refresh_reference_data_views("gm_save"); });
+    guarded("SAVE CHANGES: reference lists", [this] { Q_EMIT host_.events().libraries_changed("gm_save"); });
     dialogs.information("Saved", "Game '" + target + "' saved.");
 }
 

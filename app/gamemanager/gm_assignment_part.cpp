@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "AppEvents.hpp"
 #include "AppState.hpp"
 #include "Dialogs.hpp"
 #include "ModernButton.hpp"
@@ -543,7 +544,7 @@ void GmAssignmentPart::_gm_preview_event_values(const std::string& event, const 
     const json controls = _gm_controls_from_button_map(c.map, host().libraries(), record);
     _gm_draw_map_preview(controls);
     _load_controls_into_vexilon_preview(host(), controls, false);
-    host()._sync_vyra_emulator(nullptr);
+    Q_EMIT host().events().deck_frame_changed(nullptr);
     std::string status = preview_status_head(c);
     const bool connected = host().is_connected();
     if (!clears_binding(c.effect)) {
@@ -624,7 +625,7 @@ std::string GmAssignmentPart::chosen_band() const {
 void GmAssignmentPart::show_map(const json& map) {
     _gm_draw_map_preview(map);
     _load_controls_into_vexilon_preview(host(), map, false);
-    host()._sync_vyra_emulator(nullptr);
+    Q_EMIT host().events().deck_frame_changed(nullptr);
 }
 
 void GmAssignmentPart::_gm_button_preview() {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "AppEvents.hpp"
 #include "AppState.hpp"
 #include "Dialogs.hpp"
 #include "TabHost.hpp"
@@ -60,7 +61,7 @@ void save_keymap_from_vexilon(TabHost& host) {
     }
     if (ReferenceLibraries* libraries = host.libraries())
         guarded("SAVE MAP: keymap library", [&] { libraries->_refresh_keymap_library(); });
-    guarded("SAVE MAP: reference lists", [&] { host._refresh_reference_data_views("keymap_save"); });
+    guarded("SAVE MAP: reference lists", [&] { Q_EMIT host.events().libraries_changed("keymap_save"); });
     dialogs.information("Saved", "Keymap saved to:\n" + path.string());
 }
 

@@ -9,6 +9,8 @@
 
 #include <QObject>
 
+#include "vx/json_io.hpp"
+
 namespace vx::app {
 
 class AppEvents : public QObject {
@@ -29,17 +31,29 @@ Q_SIGNALS:
     // A game was selected in one list; `source` names the list ("main", "gm",
     // "vyra", ...) so that list does not select it again.
     void game_selected(const std::string& rom, const std::string& source);
-    // The reference lists are to be read again (TabHost::
-    // _refresh_reference_data_views): each tab refills its button-map,
+    // The reference data changed or is to be read again (a save of a map, a
+    // game or an animation, a tab change): each tab refills its button-map,
     // shared-effect, animation and event-assignment lists where it has them,
     // keeping a choice that is still offered; `kind` is the reason given
-    // ("tab", "fx", "animation_save", "gm_save", ...) and changes nothing.
+    // ("tab", "fx", "animation_save", "gm_save", "gm_reload_db",
+    // "keymap_save", "dev_smoke") and changes nothing. The main window hears
+    // it before any tab: it reads the keymap library again and refills the
+    // VEXILON tab's LOAD EFFECT row, so the tabs list what is on disk.
     void libraries_changed(const std::string& kind);
     // The FX EDITOR tab's own lists (asset manager, composer cards, the
-    // profile loader's map choices) are to be read again.
+    // profile loader's map choices) are to be read again; announced after
+    // the reference lists (announce_fx_data_changed). The main window takes
+    // it for its own delayed FX refresh, which then does not run again
+    // within a second unless something marked the FX data dirty since.
     void fx_data_views_changed();
     // The deck's LED state changed (colours, modes, slots).
     void led_state_changed();
+    // What the deck shows changed, and the virtual deck is to show it too:
+    // `frame` holds LED name -> [r, g, b] sent on top of the LED state (one
+    // slot's colour, a frame of an effect), null for the LED state alone.
+    // The LED loop mirrors it on the EMULATOR tab's virtual deck, where there
+    // is one.
+    void deck_frame_changed(const vx::json& frame);
     // The service's connection or status changed.
     void service_status_changed();
     // The settings store took new values for `keys` (and wrote them to the
@@ -52,5 +66,9 @@ struct AppState;
 // their changes on `events`; the database's announcement rebuilds the
 // catalogue rows first. Called once by whoever owns both.
 void announce_model_changes(AppState& state, AppEvents& events);
+
+// The FX library changed: the reference lists and then the FX EDITOR tab's
+// own lists are read again (libraries_changed("fx"), fx_data_views_changed).
+void announce_fx_data_changed(AppEvents& events);
 
 }  // namespace vx::app

@@ -35,11 +35,9 @@ void announce_model_changes(AppState& state, AppEvents& events) {
     state.settings.changed = [&events](const std::vector<std::string>& keys) { Q_EMIT events.settings_changed(keys); };
 }
 
-void NullTabHost::_refresh_reference_data_views(const std::string& reason) { Q_EMIT events().libraries_changed(reason); }
-
-void NullTabHost::_refresh_fx_data_views() {
-    _refresh_reference_data_views("fx");
-    Q_EMIT events().fx_data_views_changed();
+void announce_fx_data_changed(AppEvents& events) {
+    Q_EMIT events.libraries_changed("fx");
+    Q_EMIT events.fx_data_views_changed();
 }
 
 }  // namespace vx::app

@@ -81,9 +81,6 @@ public:
     virtual bool is_connected() = 0;
     // All LEDs off, then every LED's first colour, in one request.
     virtual void apply_settings_to_hardware() = 0;
-    // Mirrors the deck on the virtual deck; `frame_override`: LED name -> [r, g, b].
-    virtual void _sync_vyra_emulator(const json& frame_override) = 0;
-    virtual void _sync_workstation_library() = 0;
     // The external game files (Colors.ini, controls.xml) read again, both
     // of them whatever `force` says; and the catalogue every game list shows
     // rebuilt from the database and those files, which the lists hear of
@@ -130,15 +127,6 @@ public:
     // carries it to the other lists itself (_sync_game_selection).
     virtual void select_game(const std::string& rom, const std::string& source) = 0;
 
-    // The reference lists of every tab (button maps, shared effects,
-    // animations, event assignments) read again; `reason` says who asked
-    // ("tab", "fx", "animation_save", "gm_save", "gm_reload_db",
-    // "keymap_save") and changes nothing. Tabs refresh their own lists on
-    // AppEvents::libraries_changed, which this announces.
-    virtual void _refresh_reference_data_views(const std::string& reason = "unknown") = 0;
-    // The FX EDITOR tab's lists (AppEvents::fx_data_views_changed) after the
-    // reference lists.
-    virtual void _refresh_fx_data_views() = 0;
     // The banner strip above the notebook; nullptr in a host without one.
     virtual BannerStrip* banner_strip() = 0;
 };
@@ -154,9 +142,9 @@ TabHost::DbEntry db_entry_in(const AppState& state, const std::string& rom);
 
 // What a host without a main window answers: each window command does
 // nothing or says no, and the model's own operations (the catalogue rows, a
-// game's record and colours, the selection, the announcements of changed
-// lists) work on model() and events(). A test host derives from it; the
-// main window (and each single-tab window it opens) implements TabHost itself.
+// game's record and colours, the selection) work on model() and events(). A
+// test host derives from it; the main window (and each single-tab window it
+// opens) implements TabHost itself.
 class NullTabHost : public TabHost {
 public:
     EffectsServices& effects() override;
@@ -167,8 +155,6 @@ public:
     void all_off() override {}
     bool is_connected() override;
     void apply_settings_to_hardware() override {}
-    void _sync_vyra_emulator(const json&) override {}
-    void _sync_workstation_library() override {}
     void _reload_external_game_files(bool force) override;
     void _upsert_catalog_row() override;
     DbEntry _db_entry(const std::string& rom) override;
@@ -182,8 +168,6 @@ public:
     void _install_lumora_startup() override {}
     void _remove_lumora_startup() override {}
     void select_game(const std::string& rom, const std::string& source) override;
-    void _refresh_reference_data_views(const std::string& reason = "unknown") override;
-    void _refresh_fx_data_views() override;
     BannerStrip* banner_strip() override { return nullptr; }
 };
 

@@ -148,14 +148,14 @@ ArcadeGUI_V2::ArcadeGUI_V2(QWidget* root, const std::string& subapp_tab_id, AppM
         // A deck that is not on screen is brought up to date when its tab is
         // shown; syncing it asks the service for its colours each time.
         status_hooks.sync_vyra = [this] {
-            if (vyra().virtual_deck_on_screen()) _sync_vyra_emulator(nullptr);
+            if (vyra().virtual_deck_on_screen()) Q_EMIT events_->deck_frame_changed(nullptr);
         };
         status_hooks.changed = [this] { Q_EMIT events_->service_status_changed(); };
         status_poller_ = std::make_unique<StatusPoller>(*state_, make_qt_ticker(), std::move(status_hooks));
         make_launcher({});
 
         EffectsBridgeHooks fx;
-        fx.sync_vyra_emulator = [this](const json& frame) { _sync_vyra_emulator(frame); };
+        fx.sync_vyra_emulator = [this](const json& frame) { Q_EMIT events_->deck_frame_changed(frame); };
         fx.has_virtual_deck = [this] { return vyra().has_virtual_deck(); };
         fx.trigger_event = [this](const std::string& event, bool deck_only) { vyra().trigger_event(event, deck_only); };
         fx.select_vyra_tab = [this] {
@@ -165,7 +165,8 @@ ArcadeGUI_V2::ArcadeGUI_V2(QWidget* root, const std::string& subapp_tab_id, AppM
         fx.apply_settings_to_hardware = [this] { apply_settings_to_hardware(); };
         fx.info_box = [this](const std::string& title, const std::string& text) { dialogs_->information(title, text); };
         effects_bridge_ = std::make_unique<EffectsBridge>(*state_, make_qt_ticker(), std::move(fx));
-        libraries_->refresh_views = [this](const std::string& reason) { _refresh_reference_data_views(reason); };
+        libraries_->refresh_views = [this](const std::string& reason) { Q_EMIT events_->libraries_changed(reason); };
+        listen_to_library_changes();
     }
 
     root_->installEventFilter(this);
@@ -398,7 +399,7 @@ void ArcadeGUI_V2::build_window_body() {
             [this](int) {
                 guarded("notebook tab change", [this] {
                     _update_notebook_theme();
-                    if (vyra().virtual_deck_on_screen()) _sync_vyra_emulator(nullptr);
+                    if (vyra().virtual_deck_on_screen()) Q_EMIT events_->deck_frame_changed(nullptr);
                 });
             });
 
@@ -606,10 +607,6 @@ void ArcadeGUI_V2::open_window(HostWindow which) {
 
 void ArcadeGUI_V2::create_default_profile() { deck().create_default_profile(); }
 void ArcadeGUI_V2::autoload_last_profile() { deck().autoload_last_profile(); }
-void ArcadeGUI_V2::_sync_workstation_library() {
-    if (libraries_) libraries_->_sync_workstation_library();
-    else if (opener_) opener_->_sync_workstation_library();
-}
 
 // ---------------------------------------------------------------- later parts
 // Steps whose work is not built yet: each keeps its place in the start-up

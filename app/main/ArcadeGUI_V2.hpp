@@ -94,14 +94,12 @@ public:
     void open_window(HostWindow which);
     void select_tab(const std::string& tab_id) override;
     void quit_now() override;
-    void _sync_workstation_library() override;
     void all_off() override;
     // This window's sound import, made on first use; each window has its own
     // for its own FX EDITOR.
     SoundImport* sound_import() override;
     // The deck-wide commands of the tools row, on the LED loop.
     void apply_settings_to_hardware() override;
-    void _sync_vyra_emulator(const json& frame_override) override;
     virtual void swap_fight_buttons();
     virtual void swap_start_buttons();
     virtual void start_cycle_mode();
@@ -175,7 +173,7 @@ public:
     void _add_tab_quit_button(QWidget* tab, int x = -20, int y = 10);
     void _update_notebook_theme();
 
-    // Cross-tab game selection and the reference lists (the wiring of the tabs).
+    // Cross-tab game selection and the FX refresh (the wiring of the tabs).
     void select_game(const std::string& rom, const std::string& source) override;
     bool is_connected() override;
     void _upsert_catalog_row() override;
@@ -183,8 +181,8 @@ public:
     json _effective_controls_for_rom(const std::string& rom) override;
     void _sync_game_selection(const std::string& rom, const std::string& source);
     bool _syncing_game_selection = false;
-    void _refresh_reference_data_views(const std::string& reason = "unknown") override;
-    void _refresh_fx_data_views() override;
+    // The FX EDITOR tab's data read again `delay_ms` after the last call,
+    // unless it was read less than a second ago and nothing marked it dirty.
     void _schedule_fx_data_refresh(const std::string& reason = "tab", int delay_ms = 120);
     ReferenceLibraries* libraries() override;
     EffectsServices& effects() override;
@@ -354,6 +352,9 @@ private:
     QPointer<VexilonFxRow> vexilon_fx_row_;
     QPointer<QTimer> fx_refresh_timer_;
     void build_vexilon_fx_row();
+    // The window's own part of a change of the reference data (the keymap
+    // library, the LOAD EFFECT row) and of an FX refresh (its time).
+    void listen_to_library_changes();
 
     std::vector<TabBuildError> build_errors_;
     QPointer<QMessageBox> warning_box_;

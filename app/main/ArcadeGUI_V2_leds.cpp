@@ -22,11 +22,6 @@ void ArcadeGUI_V2::apply_settings_to_hardware() {
     else if (opener_) opener_->apply_settings_to_hardware();
 }
 
-void ArcadeGUI_V2::_sync_vyra_emulator(const json& frame_override) {
-    if (led_loop_) led_loop_->_sync_vyra_emulator(frame_override);
-    else if (opener_) opener_->_sync_vyra_emulator(frame_override);
-}
-
 void ArcadeGUI_V2::all_off() {
     if (led_loop_) led_loop_->all_off();
     else if (opener_) opener_->all_off();

@@ -96,28 +96,20 @@ ReferenceLibraries* ArcadeGUI_V2::libraries() {
     return opener_ ? opener_->libraries() : nullptr;
 }
 
-void ArcadeGUI_V2::_refresh_reference_data_views(const std::string& reason) {
-    if (opener_) {
-        opener_->_refresh_reference_data_views(reason);
-        return;
-    }
-    if (libraries_) guarded("keymap library refresh", [this] { libraries_->_refresh_keymap_library(); });
-    if (vexilon_fx_row_ && effects_bridge_)
-        guarded("LOAD EFFECT list", [this] { vexilon_fx_row_->refill(effects_bridge_->_get_shared_effect_options()); });
-    // The FX editor's event animation choices, the EMULATOR tab's lists and
-    // the game manager's: each tab that has them refills them.
-    Q_EMIT events_->libraries_changed(reason);
-}
-
-void ArcadeGUI_V2::_refresh_fx_data_views() {
-    if (opener_) {
-        opener_->_refresh_fx_data_views();
-        return;
-    }
-    _fx_data_last_refresh = monotonic_now();
-    _fx_data_dirty = false;
-    _refresh_reference_data_views("fx");
-    Q_EMIT events_->fx_data_views_changed();
+void ArcadeGUI_V2::listen_to_library_changes() {
+    // Connected before any tab is built, so heard before the tabs: the FX
+    // editor's event animation choices, the EMULATOR tab's lists and the game
+    // manager's are refilled from a keymap library already read again.
+    connect(events_, &AppEvents::libraries_changed, this, [this](const std::string&) {
+        if (libraries_) guarded("keymap library refresh", [this] { libraries_->_refresh_keymap_library(); });
+        if (vexilon_fx_row_ && effects_bridge_)
+            guarded("LOAD EFFECT list", [this] { vexilon_fx_row_->refill(effects_bridge_->_get_shared_effect_options()); });
+    });
+    // Whoever asked for it, the FX views were just read again.
+    connect(events_, &AppEvents::fx_data_views_changed, this, [this] {
+        _fx_data_last_refresh = monotonic_now();
+        _fx_data_dirty = false;
+    });
 }
 
 bool ArcadeGUI_V2::fx_refresh_pending() const { return fx_refresh_timer_ && fx_refresh_timer_->isActive(); }
@@ -132,7 +124,7 @@ void ArcadeGUI_V2::_schedule_fx_data_refresh(const std::string& reason, int dela
         guarded("FX views refresh", [this] {
             const bool recent = _fx_data_last_refresh > 0.0 && monotonic_now() - _fx_data_last_refresh < 1.0;
             if (!_fx_data_dirty && recent) return;
-            _refresh_fx_data_views();
+            announce_fx_data_changed(*events_);
         });
     };
     if (!fx_refresh_timer_) {
@@ -297,7 +289,7 @@ void ArcadeGUI_V2::_update_notebook_theme() {
     const bool gm_tab = caption.find("GAME MANAGER") != std::string::npos || id == "gm";
     apply_notebook_tab_colours(notebook_, theme_->app_section(), gm_tab ? "gm" : id);
 
-    guarded("reference lists on tab change", [this] { _refresh_reference_data_views("tab"); });
+    guarded("reference lists on tab change", [this] { Q_EMIT events_->libraries_changed("tab"); });
 }
 
 // ---------------------------------------------------------------- effects

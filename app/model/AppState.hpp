@@ -17,7 +17,6 @@
 #include "AudioFXEngine.hpp"
 #include "FXLibrary.hpp"
 #include "ServiceAdapter.hpp"
-#include "engine/layout.hpp"
 #include "engine/presets.hpp"
 #include "game_catalogue.hpp"
 #include "vx/json_io.hpp"

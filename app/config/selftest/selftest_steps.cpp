@@ -151,9 +151,9 @@ void SmokeSteps::select_page(const std::string& tab_id) {
     let_redraws_run();
 }
 
-// The game lists follow the catalogue themselves; the FX views are the
-// host's to refresh.
-void SmokeSteps::refresh_lists() { host_._refresh_fx_data_views(); }
+// The game lists follow the catalogue themselves; the FX views are told to
+// read their data again.
+void SmokeSteps::refresh_lists() { announce_fx_data_changed(host_.events()); }
 
 // ---- step 1 ----
 json SmokeSteps::vexilon() {
@@ -186,7 +186,7 @@ json SmokeSteps::vexilon() {
         rec["fx"] = json::array({nullptr, nullptr, nullptr, nullptr});
     }
     Q_EMIT host_.events().led_state_changed();
-    host_._sync_vyra_emulator(nullptr);
+    Q_EMIT host_.events().deck_frame_changed(nullptr);
     const json controls = led::_collect_controls_from_led_state(s.deck.led_state);
     if (!controls.is_object() || controls.empty()) fail("Failed to capture vexilon controls");
 
@@ -313,7 +313,7 @@ std::string SmokeSteps::trigger_profile_event(const std::string& rom, const std:
     const json controls = controls_for_button_map(rom, map);
     if (controls.is_object() && !controls.empty()) {
         _load_controls_into_vexilon_preview(host_, controls, connected);
-        host_._sync_vyra_emulator(nullptr);
+        Q_EMIT host_.events().deck_frame_changed(nullptr);
     }
     if (anim.empty()) return ev + ": no_animation (" + map + ")" + (connected ? "" : " [not connected]");
     json seq = json::array();
@@ -351,7 +351,7 @@ json SmokeSteps::fx_editor() {
     const std::string start_anim = ctx("start_anim_name", kStart), end_anim = ctx("end_anim_name", kEnd);
     const std::string map = ctx("keymap_name", kKeymap);
     select_page("fx_editor");
-    host_._refresh_fx_data_views();
+    announce_fx_data_changed(host_.events());
 
     // Every button on the full band, through the editor's ASSIGN where it
     // has its choosers.
@@ -572,12 +572,12 @@ json SmokeSteps::cleanup() {
     if (prior.contains("led_state") && prior["led_state"].is_object() && !prior["led_state"].empty()) {
         s.deck.led_state = prior["led_state"];
         Q_EMIT host_.events().led_state_changed();
-        host_._sync_vyra_emulator(nullptr);
+        Q_EMIT host_.events().deck_frame_changed(nullptr);
         if (host_.is_connected()) host_.apply_settings_to_hardware();
     }
 
     if (ReferenceLibraries* libs = host_.libraries()) libs->_refresh_keymap_library();
-    host_._refresh_reference_data_views("dev_smoke");
+    Q_EMIT host_.events().libraries_changed("dev_smoke");
     refresh_lists();
     c = json::object();
     return "cleanup removed=" + std::to_string(removed);

@@ -465,15 +465,19 @@ TEST_F(LoopTest, AllOffHoldsTheVirtualDeckBlackUntilSomethingLightsItAgain) {
     };
     EXPECT_FALSE(lit());
 
-    // Within 1.5 s black whatever is sent; after that, black until a frame lights something.
+    // Within 1.5 s black whatever a tab announces; after that, black until a
+    // frame lights something.
     const json red_frame = json{{"P1_A", RED}};
+    const auto announce = [&](const json& frame) { Q_EMIT host_->events().deck_frame_changed(frame); };
     now_ += 1.4;
-    loop()._sync_vyra_emulator(red_frame);
+    const std::size_t shown = deck.snapshots.size();
+    announce(red_frame);
+    EXPECT_EQ(deck.snapshots.size(), shown + 1);
     EXPECT_FALSE(lit());
     now_ += 0.2;
-    loop()._sync_vyra_emulator(json{{"P1_A", BLACK3}});
+    announce(json{{"P1_A", BLACK3}});
     EXPECT_FALSE(lit());
-    loop()._sync_vyra_emulator(red_frame);
+    announce(red_frame);
     EXPECT_TRUE(lit());
     EXPECT_EQ(deck.snapshots.back()["P1_A"]["color"], RED);
     EXPECT_FALSE(loop()._emu_all_off_latch);

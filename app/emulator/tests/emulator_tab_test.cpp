@@ -56,8 +56,13 @@ public:
     RecordingEffects fx;
     ReferenceLibraries libs{model()};
     json controls_by_rom = json::object();
-    std::vector<json> deck_syncs;
+    std::vector<json> deck_syncs;  // the frames announced for the virtual deck
     std::string log_path;
+
+    EmuHost() {
+        QObject::connect(&events(), &AppEvents::deck_frame_changed,
+                         [this](const json& frame) { deck_syncs.push_back(frame); });
+    }
 
     EffectsServices& effects() override { return fx; }
     ReferenceLibraries* libraries() override { return &libs; }
@@ -70,7 +75,6 @@ public:
     json _effective_controls_for_rom(const std::string& rom) override {
         return controls_by_rom.contains(rom) ? controls_by_rom[rom] : json::object();
     }
-    void _sync_vyra_emulator(const json& frame) override { deck_syncs.push_back(frame); }
     std::string _log_runtime_error(const std::string& context, const std::string& trace) override {
         TestHost::_log_runtime_error(context, trace);
         return log_path;

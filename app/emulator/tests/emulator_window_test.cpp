@@ -108,6 +108,35 @@ TEST_F(EmulatorWindow, TheStatusPassMirrorsTheDeckOnTheVirtualDeck) {
     EXPECT_EQ(shown(), "#040506");
 }
 
+// A map written while the window runs is offered on the EMULATOR tab once a
+// tab announces changed libraries (the window reads the map folders before
+// the tab refills its list); loaded there, it reaches the virtual deck through
+// the LED loop's mirror at once. The VEXILON tab is on screen, so no status
+// pass repaints the deck meanwhile.
+TEST_F(EmulatorWindow, AMapSavedWhileRunningIsOfferedAndShowsOnTheVirtualDeckAtOnce) {
+    open_window();
+    auto* tab = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(tab->has_virtual_deck());
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.data()));
+    gui_->select_tab("main");
+    ASSERT_FALSE(tab->virtual_deck_on_screen());
+    QListWidget* maps = tab->vyra_map_listbox();
+    ASSERT_TRUE(maps->findItems("Neo", Qt::MatchExactly).empty());
+
+    vt::write_text(keymap_dir() / "neo.json", R"({"name": "Neo", "controls": {"P1_A": "1,2,3"}})");
+    Q_EMIT gui_->events().libraries_changed("gm_save");
+    const QList<QListWidgetItem*> neo = maps->findItems("Neo", Qt::MatchExactly);
+    ASSERT_EQ(neo.size(), 1);
+
+    const auto shown = [&] { return tab->vyra_emulator()->led("P1_A")->colour().value_or(""); };
+    ASSERT_NE(shown(), "#010203");
+    maps->setCurrentItem(neo.front());
+    tab->_vyra_apply_button_map_selection();
+    EXPECT_EQ(shown(), "#010203");
+}
+
 // The real EMULATOR tab, counting the previews it puts on its virtual deck.
 class CountingEmulatorTab : public EmulatorTab {
 public:

@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 class ComposerHost : public TestHost, public NullEffectsServices {
 public:
     ComposerHost() : libs(model()) {
-        libs.refresh_views = [this](const std::string& reason) { _refresh_reference_data_views(reason); };
+        libs.refresh_views = [this](const std::string& reason) { Q_EMIT events().libraries_changed(reason); };
     }
     ReferenceLibraries* libraries() override { return &libs; }
     EffectsServices& effects() override { return *this; }

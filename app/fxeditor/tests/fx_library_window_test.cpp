@@ -9,9 +9,12 @@
 #include <thread>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QTest>
 
 #include "ArcadeGUI_V2.hpp"
+#include "ControllerConfigTab.hpp"
 #include "FxEditorTab.hpp"
 #include "MultiColorButton.hpp"
 #include "ScriptedDialogs.hpp"
@@ -45,9 +48,11 @@ protected:
         fs::create_directories(root_ / "work" / "assets");
         fs::current_path(root_ / "work");
     }
-    void start() {
+    // The VEXILON and FX EDITOR tabs, and `also` where given.
+    void start(const std::string& also = {}) {
         AppModules modules = default_modules();
-        std::erase_if(modules.tabs, [](const TabSpec& t) { return t.id != "main" && t.id != "fx_editor"; });
+        std::erase_if(modules.tabs,
+                      [&](const TabSpec& t) { return t.id != "main" && t.id != "fx_editor" && t.id != also; });
         window_ = new QWidget();
         gui_ = std::make_unique<ArcadeGUI_V2>(window_, std::string(), std::move(modules), Components{});
         gui_->set_dialogs(&dialogs_);
@@ -137,6 +142,36 @@ TEST_F(FxLibraryWindow, StartUpEntriesOnceAndABrokenLibraryKeptAside) {
     stop();
     start();
     EXPECT_EQ(testing::read_text(library_file()), bytes);
+}
+
+// The CONTROLLER CONFIG tab shows what loading a preset entry saved, and its
+// next save of another setting keeps it, in the file and in the session.
+TEST_F(FxLibraryWindow, ThePresetOfALoadedEntryShowsOnTheConfigTabAndSurvivesItsNextSave) {
+    start("controller");
+    auto* config = dynamic_cast<ControllerConfigTab*>(gui_->tab("controller"));
+    ASSERT_NE(config, nullptr);
+    QCheckBox* enabled = config->check("effects_enabled");
+    QComboBox* preset = config->chooser("effects_preset_name_var");
+    ASSERT_TRUE(enabled && preset);
+    ASSERT_FALSE(enabled->isChecked());
+    ASSERT_NE(preset->currentText().toStdString(), "Party Mode");
+
+    pick("effect", "EFFECTS: PARTY MODE");
+    fx()->_fx_assets_load_selected();
+    EXPECT_TRUE(enabled->isChecked());
+    EXPECT_EQ(preset->currentText().toStdString(), "Party Mode");
+    EXPECT_EQ(config->app_config_vars()["effects_preset_id"], "party_mode");
+
+    QCheckBox* sound = config->check("skip_startup_sound");
+    ASSERT_NE(sound, nullptr);
+    sound->setChecked(!sound->isChecked());
+    const json settings = json::parse(testing::read_text(root_ / "data" / "config" / "vx_settings.json"));
+    EXPECT_EQ(settings["skip_startup_sound"], sound->isChecked());
+    EXPECT_EQ(settings["effects_enabled"], true);
+    EXPECT_EQ(settings["effects_preset_id"], "party_mode");
+    // The tab's save runs the session on its switches: still on, still the party.
+    EXPECT_TRUE(gui_->state().effects.enabled);
+    EXPECT_EQ(gui_->state().effects.preset_id, "party_mode");
 }
 
 TEST_F(FxLibraryWindow, LoadingARecordSetsThePresetTheButtonsAndOnlyAnAssetsSound) {

@@ -31,9 +31,12 @@ namespace vt = vx::testing;
 class GmHost : public TestHost {
 public:
     std::vector<std::pair<std::string, std::string>> selections;
-    std::vector<std::string> reference_refreshes;
+    std::vector<std::string> reference_refreshes;  // the reasons of libraries_changed
+    GmHost() {
+        QObject::connect(&events(), &AppEvents::libraries_changed,
+                         [this](const std::string& reason) { reference_refreshes.push_back(reason); });
+    }
     void select_game(const std::string& rom, const std::string& source) override { selections.emplace_back(rom, source); }
-    void _refresh_reference_data_views(const std::string& reason) override { reference_refreshes.push_back(reason); }
 };
 
 class GmTab : public ::testing::Test {

@@ -39,10 +39,13 @@ public:
     std::vector<std::string> reference_refreshes;
     int hardware_applies = 0;
 
-    TransferHost() { set_deck(&deck_services); }
+    TransferHost() {
+        set_deck(&deck_services);
+        QObject::connect(&events(), &AppEvents::libraries_changed,
+                         [this](const std::string& reason) { reference_refreshes.push_back(reason); });
+    }
     EffectsServices& effects() override { return fx; }
     ReferenceLibraries* libraries() override { return &libs; }
-    void _refresh_reference_data_views(const std::string& reason) override { reference_refreshes.push_back(reason); }
     void apply_settings_to_hardware() override { ++hardware_applies; }
 };
 

@@ -687,7 +687,7 @@ TEST_F(Wiring, EngineFramesReachTheRealServiceAndLoadEffectAppliesAPreset) {
     EXPECT_FALSE(gui_->state().modes.vyra_static_preview_lock);
 
     // The reference refresh keeps the chosen label.
-    gui_->_refresh_reference_data_views("gm_save");
+    Q_EMIT gui_->events().libraries_changed("gm_save");
     EXPECT_EQ(row->vexilon_effect_var(), "FX: Party Mode");
 
     // The party preset's frames keep coming: the deck's pins move, frame
