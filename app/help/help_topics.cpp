@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "vx/text.hpp"
+
 namespace vx::app {
 
 namespace {
@@ -10,13 +12,6 @@ namespace {
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
-}
-
-std::string trimmed(const std::string& s) {
-    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    auto b = std::find_if_not(s.begin(), s.end(), blank);
-    auto e = std::find_if_not(s.rbegin(), s.rend(), blank).base();
-    return b < e ? std::string(b, e) : std::string();
 }
 
 std::vector<HelpTopic> build_topics() {
@@ -445,7 +440,7 @@ const HelpTopic* find_help_topic(const std::string& title) {
 }
 
 std::vector<std::string> matching_help_topics(const std::string& query) {
-    const std::string q = lower(trimmed(query));
+    const std::string q = lower(trim(query));
     std::vector<std::string> out;
     for (const auto& t : help_topics())
         if (q.empty() || lower(t.title).find(q) != std::string::npos || lower(t.body).find(q) != std::string::npos)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -35,18 +36,6 @@ std::string path_text(const json& settings, const char* key) {
     return it == settings.end() ? std::string() : trim(json_text(*it));
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
-
-bool is_space(char c) { return is_blank(c) || c == '\n' || c == '\r'; }
-
-// The text without the blanks trim() takes from its ends, as a view.
-std::string_view trimmed(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && is_space(s[b])) ++b;
-    while (e > b && is_space(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
-
 // One INI section as read: its entries (names upper case) in the order the
 // names first appeared, each with the value it was given last. An entry
 // whose value is empty is held as null: it is no colour, but it still
@@ -55,6 +44,35 @@ struct IniSection {
     std::string_view name;
     json entries = json::object();
 };
+
+// Joins each section given again to the first of its name, as if that one
+// had gone on: the later entries replace in place or are added after its own.
+// The later ones are left without a name, so no game is made of them.
+void join_repeated(std::vector<IniSection>& sections) {
+    // The first section of each name by its number, found by open addressing
+    // in a table at most half full; 0 (DEFAULT, never in it) marks a free slot.
+    const size_t size = std::bit_ceil(2 * sections.size());
+    const size_t mask = size - 1;
+    std::vector<uint32_t> first(size, 0);
+    for (uint32_t s = 1; s < sections.size(); ++s) {
+        const std::string_view name = sections[s].name;
+        size_t at = std::hash<std::string_view>{}(name) & mask;
+        while (first[at] != 0 && sections[first[at]].name != name) at = (at + 1) & mask;
+        if (first[at] == 0) {
+            first[at] = s;
+            continue;
+        }
+        json& into = sections[first[at]].entries;
+        for (auto& [key, value] : sections[s].entries.get_ref<json::object_t&>()) into[key] = std::move(value);
+        sections[s].name = {};
+    }
+}
+
+// Where the line that starts at `start` ends: at the next \r or \n.
+size_t line_end(std::string_view text, size_t start) {
+    while (start < text.size() && text[start] != '\n' && text[start] != '\r') ++start;
+    return start;
+}
 
 }  // namespace
 
@@ -86,9 +104,13 @@ ExternalRead parse_colors_ini(std::string_view bytes) {
     // Each entry goes straight into its section's colours, built as the
     // result holds them: a Colors.ini of 100,000 sections spent most of its
     // time allocating the entries a second time on the way there.
-    // Sections in the order first seen, numbered from 1; DEFAULT is 0.
+    // Sections in the order seen, numbered from 1, a section given again as
+    // one more until join_repeated(); DEFAULT is 0.
     std::vector<IniSection> sections(1);
-    std::unordered_map<std::string_view, uint32_t> section_at;
+    // Room for a section at each '[', more than there can be: moving 100,000
+    // sections to an ever larger list cost a twentieth of the reading, and
+    // room never used is never touched.
+    sections.reserve(1 + static_cast<size_t>(std::count(text.begin(), text.end(), '[')));
     constexpr uint32_t NONE = static_cast<uint32_t>(-1);
     uint32_t current = NONE;
     // The entry being read, until the next entry or header: continuation
@@ -99,26 +121,25 @@ ExternalRead parse_colors_ini(std::string_view bytes) {
         if (!pending) return;
         pending = false;
         if (pending_name.empty()) return;
-        std::string v = trim(pending_value);
+        const std::string_view v = trim_view(pending_value);
         json& slot = sections[current].entries[pending_name];
-        slot = v.empty() ? json() : json(std::move(v));
+        slot = v.empty() ? json() : json(std::string(v));
     };
     size_t indent_level = 0;
     int lineno = 0;
     for (size_t start = 0; start < text.size();) {
-        size_t stop = text.find_first_of("\r\n", start);
-        if (stop == std::string_view::npos) stop = text.size();
+        const size_t stop = line_end(text, start);
         const std::string_view raw = text.substr(start, stop - start);
         start = stop + (text.substr(stop, 2) == "\r\n" ? 2 : 1);
         ++lineno;
-        const std::string_view line = trimmed(raw);
+        const std::string_view line = trim_view(raw);
         if (!line.empty() && (line[0] == '#' || line[0] == ';')) continue;
         if (line.empty()) {
             if (pending) pending_value.push_back('\n');
             continue;
         }
         size_t indent = 0;
-        while (indent < raw.size() && (is_blank(raw[indent]))) ++indent;
+        while (indent < raw.size() && is_space(raw[indent])) ++indent;
         if (pending && indent > indent_level) {
             pending_value += '\n';
             pending_value += line;
@@ -132,17 +153,14 @@ ExternalRead parse_colors_ini(std::string_view bytes) {
             if (name == "DEFAULT") {
                 current = 0;
             } else {
-                const auto [it, added] = section_at.try_emplace(name, static_cast<uint32_t>(sections.size()));
-                if (added) {
-                    // Made at the size of the section before it (with the
-                    // defaults it will get): the sections of one file are
-                    // alike, and a member list grown step by step leaves
-                    // behind freed blocks the allocator then sorts through.
-                    const size_t like = sections.back().entries.size() + sections[0].entries.size();
-                    sections.push_back(IniSection{name});
-                    sections.back().entries.get_ref<json::object_t&>().reserve(std::max<size_t>(like, 4));
-                }
-                current = it->second;
+                // Made at the size of the section before it (with the
+                // defaults it will get): the sections of one file are alike,
+                // and a member list grown step by step leaves behind freed
+                // blocks the allocator then sorts through.
+                const size_t like = sections.back().entries.size() + sections[0].entries.size();
+                sections.push_back(IniSection{name});
+                sections.back().entries.get_ref<json::object_t&>().reserve(std::max<size_t>(like, 4));
+                current = static_cast<uint32_t>(sections.size() - 1);
             }
             continue;
         }
@@ -150,22 +168,24 @@ ExternalRead parse_colors_ini(std::string_view bytes) {
             out.error = "line " + std::to_string(lineno) + ": entry before the first section header";
             return out;
         }
-        const size_t sep = line.find_first_of("=:");
-        if (sep == std::string_view::npos) {
+        const size_t sep = static_cast<size_t>(
+            std::find_if(line.begin(), line.end(), [](char c) { return c == '=' || c == ':'; }) - line.begin());
+        if (sep == line.size()) {
             out.error = "line " + std::to_string(lineno) + ": neither a section header nor an entry";
             return out;
         }
         commit();
         pending = true;
-        pending_name = to_upper(trimmed(line.substr(0, sep)));
-        pending_value.assign(trimmed(line.substr(sep + 1)));
+        pending_name = to_upper(trim_view(line.substr(0, sep)));
+        pending_value.assign(trim_view(line.substr(sep + 1)));
     }
     commit();
+    join_repeated(sections);
 
     const json& defaults = sections[0].entries;
     out.data.get_ref<json::object_t&>().reserve(sections.size() - 1);
     for (size_t s = 1; s < sections.size(); ++s) {
-        const std::string rom = to_lower(trimmed(sections[s].name));
+        const std::string rom = to_lower(trim_view(sections[s].name));
         if (rom.empty()) continue;
         json& colours = sections[s].entries;
         // The section's own entries, then the defaults it does not override.

@@ -10,9 +10,7 @@ namespace vx::app {
 namespace {
 
 std::string rstrip(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r' ||
-                          s.back() == '\f' || s.back() == '\v'))
-        s.pop_back();
+    while (!s.empty() && is_space(s.back())) s.pop_back();
     return s;
 }
 

@@ -89,6 +89,19 @@ TEST(JsonObjectMap, EditsKeepOrderAndLookupsBelowAndAboveTheIndexSize) {
         EXPECT_TRUE(obj.contains(expect.back().first));
         EXPECT_FALSE(copy.contains(expect.back().first));
         EXPECT_EQ(copy.at(expect.front().first), expect.front().second);
+        // Copies share one index until they differ: each may then add a key
+        // of its own, which the other does not find, and still finds the rest.
+        json twin = obj;
+        twin["twin's own"] = 1;
+        obj["the original's own"] = 2;
+        EXPECT_FALSE(obj.contains("twin's own"));
+        EXPECT_FALSE(twin.contains("the original's own"));
+        EXPECT_EQ(twin.at("twin's own"), 1);
+        EXPECT_EQ(obj.at("the original's own"), 2);
+        for (const auto& [key, value] : expect) {
+            EXPECT_EQ(twin.at(key), value) << key;
+            EXPECT_EQ(obj.at(key), value) << key;
+        }
 
         obj.clear();
         EXPECT_TRUE(obj.empty());

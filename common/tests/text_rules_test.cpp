@@ -1,9 +1,10 @@
-// The shared rules for reading text: numbers in any locale, hexadecimal
-// colours, UTF-8 repair, user-folder expansion.
+// The shared rules for reading text: blanks at the ends, numbers in any
+// locale, hexadecimal colours, UTF-8 repair, user-folder expansion.
 
 #include <gtest/gtest.h>
 
 #include "vx/number_text.hpp"
+#include "vx/text.hpp"
 #include "vx/hex_rgb.hpp"
 #include "vx/user_path.hpp"
 #include "vx/utf8.hpp"
@@ -19,6 +20,24 @@ using namespace vx;
 using vx::testing::TempDir;
 using vx::testing::use_comma_locale;
 namespace fs = std::filesystem;
+
+// Every reader takes the same blanks from the ends of a text, as a copy or
+// as a view into it.
+TEST(TextTrim, TheSixAsciiBlanksGoFromBothEndsOnly) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {" \t\n\r\f\vRed Blue\v\f\r\n\t ", "Red Blue"},
+        {"   ", ""},
+        {"", ""},
+        {"\xC2\xA0x\x1F", "\xC2\xA0x\x1F"},  // no-break space and control characters stay
+        {std::string_view("\0x\0", 3), std::string_view("\0x\0", 3)},
+    };
+    for (const auto& [text, kept] : cases) {
+        EXPECT_EQ(trim(text), kept);
+        const std::string_view view = trim_view(text);
+        EXPECT_EQ(view, kept);
+        EXPECT_TRUE(view.empty() || (view.data() >= text.data() && view.end() <= text.end()));  // not a copy
+    }
+}
 
 TEST(NumberText, DecimalsAndWholeNumbers) {
     const double inf = std::numeric_limits<double>::infinity();

@@ -151,17 +151,27 @@ Catalog load_catalog(const std::filesystem::path& path) {
         if (in.bad()) return catalog;
         // Each row is made as its record is read, at its final size: a
         // catalogue with a column per game held every field twice and grew
-        // every row member by member.
+        // every row member by member. Every row is a copy of one row of the
+        // headers, each header once in the place it first has, so all rows
+        // share that row's index of the headers.
         std::optional<std::vector<std::string>> headers;
-        each_csv_record(drop_invalid_utf8(buf.str()), [&](std::vector<std::string>& record) {
+        json header_row = json::object();
+        std::vector<std::size_t> place;  // each column's member in a row
+        each_csv_record(drop_invalid_utf8(std::move(buf).str()), [&](std::vector<std::string>& record) {
             if (!headers) {
                 headers = std::move(record);
+                auto& members = header_row.get_ref<json::object_t&>();
+                members.reserve(headers->size());
+                place.reserve(headers->size());
+                for (const std::string& h : *headers)
+                    place.push_back(static_cast<std::size_t>(members.emplace(h, json()).first - members.begin()));
                 return;
             }
-            json row = json::object();
-            row.get_ref<json::object_t&>().reserve(headers->size());
+            json row = header_row;
+            auto& members = row.get_ref<json::object_t&>();
+            // Of a header given twice the later field stands in the first one's place.
             for (std::size_t c = 0; c < headers->size(); ++c)
-                row[(*headers)[c]] = c < record.size() ? std::move(record[c]) : std::string();
+                members.begin()[place[c]].second = c < record.size() ? std::move(record[c]) : std::string();
             catalog.rows.push_back(std::move(row));
         });
         if (!headers) return catalog;

@@ -64,6 +64,28 @@ TEST(ColorsIni, ReadsTheFrontEndsRules) {
     }
 }
 
+// A section given again goes on where its first left off, wherever it
+// stands; a twin in other case is still a section of its own.
+TEST(ColorsIni, ASectionGivenAgainJoinsItsFirst) {
+    std::string many;
+    json gathered = json::object();
+    for (int i = 0; i < 300; ++i) {
+        many += "[g" + std::to_string(i) + "]\nA=" + std::to_string(i) + "\n";
+        gathered["g" + std::to_string(i)] = {{"A", std::to_string(i)}, {"B", std::to_string(i)}};
+    }
+    for (int i = 299; i >= 0; --i) many += "[g" + std::to_string(i) + "]\nb=" + std::to_string(i) + "\n";
+    const std::pair<std::string, json> cases[] = {
+        {many, gathered},
+        {"[DEFAULT]\nMENU=White\n[a]\nA=1\n[A]\nB=2\n[a]\nC=3\n", {{"a", {{"B", "2"}, {"MENU", "White"}}}}},
+        {"[a]\nA=1\nB=2\n[ a]\nC=3\n[a]\nB=\nA=4\n", {{"a", {{"C", "3"}}}}},
+    };
+    for (const auto& [text, expected] : cases) {
+        const ExternalRead r = parse_colors_ini(text);
+        EXPECT_EQ(r.error, "") << text.substr(0, 40);
+        EXPECT_EQ(r.data, expected) << text.substr(0, 40);
+    }
+}
+
 TEST(ColorsIni, AnEntryBeforeTheFirstHeaderOrAStrayLineFailsTheWholeFile) {
     for (const std::string text : {"MENU=Red\n[sf2]\nP1_BUTTON1=Red\n", "[sf2]\nP1_BUTTON1=Red\njust words\n"}) {
         const ExternalRead r = parse_colors_ini(text);

@@ -72,9 +72,7 @@ namespace {
 
 std::optional<int> whole_number(const std::string& text) {
     // Digits with an optional sign only: no blanks around them.
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())) ||
-        std::isspace(static_cast<unsigned char>(text.back())))
-        return std::nullopt;
+    if (text.empty() || trim_view(text).size() != text.size()) return std::nullopt;
     const auto v = read_whole(text);
     if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max()) return std::nullopt;
     return static_cast<int>(*v);

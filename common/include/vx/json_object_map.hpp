@@ -19,7 +19,11 @@
 // rest. Every member function the JSON library calls is replaced here, so the
 // index never goes stale through it.
 
+#include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -27,7 +31,6 @@
 #include <new>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -60,12 +63,15 @@ struct IndexedOrderedMap : std::vector<std::pair<const Key, T>, Allocator> {
         insert(init.begin(), init.end());
     }
 
-    // The index holds positions, so a copy builds its own.
-    IndexedOrderedMap(const IndexedOrderedMap& other) : Container(other) { rebuild_index(); }
+    // A copy holds the same keys at the same positions, so it shares the
+    // index until one of them adds or removes a key: the rows of a catalogue
+    // with a column per game are copies of one row of its headers, and an
+    // index of each row's own missed the cache on every member.
+    IndexedOrderedMap(const IndexedOrderedMap& other) : Container(other), index_(other.index_) {}
     IndexedOrderedMap& operator=(const IndexedOrderedMap& other) {
         if (this != &other) {
             Container::operator=(other);
-            rebuild_index();
+            index_ = other.index_;
         }
         return *this;
     }
@@ -85,7 +91,7 @@ struct IndexedOrderedMap : std::vector<std::pair<const Key, T>, Allocator> {
     ~IndexedOrderedMap() = default;
 
     // Whether look-ups go through the hash index (for tests of its threshold).
-    bool indexed() const noexcept { return index_ != nullptr; }
+    bool indexed() const noexcept { return static_cast<bool>(index_); }
 
     template <class KeyType>
     std::pair<iterator, bool> emplace(KeyType&& key, T&& t) {
@@ -186,17 +192,71 @@ struct IndexedOrderedMap : std::vector<std::pair<const Key, T>, Allocator> {
 private:
     static constexpr size_type npos = static_cast<size_type>(-1);
 
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+    // The positions of the members by the hashes of their keys: open
+    // addressing in a table at most half full. A slot holds the low bits of a
+    // key's hash and the member's position + 1 (0: a free slot), not the key:
+    // the members hold the keys already, and a node with a copy of its key
+    // for each member cost a large object more fresh memory than its members.
+    class Index {
+    public:
+        explicit Index(size_type members) { reset(members); }
+
+        // Empty, with room for `members` without growing.
+        void reset(size_type members) {
+            slots_.assign(std::bit_ceil(std::max<size_type>(2 * members + 2, 2 * INDEX_THRESHOLD)), Slot{});
+            used_ = 0;
+        }
+
+        size_type find(const Container& members, std::string_view key) const {
+            const std::size_t h = hash(key);
+            for (std::size_t at = h & mask();; at = (at + 1) & mask()) {
+                const Slot slot = slots_[at];
+                if (slot.place == 0) return npos;
+                if (slot.hash == static_cast<std::uint32_t>(h) && std::string_view(members[slot.place - 1].first) == key)
+                    return slot.place - 1;
+            }
+        }
+
+        // Notes the member at `pos`, whose key is not in the table yet.
+        void add(std::string_view key, size_type pos) {
+            if (pos >= MAX_MEMBERS) throw std::length_error("object too large to index");
+            if (2 * (used_ + 1) > slots_.size()) grow();
+            put(Slot{static_cast<std::uint32_t>(hash(key)), static_cast<std::uint32_t>(pos + 1)});
+            ++used_;
+        }
+
+    private:
+        // Positions + 1 and the table's size both fit the slots' 32 bits.
+        static constexpr size_type MAX_MEMBERS = size_type{1} << 30;
+
+        struct Slot {
+            std::uint32_t hash = 0;
+            std::uint32_t place = 0;
+        };
+
+        static std::size_t hash(std::string_view key) noexcept { return std::hash<std::string_view>{}(key); }
+        std::size_t mask() const noexcept { return slots_.size() - 1; }
+
+        void put(Slot slot) {
+            std::size_t at = slot.hash & mask();
+            while (slots_[at].place != 0) at = (at + 1) & mask();
+            slots_[at] = slot;
+        }
+
+        void grow() {
+            std::vector<Slot> old(slots_.size() * 2);
+            old.swap(slots_);
+            for (const Slot& slot : old)
+                if (slot.place != 0) put(slot);
+        }
+
+        std::vector<Slot> slots_;
+        size_type used_ = 0;
     };
 
     template <class KeyType>
     size_type position_of(const KeyType& key) const {
-        if (index_) {
-            const auto hit = index_->find(std::string_view(key));
-            return hit == index_->end() ? npos : hit->second;
-        }
+        if (index_) return index_->find(*this, std::string_view(key));
         for (size_type pos = 0; pos < this->size(); ++pos)
             if (key_compare{}(Container::operator[](pos).first, key)) return pos;
         return npos;
@@ -224,7 +284,7 @@ private:
 
     void note_appended() {
         if (index_)
-            index_->emplace(this->back().first, this->size() - 1);
+            own_index().add(this->back().first, this->size() - 1);
         else if (this->size() >= INDEX_THRESHOLD)
             rebuild_index();
     }
@@ -234,14 +294,64 @@ private:
             index_.reset();
             return;
         }
-        if (!index_) index_ = std::make_unique<Index>();
-        index_->clear();
-        index_->reserve(this->size());
-        for (size_type pos = 0; pos < this->size(); ++pos) index_->emplace(Container::operator[](pos).first, pos);
+        if (!index_ || index_.shared()) index_.make(this->size());
+        else index_->reset(this->size());
+        for (size_type pos = 0; pos < this->size(); ++pos) index_->add(Container::operator[](pos).first, pos);
     }
 
-    using Index = std::unordered_map<Key, size_type, KeyHash, std::equal_to<>>;
-    std::unique_ptr<Index> index_;
+    // The index, made this map's alone before it changes.
+    Index& own_index() {
+        if (index_.shared()) index_.make(*index_);
+        return *index_;
+    }
+
+    // One pointer to an index that copies of a map share, counting its
+    // owners: the last one deletes it.
+    class SharedIndex {
+    public:
+        SharedIndex() noexcept = default;
+        SharedIndex(const SharedIndex& other) noexcept : block_(other.block_) {
+            if (block_) block_->owners.fetch_add(1, std::memory_order_relaxed);
+        }
+        SharedIndex(SharedIndex&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+        SharedIndex& operator=(SharedIndex other) noexcept {
+            std::swap(block_, other.block_);
+            return *this;
+        }
+        ~SharedIndex() { reset(); }
+
+        explicit operator bool() const noexcept { return block_ != nullptr; }
+        Index& operator*() const noexcept { return block_->index; }
+        Index* operator->() const noexcept { return &block_->index; }
+
+        // Whether another map holds it too. When not, the acquire pairs with
+        // the release of a sharer that let go in another thread.
+        bool shared() const noexcept { return block_->owners.load(std::memory_order_acquire) != 1; }
+
+        // Lets go of the index held and holds a new one of its own.
+        template <class Arg>
+        void make(const Arg& arg) {
+            Block* made = new Block{arg};
+            reset();
+            block_ = made;
+        }
+
+        void reset() noexcept {
+            if (block_ && block_->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block_;
+            block_ = nullptr;
+        }
+
+    private:
+        struct Block {
+            explicit Block(size_type members) : index(members) {}
+            explicit Block(const Index& other) : index(other) {}
+            std::atomic<std::size_t> owners{1};
+            Index index;
+        };
+        Block* block_ = nullptr;
+    };
+
+    SharedIndex index_;
 };
 
 }  // namespace vx

@@ -8,6 +8,13 @@
 
 namespace vx {
 
+// The blanks trim() takes from the ends of a text: space, tab, line feed,
+// carriage return, form feed and vertical tab.
+constexpr bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+// The text without its leading and trailing blanks, as a view into it.
+std::string_view trim_view(std::string_view s);
 std::string trim(std::string_view s);
 std::string to_upper(std::string_view s);
 std::string to_lower(std::string_view s);

@@ -43,6 +43,45 @@ TEST(QuesselCsv, CatalogRowsByHeader) {
     }
 }
 
+// A catalogue with a column per game: every row finds each of its fields by
+// its header, and an edit of one row leaves the others as they were read.
+TEST(QuesselCsv, WideCatalogRowsAreFoundByHeaderAndEditedAlone) {
+    constexpr int COLUMNS = 200;
+    std::string text = "Game Name";
+    for (int c = 0; c < COLUMNS; ++c) text += ",C" + std::to_string(c);
+    text += ",C7\n";  // C7 given twice
+    const auto field = [](int r, int c) { return std::to_string(r) + "-" + std::to_string(c); };
+    for (int r = 0; r < 3; ++r) {
+        text += "T" + std::to_string(r);
+        const int fields = r == 2 ? COLUMNS / 2 : COLUMNS + 1;  // the last row stops halfway
+        for (int c = 0; c < fields; ++c) text += "," + field(r, c);
+        text += "\n";
+    }
+    testing::TempDir dir;
+    testing::write_text(dir / "Top100_Games.csv", text);
+    vxgm::Catalog catalog = vxgm::load_catalog(dir / "Top100_Games.csv");
+    ASSERT_EQ(catalog.rows.size(), 3u);
+    for (int r = 0; r < 3; ++r) {
+        const json& row = catalog.rows[r];
+        ASSERT_EQ(row.size(), COLUMNS + 1u) << r;
+        EXPECT_EQ(row.begin().key(), "Game Name");
+        EXPECT_EQ(row.at("Game Name"), "T" + std::to_string(r));
+        for (int c = 0; c < COLUMNS; ++c) {
+            const int from = c == 7 ? COLUMNS : c;  // the field that stands under the header
+            const std::string want = r == 2 && from >= COLUMNS / 2 ? "" : field(r, from);
+            EXPECT_EQ(row.at("C" + std::to_string(c)), want) << r << " C" << c;
+        }
+    }
+    catalog.rows[0]["Added"] = "x";
+    catalog.rows[1].erase("C3");
+    EXPECT_EQ(catalog.rows[0].at("Added"), "x");
+    EXPECT_FALSE(catalog.rows[1].contains("Added"));
+    EXPECT_FALSE(catalog.rows[2].contains("Added"));
+    EXPECT_EQ(catalog.rows[0].at("C3"), field(0, 3));
+    EXPECT_EQ(catalog.rows[1].at("C4"), field(1, 4));
+    EXPECT_EQ(catalog.rows[2].at("C3"), field(2, 3));
+}
+
 TEST(QuesselTexts, RomKeysTitlesAndStoredColours) {
     EXPECT_EQ(vxgm::_rom_key_from_title("Pac-Man"), "pacman");
     EXPECT_EQ(vxgm::_rom_key_from_title("Street Fighter II"), "streetfighterii");
