@@ -110,10 +110,8 @@ void DeckTab::build_game_db_panel(int column) {
     game_search->installEventFilter(new KeyReleaseFilter(game_search, [this] { _refresh_game_list(true); }));
     lib_layout->addWidget(game_search);
 
-    // The catalogue rows this list shows are the model's, built before it:
-    // the window builds them when it reads the database, and they follow
-    // each change of it from then on.
-    if (state_.games.rows.empty()) host_._upsert_catalog_row();
+    // The catalogue rows this list shows are the model's, built before it.
+    host_._upsert_catalog_row();
     game_list = new GameListView(GameListModel::of(state_, host_.events()), GameListFilter::Shows::titles, library);
     game_list->setObjectName("game_list");
     game_list->setFont(make_font(UI_FAMILY, 9));

@@ -20,16 +20,13 @@ void NullTabHost::select_game(const std::string& rom, const std::string& source)
 void announce_model_changes(AppState& state, AppEvents& events) {
     state.games.changed = [&state, &events](const std::vector<std::string>& keys) {
         // A write of a few records brings their rows up to date where they
-        // are; the lists are told only when a row's text changed. A load, a
-        // new or removed game, or many records at once rebuild every row.
-        bool rebuilt = true;
+        // are; a load, a new or removed game, or many records at once
+        // rebuild every row.
         guarded("catalogue rows after a database change", [&] {
-            const auto updated = keys.size() <= 16 ? _update_catalog_rows(state, keys) : std::nullopt;
-            if (updated) rebuilt = *updated;
-            else _upsert_catalog_row(state);
+            if (keys.size() > 16 || !_update_catalog_rows(state, keys)) _upsert_catalog_row(state);
         });
         // The game lists show the new rows before anyone hears of the change.
-        if (rebuilt) Q_EMIT events.game_list_changed();
+        Q_EMIT events.game_list_changed();
         Q_EMIT events.game_db_changed(keys);
     };
     state.settings.changed = [&events](const std::vector<std::string>& keys) { Q_EMIT events.settings_changed(keys); };

@@ -113,8 +113,8 @@ void _upsert_catalog_row(AppState& state) {
                                                _external_game_files_cfg(state.settings.values)));
 }
 
-std::optional<bool> _update_catalog_rows(AppState& state, const std::vector<std::string>& keys) {
-    if (keys.empty()) return std::nullopt;
+bool _update_catalog_rows(AppState& state, const std::vector<std::string>& keys) {
+    if (keys.empty()) return false;
     const json& db = state.games.db();
     const ExternalGameFilesCfg cfg = _external_game_files_cfg(state.settings.values);
     const bool with_external = cfg.enabled && cfg.include_in_library;
@@ -123,25 +123,20 @@ std::optional<bool> _update_catalog_rows(AppState& state, const std::vector<std:
     const std::vector<CatalogRow>& rows = state.games.rows.rows();
     for (const std::string& key : keys) {
         const std::string rom = lower_trim(key);
-        if (rom.empty()) return std::nullopt;
+        if (rom.empty()) return false;
         // The rows are in the order of their ROM keys.
         const auto row = std::lower_bound(rows.begin(), rows.end(), rom,
                                           [](const CatalogRow& r, const std::string& k) { return r.cells[0] < k; });
-        if (row == rows.end() || row->cells[0] != rom) return std::nullopt;  // a new game
+        if (row == rows.end() || row->cells[0] != rom) return false;  // a new game
         // The first database key giving the game, as a whole rebuild finds it.
         const json* found = nullptr;
         for (auto it = db.begin(); it != db.end() && !found; ++it)
             if (gives_rom(it.key(), rom)) found = &it.value();
-        if (!found) return std::nullopt;  // a game removed, or left to the external files
+        if (!found) return false;  // a game removed, or left to the external files
         fresh.emplace_back(static_cast<std::size_t>(row - rows.begin()), catalog_row(rom, found, titles, with_external));
     }
-    bool changed = false;
-    for (auto& [at, row] : fresh)
-        if (rows[at].cells != row.cells) {
-            state.games.rows.replace(at, std::move(row));
-            changed = true;
-        }
-    return changed;
+    for (auto& [at, row] : fresh) state.games.rows.replace(at, std::move(row));
+    return true;
 }
 
 std::vector<std::string> filtered_titles(const GameList& rows, const std::string& search) {

@@ -37,9 +37,10 @@ std::vector<CatalogRow> _load_game_catalog(const json& game_db, const json& exte
 // Rebuilds the shared catalogue of every game list from the model.
 void _upsert_catalog_row(AppState& state);
 // After a write of the records `keys`: their rows brought up to date in
-// place. Whether any row's text changed; nothing when the write added or
-// removed a game (or gave no keys), which only a whole rebuild shows.
-std::optional<bool> _update_catalog_rows(AppState& state, const std::vector<std::string>& keys);
+// place, as a whole rebuild would make them. False (and nothing changed) when
+// the write added or removed a game or gave no keys, which only a whole
+// rebuild shows.
+bool _update_catalog_rows(AppState& state, const std::vector<std::string>& keys);
 
 // The non-empty titles of the rows containing `search` (trimmed, any case),
 // sorted without regard to case; duplicates kept.

@@ -299,29 +299,23 @@ private:
         return true;
     }
 
-    bool object(int level) {
+    // The members of an object or an array at p_, from its opening bracket to
+    // `close`, each read by `member`, with the separators of the file form
+    // followed.
+    template <class Member>
+    bool members_of(int level, char close, Member&& member) {
         ++p_;
         if (++depth > MAX_DEPTH) return false;
         const std::string_view first = ws();
-        if (p_ < end_ && *p_ == '}') {
+        if (p_ < end_ && *p_ == close) {
             expect_none(first);
             ++p_;
             --depth;
-            values.emplace_back(json::value_t::object);
             return true;
         }
         expect_break(first, level + 1);
-        const std::size_t values_from = values.size(), keys_from = keys.size();
         for (;;) {
-            if (p_ >= end_ || *p_ != '"') return false;
-            keys.emplace_back();
-            if (!string(keys.back())) return false;
-            expect_none(ws());
-            if (p_ >= end_ || *p_ != ':') return false;
-            ++p_;
-            const std::string_view gap = ws();
-            if (gap.size() != 1 || gap[0] != ' ') form = false;
-            if (!value(level + 1)) return false;
+            if (!member()) return false;
             const std::string_view after = ws();
             if (p_ >= end_) return false;
             if (*p_ == ',') {
@@ -330,11 +324,28 @@ private:
                 expect_break(ws(), level + 1);
                 continue;
             }
-            if (*p_ != '}') return false;
+            if (*p_ != close) return false;
             expect_break(after, level);
             ++p_;
-            break;
+            --depth;
+            return true;
         }
+    }
+
+    bool object(int level) {
+        const std::size_t values_from = values.size(), keys_from = keys.size();
+        const bool read = members_of(level, '}', [&] {
+            if (p_ >= end_ || *p_ != '"') return false;
+            keys.emplace_back();
+            if (!string(keys.back())) return false;
+            expect_none(ws());
+            if (p_ >= end_ || *p_ != ':') return false;
+            ++p_;
+            const std::string_view gap = ws();
+            if (gap.size() != 1 || gap[0] != ' ') form = false;
+            return value(level + 1);
+        });
+        if (!read) return false;
         const std::size_t count = values.size() - values_from;
         json made(json::value_t::object);
         auto& members = made.get_ref<json::object_t&>();
@@ -346,45 +357,18 @@ private:
         keys.resize(keys_from);
         values.resize(values_from);
         values.push_back(std::move(made));
-        --depth;
         return true;
     }
 
     bool array(int level) {
-        ++p_;
-        if (++depth > MAX_DEPTH) return false;
-        const std::string_view first = ws();
-        if (p_ < end_ && *p_ == ']') {
-            expect_none(first);
-            ++p_;
-            --depth;
-            values.emplace_back(json::value_t::array);
-            return true;
-        }
-        expect_break(first, level + 1);
         const std::size_t values_from = values.size();
-        for (;;) {
-            if (!value(level + 1)) return false;
-            const std::string_view after = ws();
-            if (p_ >= end_) return false;
-            if (*p_ == ',') {
-                expect_none(after);
-                ++p_;
-                expect_break(ws(), level + 1);
-                continue;
-            }
-            if (*p_ != ']') return false;
-            expect_break(after, level);
-            ++p_;
-            break;
-        }
+        if (!members_of(level, ']', [&] { return value(level + 1); })) return false;
         json made(json::value_t::array);
         auto& items = made.get_ref<json::array_t&>();
         items.reserve(values.size() - values_from);
         for (std::size_t i = values_from; i < values.size(); ++i) items.push_back(std::move(values[i]));
         values.resize(values_from);
         values.push_back(std::move(made));
-        --depth;
         return true;
     }
 };

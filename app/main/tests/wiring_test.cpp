@@ -32,6 +32,7 @@
 #include "vx/text.hpp"
 #include "fake_listener.hpp"
 #include "game_db_save.hpp"
+#include "game_library.hpp"
 #include "live_lumora.hpp"
 #include "reference_libraries.hpp"
 #include "vx/json_io.hpp"
@@ -249,10 +250,10 @@ TEST_F(Wiring, ADatabaseWriteAndASettingsSaveKeepEachListsOwnHighlight) {
     EXPECT_EQ(handled, 0);
 }
 
-// A write of a few games brings their rows up to date where they are: the
-// lists hear of it only when a row's text changed, and a game added or
-// removed rebuilds every row.
-TEST_F(Wiring, AWriteOfAGameUpdatesItsRowInPlaceAndTellsTheListsOnlyOfAChange) {
+// A write of a few games brings their rows up to date where they are, as a
+// whole rebuild would make them; a game added or removed rebuilds every row.
+// The lists hear of each write.
+TEST_F(Wiring, AWriteOfAGameUpdatesItsRowInPlaceAndAGameRemovedRebuildsTheRows) {
     start_with_two_games();
     GameListView* gm_list = gui_->gm().gm_listbox();
     ASSERT_TRUE(gm_list);
@@ -263,24 +264,24 @@ TEST_F(Wiring, AWriteOfAGameUpdatesItsRowInPlaceAndTellsTheListsOnlyOfAChange) {
                      [&](const std::vector<std::string>& keys) { written.push_back(keys); });
     GameCatalogue& games = gui_->state().games;
 
+    // Under its mixed-case key, as a whole rebuild finds it.
     games.edit("SF2")["metadata"]["title"] = "Super Street Fighter II";
+    games.edit("SF2")["vendor"] = "Capcom";
     ASSERT_TRUE(_save_game_db(*gui_));
-    EXPECT_EQ(lists_told, 1);
     EXPECT_EQ(lines_of(gm_list).count("Super Street Fighter II"), 1);
     EXPECT_EQ(lines_of(gm_list).count("Street Fighter II"), 0);
-    EXPECT_EQ(games.rows.title_for_rom("sf2"), "Super Street Fighter II");
-
-    games.edit("mk")["controls"] = json{{"P1_A", "255,0,0"}};
-    ASSERT_TRUE(_save_game_db(*gui_));
-    EXPECT_EQ(lists_told, 1);
-    EXPECT_EQ(lines_of(gm_list).count("Mortal Kombat"), 1);
+    const std::vector<CatalogRow> in_place = games.rows.rows();
+    _upsert_catalog_row(gui_->state());
+    ASSERT_EQ(in_place.size(), games.rows.rows().size());
+    for (std::size_t i = 0; i < in_place.size(); ++i) EXPECT_EQ(in_place[i].cells, games.rows.rows()[i].cells);
+    EXPECT_EQ(games.rows.find_by_rom("sf2")->get("Developer"), "Capcom");
 
     games.erase("mk");
     ASSERT_TRUE(_save_game_db(*gui_));
-    EXPECT_EQ(lists_told, 2);
     EXPECT_EQ(lines_of(gm_list).count("Mortal Kombat"), 0);
     EXPECT_EQ(games.rows.rows().size(), 1u);
-    EXPECT_EQ(written, (std::vector<std::vector<std::string>>{{"SF2"}, {"mk"}, {"mk"}}));
+    EXPECT_EQ(lists_told, 2);
+    EXPECT_EQ(written, (std::vector<std::vector<std::string>>{{"SF2"}, {"mk"}}));
 }
 
 TEST_F(Wiring, AGameHiddenByASearchIsSelectedOnceTheSearchIsEmptied) {
