@@ -34,7 +34,9 @@ void expect_same(const json& a, const json& b, const std::string& at = "$") {
         for (std::size_t k = 0; k < a.size(); ++k) expect_same(a[k], b[k], at + "[" + std::to_string(k) + "]");
     } else {
         EXPECT_EQ(a.dump(), b.dump()) << at;
-        if (a.is_number_float()) EXPECT_EQ(std::signbit(a.get<double>()), std::signbit(b.get<double>())) << at;
+        if (a.is_number_float()) {
+            EXPECT_EQ(std::signbit(a.get<double>()), std::signbit(b.get<double>())) << at;
+        }
     }
 }
 
@@ -146,7 +148,9 @@ TEST(JsonQuickRead, AMemberAlreadyInTheFileFormHandsBackItsText) {
         EXPECT_EQ(!file.member_forms[i].empty(), cases[i].file_form);
         std::string written;
         append_file_form(written, it.value(), 4, 1);
-        if (cases[i].file_form) EXPECT_EQ(file.member_forms[i], written);
+        if (cases[i].file_form) {
+            EXPECT_EQ(file.member_forms[i], written);
+        }
     }
     // A file that does not read gives the library's error and no texts; one
     // that holds no object gives its value and no texts.
