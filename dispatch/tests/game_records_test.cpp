@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 
 #include "../src/nested_skip.hpp"
 #include "cuevane/game_records.hpp"
+#include "vx_testing.hpp"
 
 using namespace vx;
 using namespace vx::cuevane;
@@ -153,4 +155,94 @@ TEST(GameRecordScan, TopLevelRulesAndBrokenFiles) {
         }
     }
     EXPECT_FALSE(read_game_records("/nonexistent/db.json", want).readable);
+}
+
+namespace {
+
+void expect_same_records(const GameRecords& got, const GameRecords& want, const std::string& text) {
+    EXPECT_EQ(got.readable, want.readable) << text;
+    EXPECT_EQ(got.found, want.found) << text;
+}
+
+}  // namespace
+
+// Read in parts, each from a line that looks like a key of the outermost
+// object, a text gives what one reading from its start gives: also where such
+// a line lies deeper, a key repeats in a later part, or the text is broken.
+TEST(GameRecordParts, AgreeWithOneReadingFromTheStart) {
+    const std::vector<std::string> fixed = {
+        "{\n    \"a\": {\n    \"want\": 1\n    },\n    \"want\": 2\n}",
+        "{\n    \"want\": {\n    \"b\": [\n    \"c\"]\n    },\n    \"d\": 0\n}",
+        "{\n    \"want\": \"x\n    \\\"\", \"e\": 1\n}",  // a raw line break in a string
+        "{\n    \"want\": 1,\n    \"want\": 2,\n    \"z\": 3,\n    \"want\": 4\n}",
+        "{\n    \"want\": 1,\n    \"z\": 3\n}\n    \"y\": 1",
+        "{\n    \"want\": 1,\n    \"z\": {\n}",
+        "{\n\t\"want\": [1],\n\t\"z\": {\"q\": \"}\"},\n\t\"want\": [2]\n}",
+    };
+    std::vector<std::string> texts = fixed;
+    std::mt19937 rng(5);
+    for (int round = 0; round < 150; ++round) {
+        json db = json::object();
+        for (int i = static_cast<int>(rng() % 10); i >= 0; --i) db["rom" + std::to_string(i)] = random_value(rng, 1);
+        std::string text = db.dump(static_cast<int>(rng() % 2) * 2 + 2);
+        if (rng() % 3 == 0 && text.size() > 2) {
+            // The first key again, later on.
+            text.insert(text.size() - 2, ",\n" + std::string(text.find('"') - 2, ' ') + "\"rom0\": 7");
+        }
+        if (rng() % 3 == 0) {
+            static const char marks[] = {'"', '\n', '{', '}', ',', ' ', '\\'};
+            const size_t at = rng() % text.size();
+            if (rng() % 2) text.erase(at, 1);
+            else text.insert(at, 1, marks[rng() % sizeof marks]);
+        }
+        texts.push_back(text);
+    }
+    const std::vector<std::string> keys = {"want", "rom0", "rom3", "rom7", "absent"};
+    for (const std::string& text : texts) {
+        const GameRecords once = scan_game_records(text, keys, 5);
+        for (unsigned parts = 2; parts <= 6; ++parts) {
+            expect_same_records(detail::scan_game_records_in_parts(text, keys, parts), once, text);
+            expect_same_records(detail::scan_game_records_in_parts(text, keys, parts, 3), once, text);
+        }
+    }
+    // The fixed texts, as one reading gives them.
+    const GameRecords nested = detail::scan_game_records_in_parts(fixed[0], {"want"}, 4);
+    ASSERT_TRUE(nested.readable);
+    EXPECT_EQ(*nested.get("want"), json(2));
+    const GameRecords repeated = detail::scan_game_records_in_parts(fixed[3], {"want"}, 4);
+    ASSERT_TRUE(repeated.readable);
+    EXPECT_EQ(*repeated.get("want"), json(4));
+    EXPECT_FALSE(detail::scan_game_records_in_parts(fixed[4], {"want"}, 4).readable);
+    EXPECT_FALSE(detail::scan_game_records_in_parts(fixed[5], {"want"}, 4).readable);
+}
+
+// A database large enough to be read in parts, mapped, and read in chunks
+// while another program holds it open for writing.
+TEST(GameRecordParts, LargeFileGivesTheRecordsOfOneReading) {
+    std::string text = "\xEF\xBB\xBF{\n";
+    for (int i = 0; i < 75000; ++i) {
+        text += "    \"game" + std::to_string(i) + "\": {\n        \"profile\": {\"title\": \"Game " +
+                std::to_string(i) + " \\\"}{\\\"\", \"events\": [1, 2, {\"x\": \"]\"}]},\n" +
+                "        \"controls\": {}\n    },\n";
+    }
+    text += "    \"game7\": \"again\"\n}\n";
+    ASSERT_GT(text.size(), 9u << 20);
+    const std::vector<std::string> keys = {"game0", "game7", "game40000", "game74999", "absent"};
+    const GameRecords once = scan_game_records(text, keys);
+    ASSERT_TRUE(once.readable);
+    ASSERT_EQ(once.found.size(), 4u);
+    EXPECT_EQ(*once.get("game7"), json("again"));
+
+    vx::testing::TempDir dir;
+    const fs::path db = dir / "VX_GameData_V3.json";
+    vx::testing::write_text(db, text);
+    expect_same_records(read_game_records(db, keys), once, "mapped");
+    {
+        std::ofstream writer(db, std::ios::app);  // the mapping's lease is refused while it is open
+        ASSERT_TRUE(writer.is_open());
+        expect_same_records(read_game_records(db, keys), once, "read while open for writing");
+    }
+    // Cut short, the file breaks.
+    vx::testing::write_text(db, text.substr(0, text.size() / 2));
+    EXPECT_FALSE(read_game_records(db, keys).readable);
 }

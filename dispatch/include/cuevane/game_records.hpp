@@ -33,4 +33,11 @@ GameRecords read_game_records(const fs::path& path, const std::vector<std::strin
 // size of the pieces the text is read in (0: as for a file).
 GameRecords scan_game_records(std::string_view text, const std::vector<std::string>& keys, std::size_t chunk = 0);
 
+namespace detail {
+// The same, read as a large file is: by up to `parts` threads at once, each
+// from a line that holds a key of the outermost object.
+GameRecords scan_game_records_in_parts(std::string_view text, const std::vector<std::string>& keys, unsigned parts,
+                                       std::size_t chunk = 0);
+}  // namespace detail
+
 }  // namespace vx::cuevane
