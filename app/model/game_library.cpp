@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <set>
 
 #include "AppState.hpp"
@@ -68,7 +67,7 @@ std::string _resolve_db_key(const json& game_db, const std::string& rom_key) {
     if (game_db.contains(key)) return key;
     const std::string lower = to_lower(key);
     for (auto it = game_db.begin(); it != game_db.end(); ++it)
-        if (lower_trim(it.key()) == lower) return it.key();
+        if (gives_rom(it.key(), lower)) return it.key();
     return {};
 }
 
@@ -119,22 +118,36 @@ bool _update_catalog_rows(AppState& state, const std::vector<std::string>& keys)
     const ExternalGameFilesCfg cfg = _external_game_files_cfg(state.settings.values);
     const bool with_external = cfg.enabled && cfg.include_in_library;
     const json& titles = object_member(state.deck.external_game_files, "titles");
-    std::vector<std::pair<std::size_t, CatalogRow>> fresh;
     const std::vector<CatalogRow>& rows = state.games.rows.rows();
+    struct Wanted {
+        std::string rom;
+        std::size_t at = 0;
+        const json* found = nullptr;
+    };
+    std::vector<Wanted> wanted;
     for (const std::string& key : keys) {
-        const std::string rom = lower_trim(key);
+        std::string rom = lower_trim(key);
         if (rom.empty()) return false;
         // The rows are in the order of their ROM keys.
         const auto row = std::lower_bound(rows.begin(), rows.end(), rom,
                                           [](const CatalogRow& r, const std::string& k) { return r.cells[0] < k; });
         if (row == rows.end() || row->cells[0] != rom) return false;  // a new game
-        // The first database key giving the game, as a whole rebuild finds it.
-        const json* found = nullptr;
-        for (auto it = db.begin(); it != db.end() && !found; ++it)
-            if (gives_rom(it.key(), rom)) found = &it.value();
-        if (!found) return false;  // a game removed, or left to the external files
-        fresh.emplace_back(static_cast<std::size_t>(row - rows.begin()), catalog_row(rom, found, titles, with_external));
+        wanted.push_back({std::move(rom), static_cast<std::size_t>(row - rows.begin())});
     }
+    // The first database key giving each game, as a whole rebuild finds it,
+    // in one walk of the database.
+    std::size_t missing = wanted.size();
+    for (auto it = db.begin(); it != db.end() && missing > 0; ++it) {
+        for (Wanted& w : wanted) {
+            if (!w.found && gives_rom(it.key(), w.rom)) {
+                w.found = &it.value();
+                --missing;
+            }
+        }
+    }
+    if (missing > 0) return false;  // a game removed, or left to the external files
+    std::vector<std::pair<std::size_t, CatalogRow>> fresh;
+    for (const Wanted& w : wanted) fresh.emplace_back(w.at, catalog_row(w.rom, w.found, titles, with_external));
     for (auto& [at, row] : fresh) state.games.rows.replace(at, std::move(row));
     return true;
 }
