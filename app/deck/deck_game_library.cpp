@@ -110,8 +110,8 @@ void DeckTab::build_game_db_panel(int column) {
     game_search->installEventFilter(new KeyReleaseFilter(game_search, [this] { _refresh_game_list(true); }));
     lib_layout->addWidget(game_search);
 
-    // The catalogue rows this list shows are the model's, built before it.
-    host_._upsert_catalog_row();
+    // The catalogue rows this list shows are the model's: built when the
+    // database was read, after the external game files.
     game_list = new GameListView(GameListModel::of(state_, host_.events()), GameListFilter::Shows::titles, library);
     game_list->setObjectName("game_list");
     game_list->setFont(make_font(UI_FAMILY, 9));

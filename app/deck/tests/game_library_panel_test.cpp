@@ -62,6 +62,11 @@ protected:
         AppState& s = host_->model();
         s.paths.game_db_path = root_ / "data" / "games" / "VX_GameData_V3.json";
         s.deck.led_state = led::initial_led_state({});
+        // As the window reads them: the external game files, then the database.
+        s.settings.values = {{"external_game_files_enabled", true}, {"external_game_files_include_in_library", true}};
+        s.deck.external_game_files = {{"colors", {{"dkong", {{"P1_BUTTON1", "#FF0000"}}}}},
+                                      {"titles", {{"dkong", "Donkey Kong"}}},
+                                      {"status", ""}};
         s.games.replace(json::parse(R"({
             "SF2": {"catalog_override": {"title": "Street Fighter II"}, "vendor": "Capcom",
                     "profile": {"controller_mode": "FIGHT_STICK", "fx_on_start": "RAINBOW"},
@@ -72,10 +77,6 @@ protected:
                        "profile": {"controller_mode": "ARCADE_PANEL", "default_fx": "FADE"}},
             "recplat": {"catalog_base": {"title": "Rec Only", "rec_platform": "MAME"}}
         })"));
-        s.settings.values = {{"external_game_files_enabled", true}, {"external_game_files_include_in_library", true}};
-        s.deck.external_game_files = {{"colors", {{"dkong", {{"P1_BUTTON1", "#FF0000"}}}}},
-                                      {"titles", {{"dkong", "Donkey Kong"}}},
-                                      {"status", ""}};
         QObject::connect(&host_->events(), &AppEvents::game_selected, &host_->events(),
                          [this](const std::string& rom, const std::string& source) { selected_.push_back(rom + "@" + source); });
     }
