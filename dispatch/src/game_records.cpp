@@ -303,7 +303,8 @@ std::vector<size_t> later_part_starts(const ReadAt& read_at, size_t size, unsign
     if (line == std::string::npos) return starts;
     const size_t key = window.find_first_not_of(" \t", line + 1);
     if (key == std::string::npos || key == line + 1 || window[key] != '"') return starts;
-    const std::string mark = "\n" + window.substr(line + 1, key - line);  // break, indentation, quote
+    // The break, the indentation and the quote.
+    const std::string mark = window.substr(line, key - line + 1);
     for (unsigned i = 1; i < parts; ++i) {
         const size_t near = size / parts * i;
         window.resize(WINDOW);
