@@ -103,7 +103,7 @@ private:
     }
 
     Fill fill_;
-    size_t chunk_;
+    size_t chunk_ = 0;
     std::unique_ptr<char[]> buf_;  // not cleared: only what was read is looked at
     const char* data_ = nullptr;   // buf_, or the whole text
     size_t base_ = 0;              // where data_[0] lies in the whole text
