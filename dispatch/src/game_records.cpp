@@ -379,10 +379,11 @@ SourceAt whole(std::string_view text) {
 
 #ifdef __linux__
 // The file scanned where it lies, under a read lease: a program that opens it
-// for writing or truncates it waits until the lease is given back, so no page
-// of the mapping can vanish under the scan. No answer when the lease or the
-// mapping cannot be had (the file is open for writing elsewhere, belongs to
-// another user, or lies on a file system without leases).
+// for writing or truncates it waits until the lease is given back (or, if it
+// would not wait, is told to try again), so no page of the mapping can vanish
+// under the scan. No answer when the lease or the mapping cannot be had (the
+// file is open for writing elsewhere, belongs to another user, or lies on a
+// file system without leases).
 std::optional<GameRecords> read_mapped(int fd, const std::vector<std::string>& keys) {
     // A lease being broken is told by SIGIO, which would end the process.
     struct sigaction ignore {}, before {};
