@@ -146,9 +146,7 @@ bool _update_catalog_rows(AppState& state, const std::vector<std::string>& keys)
         }
     }
     if (missing > 0) return false;  // a game removed, or left to the external files
-    std::vector<std::pair<std::size_t, CatalogRow>> fresh;
-    for (const Wanted& w : wanted) fresh.emplace_back(w.at, catalog_row(w.rom, w.found, titles, with_external));
-    for (auto& [at, row] : fresh) state.games.rows.replace(at, std::move(row));
+    for (const Wanted& w : wanted) state.games.rows.replace(w.at, catalog_row(w.rom, w.found, titles, with_external));
     return true;
 }
 
