@@ -30,12 +30,14 @@ GameRecords read_game_records(const fs::path& path, const std::vector<std::strin
 // brackets and strings alone, so a fault inside a record nobody asked for
 // goes unnoticed, while a broken structure, a broken wanted record or
 // trailing text makes the whole file count as unreadable. `chunk` is the
-// size of the pieces the text is read in (0: as for a file).
+// size of the pieces the text is read in (0: 256 KiB, as a file that cannot
+// be mapped is read).
 GameRecords scan_game_records(std::string_view text, const std::vector<std::string>& keys, std::size_t chunk = 0);
 
 namespace detail {
 // The same, read as a large file is: by up to `parts` threads at once, each
-// from a line that holds a key of the outermost object.
+// from a line that holds a key of the outermost object; `chunk` 0 reads the
+// text where it lies, as a mapped file is read.
 GameRecords scan_game_records_in_parts(std::string_view text, const std::vector<std::string>& keys, unsigned parts,
                                        std::size_t chunk = 0);
 }  // namespace detail
