@@ -59,6 +59,31 @@ TEST_F(Libraries, KeymapScanOrderNamesAndProfileForm) {
     EXPECT_EQ(km.size(), 3u);
 }
 
+// The lists are read again on every change; a file left out is named, with
+// the reason, once per run.
+TEST_F(Libraries, AnUnreadableMapOrProfileIsNamedOncePerRun) {
+    fs::create_directories(paths().keymap_dir);
+    const fs::path map = paths().keymap_dir / "torn.json";
+    const fs::path profile = paths().default_profile_path.parent_path() / "notes.json";
+    write_text(map, "{\"name\": \"Torn\", \"controls\": {");
+    write_text(profile, "not json at all");
+    auto lib = make();
+    ::testing::internal::CaptureStdout();
+    lib->load_at_startup();
+    lib->_refresh_keymap_library();
+    lib->_sync_workstation_library();
+    lib->_refresh_keymap_library();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    for (const fs::path& file : {map, profile}) {
+        const std::string line = "DEBUG: Button map not listed: " + file.string() + ": ";
+        const auto at = out.find(line);
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_EQ(out.find(line, at + 1), std::string::npos) << out;
+        const std::string said = out.substr(at, out.find('\n', at) - at);
+        EXPECT_NE(said.find("parse_error"), std::string::npos) << said;
+    }
+}
+
 TEST_F(Libraries, SyncIndexesEveryKindAndWritesOnlyOnChange) {
     write_text(paths().workstation_buttonmap_dir / "neo.json", R"({"name": "Neo", "controls": {"P1_A": "1,2,3"}})");
     write_text(paths().default_profile_path.parent_path() / "default.json",
