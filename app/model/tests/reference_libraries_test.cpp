@@ -2,6 +2,7 @@
 
 #include "FXLibrary.hpp"
 #include "reference_libraries.hpp"
+#include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
 
 namespace vx::app {
@@ -14,6 +15,9 @@ using testing::write_text;
 class Libraries : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The FX library runs the data-folder migration on construction: it
+        // must find this test's root, never a data folder beside the program.
+        override_app_root_for_tests(dir_.path());
         const fs::path data = dir_.path() / "data";
         state_.paths.keymap_dir = data / "keymaps";
         state_.paths.workstation_buttonmap_dir = data / "workstation" / "button_maps";
