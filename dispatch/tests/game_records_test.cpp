@@ -10,6 +10,8 @@
 #include "../src/nested_skip.hpp"
 #include "cuevane/game_records.hpp"
 #include "cuevane/resolve.hpp"
+#include "json_texts.hpp"
+#include "vx/json_parts.hpp"
 #include "recording_listener.hpp"
 #include "vx_testing.hpp"
 
@@ -220,6 +222,38 @@ TEST(GameRecordParts, AgreeWithOneReadingFromTheStart) {
     EXPECT_EQ(*repeated.get("want"), json(4));
     EXPECT_FALSE(detail::scan_game_records_in_parts(fixed[4], {"want"}, 4).readable);
     EXPECT_FALSE(detail::scan_game_records_in_parts(fixed[5], {"want"}, 4).readable);
+}
+
+// The texts of the JSON readers' differential test, small ones and large
+// databases with traps for the split (keys at the split indentation inside
+// members, keys given again in later parts, CRLF ends), edited near where the
+// parts begin: read in parts, each gives what one reading from its start gives.
+TEST(GameRecordParts, TheDifferentialTextsAgreeWithOneReadingFromTheStart) {
+    vx::testing::JsonTexts texts(9);
+    const std::vector<std::string> keys = {"want", "k1", "game0", "game10", "game5000", "absent"};
+    for (int round = 0; round < 300; ++round) {
+        json db = json::object();
+        for (unsigned n = texts.pick(8); n > 0; --n) db["k" + std::to_string(texts.pick(4))] = texts.value(3);
+        std::string text = texts.layout(db);
+        if (round % 2) text = texts.mutate(text);
+        const GameRecords once = scan_game_records(text, keys, 7);
+        for (unsigned parts = 2; parts <= 4; ++parts)
+            expect_same_records(detail::scan_game_records_in_parts(text, keys, parts), once, text);
+    }
+    for (const bool crlf : {false, true}) {
+        const std::string text = texts.database(2 * vx::PART_BYTES + 1000, crlf);
+        for (int edit = 0; edit < 4; ++edit) {
+            const std::size_t at = text.size() / 2 + texts.pick(8000);
+            const std::string edited =
+                edit == 0 ? text : text.substr(0, at) + texts.mutate(text.substr(at, 200)) + text.substr(at + 200);
+            const GameRecords once = scan_game_records(edited, keys);
+            if (edit == 0) {
+                EXPECT_TRUE(once.readable);
+            }
+            expect_same_records(detail::scan_game_records_in_parts(edited, keys, vx::MAX_PARTS), once, "database");
+            expect_same_records(detail::scan_game_records_in_parts(edited, keys, 2, 4096), once, "database in chunks");
+        }
+    }
 }
 
 // A database large enough to be read in parts, mapped, and read in chunks
