@@ -24,6 +24,18 @@ const char EDIT_BYTES[] = {'"', '\\', '{', '}', '[', ']', ',', ':', '\n', '\r', 
 
 }  // namespace
 
+JsonLoad library_read(const std::string& text) {
+    JsonLoad r;
+    try {
+        r.value = json::parse(text);
+        r.ok = true;
+    } catch (const std::exception& e) {
+        r.value = nullptr;
+        r.error = e.what();
+    }
+    return r;
+}
+
 std::string JsonTexts::text() {
     std::string s;
     for (unsigned n = pick(12); n > 0; --n) s += TEXT_PIECES[pick(std::size(TEXT_PIECES))];

@@ -14,6 +14,9 @@
 
 namespace vx::testing {
 
+// What the library itself reads, or its error text.
+JsonLoad library_read(const std::string& text);
+
 class JsonTexts {
 public:
     explicit JsonTexts(unsigned seed) : rng_(seed) {}

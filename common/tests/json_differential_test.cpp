@@ -16,6 +16,7 @@
 
 using namespace vx;
 using vx::testing::JsonTexts;
+using vx::testing::library_read;
 using vx::testing::TempDir;
 using vx::testing::write_text;
 
@@ -37,18 +38,6 @@ bool same(const json& a, const json& b) {
     }
     if (a.is_number_float() && std::signbit(a.get<double>()) != std::signbit(b.get<double>())) return false;
     return a.dump() == b.dump();
-}
-
-JsonLoad library_read(const std::string& text) {
-    JsonLoad r;
-    try {
-        r.value = json::parse(text);
-        r.ok = true;
-    } catch (const std::exception& e) {
-        r.value = nullptr;
-        r.error = e.what();
-    }
-    return r;
 }
 
 void expect_as_library(const JsonLoad& mine, const JsonLoad& theirs, const std::string& text) {
