@@ -197,10 +197,16 @@ TEST(GameRecordParts, AgreeWithOneReadingFromTheStart) {
         }
         texts.push_back(text);
     }
+    // Every reading in parts starts a thread per part, which is slow under
+    // wine: the fixed texts go through every part count, each random text
+    // through one drawn for it.
     const std::vector<std::string> keys = {"want", "rom0", "rom3", "rom7", "absent"};
-    for (const std::string& text : texts) {
+    for (size_t t = 0; t < texts.size(); ++t) {
+        const std::string& text = texts[t];
         const GameRecords once = scan_game_records(text, keys, 5);
+        const unsigned drawn = 2 + static_cast<unsigned>(rng() % 5);
         for (unsigned parts = 2; parts <= 6; ++parts) {
+            if (t >= fixed.size() && parts != drawn) continue;
             expect_same_records(detail::scan_game_records_in_parts(text, keys, parts), once, text);
             expect_same_records(detail::scan_game_records_in_parts(text, keys, parts, 3), once, text);
         }
