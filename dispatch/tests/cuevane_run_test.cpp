@@ -10,6 +10,7 @@
 #endif
 
 #include "cuevane_fixture.hpp"
+#include "folder_names.hpp"
 #include "recording_listener.hpp"
 
 using namespace vx;
@@ -255,6 +256,44 @@ TEST_F(Dispatch, TraceLogFiles) {
               std::string::npos)
         << r.out;
     EXPECT_EQ(service.wait_for(3).size(), 3u);
+}
+
+// Installed in a folder of any name, a traced run logs into that folder's
+// data/logs, a given log path from the home folder or a variable lands where
+// it says, and no folder of another name appears beside the installation.
+TEST(DispatchFolders, LogsInAFolderOfAnyName) {
+    RecordingListener service;
+    const std::string port = std::to_string(service.port());
+    std::vector<std::string> forms = {"~/given/cue.log", "$VX_FOLDER_TEST/given/cue.log"};
+#ifdef _WIN32
+    forms.push_back("%VX_FOLDER_TEST%\\given\\cue.log");
+#endif
+    size_t runs = 0;
+    for (std::size_t i = 0; i < folder_names().size(); ++i) {
+        const std::string& name = folder_names()[i];
+        const CuevaneRoot root(name);
+        const EnvChanges env = {{HOME_VAR, path_to_utf8(root.root())}, {"VX_FOLDER_TEST", path_to_utf8(root.root())}};
+        RunResult r = root.run({"--trace-io", "--port", port}, env);
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        const fs::path log = root / "data" / "logs" / "cuevane-io.log";
+        const std::string text = read_text(log);
+        const std::string lead = "[Dispatch] Logging to: ";
+        const size_t at = text.find(lead);
+        ASSERT_NE(at, std::string::npos) << name << "\n" << r.out;
+        const std::string shown = text.substr(at + lead.size(), text.find('\n', at) - at - lead.size());
+        EXPECT_TRUE(fs::equivalent(path_from_utf8(shown), log)) << shown;
+
+        const std::string form = forms[i % forms.size()];
+        r = root.run({"--log-file", form, "--port", port}, env);
+        EXPECT_NE(read_text(root / "given" / "cue.log").find("[Dispatch] Sending IDLE state."), std::string::npos)
+            << name << " " << form << "\n" << r.out;
+        runs += 2;
+
+        std::vector<fs::path> beside;
+        for (const auto& e : fs::directory_iterator(root.holder())) beside.push_back(e.path().filename());
+        EXPECT_EQ(beside, std::vector<fs::path>{path_from_utf8(name)});
+    }
+    EXPECT_EQ(service.wait_for(runs).size(), runs);
 }
 
 TEST_F(Dispatch, BadInputStillServesTheEvent) {
