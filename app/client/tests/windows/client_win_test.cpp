@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "../launcher_fields.hpp"
 #include "folder_names.hpp"
 #include "lumora_launcher.hpp"
 #include "serial_comm_entry.hpp"
@@ -70,15 +71,6 @@ TEST(WindowsSerialPortText, ComNamesUpperCasedDevicePathsKept) {
                           Case{"auto", std::nullopt}, Case{"COMX", std::nullopt}})
         EXPECT_EQ(_normalize_serial_port(json(c.given)), c.want) << c.given;
 }
-
-struct Fields {
-    json settings = json::object();
-    json lumora_port;
-    std::optional<std::string> port;
-    std::string last_error, last_target;
-    bool checked = false;
-    LauncherContext ctx() { return LauncherContext{settings, nullptr, lumora_port, port, last_error, last_target, checked}; }
-};
 
 // In an installation folder of any name the launcher finds the real service,
 // installs the start-up entry with the folder's own name (as another reader
