@@ -30,7 +30,7 @@ std::string replace_all(std::string s, std::string_view from, std::string_view t
 std::tm local_tm(std::time_t t);
 // Local time as "%Y-%m-%d %H:%M:%S", the form of every trace line.
 std::string local_time_text();
-// Reads an environment variable, as UTF-8; nothing when unset.
+// Reads an environment variable; nothing when unset.
 bool env_is_set(const char* name);
 std::string env_or(const char* name, const std::string& fallback = {});
 
