@@ -25,7 +25,7 @@ const char* GAME_DB = R"({
     "sf2": {"vendor": "Capcom", "profile": {"events": {"GAME_START": {
         "animation": "pulse_red", "button_map": "P1: Fight", "restore_delay_ms": 0, "restore": " keymap "}}}},
     "slow": {"profile": {"events": {"GAME_START": {
-        "animation": "PULSE_RED", "button_map": "P1: Fight", "restore_delay_ms": 250, "restore": "KEYMAP"}}}},
+        "animation": "PULSE_RED", "button_map": "P1: Fight", "restore_delay_ms": 1000, "restore": "KEYMAP"}}}},
     "cap": {"vendor": "Capcom", "controls": {"P1_A": "255,0,0|0,0,255", "P2_B": "#00ff00", "P1_B": "bad",
                                              "REWIND": "[9, 9, 9]", "EXTRA_1": [1, 2, 3]}},
     "mk": {"metadata": {"manufacturer": "Midway"}, "controls": {}},
@@ -176,11 +176,13 @@ TEST_F(Dispatch, RestoreWaitsItsDelay) {
     const auto requests = service.wait_for(3);
     ASSERT_EQ(requests.size(), 3u) << last.out << last.err;
     EXPECT_EQ(requests[2].bytes, colour_map_wire(FIGHT));
-    // 250 ms; the listener's stamps may each lag under load, while a restore
-    // that does not wait follows within a few milliseconds.
+    // A second; the listener's stamps may each lag under load (by hundreds of
+    // milliseconds under wine with every core busy), while a restore that
+    // does not wait follows within a few milliseconds.
     const auto gap = requests[2].at - requests[1].at;
-    EXPECT_GE(gap, std::chrono::milliseconds(150));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_GE(gap, std::chrono::milliseconds(500));
+    // Milliseconds, not seconds: the whole run stays far below a wait of 1000 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(60));
 }
 
 TEST_F(Dispatch, UnreachableServiceAndPing) {
