@@ -119,7 +119,18 @@ CapturedRun run_captured(const std::vector<std::string>& argv, std::chrono::dura
     return r;
 }
 
-FinishedRun run_to_end(const std::vector<std::string>& argv) {
+void ChildStop::stop() {
+    std::scoped_lock lock(m_);
+    stopped_ = true;
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+}
+
+bool ChildStop::stopped() const {
+    std::scoped_lock lock(m_);
+    return stopped_;
+}
+
+FinishedRun run_to_end(const std::vector<std::string>& argv, ChildStop* stop) {
     FinishedRun r;
     if (argv.empty()) {
         r.error = "no program";
@@ -139,6 +150,20 @@ FinishedRun run_to_end(const std::vector<std::string>& argv) {
         return r;
     }
     r.started = true;
+    if (stop) {
+        std::scoped_lock lock(stop->m_);
+        if (stop->stopped_) ::kill(pid, SIGKILL);
+        stop->pid_ = pid;
+    }
+    // The end is awaited without reaping, so the stopper never signals a pid
+    // the system has given to another process meanwhile.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    if (stop) {
+        std::scoped_lock lock(stop->m_);
+        stop->pid_ = -1;
+    }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
@@ -291,7 +316,18 @@ CapturedRun run_captured(const std::vector<std::string>& argv, std::chrono::dura
     return r;
 }
 
-FinishedRun run_to_end(const std::vector<std::string>& argv) {
+void ChildStop::stop() {
+    std::scoped_lock lock(m_);
+    stopped_ = true;
+    if (process_) TerminateProcess(static_cast<HANDLE>(process_), 1);
+}
+
+bool ChildStop::stopped() const {
+    std::scoped_lock lock(m_);
+    return stopped_;
+}
+
+FinishedRun run_to_end(const std::vector<std::string>& argv, ChildStop* stop) {
     FinishedRun r;
     if (argv.empty()) return r;
     STARTUPINFOW si{};
@@ -306,7 +342,16 @@ FinishedRun run_to_end(const std::vector<std::string>& argv) {
         return r;
     }
     r.started = true;
+    if (stop) {
+        std::scoped_lock lock(stop->m_);
+        if (stop->stopped_) TerminateProcess(pi.hProcess, 1);
+        stop->process_ = pi.hProcess;
+    }
     WaitForSingleObject(pi.hProcess, INFINITE);
+    if (stop) {
+        std::scoped_lock lock(stop->m_);
+        stop->process_ = nullptr;
+    }
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     r.exit_code = static_cast<int>(code);

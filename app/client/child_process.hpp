@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,13 +27,35 @@ CapturedRun run_captured(const std::vector<std::string>& argv, std::chrono::dura
 
 struct FinishedRun {
     bool started = false;
-    int exit_code = -1;  // -1 when it ended by a signal
+    int exit_code = -1;  // -1 when it ended by a signal (or was stopped)
     std::string error;   // why it could not be started
 };
 
-// Runs `argv` (argv[0] an absolute path) to its end, however long it takes,
-// with its input, output and error output going nowhere.
-FinishedRun run_to_end(const std::vector<std::string>& argv);
+// Lets another thread end what run_to_end is waiting for, so an owner that
+// goes (the application at its exit) ends its children instead of waiting
+// for them. Thread-safe; once stopped, every later child is ended at its start.
+class ChildStop {
+public:
+    ChildStop() = default;
+    ChildStop(const ChildStop&) = delete;
+    ChildStop& operator=(const ChildStop&) = delete;
+    void stop();
+    bool stopped() const;
+
+private:
+    friend FinishedRun run_to_end(const std::vector<std::string>& argv, ChildStop* stop);
+    mutable std::mutex m_;
+    bool stopped_ = false;
+#ifdef _WIN32
+    void* process_ = nullptr;  // the running child's handle
+#else
+    int pid_ = -1;  // the running child, not yet reaped
+#endif
+};
+
+// Runs `argv` (argv[0] an absolute path) to its end, however long it takes
+// unless `stop` ends it, with its input, output and error output going nowhere.
+FinishedRun run_to_end(const std::vector<std::string>& argv, ChildStop* stop = nullptr);
 
 struct DetachedStart {
     bool ok = false;

@@ -7,6 +7,7 @@
 
 #include "child_process.hpp"
 #include "client_files.hpp"
+#include "vx/switch_value.hpp"
 #include "vx/tcp_request.hpp"
 #include "vx/text.hpp"
 #include "vx/user_path.hpp"
@@ -279,8 +280,7 @@ bool LumoraLauncher::_offer_start_lumora_if_offline(const LauncherContext& ctx, 
     }
     const json empty = json::object();
     const json& s = ctx.settings.is_object() ? ctx.settings : empty;
-    const json flag = s.value("auto_launch_lumora", json(true));
-    if (flag.is_boolean() && !flag.get<bool>()) return false;
+    if (!switch_value(s.value("auto_launch_lumora", json(true)), true)) return false;
 
     if (_is_lumora_listener_online(ctx)) {
         reconnect_and_send_port(ctx);

@@ -18,6 +18,7 @@
 #include "Dialogs.hpp"
 #include "ModernButton.hpp"
 #include "config_widgets.hpp"
+#include "file_keeping.hpp"
 #include "guarded.hpp"
 
 namespace vx::app {
@@ -163,10 +164,25 @@ void ControllerConfigTab::_install_vexbridge_attract() {
 void ControllerConfigTab::_restore_attract_cfg() {
     if (!installer_) return;
     const std::string stored = setting_text(state_.settings.values, KEY_ATTRACT_CFG_BACKUP_PATH);
-    const BackupChooser choose = [this] {
-        return host_.dialogs().open_file("Select attract.cfg backup to restore", {{"CFG", "*.cfg*"}, {"All files", "*.*"}});
+    const BackupChooser choose = [this](const fs::path& start_dir) {
+        return host_.dialogs().open_file(DIALOG_PICK_BACKUP, {{"CFG", "*.cfg*"}, {"All files", "*.*"}},
+                                         path_to_utf8(start_dir));
     };
-    show_outcome(installer_->_restore_attract_cfg(frontend_paths(), stored, choose));
+    // A backup whose name does not say what it copies: the operator names the file.
+    const RestoreTargetChooser choose_target = [this](const fs::path& backup, const std::vector<fs::path>& files) {
+        std::optional<fs::path> none;
+        if (files.size() != 2) return none;
+        const std::string question = "Which file is " + path_to_utf8(backup) + " a copy of?\n\nYes: restore " +
+                                     path_to_utf8(files[0]) + "\nNo: restore " + path_to_utf8(files[1]) +
+                                     "\nCancel: restore nothing";
+        switch (host_.dialogs().ask_yes_no_cancel(TITLE_RESTORE, question)) {
+            case Dialogs::Answer::yes: return std::optional<fs::path>(files[0]);
+            case Dialogs::Answer::no: return std::optional<fs::path>(files[1]);
+            case Dialogs::Answer::cancel: break;
+        }
+        return none;
+    };
+    show_outcome(installer_->_restore_attract_cfg(frontend_paths(), stored, choose, choose_target));
 }
 
 }  // namespace vx::app

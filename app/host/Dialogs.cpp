@@ -58,8 +58,9 @@ std::optional<std::string> QtDialogs::ask_text(const std::string& title, const s
     if (!ok) return std::nullopt;
     return text.toStdString();
 }
-std::optional<std::string> QtDialogs::open_file(const std::string& title, const std::vector<FileFilter>& filters) {
-    const QString path = QFileDialog::getOpenFileName(parent_->widget, q(title), QString(), filter_text(filters));
+std::optional<std::string> QtDialogs::open_file(const std::string& title, const std::vector<FileFilter>& filters,
+                                                const std::string& start_dir) {
+    const QString path = QFileDialog::getOpenFileName(parent_->widget, q(title), q(start_dir), filter_text(filters));
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
 }

@@ -33,7 +33,9 @@ public:
     // Nothing on cancel.
     virtual std::optional<std::string> ask_text(const std::string& title, const std::string& prompt,
                                                 const std::string& initial = {}) = 0;
-    virtual std::optional<std::string> open_file(const std::string& title, const std::vector<FileFilter>& filters) = 0;
+    // `start_dir`: the folder the picker opens in (the toolkit's choice when empty).
+    virtual std::optional<std::string> open_file(const std::string& title, const std::vector<FileFilter>& filters,
+                                                 const std::string& start_dir = {}) = 0;
     virtual std::optional<std::string> save_file(const std::string& title, const std::vector<FileFilter>& filters,
                                                  const std::string& initial_name = {}) = 0;
     // A folder picker; nothing on cancel.
@@ -53,7 +55,8 @@ public:
     std::optional<std::array<int, 3>> choose_colour() override;
     std::optional<std::string> ask_text(const std::string& title, const std::string& prompt,
                                         const std::string& initial = {}) override;
-    std::optional<std::string> open_file(const std::string& title, const std::vector<FileFilter>& filters) override;
+    std::optional<std::string> open_file(const std::string& title, const std::vector<FileFilter>& filters,
+                                         const std::string& start_dir = {}) override;
     std::optional<std::string> save_file(const std::string& title, const std::vector<FileFilter>& filters,
                                          const std::string& initial_name = {}) override;
     std::optional<std::string> open_folder(const std::string& title) override;

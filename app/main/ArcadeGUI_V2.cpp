@@ -109,7 +109,7 @@ ArcadeGUI_V2::ArcadeGUI_V2(QWidget* root, const std::string& subapp_tab_id, AppM
         // tells of a write that failed, in the start-up box while it is
         // being built.
         state_->settings.write_failed = [this](const std::string& notice) {
-            if (!initialized_) build_errors_.push_back(TabBuildError{"Settings", notice, ""});
+            if (!initialized_) build_errors_.push_back(TabBuildError{"Settings", notice, "", true});
             else guarded("settings write warning", [&] { dialogs().warning("Settings", notice); });
         };
 
@@ -354,8 +354,12 @@ void ArcadeGUI_V2::init_state_from_settings() {
         fx_editor()._ensure_effects_preset_library_entries();
     } catch (...) {
         const FailureText f = describe_current_failure();
-        build_errors_.push_back(TabBuildError{"FX library", f.message, _log_runtime_error("FX library", f.trace)});
+        build_errors_.push_back(TabBuildError{"FX library", f.message, _log_runtime_error("FX library", f.trace), true});
     }
+    // The built-in records replaced a library that did not load: the
+    // operator's effects are in the copy, and are named once.
+    if (auto notice = s.effects.fx_library->take_set_aside_notice())
+        build_errors_.push_back(TabBuildError{"FX library", *notice, "", true});
 
     // Animations, the workstation index, the button maps, then one sync.
     libraries_->load_at_startup();
@@ -635,7 +639,7 @@ void ArcadeGUI_V2::_load_game_db() {
     games.load(state_->paths.game_db_path);
     // The start-up box tells the operator before any save can replace it.
     if (const auto& unread = games.unread_file()) {
-        build_errors_.push_back(TabBuildError{"Game database", GameCatalogue::unread_file_notice(*unread), ""});
+        build_errors_.push_back(TabBuildError{"Game database", GameCatalogue::unread_file_notice(*unread), "", true});
         games.told_of_unread_file();
     }
 }

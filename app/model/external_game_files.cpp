@@ -17,6 +17,7 @@
 #include "vx/file_text.hpp"
 #include "vx/game_db.hpp"
 #include "vx/number_text.hpp"
+#include "vx/switch_value.hpp"
 #include "vx/text.hpp"
 #include "vx/utf8.hpp"
 
@@ -24,10 +25,12 @@ namespace vx::app {
 
 namespace {
 
+// The settings file's one switch rule: a "false" typed by hand is off here
+// as it is in the CONTROLLER CONFIG boxes that show these switches.
 bool flag(const json& settings, const char* key) {
     if (!settings.is_object()) return false;
     auto it = settings.find(key);
-    return it != settings.end() && json_truthy(*it);
+    return it != settings.end() && switch_value(*it, false);
 }
 
 std::string path_text(const json& settings, const char* key) {

@@ -43,11 +43,14 @@ void GameCatalogue::load(const fs::path& path) {
     if (loaded.ok && loaded.value.is_object()) {
         db_ = std::move(loaded.value);
     } else {
+        // The reason is taken before the file's record is let go: `loaded`
+        // lives in it.
+        const std::string reason =
+            loaded.ok ? std::string("it holds no game records (not a JSON object)") : loaded.error;
         db_ = json::object();
         file = JsonObjectFile{};
         if (fs::symlink_status(path, ec).type() != fs::file_type::not_found)
-            unread_ = path.string() + " could not be read: " +
-                      (loaded.ok ? std::string("it holds no game records (not a JSON object)") : loaded.error);
+            unread_ = path.string() + " could not be read: " + reason;
     }
     whole_ = false;
     touched_.clear();

@@ -74,12 +74,6 @@ json read_object_file(const fs::path& path, bool& unusable) {
     return std::move(loaded.value);
 }
 
-// A map or profile left out of the lists is named, so the operator can tell
-// why it is missing.
-void report_unlisted(const std::vector<std::string>& problems) {
-    for (const auto& p : problems) std::cout << "DEBUG: Button map not listed: " << p << std::endl;
-}
-
 void keep_unusable(const fs::path& path, bool& unusable) {
     if (!unusable) return;
     if (file_exists(path)) backup_file(path);
@@ -89,6 +83,13 @@ void keep_unusable(const fs::path& path, bool& unusable) {
 }  // namespace
 
 ReferenceLibraries::ReferenceLibraries(AppState& state, Clock clock) : state_(state), clock_(std::move(clock)) {}
+
+// A map or profile left out of the lists is named, so the operator can tell
+// why it is missing; once, though the lists are read again on every change.
+void ReferenceLibraries::report_unlisted(const std::vector<std::string>& problems) {
+    for (const auto& p : problems)
+        if (reported_.insert(p).second) std::cout << "DEBUG: Button map not listed: " << p << std::endl;
+}
 
 void ReferenceLibraries::load_at_startup() {
     animation_library = _load_animation_library();

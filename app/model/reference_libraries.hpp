@@ -14,6 +14,7 @@
 // paths; the FX library is the model's.
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,11 @@ public:
     SaveResult _save_animation_library();
 
 private:
+    void report_unlisted(const std::vector<std::string>& problems);
+
     AppState& state_;
     Clock clock_;
+    std::set<std::string> reported_;  // the problems already named this run
     // A file that existed but did not hold a usable object: kept aside
     // before the first write replaces it.
     bool animation_file_unusable_ = false;

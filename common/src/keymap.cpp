@@ -158,7 +158,11 @@ json controls_from_led_profile(const json& leds) {
 std::optional<Keymap> read_keymap_file(const fs::path& path, std::string* problem) {
     const JsonLoad loaded = _safe_load_json(path);
     if (!loaded.ok || !loaded.value.is_object()) {
-        if (problem) *problem = loaded.ok ? path.string() + " holds no object" : loaded.error;
+        // A parser's message names no file: the operator must learn which one.
+        if (problem)
+            *problem = loaded.ok ? path.string() + " holds no object"
+                       : loaded.error.find(path.string()) != std::string::npos ? loaded.error
+                                                                               : path.string() + ": " + loaded.error;
         return std::nullopt;
     }
     const json& doc = loaded.value;

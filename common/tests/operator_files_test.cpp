@@ -167,3 +167,35 @@ TEST(OperatorFiles, SwitchesReadTrueAndFalseNeverAnyText) {
     };
     for (const auto& c : cases) EXPECT_EQ(switch_value(c.value, c.fallback), c.on) << c.value.dump();
 }
+
+// The suite's start copies the data folder an earlier version kept in the
+// build, once, and only when it holds a file: the empty folders a program
+// or a test run leaves there are no operator's data.
+TEST(OperatorFiles, AnEarlierDataFolderIsCopiedOnlyWhenItHoldsAFile) {
+    const std::string script = std::string(VX_SCRIPTS_DIR) + "/copy-earlier-data";
+    const struct {
+        const char* name;
+        bool with_file;
+        bool root_has_data;
+        bool copied;
+    } cases[] = {
+        {"empty folders", false, false, false},
+        {"a settings file", true, false, true},
+        {"the root has its own", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path old = dir / "build" / "root" / "data";
+        for (const char* sub : {"config", "games", "library", "profiles", "keymaps", "workstation/buttonmaps", "decks"})
+            fs::create_directories(old / sub);
+        if (c.with_file) vx::testing::write_text(old / "config" / "vx_settings.json", GOOD);
+        const fs::path root = dir / "Vexilon";
+        if (c.root_has_data) fs::create_directories(root / "data");
+        const auto r = vx::testing::run({"/bin/sh", script, old.string(), root.string()});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(fs::exists(root / "data" / "config" / "vx_settings.json"), c.copied);
+        EXPECT_EQ(fs::is_directory(root / "data"), c.copied || c.root_has_data);
+        EXPECT_EQ(r.out.find("Copied the data folder") != std::string::npos, c.copied) << r.out;
+    }
+}

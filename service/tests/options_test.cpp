@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "switch_forms.hpp"
 
 #include "lumora/app.hpp"
 #include "lumora/service_env.hpp"
@@ -165,6 +166,14 @@ TEST(Startup, ResolvesFromOptionsThenSettings) {
         EXPECT_EQ(patch.contains("driver_baud"), c.baud.has_value());
         EXPECT_FALSE(patch.contains("driver_port"));
     }
+}
+
+// The service reads the switch the desktop application writes, by the same rule.
+TEST(Startup, TheTraySwitchFollowsTheSettingsSwitchRule) {
+    for (const auto& form : vx::testing::switch_forms())
+        EXPECT_EQ(tray_enabled_setting(json{{"tray_enabled", form.value}}), form.on_when_default_on)
+            << form.value.dump();
+    EXPECT_TRUE(tray_enabled_setting(json::object()));
 }
 
 TEST(Startup, TrayOnlyWhereItCanShow) {

@@ -17,6 +17,7 @@
 #include "child_process.hpp"
 #include "serial_port_text.hpp"
 #include "serial_ports.hpp"
+#include "switch_forms.hpp"
 #include "vx_testing.hpp"
 
 namespace vx::app {
@@ -234,6 +235,22 @@ TEST_F(Launcher, ATargetThatNeverListensIsReportedAfterTheWait) {
     EXPECT_TRUE(f.checked);
     EXPECT_FALSE(launcher._offer_start_lumora_if_offline(f.ctx(), "status", false));
     EXPECT_EQ(boxes_.shown.size(), 2u);
+}
+
+// auto_launch_lumora read by the launcher as by every other reader of the
+// settings file: switched off, the offline service is not offered.
+TEST_F(Launcher, TheOfferFollowsTheSettingsSwitchRule) {
+    vt::TempDir root;
+    for (const auto& form : vt::switch_forms()) {
+        SCOPED_TRACE(form.value.dump());
+        LumoraLauncher launcher = make(root.path());
+        boxes_.shown.clear();
+        boxes_.answer = false;
+        Fields f;
+        f.settings = json{{"auto_launch_lumora", form.value}};
+        EXPECT_FALSE(launcher._offer_start_lumora_if_offline(f.ctx(), "startup", false));
+        EXPECT_EQ(boxes_.shown.size(), form.on_when_default_on ? 1u : 0u);
+    }
 }
 
 TEST_F(Launcher, NothingFromTheWorkingFolderAndAddressPortsProbeTheirPort) {

@@ -105,7 +105,13 @@ std::string FrontendInstaller::_default_dispatch_path() const {
     }
     for (const auto& c : candidates)
         if (is_file(c)) return path_to_utf8(c);
+#ifdef _WIN32
     return FIXED_DISPATCHER;
+#else
+    // A drive path means nothing here: an empty row asks the operator to
+    // choose the dispatcher instead of offering a program that cannot run.
+    return {};
+#endif
 }
 
 std::vector<std::pair<std::string, std::string>> dispatcher_file_filters() {
@@ -266,34 +272,85 @@ FrontendOutcome FrontendInstaller::_install_vexbridge_attract(const FrontendPath
     return out;
 }
 
+std::optional<std::string> backed_up_file_name(const fs::path& backup) {
+    const std::string name = path_to_utf8(backup.filename());
+    const std::size_t at = name.rfind(".bak-");
+    if (at == std::string::npos || at == 0) return std::nullopt;
+    const std::string stamp = name.substr(at + 5);
+    if (stamp == "backup") return name.substr(0, at);
+    // "%Y%m%d-%H%M%S", then perhaps "-<n>" for a second backup in one second.
+    const auto digits = [&](std::size_t from, std::size_t count) {
+        if (stamp.size() < from + count) return false;
+        for (std::size_t i = from; i < from + count; ++i)
+            if (!std::isdigit(static_cast<unsigned char>(stamp[i]))) return false;
+        return true;
+    };
+    if (!digits(0, 8) || stamp.size() < 15 || stamp[8] != '-' || !digits(9, 6)) return std::nullopt;
+    if (stamp.size() > 15 && (stamp[15] != '-' || stamp.size() == 16 || !digits(16, stamp.size() - 16)))
+        return std::nullopt;
+    return name.substr(0, at);
+}
+
+namespace {
+
+// The candidate whose file name `name` is.
+std::optional<fs::path> named_among(const std::optional<std::string>& name, const std::vector<fs::path>& files) {
+    if (!name) return std::nullopt;
+    for (const auto& f : files) {
+#ifdef _WIN32
+        if (to_lower(path_to_utf8(f.filename())) == to_lower(*name)) return f;
+#else
+        if (path_to_utf8(f.filename()) == *name) return f;
+#endif
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 FrontendOutcome FrontendInstaller::_restore_attract_cfg(const FrontendPaths& paths, const std::string& stored_backup,
-                                                        const BackupChooser& choose) const {
+                                                        const BackupChooser& choose,
+                                                        const RestoreTargetChooser& choose_target) const {
     const std::string cfg_text = trim(paths.attract_cfg);
     const fs::path cfg = path_from_utf8(cfg_text);
     if (cfg_text.empty() || !is_file(cfg)) return error_box(TITLE_RESTORE, MSG_SELECT_ATTRACT_CFG);
 
-    std::string source_text = trim(stored_backup);
+    const std::string stored_text = trim(stored_backup);
+    std::string source_text = stored_text;
     if (source_text.empty() || !is_file(path_from_utf8(source_text))) {
-        const std::optional<std::string> chosen = choose ? choose() : std::nullopt;
+        const std::optional<std::string> chosen = choose ? choose(cfg.parent_path()) : std::nullopt;
         if (!chosen || chosen->empty()) return {};
         source_text = *chosen;
     }
     const fs::path source = path_from_utf8(source_text);
 
-    // The file the install wrote: plugins.cfg where the front-end reads
-    // its plug-in blocks from there.
-    const fs::path dest = frontend_target(cfg).config;
+    // The files a backup can belong to: attract.cfg, and the plugins.cfg the
+    // install writes instead where the front-end reads its blocks from there.
+    std::vector<fs::path> files{cfg};
+    const fs::path target = frontend_target(cfg).config;
+    if (!same_folder(target, cfg)) files.push_back(target);
+    std::optional<fs::path> dest = named_among(backed_up_file_name(source), files);
+    if (!dest && !stored_text.empty()) dest = named_among(backed_up_file_name(path_from_utf8(stored_text)), files);
+    if (!dest && files.size() == 1) dest = files.front();
+    if (!dest) {
+        dest = choose_target ? choose_target(source, files) : std::nullopt;
+        if (!dest) return {};
+    }
+
     FrontendOutcome out;
     try {
         const std::string bytes = read_file_bytes(source);
-        const std::optional<fs::path> previous = backup_file_unique(dest);
-        replace_file_bytes(dest, bytes);
-        copy_file_times(source, dest);
+        const std::optional<fs::path> previous = backup_file_unique(*dest);
+        replace_file_bytes(*dest, bytes);
+        copy_file_times(source, *dest);
 
+        const std::string dest_text = path_to_utf8(*dest);
         std::string status = "Restored config from " + source_text;
         if (previous) status += " (prev saved: " + path_to_utf8(*previous) + ")";
         out.cfg_backup = previous;
+        out.config_written = *dest;
         finish_with_info(out, TITLE_RESTORE, MSG_RESTORED, std::move(status));
+        out.message += std::string("\n\n") + MSG_RESTORED_FILE + dest_text;
     } catch (const std::exception& e) {
         out.error = e.what();
     }

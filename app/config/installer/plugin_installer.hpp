@@ -34,6 +34,7 @@ inline constexpr const char* MSG_SELECT_PLUGINS_DIR = "Select a valid Attract pl
 inline constexpr const char* MSG_SELECT_DISPATCHER = "Select a valid CuevaneV2.exe path.";
 inline constexpr const char* MSG_INSTALLED = "VexBridge installed and Attract config updated.";
 inline constexpr const char* MSG_RESTORED = "Attract config restored.";
+inline constexpr const char* MSG_RESTORED_FILE = "Restored file: ";
 inline constexpr const char* MSG_DISPATCHER_BLANK =
     "The front-end cannot run a dispatcher whose path holds a blank. Put the dispatcher in a folder without "
     "blanks and select it again.";
@@ -88,8 +89,18 @@ struct FrontendTarget {
 };
 FrontendTarget frontend_target(const fs::path& chosen_cfg);
 
-// Returns the chosen backup file, or nothing when the operator cancels.
-using BackupChooser = std::function<std::optional<std::string>()>;
+// Returns the chosen backup file, or nothing when the operator cancels; the
+// dialog opens in `start_dir`, the folder of the configuration file.
+using BackupChooser = std::function<std::optional<std::string>(const fs::path& start_dir)>;
+// Which of `files` a chosen backup is a copy of, when neither its name nor
+// the stored backup says; nothing when the operator cancels.
+using RestoreTargetChooser =
+    std::function<std::optional<fs::path>(const fs::path& backup, const std::vector<fs::path>& files)>;
+
+// The file a backup is a copy of by its name: "<name>.bak-<time>" as the
+// install and the restore make them (time "%Y%m%d-%H%M%S", perhaps "-2" and
+// on, or the word "backup"); nothing for a name of another form.
+std::optional<std::string> backed_up_file_name(const fs::path& backup);
 
 class FrontendInstaller {
 public:
@@ -119,9 +130,14 @@ public:
     FrontendOutcome _install_vexbridge_attract(const FrontendPaths& paths) const;
 
     // RESTORE CONFIG: the stored backup when it exists, else the one `choose`
-    // returns.
+    // returns, written back into the file it is a copy of: attract.cfg, or
+    // the plugins.cfg the front-end reads beside it. That file is known by
+    // the backup's name, else by the stored backup's name (the file the last
+    // install changed), else it is the only candidate, else `choose_target`
+    // says.
     FrontendOutcome _restore_attract_cfg(const FrontendPaths& paths, const std::string& stored_backup,
-                                         const BackupChooser& choose) const;
+                                         const BackupChooser& choose,
+                                         const RestoreTargetChooser& choose_target = {}) const;
 
     std::function<void(const json& keys)> settings_writer;
 

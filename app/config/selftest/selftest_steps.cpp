@@ -102,6 +102,8 @@ void SmokeSteps::mark(const char* what, const json& value) { runner_.context()["
 
 json SmokeSteps::init_context() {
     AppState& s = host_.model();
+    // A run that was killed never took its sound folder away: it goes now.
+    remove_leftover_private_temp_dirs(SMOKE_TEMP_PREFIX);
     json c = json::object();
     c["rom_key"] = kRom;
     c["title"] = kTitle;
@@ -370,7 +372,7 @@ json SmokeSteps::fx_editor() {
     if (import) {
         // The converted sound goes in a folder of the run's own, which the
         // clean-up takes away with it.
-        const fs::path dir = create_private_temp_dir("vx_smoke_");
+        const fs::path dir = create_private_temp_dir(SMOKE_TEMP_PREFIX);
         runner_.context()["created_temp_dir"] = dir.string();
         const auto [path, temp] = import->_prepare_audio_wav(sound.string(), dir);
         wav = path;

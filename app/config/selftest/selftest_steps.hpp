@@ -14,6 +14,9 @@ namespace vx::app {
 class TabHost;
 namespace selftest {
 
+// The start of the name of each run's own folder in the temporary folder.
+inline constexpr const char* SMOKE_TEMP_PREFIX = "vx_smoke_";
+
 class SmokeSteps {
 public:
     SmokeSteps(TabHost& host, DevSmokeRunner& runner) : host_(host), runner_(runner) {}

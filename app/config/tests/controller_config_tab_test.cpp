@@ -410,7 +410,17 @@ TEST_F(ConfigTab, FrontendsBoxInstallsAndRestoresThroughTheInstaller) {
 
     click("RESTORE CONFIG");
     EXPECT_EQ(read_text(cfg), fixture("attract.cfg"));
-    EXPECT_EQ(host_->prompts.shown.back(), (ScriptedDialogs::Shown{"information", "Restore", "Attract config restored."}));
+    EXPECT_EQ(host_->prompts.shown.back(), (ScriptedDialogs::Shown{"information", "Restore",
+                                                                    "Attract config restored.\n\nRestored file: " +
+                                                                        cfg.string()}));
+
+    // Without a stored backup the picker opens beside attract.cfg.
+    host_->model().settings.values["frontend_attract_cfg_backup_path"] = "";
+    const std::size_t pickers = host_->prompts.open_dirs.size();
+    click("RESTORE CONFIG");
+    ASSERT_EQ(host_->prompts.open_dirs.size(), pickers + 1);
+    EXPECT_EQ(host_->prompts.open_dirs.back(), cfg.parent_path().string());
+    EXPECT_EQ(host_->prompts.shown.back().title, "Select attract.cfg backup to restore");
 
     // A bad row stops at its check with the installer's box.
     tab_->path_entry("plugins dir")->setText("");

@@ -23,6 +23,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <csignal>
 #include <cstdlib>
 #include <unistd.h>
 #endif
@@ -68,7 +69,7 @@ std::optional<fs::path> look_up(const Lookup& lookup) { return lookup ? lookup()
 
 // The conversion itself; runs on a worker thread.
 std::pair<std::string, std::string> convert_to_wav(const std::string& path, const Lookup& lookup,
-                                                   const fs::path& dir) {
+                                                   const fs::path& dir, ChildStop* stop) {
     if (is_wav_name(path)) return {path, std::string()};
     const auto ffmpeg = look_up(lookup);
     if (!ffmpeg) throw std::runtime_error("ffmpeg not found. Place ffmpeg.exe in assets or install ffmpeg.");
@@ -82,7 +83,8 @@ std::pair<std::string, std::string> convert_to_wav(const std::string& path, cons
     // another protocol.
     const std::string source = "file:" + fs::absolute(path).string();
     const FinishedRun run = run_to_end({ffmpeg->string(), "-y", "-i", source, "-vn", "-acodec", "pcm_s16le", "-ar",
-                                        "44100", "-ac", "2", tmp.string()});
+                                        "44100", "-ac", "2", tmp.string()},
+                                       stop);
     if (!run.started || run.exit_code != 0) {
         remove_quietly(tmp.string());
         const std::string why = !run.started ? run.error
@@ -147,8 +149,62 @@ fs::path create_temp_wav(const std::string& prefix, const fs::path& dir) {
     return make_unique_entry(dir.empty() ? fs::temp_directory_path() : dir, prefix, ".wav", false);
 }
 
+namespace {
+
+long long own_pid() {
+#ifdef _WIN32
+    return static_cast<long long>(GetCurrentProcessId());
+#else
+    return static_cast<long long>(::getpid());
+#endif
+}
+
+bool process_runs(long long pid) {
+#ifdef _WIN32
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (!h) return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool runs = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    CloseHandle(h);
+    return runs;
+#else
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+#endif
+}
+
+}  // namespace
+
 fs::path create_private_temp_dir(const std::string& prefix) {
-    return make_unique_entry(fs::temp_directory_path(), prefix, "", true);
+    // The maker's process id in the name tells a later sweep whether the
+    // folder is still in use.
+    return make_unique_entry(fs::temp_directory_path(), prefix + std::to_string(own_pid()) + "-", "", true);
+}
+
+int remove_leftover_private_temp_dirs(const std::string& prefix) {
+    int removed = 0;
+    std::error_code ec;
+    const fs::path tmp = fs::temp_directory_path(ec);
+    if (ec) return 0;
+    std::vector<fs::path> leftovers;
+    for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::size_t dash = name.find('-', prefix.size());
+        if (dash == std::string::npos || dash == prefix.size() || dash - prefix.size() > 18) continue;
+        const std::string digits = name.substr(prefix.size(), dash - prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code kind;
+        // Only a real folder: a link of that name is never followed.
+        if (!it->is_directory(kind) || it->is_symlink(kind)) continue;
+        const long long pid = std::stoll(digits);
+        if (pid == own_pid() || process_runs(pid)) continue;
+        leftovers.push_back(it->path());
+    }
+    for (const auto& dir : leftovers) {
+        std::error_code gone;
+        fs::remove_all(dir, gone);
+        removed += !gone;
+    }
+    return removed;
 }
 
 namespace {
@@ -218,7 +274,7 @@ struct SoundImport::Channel {
 };
 
 SoundImport::SoundImport(const AudioFXEngine* engine, SoundImportPost post, SoundImportUi ui)
-    : ui_(std::move(ui)), channel_(std::make_shared<Channel>()) {
+    : ui_(std::move(ui)), channel_(std::make_shared<Channel>()), children_(std::make_shared<ChildStop>()) {
     // The engine holds only its parameters: the jobs share a copy of it, so
     // one still running when the application ends never uses a freed engine.
     if (engine) engine_ = std::make_shared<const AudioFXEngine>(*engine);
@@ -230,7 +286,11 @@ SoundImport::~SoundImport() {
         std::scoped_lock lock(channel_->m);
         channel_->open = false;
     }
-    // A job still running finishes its own step and hands back to nobody.
+    // A conversion still running is ended, not waited for: ffmpeg may take
+    // minutes over a long file, or never end, and the application must not
+    // live on after its window. Its job then ends at once and hands back to
+    // nobody; any other job finishes its own step.
+    children_->stop();
     jobs_.join_all();
     // An owner that goes without close() (a tab or a test torn down) must not
     // leave its converted sound or its cut in the temporary folder.
@@ -307,7 +367,7 @@ void SoundImport::status(const std::string& text) const {
 
 std::pair<std::string, std::string> SoundImport::_prepare_audio_wav(const std::string& path,
                                                                    const fs::path& dir) const {
-    return convert_to_wav(path, ffmpeg_lookup, dir);
+    return convert_to_wav(path, ffmpeg_lookup, dir, children_.get());
 }
 
 void SoundImport::replace_sound(const std::string& source, const std::string& wav, const std::string& tmp) {
@@ -376,9 +436,9 @@ void SoundImport::load_picked_file(const std::string& path) {
         return;
     }
     status("Preparing audio... " + name);
-    start_job([this, job, path, name, lookup = ffmpeg_lookup]() -> std::function<void()> {
+    start_job([this, job, path, name, lookup = ffmpeg_lookup, children = children_]() -> std::function<void()> {
         try {
-            auto converted = std::make_shared<OwnedFile>(convert_to_wav(path, lookup, fs::path()).second);
+            auto converted = std::make_shared<OwnedFile>(convert_to_wav(path, lookup, fs::path(), children.get()).second);
             return [this, job, path, name, converted] {
                 if (job != _audio_load_job_id) return;  // stale: its WAV goes with `converted`
                 replace_sound(path, converted->path(), converted->path());

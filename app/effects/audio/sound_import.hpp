@@ -33,6 +33,7 @@
 namespace vx::app {
 
 class AudioFXEngine;
+class ChildStop;
 
 // What the sound import asks of the window around it.
 struct SoundImportUi {
@@ -142,6 +143,8 @@ private:
     std::shared_ptr<const AudioFXEngine> engine_;
     SoundImportUi ui_;
     std::shared_ptr<Channel> channel_;
+    // The conversions' ffmpeg children, ended when this goes.
+    std::shared_ptr<ChildStop> children_;
     // Last, so the jobs are joined before anything they use goes.
     vx::OwnedThreads jobs_;
 };
@@ -152,8 +155,13 @@ private:
 // reason.
 std::filesystem::path create_temp_wav(const std::string& prefix, const std::filesystem::path& dir = {});
 // A new folder of this user's alone with a unique name in the system's
-// temporary folder, made the same way. Throws std::runtime_error.
+// temporary folder, made the same way: `prefix`, the process id, "-" and a
+// tag. Throws std::runtime_error.
 std::filesystem::path create_private_temp_dir(const std::string& prefix);
+// Removes what a process that ended without its clean-up (killed, crashed)
+// left of such folders: those of `prefix` whose process no longer runs. A
+// folder of this process or of one still running stays. Returns how many went.
+int remove_leftover_private_temp_dirs(const std::string& prefix);
 
 // Frames [first, last) of a WAV copied into `out` with the same channels,
 // sample format and rate; the frame count of `in` when asked with last < 0.

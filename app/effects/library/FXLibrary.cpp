@@ -130,26 +130,38 @@ FXLibrary::FXLibrary(std::optional<std::filesystem::path> path) {
 void FXLibrary::_load() {
     _db = new_library();
     keep_unusable_file_ = false;
+    unusable_reason_.clear();
     std::error_code ec;
     if (!std::filesystem::exists(path_, ec)) return;
     JsonLoad loaded = _safe_load_json(path_);
     if (!loaded.ok || !loaded.value.is_object()) {
         keep_unusable_file_ = true;
+        unusable_reason_ = loaded.ok ? std::string("it holds no JSON object") : loaded.error;
         return;
     }
     _db = std::move(loaded.value);
     if (!_db.contains("fx") || !_db["fx"].is_object()) {
         // The other keys stay; the unusable "fx" value is kept in the backup.
         keep_unusable_file_ = true;
+        unusable_reason_ = "its \"fx\" entry holds no effects (not a JSON object)";
         _db["fx"] = json::object();
     }
+}
+
+std::optional<std::string> FXLibrary::take_set_aside_notice() {
+    if (!set_aside_) return std::nullopt;
+    std::string text = path_to_utf8(path_) + " could not be read: " + unusable_reason_ + "\nIt was kept as " +
+                       path_to_utf8(*set_aside_) + "; the library starts again with the built-in effects.";
+    set_aside_.reset();
+    return text;
 }
 
 void FXLibrary::_save() {
     if (keep_unusable_file_) {
         std::error_code ec;
         if (std::filesystem::exists(path_, ec)) {
-            if (!backup_file(path_))
+            set_aside_ = backup_file(path_);
+            if (!set_aside_)
                 throw std::runtime_error("Cannot keep a copy of the unreadable FX library " + path_to_utf8(path_) +
                                          "; it was not overwritten");
         }

@@ -69,6 +69,10 @@ public:
     // Removes a record and writes the file; false (and no write) when absent.
     bool delete_fx(const std::string& fx_id);
 
+    // After a write replaced a file that did not load as a library: what it
+    // held, why it did not load and where its copy lies; once, then nothing.
+    std::optional<std::string> take_set_aside_notice();
+
     json _db;
 
 private:
@@ -76,6 +80,8 @@ private:
     // The file on disk held something that did not load as a library; it is
     // kept aside before the first write replaces it.
     bool keep_unusable_file_ = false;
+    std::string unusable_reason_;
+    std::optional<std::filesystem::path> set_aside_;
 };
 
 }  // namespace vx::app

@@ -9,6 +9,7 @@
 #include "MultiColorButton.hpp"
 #include "TestHost.hpp"
 #include "led_state.hpp"
+#include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
 #include "vx_theme.hpp"
 
@@ -18,6 +19,9 @@ namespace {
 class FxLibraryTab : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The library's data-folder migration finds this test's root, never
+        // a data folder beside the test program.
+        override_app_root_for_tests(dir / "root");
         host.model().effects.fx_library = std::make_unique<FXLibrary>(dir / "VX_FXLibrary.json");
         lib().save_fx(json{{"name", "Alpha"}, {"main", {{"fx_flags", {{"strobe", true}}}}}});
         lib().save_fx(json{{"name", "Beta"}});

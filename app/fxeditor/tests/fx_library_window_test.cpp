@@ -49,7 +49,8 @@ protected:
         fs::current_path(root_ / "work");
     }
     // The VEXILON and FX EDITOR tabs, and `also` where given.
-    void start(const std::string& also = {}) {
+    // `clean`: the start tells of no failure.
+    void start(const std::string& also = {}, bool clean = true) {
         AppModules modules = default_modules();
         std::erase_if(modules.tabs,
                       [&](const TabSpec& t) { return t.id != "main" && t.id != "fx_editor" && t.id != also; });
@@ -57,7 +58,9 @@ protected:
         gui_ = std::make_unique<ArcadeGUI_V2>(window_, std::string(), std::move(modules), Components{});
         gui_->set_dialogs(&dialogs_);
         QApplication::processEvents();
-        ASSERT_TRUE(gui_->build_errors().empty());
+        if (clean) {
+            ASSERT_TRUE(gui_->build_errors().empty());
+        }
     }
     void stop() {
         gui_.reset();
@@ -118,7 +121,11 @@ protected:
 TEST_F(FxLibraryWindow, StartUpEntriesOnceAndABrokenLibraryKeptAside) {
     fs::create_directories(library_file().parent_path());
     testing::write_text(library_file(), "{not json");
-    start();
+    start({}, /*clean=*/false);
+    // The library set aside is told once, as a file, not as a failed tab.
+    ASSERT_EQ(gui_->build_errors().size(), 1u);
+    EXPECT_TRUE(gui_->build_errors()[0].file);
+    EXPECT_EQ(gui_->build_errors()[0].label, "FX library");
     std::vector<std::string> names;
     const std::regex v4("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
     const json recs = records();

@@ -26,6 +26,7 @@ public:
     std::deque<std::optional<std::string>> files;   // open and save pickers; empty: cancel
     std::deque<Answer> yes_no_cancel;               // empty: cancel
     std::deque<std::optional<std::array<int, 3>>> colours;  // empty: cancel
+    std::vector<std::string> open_dirs;  // the folder each open picker started in
 
     void information(const std::string& title, const std::string& text) override { add("information", title, text); }
     void warning(const std::string& title, const std::string& text) override { add("warning", title, text); }
@@ -56,8 +57,10 @@ public:
         add("text", title, prompt);
         return next(texts);
     }
-    std::optional<std::string> open_file(const std::string& title, const std::vector<FileFilter>& filters) override {
+    std::optional<std::string> open_file(const std::string& title, const std::vector<FileFilter>& filters,
+                                         const std::string& start_dir = {}) override {
         add("open", title, joined(filters));
+        open_dirs.push_back(start_dir);
         return next(files);
     }
     std::optional<std::string> save_file(const std::string& title, const std::vector<FileFilter>& filters,

@@ -197,6 +197,30 @@ TEST_F(MainWindow, AnFxLibraryThatCannotBeWrittenCostsItsRecordsNotTheWindow) {
     EXPECT_TRUE(std::filesystem::is_directory(library / "inside"));
 }
 
+// A truncated FX library gives way to the built-in effects; the operator's
+// effects are in its copy, which one start-up notice names.
+TEST_F(MainWindow, ATruncatedFxLibraryIsSetAsideAndNamedOnce) {
+    const auto library = root_.path() / "data" / "library" / "VX_FXLibrary.json";
+    const std::string truncated = R"({"fx": {"a1": {"fx_id": "a1", "name": "Mine", "main": {"fx_fl)";
+    write_text(library, truncated);
+    start();
+    ASSERT_TRUE(gui_->initialized());
+    EXPECT_EQ(gui_->notebook()->count(), 5);
+    std::filesystem::path kept;
+    for (const auto& e : std::filesystem::directory_iterator(library.parent_path()))
+        if (e.path().filename().string().starts_with("VX_FXLibrary.json.bak-")) kept = e.path();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(read_text(kept), truncated);
+    ASSERT_NE(gui_->startup_warning_box(), nullptr);
+    const std::string text = gui_->startup_warning_box()->text().toStdString();
+    EXPECT_EQ(text.rfind("Some files could not be read or written:\n", 0), 0u) << text;
+    const std::string line = "- FX library: " + library.string() + " could not be read: ";
+    const auto at = text.find(line);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find("- FX library", at + 1), std::string::npos) << "named once: " << text;
+    EXPECT_NE(text.find("It was kept as " + kept.string() + ";"), std::string::npos) << text;
+}
+
 // A truncated game database is named at start-up, before anything can
 // replace it; the first save then keeps its bytes beside the new file.
 TEST_F(MainWindow, ATruncatedGameDatabaseIsNamedAtStartUpAndKeptByTheFirstSave) {
@@ -208,6 +232,13 @@ TEST_F(MainWindow, ATruncatedGameDatabaseIsNamedAtStartUpAndKeptByTheFirstSave) 
     ASSERT_NE(gui_->startup_warning_box(), nullptr);
     const std::string text = gui_->startup_warning_box()->text().toStdString();
     EXPECT_NE(text.find("- Game database: " + db.string() + " could not be read"), std::string::npos) << text;
+    // Every tab loaded: the file is told under its own heading, with the
+    // reader's reason.
+    EXPECT_EQ(text.find("Some tabs failed to load"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("Some files could not be read or written:\n", 0), 0u) << text;
+    const std::string head = "- Game database: " + db.string() + " could not be read: ";
+    const auto reason = text.find(head) + head.size();
+    EXPECT_NE(text.substr(reason, text.find('\n', reason) - reason), "") << text;
     EXPECT_EQ(read_text(db), truncated);
 
     GameManagerServices& gm = gui_->gm();

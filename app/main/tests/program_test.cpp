@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
 #include <thread>
 
 #include "vx_testing.hpp"
@@ -95,6 +96,38 @@ TEST_F(Program, EveryStartLeavesTheThreeEffectsKeys) {
             }
         EXPECT_EQ(backups, c.file ? 1 : 0);
     }
+}
+
+// QUIT while ffmpeg converts a long sound (here one that never ends): the
+// window goes, and so does the process, at once; ffmpeg is ended with it.
+TEST_F(Program, QuitDuringASoundConversionEndsTheProcessAndItsFfmpeg) {
+    const auto bin = root_.path() / "bin";
+    const auto pid_file = root_.path() / "ffmpeg.pid";
+    write_text(bin / "ffmpeg", "#!/bin/sh\necho $$ > '" + pid_file.string() + ".part'\nmv '" + pid_file.string() +
+                                   ".part' '" + pid_file.string() + "'\nexec sleep 600\n");
+    std::filesystem::permissions(bin / "ffmpeg", std::filesystem::perms::owner_all);
+    write_text(root_.path() / "three hours.mp3", "ID3");
+    write_text(settings(), R"({"skip_splash": true, "auto_launch_lumora": false})");
+    EnvChanges e = env();
+    e["PATH"] = bin.string() + ":/usr/bin:/bin";
+    testing::Process p({VX_QUIT_DURING_CONVERSION, root_.path().string(), (root_.path() / "three hours.mp3").string(),
+                        pid_file.string()},
+                       e, root_.path());
+    ASSERT_TRUE(p.wait_for_output("QUIT pressed", 60s)) << p.out() << p.err();
+    const int ffmpeg = std::stoi(read_text(pid_file));
+    const auto pressed = std::chrono::steady_clock::now();
+    // The bound only tells an end from a wait on ffmpeg, which would last
+    // ten minutes; the time taken is printed.
+    const std::optional<int> status = p.wait(30s);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+    if (!status) ::kill(ffmpeg, SIGKILL);
+    ASSERT_TRUE(status) << "the process waited for ffmpeg\n" << p.out() << p.err();
+    EXPECT_EQ(*status, 0) << p.err();
+    EXPECT_NE(p.out().find("window gone"), std::string::npos);
+    std::cout << "QUIT to the end of the process: " << took.count() << " ms" << std::endl;
+    RecordProperty("quit_ms", static_cast<int>(took.count()));
+    // Ended and reaped by the application, not left to run on by itself.
+    EXPECT_NE(::kill(ffmpeg, 0), 0) << "ffmpeg still runs";
 }
 
 }  // namespace

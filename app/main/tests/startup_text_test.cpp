@@ -64,6 +64,17 @@ TEST(StartupWarning, TextOfTheBoxAndOfTheTab) {
 
     EXPECT_EQ(startup_warning_text({{"FX Editor tab", "e", ""}}), "Some tabs failed to load:\n- FX Editor tab: e");
 
+    // Files that could not be read while every tab loaded say so, not that a
+    // tab failed; with both, each under its own heading.
+    const TabBuildError db{"Game database", "games.json could not be read: broken", "", true};
+    const TabBuildError fx{"FX library", "cannot write", "/logs/fx", true};
+    EXPECT_EQ(startup_warning_text({db, fx}),
+              "Some files could not be read or written:\n- Game database: games.json could not be read: broken\n"
+              "- FX library: cannot write\n\nLog: /logs/fx");
+    EXPECT_EQ(startup_warning_text({db, {"FX Editor tab", "e", ""}}),
+              "Some tabs failed to load:\n- FX Editor tab: e\n\n"
+              "Some files could not be read or written:\n- Game database: games.json could not be read: broken");
+
     EXPECT_EQ(tab_failure_text({"Game Manager tab", "bad grid", "/x/vx_runtime_errors.log"}),
               "Game Manager tab failed to load.\nbad grid\n\nSee: /x/vx_runtime_errors.log");
     EXPECT_EQ(tab_failure_text({"Game Manager tab", "bad grid", ""}), "Game Manager tab failed to load.\nbad grid");

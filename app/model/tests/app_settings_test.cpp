@@ -4,7 +4,9 @@
 
 #include "AppState.hpp"
 #include "app_settings.hpp"
+#include "external_game_files.hpp"
 #include "serial_port_text.hpp"
+#include "switch_forms.hpp"
 #include "vx_testing.hpp"
 
 namespace vx::app {
@@ -140,6 +142,31 @@ TEST(SettingsFile, SwitchRule) {
     }
     EXPECT_TRUE(setting_is_on(json::object(), "k", true));
     EXPECT_FALSE(setting_is_on(json::object(), "k", false));
+}
+
+// Every switch of the settings file, through each reader the application
+// has for it, against every stored form.
+TEST(SettingsFile, EverySwitchReaderFollowsTheOneRule) {
+    const char* switches[] = {"skip_splash",          "skip_startup_sound", "fx_editor_video_enabled",
+                              "fx_editor_video_audio_enabled", "auto_launch_lumora", "card_outlines_enabled",
+                              "tray_enabled",         "effects_enabled",    "external_game_files_enabled",
+                              "external_game_files_include_in_library", "external_game_files_prefer_external"};
+    for (const auto& form : testing::switch_forms()) {
+        SCOPED_TRACE(form.value.dump());
+        for (const char* key : switches) {
+            SCOPED_TRACE(key);
+            const bool default_on = SETTINGS_DEFAULTS().at(key).get<bool>();
+            const bool want = default_on ? form.on_when_default_on : form.on_when_default_off;
+            EXPECT_EQ(setting_is_on(json{{key, form.value}}, key, default_on), want);
+        }
+        // The external files' record, each switch alone and all three at once.
+        const auto cfg_of = [](const json& settings) { return _external_game_files_cfg(settings); };
+        const bool want = form.on_when_default_off;
+        EXPECT_EQ(cfg_of(json{{"external_game_files_enabled", form.value}}).enabled, want);
+        EXPECT_EQ(cfg_of(json{{"external_game_files_include_in_library", form.value}}).include_in_library, want);
+        EXPECT_EQ(cfg_of(json{{"external_game_files_prefer_external", form.value}}).prefer_external, want);
+        EXPECT_EQ(value_is_on(form.value), want);
+    }
 }
 
 TEST(SerialPortText, NormalisationTable) {

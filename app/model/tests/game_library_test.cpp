@@ -47,6 +47,8 @@ TEST(GameCatalogueFile, LoadsTolerantlyAndSavesIndentedByFourAndEscaped) {
     EXPECT_EQ(games.db(), json::object());
     ASSERT_TRUE(games.unread_file());
     EXPECT_NE(games.unread_file()->find(file.string()), std::string::npos) << *games.unread_file();
+    EXPECT_EQ(*games.unread_file(),
+              file.string() + " could not be read: it holds no game records (not a JSON object)");
 
     // A file that does not parse (truncated) is named, and no write replaces
     // it until the operator has been told: the first save is refused with the
@@ -55,6 +57,11 @@ TEST(GameCatalogueFile, LoadsTolerantlyAndSavesIndentedByFourAndEscaped) {
     games.load(file);
     ASSERT_TRUE(games.unread_file());
     EXPECT_NE(games.unread_file()->find(file.string()), std::string::npos) << *games.unread_file();
+    // The parser's reason follows the colon.
+    const std::string said = *games.unread_file();
+    const std::string head = file.string() + " could not be read: ";
+    ASSERT_EQ(said.rfind(head, 0), 0u) << said;
+    EXPECT_GT(said.size(), head.size() + 5) << said;
     const json db = json::parse(R"({"zed": {"vendor": "Technōs"}, "abc": {}})");
     games.put("zed", db["zed"]);
     games.put("abc", db["abc"]);

@@ -2,6 +2,7 @@
 
 #include "FXLibrary.hpp"
 #include "reference_libraries.hpp"
+#include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
 
 namespace vx::app {
@@ -14,6 +15,9 @@ using testing::write_text;
 class Libraries : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The FX library runs the data-folder migration on construction: it
+        // must find this test's root, never a data folder beside the program.
+        override_app_root_for_tests(dir_.path());
         const fs::path data = dir_.path() / "data";
         state_.paths.keymap_dir = data / "keymaps";
         state_.paths.workstation_buttonmap_dir = data / "workstation" / "button_maps";
@@ -57,6 +61,31 @@ TEST_F(Libraries, KeymapScanOrderNamesAndProfileForm) {
     EXPECT_FALSE(km.contains("blank"));
     EXPECT_FALSE(km.contains("   "));
     EXPECT_EQ(km.size(), 3u);
+}
+
+// The lists are read again on every change; a file left out is named, with
+// the reason, once per run.
+TEST_F(Libraries, AnUnreadableMapOrProfileIsNamedOncePerRun) {
+    fs::create_directories(paths().keymap_dir);
+    const fs::path map = paths().keymap_dir / "torn.json";
+    const fs::path profile = paths().default_profile_path.parent_path() / "notes.json";
+    write_text(map, "{\"name\": \"Torn\", \"controls\": {");
+    write_text(profile, "not json at all");
+    auto lib = make();
+    ::testing::internal::CaptureStdout();
+    lib->load_at_startup();
+    lib->_refresh_keymap_library();
+    lib->_sync_workstation_library();
+    lib->_refresh_keymap_library();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    for (const fs::path& file : {map, profile}) {
+        const std::string line = "DEBUG: Button map not listed: " + file.string() + ": ";
+        const auto at = out.find(line);
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_EQ(out.find(line, at + 1), std::string::npos) << out;
+        const std::string said = out.substr(at, out.find('\n', at) - at);
+        EXPECT_NE(said.find("parse_error"), std::string::npos) << said;
+    }
 }
 
 TEST_F(Libraries, SyncIndexesEveryKindAndWritesOnlyOnChange) {

@@ -231,13 +231,13 @@ TEST(FrontendRestore, StoredBackupComesBackWithItsTimesAndTheCurrentFileIsKept) 
     const std::string script_before = read_text(s.script());
 
     bool asked = false;
-    const FrontendOutcome out = s.installer._restore_attract_cfg(s.paths(), "  " + stored + " ", [&] {
+    const FrontendOutcome out = s.installer._restore_attract_cfg(s.paths(), "  " + stored + " ", [&](const fs::path&) {
         asked = true;
         return std::optional<std::string>{};
     });
     ASSERT_TRUE(out.done) << out.error;
     EXPECT_FALSE(asked);
-    expect_box(out, FrontendOutcome::Box::INFO, "Restore", "Attract config restored.");
+    expect_box(out, FrontendOutcome::Box::INFO, "Restore", "Attract config restored.\n\nRestored file: " + s.cfg.string());
     ASSERT_TRUE(out.cfg_backup);
     EXPECT_EQ(*out.status, "Restored config from " + stored + " (prev saved: " + out.cfg_backup->string() + ")");
     EXPECT_EQ(read_text(s.cfg), s.original);
@@ -254,8 +254,9 @@ TEST(FrontendRestore, WithoutStoredBackupTheCallerChoosesOrCancels) {
 
     for (const std::string& stored : {std::string(), (s.dir / "gone.bak").string()}) {
         int asked = 0;
-        const FrontendOutcome cancelled = s.installer._restore_attract_cfg(s.paths(), stored, [&] {
+        const FrontendOutcome cancelled = s.installer._restore_attract_cfg(s.paths(), stored, [&](const fs::path& in) {
             ++asked;
+            EXPECT_EQ(in, s.cfg.parent_path()) << "the dialog opens beside the config file";
             return std::optional<std::string>{};
         });
         EXPECT_EQ(asked, 1);
@@ -267,7 +268,7 @@ TEST(FrontendRestore, WithoutStoredBackupTheCallerChoosesOrCancels) {
     // A chosen path that cannot be read (a folder) ends the restore; it must
     // not be taken for an empty backup.
     const FrontendOutcome unreadable = s.installer._restore_attract_cfg(
-        s.paths(), "", [&] { return std::optional<std::string>(s.plugins.string()); });
+        s.paths(), "", [&](const fs::path&) { return std::optional<std::string>(s.plugins.string()); });
     EXPECT_FALSE(unreadable.done);
     EXPECT_FALSE(unreadable.error.empty());
     EXPECT_EQ(read_text(s.cfg), s.original);
@@ -275,7 +276,7 @@ TEST(FrontendRestore, WithoutStoredBackupTheCallerChoosesOrCancels) {
     EXPECT_EQ(std::distance(fs::directory_iterator(s.cfg.parent_path()), fs::directory_iterator()), 2);
 
     const FrontendOutcome out =
-        s.installer._restore_attract_cfg(s.paths(), "", [&] { return std::optional<std::string>(chosen.string()); });
+        s.installer._restore_attract_cfg(s.paths(), "", [&](const fs::path&) { return std::optional<std::string>(chosen.string()); });
     ASSERT_TRUE(out.done) << out.error;
     EXPECT_EQ(read_text(s.cfg), "display\tOld\n");
     EXPECT_EQ(read_text(*out.cfg_backup), s.original);
@@ -288,10 +289,96 @@ TEST(FrontendRestore, WithoutStoredBackupTheCallerChoosesOrCancels) {
     expect_box(refused, FrontendOutcome::Box::ERROR, "Restore", "Select a valid Attract config file (attract.cfg).");
 }
 
+TEST(FrontendRestore, BackupNamesTellTheFileTheyCopy) {
+    const struct {
+        const char* name;
+        std::optional<std::string> file;
+    } cases[] = {
+        {"attract.cfg.bak-20240102-030405", "attract.cfg"},
+        {"plugins.cfg.bak-20240102-030405-3", "plugins.cfg"},
+        {"attract.cfg.bak-backup", "attract.cfg"},
+        {"my.attract.cfg.bak-20240102-030405", "my.attract.cfg"},
+        {"attract.cfg", std::nullopt},
+        {"attract.cfg.mine", std::nullopt},
+        {"attract.cfg.bak-yesterday", std::nullopt},
+        {"attract.cfg.bak-20240102-0304", std::nullopt},
+        {"attract.cfg.bak-20240102-030405-", std::nullopt},
+        {".bak-20240102-030405", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vx::app::backed_up_file_name(fs::path("/fe") / c.name), c.file) << c.name;
+}
+
+// The successor layout: the install wrote config/plugins.cfg, attract.cfg
+// stays beside it. Each backup goes back into the file it is a copy of.
+TEST(FrontendRestore, EachBackupGoesBackIntoTheFileItCopies) {
+    FrontEnd s;
+    const fs::path plugins_cfg = s.cfg.parent_path() / "config/plugins.cfg";
+    write_text(plugins_cfg, "plugins\n");
+    const fs::path attract_backup = s.cfg.parent_path() / "attract.cfg.bak-20240102-030405";
+    write_text(attract_backup, "attract from the backup\n");
+    const fs::path plugins_backup = plugins_cfg.parent_path() / "plugins.cfg.bak-20240102-030405";
+    write_text(plugins_backup, "plugins from the backup\n");
+    const fs::path unnamed = s.dir / "kept/old-config.txt";
+    write_text(unnamed, "which one?\n");
+
+    const auto pick = [](const fs::path& file) {
+        return [file](const fs::path&) { return std::optional<std::string>(file.string()); };
+    };
+    // Chosen by hand: the attract.cfg backup goes into attract.cfg, and
+    // plugins.cfg, the file the install changes, stays as it was.
+    FrontendOutcome out = s.installer._restore_attract_cfg(s.paths(), "", pick(attract_backup));
+    ASSERT_TRUE(out.done) << out.error;
+    EXPECT_EQ(read_text(s.cfg), "attract from the backup\n");
+    EXPECT_EQ(read_text(plugins_cfg), "plugins\n");
+    ASSERT_TRUE(out.config_written);
+    EXPECT_EQ(*out.config_written, s.cfg);
+    EXPECT_EQ(out.message, "Attract config restored.\n\nRestored file: " + s.cfg.string());
+
+    // The stored backup of plugins.cfg goes back there.
+    out = s.installer._restore_attract_cfg(s.paths(), plugins_backup.string(), {});
+    ASSERT_TRUE(out.done) << out.error;
+    EXPECT_EQ(read_text(plugins_cfg), "plugins from the backup\n");
+    EXPECT_EQ(read_text(s.cfg), "attract from the backup\n");
+    EXPECT_EQ(out.message, "Attract config restored.\n\nRestored file: " + plugins_cfg.string());
+
+    // A name that says nothing: the stored backup's name tells the file the
+    // last install changed...
+    write_text(plugins_cfg, "plugins\n");
+    const fs::path gone = plugins_cfg.parent_path() / "plugins.cfg.bak-20230101-000000";
+    out = s.installer._restore_attract_cfg(s.paths(), gone.string(), pick(unnamed));
+    ASSERT_TRUE(out.done) << out.error;
+    EXPECT_EQ(read_text(plugins_cfg), "which one?\n");
+    EXPECT_EQ(read_text(s.cfg), "attract from the backup\n");
+
+    // ...and without one the operator is asked; cancelling writes nothing.
+    std::vector<fs::path> offered;
+    std::optional<fs::path> answer;
+    const auto ask = [&](const fs::path& backup, const std::vector<fs::path>& files) {
+        EXPECT_EQ(backup, unnamed);
+        offered = files;
+        return answer;
+    };
+    out = s.installer._restore_attract_cfg(s.paths(), "", pick(unnamed), ask);
+    EXPECT_FALSE(out.done);
+    EXPECT_EQ(out.box, FrontendOutcome::Box::NONE);
+    EXPECT_EQ(offered, (std::vector<fs::path>{s.cfg, plugins_cfg}));
+    EXPECT_EQ(read_text(s.cfg), "attract from the backup\n");
+    answer = s.cfg;
+    out = s.installer._restore_attract_cfg(s.paths(), "", pick(unnamed), ask);
+    ASSERT_TRUE(out.done) << out.error;
+    EXPECT_EQ(read_text(s.cfg), "which one?\n");
+}
+
 TEST(FrontendDefaults, DispatcherAndLogFromTheProgramFolderElseTheFixedInstall) {
     TempDir dir;
     const FrontendInstaller installer(dir / "settings.json", {dir / "a", dir / "b"});
+#ifdef _WIN32
     EXPECT_EQ(installer._default_dispatch_path(), "F:\\Arcade\\Vexilon\\CuevaneV2.exe");
+#else
+    // No dispatcher beside the program: nothing to offer, the operator chooses.
+    EXPECT_EQ(installer._default_dispatch_path(), "");
+    EXPECT_EQ(installer.paths_from_settings(json::object()).dispatch_exe, "");
+#endif
     // No logs folder anywhere: the dispatcher's own log under the application
     // root (the last program folder), its folder made.
     EXPECT_EQ(installer._default_log_path(), (dir / "b/data/logs/cuevane-io.log").string());

@@ -1,6 +1,12 @@
 // The self-test in the real main window, in a temporary root with a small
 // game database, a loopback listener standing in for the service.
 #include "selftest_steps.hpp"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
 #include "GameManagerTab.hpp"
 #include "ModernButton.hpp"
 #include "selftest_window_fixture.hpp"
@@ -43,6 +49,34 @@ TEST_F(SelfTestWindow, StopAfterTheFirstStepTakesAwayTheTestGameAndItsButtonMapA
     EXPECT_EQ(runner_->report_window(), nullptr);
     QTest::qWait(1200);
     EXPECT_EQ(runner_->results().size(), 1u);
+}
+
+// A run that was killed left its sound folder in the temporary folder; the
+// next start takes it away, and leaves a running one's alone.
+TEST_F(SelfTestWindow, AStartSweepsTheFolderAKilledRunLeft) {
+    const fs::path tmp = root_.path() / "tmp";
+    fs::create_directories(tmp);
+    const char* old_tmp = std::getenv("TMPDIR");
+    const std::optional<std::string> saved = old_tmp ? std::optional<std::string>(old_tmp) : std::nullopt;
+    setenv("TMPDIR", tmp.c_str(), 1);
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const fs::path left = tmp / ("vx_smoke_" + std::to_string(ended) + "-k1Ll3d");
+    const fs::path running = tmp / ("vx_smoke_" + std::to_string(::getppid()) + "-aL1ve0");
+    testing::write_text(left / "vx_audio_x.wav", "RIFF");
+    fs::create_directories(running);
+
+    start();
+    press(Qt::Key_F12);
+    ASSERT_TRUE(runner_->running());
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(running));
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(runner_->running());
+    if (saved) setenv("TMPDIR", saved->c_str(), 1);
+    else unsetenv("TMPDIR");
 }
 
 TEST_F(SelfTestWindow, TheCleanUpPutsBackAnEarlierTestGameAndLeavesLookAlikesAlone) {

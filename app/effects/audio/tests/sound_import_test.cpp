@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -220,21 +223,81 @@ TEST_F(SoundImportTest, FailedOrStaleConversionsLeaveNoWavBehind) {
     EXPECT_EQ(boxes.back().title, "Conversion Needed");
 }
 
-TEST_F(SoundImportTest, AConversionFinishingAfterTheOwnerIsGoneDeletesItsWav) {
+// The owner goes (the application ends) while ffmpeg converts: the
+// conversion is ended, not waited for, and leaves no WAV behind, whether
+// ffmpeg had started yet or not.
+TEST_F(SoundImportTest, AConversionStillRunningWhenTheOwnerGoesIsEndedAndLeavesNoWav) {
     const fs::path exe = root_ / "bin" / "ffmpeg";
-    const fs::path marker = root_ / "done";
-    write_text(exe, "#!/bin/sh\nsleep 0.3\nfor last; do :; done\ncp '" + sample_.string() + "' \"$last\"\ntouch '" +
-                        marker.string() + "'\n");
+    const fs::path pid_file = root_ / "ffmpeg.pid";
+    // A stalled conversion: it would never end by itself.
+    write_text(exe, "#!/bin/sh\necho $$ > '" + pid_file.string() + ".part'\nmv '" + pid_file.string() + ".part' '" +
+                        pid_file.string() + "'\nexec sleep 600\n");
     fs::permissions(exe, fs::perms::owner_all);
     search_path = (root_ / "bin").string();
-    make();
-    sound->load_picked_file((root_ / "a.mp4").string());
-    sound.reset();
-    for (int i = 0; i < 400 && (!fs::exists(marker) || !wavs_left().empty()); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(fs::exists(marker));
-    EXPECT_TRUE(wavs_left().empty());
-    EXPECT_TRUE(queue_.empty());
+    for (const bool running : {true, false}) {
+        SCOPED_TRACE(running ? "ffmpeg running" : "ffmpeg not started yet");
+        fs::remove(pid_file);
+        make();
+        sound->load_picked_file((root_ / "a.mp4").string());
+        if (running)
+            for (int i = 0; i < 2000 && !fs::exists(pid_file); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const bool started = fs::exists(pid_file);
+        if (running) ASSERT_TRUE(started);
+        std::atomic<bool> gone{false};
+        std::thread owner_goes([&] {
+            sound.reset();
+            gone = true;
+        });
+        for (int i = 0; i < 2000 && !gone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const bool ended = gone;
+        if (!ended && started) ::kill(std::stoi(read_text(pid_file)), SIGKILL);  // lets the test end
+        owner_goes.join();
+        ASSERT_TRUE(ended) << "the owner waited for ffmpeg";
+        if (fs::exists(pid_file)) {
+            const int pid = std::stoi(read_text(pid_file));
+            EXPECT_NE(::kill(pid, 0), 0) << "ffmpeg still runs";
+        }
+        EXPECT_TRUE(wavs_left().empty());
+        EXPECT_TRUE(queue_.empty());
+    }
+}
+
+// Private folders carry their maker's process id; a sweep takes away only
+// those whose process has ended.
+TEST_F(SoundImportTest, PrivateFoldersOfEndedProcessesAreSweptAndNoOthers) {
+    const fs::path own = create_private_temp_dir("vx_t_");
+    EXPECT_EQ(own.parent_path(), tmp_);
+    EXPECT_EQ(own.filename().string().rfind("vx_t_" + std::to_string(::getpid()) + "-", 0), 0u) << own;
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string dead = std::to_string(ended);
+    const std::string alive = std::to_string(::getppid());
+    const struct {
+        std::string name;
+        bool folder;
+        bool swept;
+    } cases[] = {
+        {"vx_t_" + dead + "-abc123", true, true},
+        {"vx_t_" + alive + "-abc123", true, false},
+        {"vx_t_" + dead + "-file", false, false},
+        {"vx_t_" + dead, true, false},
+        {"vx_t_x" + dead + "-abc", true, false},
+        {"vx_t_-abc", true, false},
+        {"vx_u_" + dead + "-abc", true, false},
+    };
+    for (const auto& c : cases) {
+        if (c.folder) write_text(tmp_ / c.name / "inside.wav", "RIFF");
+        else write_text(tmp_ / c.name, "RIFF");
+    }
+    fs::create_directories(root_ / "elsewhere");
+    fs::create_directory_symlink(root_ / "elsewhere", tmp_ / ("vx_t_" + dead + "-link"));
+    EXPECT_EQ(remove_leftover_private_temp_dirs("vx_t_"), 1);
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(tmp_ / c.name), !c.swept) << c.name;
+    EXPECT_TRUE(fs::is_directory(own));
+    EXPECT_TRUE(fs::is_directory(root_ / "elsewhere"));
 }
 
 TEST_F(SoundImportTest, TrimmedPreviewIsCutOnceAndFollowsTheWindow) {

@@ -3,6 +3,8 @@
 #include <map>
 
 #include "fx_editor_core.hpp"
+#include "vx/app_paths.hpp"
+#include "vx_testing.hpp"
 
 namespace vx::app::fx {
 namespace {
@@ -140,6 +142,10 @@ TEST(EditorState, PresetApply) {
          {"intensity", 0.7}, {"stagger", 0.0}, {"curve", "Ease Out"}},
         {{"name", "Broken"}, {"colors", {"#FFFFFF", "nope", "#808080"}}, {"rate", 0.9}},
     });
+    // The refused slot write is logged: into this test's root, never beside
+    // the test program.
+    vx::testing::TempDir root;
+    override_app_root_for_tests(root.path());
     Built b;
     std::vector<std::tuple<std::string, int, std::array<int, 3>>> writes;
     auto setter = [&](const std::string& k, int slot, const std::array<int, 3>& rgb) {

@@ -2,6 +2,8 @@
 // on the real store in a temporary folder.
 #include <gtest/gtest.h>
 
+#include "vx/app_paths.hpp"
+
 #include <regex>
 
 #include "FXLibrary.hpp"
@@ -85,6 +87,9 @@ TEST(FxLibraryRecords, KindFilter) {
 
 class StartupEntries : public ::testing::Test {
 protected:
+    // The library's data-folder migration finds this test's root, never a
+    // data folder beside the test program.
+    void SetUp() override { override_app_root_for_tests(dir_ / "root"); }
     fs::path file() const { return dir_ / "VX_FXLibrary.json"; }
     std::vector<std::string> names(const FXLibrary& lib) const {
         std::vector<std::string> out;
