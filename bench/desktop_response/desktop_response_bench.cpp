@@ -17,8 +17,6 @@
 //   desktop_response_bench --games <root> <repeats>
 //       "click <list> cpu_ms=<cpu>" for a click in the VEXILON, GAME MANAGER
 //       and EMULATOR game lists, and "save cpu_ms=<cpu>" for SAVE CHANGES.
-#include <time.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -45,6 +43,7 @@
 #include "components.hpp"
 #include "fx_library_records.hpp"
 #include "game_list_model.hpp"
+#include "process_cpu.hpp"
 #include "vx/app_paths.hpp"
 
 namespace {
@@ -53,11 +52,7 @@ using namespace vx::app;
 namespace fs = std::filesystem;
 using Steady = std::chrono::steady_clock;
 
-double cpu_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
+using vx::bench::process_cpu_ms;
 
 double rss_mb() {
     std::ifstream in("/proc/self/status");
@@ -149,10 +144,10 @@ int run_tabs(int repeats) {
                 if (left == entered) continue;
                 gui.select_tab(left);
                 settle(gui);
-                const double c0 = cpu_ms();
+                const double c0 = process_cpu_ms();
                 gui.select_tab(entered);
                 settle(gui);
-                std::printf("tab %s %s cpu_ms=%.2f\n", left.c_str(), entered.c_str(), cpu_ms() - c0);
+                std::printf("tab %s %s cpu_ms=%.2f\n", left.c_str(), entered.c_str(), process_cpu_ms() - c0);
             }
     return 0;
 }
@@ -164,10 +159,10 @@ void click(const char* name, ArcadeGUI_V2& gui, const std::string& tab, GameList
     }
     gui.select_tab(tab);
     settle(gui);
-    const double c0 = cpu_ms();
+    const double c0 = process_cpu_ms();
     list->setCurrentIndex(list->filter().index(row % list->filter().count(), 0));
     settle(gui);
-    std::printf("click %s cpu_ms=%.2f\n", name, cpu_ms() - c0);
+    std::printf("click %s cpu_ms=%.2f\n", name, process_cpu_ms() - c0);
 }
 
 int run_games(int repeats) {
@@ -183,21 +178,21 @@ int run_games(int repeats) {
     gui.select_tab("gm");
     settle(gui);
     for (int r = 0; r < repeats; ++r) {
-        const double c0 = cpu_ms();
+        const double c0 = process_cpu_ms();
         gui.gm().gm_save_changes();
         settle(gui);
-        std::printf("save cpu_ms=%.2f\n", cpu_ms() - c0);
+        std::printf("save cpu_ms=%.2f\n", process_cpu_ms() - c0);
     }
     return 0;
 }
 
 int run_startup() {
-    const double c0 = cpu_ms();
+    const double c0 = process_cpu_ms();
     const auto t0 = Steady::now();
     Window w;
     w.open();
     const double wall = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
-    std::printf("startup_cpu_ms=%.2f startup_ms=%.2f rss_mb=%.1f games=%zu fx=%zu\n", cpu_ms() - c0, wall, rss_mb(),
+    std::printf("startup_cpu_ms=%.2f startup_ms=%.2f rss_mb=%.1f games=%zu fx=%zu\n", process_cpu_ms() - c0, wall, rss_mb(),
                 w.gui->model().games.db().size(),
                 w.gui->model().effects.fx_library ? w.gui->model().effects.fx_library->_db["fx"].size() : 0);
     return 0;
