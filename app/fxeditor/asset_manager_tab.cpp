@@ -74,8 +74,9 @@ void FxEditorTab::build_library_views() {
     // once for each change of what it shows, and while its page is hidden
     // only when it is shown again. Tied to the tab itself, so they end with
     // it even while the frame stays.
-    if (auto* list = dynamic_cast<QListWidget*>(control("lib_list")))
-        assets_when_shown_ = new WhenShown(list, [this] { refresh_assets(false); });
+    // Watched on the tab's frame, which the window's notebook shows and hides.
+    QWidget* shown = fx_editor_window ? fx_editor_window.data() : control("lib_list");
+    if (shown) assets_when_shown_ = new WhenShown(shown, [this] { refresh_assets(false); });
     const auto changed = [this] { guarded("FX assets refresh", [&] { request_assets_refresh(); }); };
     QObject* frame = &library_views_context_;
     QObject::connect(&host_.events(), &AppEvents::fx_data_views_changed, frame, changed);
