@@ -4,7 +4,6 @@
 
 #include "vx/app_paths.hpp"
 #include "vx/file_keeping.hpp"
-#include "vx/file_text.hpp"
 #include "vx/game_db.hpp"
 #include "vx/json_file_form.hpp"
 
@@ -36,7 +35,6 @@ void GameCatalogue::load(const fs::path& path) {
     read_path_ = path;
     known_path_ = db_write_path(path);
     known_ = stamp_of(known_path_);
-    const FileStamp read_stamp = stamp_of(path);
     JsonObjectFile file = load_json_object_file(path, 4);
     JsonLoad& loaded = file.load;
     unread_.reset();
@@ -54,7 +52,7 @@ void GameCatalogue::load(const fs::path& path) {
     whole_ = false;
     touched_.clear();
     touched_set_.clear();
-    keep_chunks(db_, file, path, read_stamp);
+    keep_chunks(db_, file);
     announce({});
 }
 
@@ -69,7 +67,7 @@ void GameCatalogue::replace(json db) {
     touched_.clear();
     touched_set_.clear();
     chunks_.clear();
-    source_text_.reset();
+    file_text_.reset();
     announce({});
 }
 
@@ -94,74 +92,25 @@ bool GameCatalogue::erase(const std::string& key) {
 
 std::string_view GameCatalogue::chunk_of(const std::string& key, const json& record) {
     auto chunk = chunks_.find(key);
-    if (chunk != chunks_.end()) {
-        if (!chunk->second.own.empty()) return chunk->second.own;
-        return std::string_view(*source_text_).substr(chunk->second.from, chunk->second.length);
-    }
+    if (chunk != chunks_.end()) return chunk->second.text;
     // Written into one reused buffer and then copied at its size: a record's
     // own string grown as it is written is reallocated a dozen times.
     chunk_scratch_.clear();
     append_file_form(chunk_scratch_, record, 4, 1);
     Chunk& made = chunks_[key];  // a node of the map, which does not move
     made.own = chunk_scratch_;
-    return made.own;
+    made.text = made.own;
+    return made.text;
 }
 
-void GameCatalogue::keep_chunks(const json& records, const JsonObjectFile& file, const fs::path& path,
-                                const FileStamp& stamp) {
+void GameCatalogue::keep_chunks(const json& records, const JsonObjectFile& file) {
     chunks_.clear();
-    source_text_.reset();
-    source_path_ = path;
-    source_ = stamp;
-    if (file.member_forms.size() != records.size() || !file.text) return;
+    file_text_ = file.text;
+    if (file.member_forms.size() != records.size()) return;
     chunks_.reserve(records.size());
-    const char* base = file.text->data();
     std::size_t i = 0;
-    for (auto it = records.begin(); it != records.end(); ++it, ++i) {
-        const std::string_view form = file.member_forms[i];
-        if (form.empty()) continue;
-        Chunk& c = chunks_[it.key()];
-        c.from = static_cast<std::size_t>(form.data() - base);
-        c.length = form.size();
-    }
-}
-
-void GameCatalogue::read_source() {
-    if (source_text_) return;
-    const bool placed = std::any_of(chunks_.begin(), chunks_.end(), [](const auto& c) { return c.second.own.empty(); });
-    if (!placed) return;
-    std::optional<std::string> text;
-    if (stamp_of(source_path_) == source_) text = read_file_text(source_path_);
-    // A file changed since, or gone: its places say nothing any more.
-    if (text && std::all_of(chunks_.begin(), chunks_.end(), [&](const auto& c) {
-            return !c.second.own.empty() || c.second.from + c.second.length <= text->size();
-        })) {
-        source_text_ = std::make_shared<const std::string>(std::move(*text));
-        return;
-    }
-    std::erase_if(chunks_, [](const auto& c) { return c.second.own.empty(); });
-}
-
-void GameCatalogue::keep_written(const std::vector<std::string_view>& pieces, const fs::path& path) {
-    // The pieces alternate: the text before a record, the record, ..., the
-    // text after the last one; the records in memory order.
-    std::size_t at = 0, i = 0;
-    auto record = db_.begin();
-    for (const std::string_view piece : pieces) {
-        if (i % 2 == 1 && record != db_.end()) {
-            Chunk& c = chunks_[record.key()];
-            c.own.clear();
-            c.own.shrink_to_fit();
-            c.from = at;
-            c.length = piece.size();
-            ++record;
-        }
-        at += piece.size();
-        ++i;
-    }
-    source_path_ = path;
-    source_ = stamp_of(path);
-    source_text_.reset();
+    for (auto it = records.begin(); it != records.end(); ++it, ++i)
+        if (!file.member_forms[i].empty()) chunks_[it.key()].text = file.member_forms[i];
 }
 
 std::vector<std::string_view> GameCatalogue::file_pieces() {
@@ -205,8 +154,7 @@ bool GameCatalogue::merge_other_writer(const fs::path& target) {
     if (!fresh.ok || !fresh.value.is_object()) return false;
     // The other writer's records keep the file form the file gives them;
     // ours are put over theirs and written out anew.
-    keep_chunks(fresh.value, file, target, now);
-    source_text_ = file.text;
+    keep_chunks(fresh.value, file);
     for (const auto& key : touched_) {
         chunks_.erase(key);
         const auto mine = db_.find(key);
@@ -231,16 +179,11 @@ std::optional<std::string> GameCatalogue::save(const fs::path& path) {
         target = db_write_path(path);
         if (!whole_) merged = merge_other_writer(target);
         backup_if_unparseable(target, JsonKind::object);
-        read_source();
-        const std::vector<std::string_view> pieces = file_pieces();
-        write_file_atomic(target, pieces);
+        write_file_atomic(target, file_pieces());
         remember_parseable(target);
-        if (!db_.empty()) keep_written(pieces, target);
     } catch (const std::exception& e) {
-        source_text_.reset();
         return std::string(e.what());
     }
-    source_text_.reset();
     known_path_ = target;
     known_ = stamp_of(target);
     whole_ = false;

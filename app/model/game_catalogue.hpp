@@ -13,11 +13,9 @@
 // records the other writer saved are kept.
 //
 // The file form is the database's: indent 4, ASCII-escaped, keys in memory
-// order, no final line feed. Each record's place in the file last read or
-// written is kept until the record changes, and a write copies the
-// unchanged records' text from that file, so that saving one game of a
-// large database does not write every record out anew, while the memory
-// holds the parsed records and not the file's text beside them.
+// order, no final line feed. Each record's text is kept from the last write
+// (or the load) until the record changes, so that saving one game of a large
+// database does not write every record out anew.
 
 #include <cstdint>
 #include <filesystem>
@@ -132,16 +130,10 @@ private:
     // The record's file form, kept until the record changes.
     std::string_view chunk_of(const std::string& key, const json& record);
     // The file form of every record: where the file read already holds it,
-    // its place there; the others are written out when a write needs them.
-    void keep_chunks(const json& records, const JsonObjectFile& file, const std::filesystem::path& path,
-                     const FileStamp& stamp);
-    // The text of the file the places are in, for a write; the places are
-    // dropped (those records written out anew) when the file changed since.
-    void read_source();
+    // its text there; the others are written out when a write needs them.
+    void keep_chunks(const json& records, const JsonObjectFile& file);
     // The file, in pieces that stay valid until the memory changes.
     std::vector<std::string_view> file_pieces();
-    // After a write of `pieces` to `path`: every record's place is in it.
-    void keep_written(const std::vector<std::string_view>& pieces, const std::filesystem::path& path);
     // Another writer's file since the last read or write here: read it and put
     // our changes on top. Whether anything of theirs came in.
     bool merge_other_writer(const std::filesystem::path& target);
@@ -156,16 +148,13 @@ private:
     bool whole_ = false;                // replace(): the memory is the whole truth
     std::vector<std::string> touched_;  // keys changed in memory since the last write
     std::unordered_set<std::string> touched_set_;  // the same keys, for an import of many games
-    // A record's file form: its text made here (`own`), else its place in
-    // the source file.
+    // A record's file form: its text in the file last read, or written here.
     struct Chunk {
         std::string own;
-        std::size_t from = 0, length = 0;
+        std::string_view text;
     };
     std::unordered_map<std::string, Chunk> chunks_;  // ROM key -> the record's file form
-    std::filesystem::path source_path_;              // the file the places are in
-    FileStamp source_;                               // as it was when they were taken
-    std::shared_ptr<const std::string> source_text_;  // its text, held during a write only
+    std::shared_ptr<const std::string> file_text_;   // the file last read, which chunks point into
     std::string file_buffer_;
     std::string chunk_scratch_;
 
