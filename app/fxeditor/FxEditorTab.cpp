@@ -317,10 +317,16 @@ void FxEditorTab::build_fx_editor_tab(QWidget* frame) {
     shows_.clear();
     controls_.clear();
     _build_fx_editor_ui(tab_frame);
+    // The grid and the preview follow the LED state; while the tab is hidden
+    // only the last state counts, drawn when the tab is shown again.
+    grid_when_shown_ = new WhenShown(tab_frame, [this] {
+        ++grid_redraws_;
+        _fx_editor_sync_grid_button_colors();
+        _fx_editor_draw_preview();
+    });
     QObject::connect(&host_.events(), &AppEvents::led_state_changed, tab_frame, [this] {
         guarded("FX editor grid redraw", [this] {
-            _fx_editor_sync_grid_button_colors();
-            _fx_editor_draw_preview();
+            if (grid_when_shown_) grid_when_shown_->request();
         });
     });
 }

@@ -24,6 +24,7 @@
 #include "fx_banner_video.hpp"
 #include "fx_editor_core.hpp"
 #include "seams.hpp"
+#include "when_shown.hpp"
 
 class QComboBox;
 class QLabel;
@@ -115,6 +116,9 @@ public:
 
     // The Asset Manager page (asset_manager_tab.cpp).
     void _fx_assets_refresh();
+    // What the list shows may have changed: its rows follow when they differ,
+    // now or, while its page is hidden, when it is shown.
+    void request_assets_refresh();
     void _fx_assets_select();
     json _fx_assets_selected_entry();
     json _fx_assets_item_from_index(int row) const;
@@ -128,6 +132,10 @@ public:
     void _fx_editor_refresh_profile_choices();
     void _fx_editor_load_profile_to_editor();
     const json& asset_manager_entries() const { return asset_entries_; }
+    // How often the asset list's rows were filled (tests count them).
+    int asset_list_fills() const { return asset_list_fills_; }
+    // How often the BUTTON ASSIGNMENTS grid followed the LED state.
+    int grid_redraws() const { return grid_redraws_; }
     // The page's first fill and its refreshes on the window's changes.
     void build_library_views();
     // The composer's part in the asset manager; its page fills these in.
@@ -235,8 +243,19 @@ private:
     // Asset Manager state.
     QObject library_views_context_;
     json asset_entries_ = json::array();
-    // The FX library records as the library list shows them, row by row.
-    json fx_library_cache_ = json::object();
+    // The keys of the FX library records as the library list shows them.
+    std::vector<std::string> fx_library_cache_;
+    int asset_list_fills_ = 0;
+    int grid_redraws_ = 0;
+    // The announcements' refresh of the list and of the grid, put off while
+    // their pages are hidden.
+    QPointer<WhenShown> assets_when_shown_;
+    QPointer<WhenShown> grid_when_shown_;
+    // Rebuilds the entries; the rows are filled again when `force` or when
+    // the entries changed.
+    void refresh_assets(bool force);
+    // An entry with its FX record (a copy of the stored one) under "fx".
+    json with_record(json entry) const;
     json selected_asset_;
     std::string selected_asset_key_;
     std::string hover_fx_id_;

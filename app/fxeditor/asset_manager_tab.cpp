@@ -70,17 +70,27 @@ void FxEditorTab::build_library_views() {
     _fx_editor_refresh_profile_choices();
     _fx_library_refresh();
     _fx_library_bind_hover();
-    // The window's FX data refresh and a changed library refill the list.
-    // Tied to the tab itself, so they end with it even while the frame stays.
+    // The window's FX data refresh and a changed library refill the list:
+    // once for each change of what it shows, and while its page is hidden
+    // only when it is shown again. Tied to the tab itself, so they end with
+    // it even while the frame stays.
+    // Watched on the tab's frame, which the window's notebook shows and hides.
+    QWidget* shown = fx_editor_window ? fx_editor_window.data() : control("lib_list");
+    if (shown) assets_when_shown_ = new WhenShown(shown, [this] { refresh_assets(false); });
+    const auto changed = [this] { guarded("FX assets refresh", [&] { request_assets_refresh(); }); };
     QObject* frame = &library_views_context_;
-    QObject::connect(&host_.events(), &AppEvents::fx_data_views_changed, frame,
-                     [this] { guarded("FX assets refresh", [&] { _fx_assets_refresh(); }); });
-    QObject::connect(&host_.events(), &AppEvents::libraries_changed, frame, [this](const std::string&) {
-        guarded("FX assets refresh", [&] { _fx_assets_refresh(); });
-    });
+    QObject::connect(&host_.events(), &AppEvents::fx_data_views_changed, frame, changed);
+    QObject::connect(&host_.events(), &AppEvents::libraries_changed, frame, [changed](const std::string&) { changed(); });
 }
 
-void FxEditorTab::_fx_assets_refresh() {
+void FxEditorTab::_fx_assets_refresh() { refresh_assets(true); }
+
+void FxEditorTab::request_assets_refresh() {
+    if (assets_when_shown_) assets_when_shown_->request();
+    else refresh_assets(false);
+}
+
+void FxEditorTab::refresh_assets(bool force) {
     auto* list = dynamic_cast<QListWidget*>(control("lib_list"));
     ReferenceLibraries* libs = host_.libraries();
     fx::AssetSources src;
@@ -92,11 +102,15 @@ void FxEditorTab::_fx_assets_refresh() {
         src.map_names = libs->_workstation_button_map_choices();
         src.map_controls = [libs](const std::string& name) { return libs->_workstation_button_map_controls(name); };
     }
-    const fx::AssetEntries built =
+    fx::AssetEntries built =
         fx::_fx_assets_entries(src, core_.model.text("lib_filter_var", "all"), core_.model.text("lib_search_var", ""));
-    asset_entries_ = built.entries;
-    fx_library_cache_ = built.fx_in_list_order;
+    fx_library_cache_ = std::move(built.fx_in_list_order);
+    // The same rows keep the operator's place in the list as it is.
+    if (!force && list && built.entries == asset_entries_ && list->count() == static_cast<int>(asset_entries_.size()))
+        return;
+    asset_entries_ = std::move(built.entries);
     if (!list) return;
+    ++asset_list_fills_;
     const QSignalBlocker block(list);
     list->clear();
     for (const auto& e : asset_entries_) list->addItem(QString::fromStdString(fx::asset_row_text(e)));
@@ -112,9 +126,17 @@ void FxEditorTab::_fx_assets_refresh() {
     selected_asset_key_ = fx::_fx_assets_item_key(selected_asset_);
 }
 
+json FxEditorTab::with_record(json entry) const {
+    if (!entry.is_object() || text_of(entry, "kind") != "effect") return entry;
+    const json* db = state_.effects.fx_library ? &state_.effects.fx_library->_db : nullptr;
+    const json* rec = fx::fx_record_at(db, text_of(entry, "fx_key"));
+    entry["fx"] = rec ? *rec : json();
+    return entry;
+}
+
 json FxEditorTab::_fx_assets_item_from_index(int row) const {
     if (row < 0 || static_cast<std::size_t>(row) >= asset_entries_.size()) return nullptr;
-    return asset_entries_[static_cast<std::size_t>(row)];
+    return with_record(asset_entries_[static_cast<std::size_t>(row)]);
 }
 
 void FxEditorTab::_fx_assets_select() {
@@ -122,7 +144,7 @@ void FxEditorTab::_fx_assets_select() {
     if (!list) return;
     const json entry = _fx_assets_item_from_index(list->currentRow());
     if (entry.is_null()) return;
-    selected_asset_ = entry;
+    selected_asset_ = asset_entries_[static_cast<std::size_t>(list->currentRow())];
     selected_asset_key_ = fx::_fx_assets_item_key(entry);
     if (entry["kind"] == "effect") selected_fx = entry["fx"];
 }
@@ -132,11 +154,12 @@ json FxEditorTab::_fx_assets_selected_entry() {
     if (list && !list->selectedItems().empty()) {
         const json entry = _fx_assets_item_from_index(list->currentRow());
         if (!entry.is_null()) {
-            selected_asset_ = entry;
+            selected_asset_ = asset_entries_[static_cast<std::size_t>(list->currentRow())];
             selected_asset_key_ = fx::_fx_assets_item_key(entry);
+            return entry;
         }
     }
-    return selected_asset_;
+    return with_record(selected_asset_);
 }
 
 // ---------------------------------------------------------------- load, preview

@@ -44,6 +44,12 @@ void select_row(QListWidget* l, int row) {
 
 void fill(QListWidget* l, const std::vector<std::string>& rows) {
     if (!l) return;
+    // The same rows stay as they are, with the operator's place in them.
+    if (l->count() == static_cast<int>(rows.size())) {
+        int i = 0;
+        while (i < l->count() && l->item(i)->text() == q(rows[static_cast<std::size_t>(i)])) ++i;
+        if (i == l->count()) return;
+    }
     QSignalBlocker block(l);
     l->clear();
     for (const auto& r : rows) l->addItem(q(r));
@@ -188,7 +194,7 @@ void ComposerPage::_fx_editor_refresh_animation_library() {
     _fx_editor_refresh_animation_steps();
     if (ReferenceLibraries* libs = host_.libraries())
         guarded("workstation library sync", [&] { libs->_sync_workstation_library(); });
-    if (tab_.control("lib_list")) guarded("FX assets refresh", [&] { tab_._fx_assets_refresh(); });
+    if (tab_.control("lib_list")) guarded("FX assets refresh", [&] { tab_.request_assets_refresh(); });
     _fx_editor_refresh_asset_cards();
 }
 

@@ -76,10 +76,10 @@ void FxEditorTab::_ensure_effects_preset_library_entries() {
 // ---------------------------------------------------------------- load, preview
 
 json FxEditorTab::_fx_library_item_from_index(int row) const {
-    if (row < 0) return nullptr;
-    const auto rec = fx::_fx_library_item_from_index(fx_library_cache_,
-                                                     core_.model.text("lib_filter_var", "all"),
-                                                     core_.model.text("lib_search_var", ""), static_cast<std::size_t>(row));
+    if (row < 0 || !state_.effects.fx_library) return nullptr;
+    const json* rec = fx::_fx_library_item_from_index(state_.effects.fx_library->_db, fx_library_cache_,
+                                                      core_.model.text("lib_filter_var", "all"),
+                                                      core_.model.text("lib_search_var", ""), static_cast<std::size_t>(row));
     return rec ? *rec : json();
 }
 

@@ -350,8 +350,12 @@ void ArcadeGUI_V2::init_state_from_settings() {
     // A library file that cannot be written costs the built-in records, with
     // a message, not the whole window.
     try {
+        // One write for all of them: a library of sound-built effects is
+        // megabytes, written whole each time.
+        FXLibrary::HeldWrites held(*s.effects.fx_library);
         fx_editor()._ensure_quick_fx_library_entries();
         fx_editor()._ensure_effects_preset_library_entries();
+        held.write();
     } catch (...) {
         const FailureText f = describe_current_failure();
         build_errors_.push_back(TabBuildError{"FX library", f.message, _log_runtime_error("FX library", f.trace), true});

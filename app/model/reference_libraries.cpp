@@ -132,6 +132,43 @@ json ReferenceLibraries::_controls_from_led_profile(const json& leds) { return c
 
 json ReferenceLibraries::_normalize_controls_payload(const json& payload) { return normalize_controls_payload(payload); }
 
+std::vector<ReferenceLibraries::FolderFile> ReferenceLibraries::folder_state(const std::vector<fs::path>& folders) {
+    std::vector<FolderFile> state;
+    for (const fs::path& folder : folders) {
+        std::vector<FolderFile> files;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.size() < 5 || !equals_ci(std::string_view(name).substr(name.size() - 5), ".json")) continue;
+            FolderFile f;
+            f.path = it->path().string();
+            std::error_code fe;
+            f.size = fs::file_size(it->path(), fe);
+            if (fe) f.size = static_cast<std::uintmax_t>(-1);
+            f.mtime = fs::last_write_time(it->path(), fe);
+            files.push_back(std::move(f));
+        }
+        std::sort(files.begin(), files.end(), [](const FolderFile& a, const FolderFile& b) { return a.path < b.path; });
+        // A folder that appears or goes counts too.
+        state.push_back(FolderFile{folder.string() + (ec ? "?" : "/"), 0, {}});
+        state.insert(state.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
+    }
+    return state;
+}
+
+const std::vector<Keymap>& ReferenceLibraries::maps_of(FolderCache& cache, const std::vector<fs::path>& folders) {
+    std::vector<FolderFile> now = folder_state(folders);
+    if (cache.valid && cache.folders == folders && cache.state == now) return cache.maps;
+    ++map_folder_reads_;
+    std::vector<std::string> problems;
+    cache.maps = read_keymap_folders(folders, &problems);
+    report_unlisted(problems);
+    cache.folders = folders;
+    cache.state = std::move(now);
+    cache.valid = true;
+    return cache.maps;
+}
+
 json ReferenceLibraries::_load_keymap_library() {
     const fs::path keymaps = state_.paths.keymap_dir;
     const fs::path workstation = state_.paths.workstation_buttonmap_dir;
@@ -141,10 +178,8 @@ json ReferenceLibraries::_load_keymap_library() {
     if (!workstation.empty() && workstation != keymaps) folders.push_back(workstation);
     if (!keymaps.empty()) folders.push_back(keymaps);
     json lib = json::object();
-    std::vector<std::string> problems;
-    for (Keymap& map : read_keymap_folders(folders, &problems))
-        lib[map.name] = json{{"path", map.path.string()}, {"controls", std::move(map.controls)}};
-    report_unlisted(problems);
+    for (const Keymap& map : maps_of(keymap_folders_, folders))
+        lib[map.name] = json{{"path", map.path.string()}, {"controls", map.controls}};
     return lib;
 }
 
@@ -170,15 +205,13 @@ void ReferenceLibraries::_sync_workstation_library() {
         }
     const fs::path profiles = state_.paths.default_profile_path.parent_path();
     if (!state_.paths.default_profile_path.empty() && file_exists(profiles)) {
-        std::vector<std::string> problems;
-        for (Keymap& profile : read_keymap_folders({profiles}, &problems)) {
+        for (const Keymap& profile : maps_of(profile_folder_, {profiles})) {
             if (maps.contains(profile.name)) continue;
             maps[profile.name] = json{{"name", profile.name},
-                                      {"controls", std::move(profile.controls)},
+                                      {"controls", profile.controls},
                                       {"source", "profile"},
                                       {"path", profile.path.string()}};
         }
-        report_unlisted(problems);
     }
 
     json effects = json::object();

@@ -13,6 +13,8 @@
 // Widget-free; GUI thread only. The folders and files come from the model's
 // paths; the FX library is the model's.
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -21,6 +23,7 @@
 #include "AppState.hpp"
 #include "Ticker.hpp"
 #include "vx/json_io.hpp"
+#include "vx/keymap.hpp"
 
 namespace vx::app {
 
@@ -67,8 +70,35 @@ public:
     // whether or not the write succeeded.
     SaveResult _save_animation_library();
 
+    // How often the map folders were read (tests count them).
+    int map_folder_reads() const { return map_folder_reads_; }
+
+    // What a read of map folders depends on: each JSON file's path, size and
+    // modification time, in folder and name order. A folder whose state is
+    // the one last read is not read again: the lists are re-read at every
+    // tab change, click and save, and another program's change of a file
+    // shows in its time stamp.
+    struct FolderFile {
+        std::string path;
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type mtime{};
+        bool operator==(const FolderFile&) const = default;
+    };
+    static std::vector<FolderFile> folder_state(const std::vector<std::filesystem::path>& folders);
+
 private:
     void report_unlisted(const std::vector<std::string>& problems);
+    // The maps of `folders`, read again only when their state changed.
+    struct FolderCache {
+        bool valid = false;
+        std::vector<std::filesystem::path> folders;
+        std::vector<FolderFile> state;
+        std::vector<Keymap> maps;
+    };
+    const std::vector<Keymap>& maps_of(FolderCache& cache, const std::vector<std::filesystem::path>& folders);
+    FolderCache keymap_folders_;
+    FolderCache profile_folder_;
+    int map_folder_reads_ = 0;
 
     AppState& state_;
     Clock clock_;

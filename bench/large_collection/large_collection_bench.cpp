@@ -10,8 +10,6 @@
 // Each figure is printed as "<name>_ms=<wall> <name>_cpu_ms=<process CPU>".
 //   large_collection_bench <root>
 //   large_collection_bench --readers <Colors.ini> <controls.xml> <CSV>...
-#include <time.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +36,7 @@
 #include "components.hpp"
 #include "external_game_files.hpp"
 #include "quessel_csv.hpp"
+#include "process_cpu.hpp"
 #include "vx/app_paths.hpp"
 
 namespace {
@@ -46,21 +45,17 @@ using namespace vx::app;
 namespace fs = std::filesystem;
 using Steady = std::chrono::steady_clock;
 
-double cpu_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
+using vx::bench::process_cpu_ms;
 
 // Times `work` and whatever it left queued for the event loop.
 void timed(const char* name, const std::function<void()>& work, const std::string& note = {}) {
-    const double c0 = cpu_ms();
+    const double c0 = process_cpu_ms();
     const auto t0 = Steady::now();
     work();
     QApplication::processEvents();
     QApplication::processEvents();
     const double wall = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
-    std::printf("%s_ms=%.2f %s_cpu_ms=%.2f %s\n", name, wall, name, cpu_ms() - c0, note.c_str());
+    std::printf("%s_ms=%.2f %s_cpu_ms=%.2f %s\n", name, wall, name, process_cpu_ms() - c0, note.c_str());
     std::fflush(stdout);
 }
 

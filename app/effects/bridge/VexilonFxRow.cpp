@@ -61,6 +61,12 @@ VexilonFxRow::VexilonFxRow(QWidget* parent, const std::vector<std::string>& labe
 }
 
 void VexilonFxRow::refill(const std::vector<std::string>& labels) {
+    // The same choices leave the box and its choice as they are.
+    if (combo_ && combo_->count() == static_cast<int>(labels.size())) {
+        int i = 0;
+        while (i < combo_->count() && combo_->itemText(i).toStdString() == labels[static_cast<std::size_t>(i)]) ++i;
+        if (i == combo_->count()) return;
+    }
     const std::string chosen = vexilon_effect_var();
     combo_->clear();
     for (const auto& l : labels) combo_->addItem(QString::fromStdString(l));

@@ -157,6 +157,10 @@ std::optional<std::string> FXLibrary::take_set_aside_notice() {
 }
 
 void FXLibrary::_save() {
+    if (held_) {
+        held_changes_ = true;
+        return;
+    }
     if (keep_unusable_file_) {
         std::error_code ec;
         if (std::filesystem::exists(path_, ec)) {
@@ -168,6 +172,18 @@ void FXLibrary::_save() {
         keep_unusable_file_ = false;
     }
     write_json_file(path_, _db, 2);
+    ++writes_;
+}
+
+void FXLibrary::HeldWrites::write() {
+    if (!library_.held_changes_) return;
+    library_.held_ = false;
+    struct Hold {
+        FXLibrary& l;
+        ~Hold() { l.held_ = true; }
+    } again{library_};
+    library_._save();
+    library_.held_changes_ = false;
 }
 
 std::string FXLibrary::save_fx(const FXEffect& fx) { return save_fx(fx.to_dict()); }

@@ -75,8 +75,32 @@ public:
 
     json _db;
 
+    // Changes made while it lives stay in memory (`_save` writes nothing);
+    // `write` then puts them into the file with one write, when there were
+    // any, so that start-up's built-in records cost one write of a large
+    // library instead of one each. A hold that ends unwritten leaves the
+    // changes for the next write.
+    class HeldWrites {
+    public:
+        explicit HeldWrites(FXLibrary& library) : library_(library), was_(library.held_) { library_.held_ = true; }
+        ~HeldWrites() { library_.held_ = was_; }
+        HeldWrites(const HeldWrites&) = delete;
+        HeldWrites& operator=(const HeldWrites&) = delete;
+        // Throws as `_save` does.
+        void write();
+
+    private:
+        FXLibrary& library_;
+        bool was_;
+    };
+    // How often the file was written.
+    std::size_t writes() const { return writes_; }
+
 private:
     std::filesystem::path path_;
+    bool held_ = false;
+    bool held_changes_ = false;
+    std::size_t writes_ = 0;
     // The file on disk held something that did not load as a library; it is
     // kept aside before the first write replaces it.
     bool keep_unusable_file_ = false;

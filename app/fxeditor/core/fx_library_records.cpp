@@ -234,16 +234,24 @@ int _ensure_effects_preset_library_entries(FXLibrary& library, const PresetMap& 
 
 // ---------------------------------------------------------------- asset manager
 
-json fx_records_in_list_order(const json& library_db) {
-    json starred = json::array(), rest = json::array();
+std::vector<std::string> fx_keys_in_list_order(const json& library_db) {
+    std::vector<std::string> starred, rest;
     if (const json* fx = object_at(library_db, "fx"))
-        for (const auto& rec : *fx) {
+        for (auto it = fx->begin(); it != fx->end(); ++it) {
+            const json& rec = it.value();
             if (!rec.is_object()) continue;
             const bool star = rec.contains("starred") && fx::flag_of(rec["starred"]).value_or(false);
-            (star ? starred : rest).push_back(rec);
+            (star ? starred : rest).push_back(it.key());
         }
-    for (auto& r : rest) starred.push_back(std::move(r));
+    starred.insert(starred.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
     return starred;
+}
+
+const json* fx_record_at(const json* library_db, const std::string& key) {
+    const json* fx = library_db ? object_at(*library_db, "fx") : nullptr;
+    if (!fx) return nullptr;
+    const auto it = fx->find(key);
+    return it != fx->end() && it->is_object() ? &*it : nullptr;
 }
 
 std::string _fx_assets_item_key(const json& entry) {
@@ -284,15 +292,16 @@ AssetEntries _fx_assets_entries(const AssetSources& src, const std::string& filt
     const std::string filter = to_lower(trim(filter_text));
     static const json empty = json::object();
     if (filter == "all" || filter == "effects" || filter == "audio" || filter == "presets") {
-        out.fx_in_list_order = fx_records_in_list_order(src.fx_db ? *src.fx_db : empty);
-        for (const auto& rec : out.fx_in_list_order) {
+        out.fx_in_list_order = fx_keys_in_list_order(src.fx_db ? *src.fx_db : empty);
+        for (const auto& key : out.fx_in_list_order) {
+            const json& rec = *fx_record_at(src.fx_db, key);
             std::string name = text_at(rec, "name");
             if (!contains_ci(name, search) || !_fx_library_matches_filter(rec, filter)) continue;
             if (name.empty()) name = "Unnamed";
             const json* meta = object_at(rec, "meta");
             out.entries.push_back({{"kind", "effect"},
                                    {"name", name},
-                                   {"fx", rec},
+                                   {"fx_key", key},
                                    {"audio_path", text_at(rec, "audio_path")},
                                    {"source", meta ? text_at(*meta, "source") : std::string()}});
         }
@@ -333,15 +342,15 @@ std::optional<std::size_t> asset_row_to_select(const json& entries, const std::s
     return last ? last : std::optional<std::size_t>(0);
 }
 
-std::optional<json> _fx_library_item_from_index(const json& fx_in_list_order, const std::string& filter,
-                                                const std::string& search, std::size_t row) {
+const json* _fx_library_item_from_index(const json& library_db, const std::vector<std::string>& fx_in_list_order,
+                                        const std::string& filter, const std::string& search, std::size_t row) {
     std::size_t n = 0;
-    if (!fx_in_list_order.is_array()) return std::nullopt;
-    for (const auto& rec : fx_in_list_order) {
-        if (!contains_ci(text_at(rec, "name"), search) || !_fx_library_matches_filter(rec, filter)) continue;
+    for (const auto& key : fx_in_list_order) {
+        const json* rec = fx_record_at(&library_db, key);
+        if (!rec || !contains_ci(text_at(*rec, "name"), search) || !_fx_library_matches_filter(*rec, filter)) continue;
         if (n++ == row) return rec;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 // ---------------------------------------------------------------- records and files

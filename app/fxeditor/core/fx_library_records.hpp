@@ -51,8 +51,12 @@ int _ensure_effects_preset_library_entries(FXLibrary& library, const PresetMap& 
 
 // ---------------------------------------------------------------- asset manager
 
-// The FX records, starred first, each group in library order.
-json fx_records_in_list_order(const json& library_db);
+// The keys (in the library's "fx" map) of the FX records, starred first,
+// each group in library order. Lists name the records by these keys: a
+// library of sound-built effects is megabytes, and is held only by the store.
+std::vector<std::string> fx_keys_in_list_order(const json& library_db);
+// The record stored under `key`, or nullptr; good until the library changes.
+const json* fx_record_at(const json* library_db, const std::string& key);
 // "kind:name", both trimmed and lower case.
 std::string _fx_assets_item_key(const json& entry);
 // "[FX] name", "[ANM] name", "[MAP] name".
@@ -67,9 +71,11 @@ struct AssetSources {
     std::function<json(const std::string&)> map_controls;
     std::vector<std::string> map_names;         // case-insensitive order
 };
+// An effect entry names its record by "fx_key" (the record stays in the
+// store); the other kinds carry what they show.
 struct AssetEntries {
     json entries = json::array();
-    json fx_in_list_order = json::array();  // the window's fx_library_cache
+    std::vector<std::string> fx_in_list_order;  // the window's fx_library_cache
 };
 AssetEntries _fx_assets_entries(const AssetSources& sources, const std::string& filter, const std::string& search);
 // The row a refresh selects: the last with the remembered key, else the
@@ -77,8 +83,8 @@ AssetEntries _fx_assets_entries(const AssetSources& sources, const std::string& 
 std::optional<std::size_t> asset_row_to_select(const json& entries, const std::string& remembered_key);
 // The FX record of a list row: the n-th record of the list order that the
 // search and filter keep; nothing for other rows.
-std::optional<json> _fx_library_item_from_index(const json& fx_in_list_order, const std::string& filter,
-                                                const std::string& search, std::size_t row);
+const json* _fx_library_item_from_index(const json& library_db, const std::vector<std::string>& fx_in_list_order,
+                                        const std::string& filter, const std::string& search, std::size_t row);
 
 // ---------------------------------------------------------------- records and files
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -16,6 +17,8 @@
 #include "ArcadeGUI_V2.hpp"
 #include "ControllerConfigTab.hpp"
 #include "FxEditorTab.hpp"
+#include "fx_library_records.hpp"
+#include "game_list_model.hpp"
 #include "MultiColorButton.hpp"
 #include "ScriptedDialogs.hpp"
 #include "app_modules.hpp"
@@ -153,6 +156,93 @@ TEST_F(FxLibraryWindow, StartUpEntriesOnceAndABrokenLibraryKeptAside) {
 
 // The CONTROLLER CONFIG tab shows what loading a preset entry saved, and its
 // next save of another setting keeps it, in the file and in the session.
+// The built-in entries of a first start cost one write of the library, and
+// it holds the bytes that one write per entry gave (ids aside, which are new
+// on every start).
+TEST_F(FxLibraryWindow, FirstStartWritesTheLibraryOnceWithTheBytesOfOneWriteEach) {
+    start();
+    EXPECT_EQ(lib().writes(), 1u);
+    const fs::path plain_file = root_ / "plain" / "VX_FXLibrary.json";
+    fs::create_directories(plain_file.parent_path());
+    FXLibrary plain(plain_file);
+    fx::_ensure_quick_fx_library_entries(plain);
+    fx::_ensure_effects_preset_library_entries(plain, gui_->state().effects.preset_map);
+    EXPECT_EQ(plain.writes(), 10u) << "one write for each entry saved on its own";
+    // Each id, in order of appearance, becomes its number.
+    const auto numbered = [](std::string text) {
+        const std::regex v4("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+        std::map<std::string, std::string> names;
+        std::string out;
+        auto from = text.cbegin();
+        for (std::sregex_iterator it(text.begin(), text.end(), v4), end; it != end; ++it) {
+            out.append(from, (*it)[0].first);
+            auto [at, fresh] = names.try_emplace(it->str(), "id" + std::to_string(names.size()));
+            out += at->second;
+            from = (*it)[0].second;
+        }
+        return out.append(from, text.cend());
+    };
+    EXPECT_EQ(numbered(testing::read_text(library_file())), numbered(testing::read_text(plain_file)));
+}
+
+// A tab change and a game click fill the asset list and redraw the FX
+// editor's grid once for what changed, and not at all while the FX EDITOR
+// tab is hidden; what the list then shows is what a full refresh shows.
+TEST_F(FxLibraryWindow, TabChangesAndClicksRebuildOnlyWhatChangedAndNothingHidden) {
+    testing::write_text(root_ / "data" / "games" / "VX_GameData_V3.json",
+                        R"({"alpha": {"controls": {"P1_A": "255,0,0"}}, "beta": {"controls": {"P1_A": "0,0,255"}}})");
+    start("gm");
+    window_->show();
+    FxEditorTab* tab = fx();
+    const auto settle = [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !gui_->fx_refresh_pending(); }, 10000));
+        QApplication::processEvents();
+    };
+    const auto enter = [&](const std::string& id) {
+        gui_->select_tab(id);
+        settle();
+    };
+    enter("fx_editor");
+    enter("main");
+    GameListView* games = gui_->deck().game_listbox();
+    ASSERT_NE(games, nullptr);
+    ASSERT_EQ(games->filter().count(), 2);
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int fills, redraws;
+    };
+    const std::vector<Step> steps = {
+        {"a click while the FX EDITOR tab is hidden", [&] { games->setCurrentIndex(games->filter().index(1, 0)); }, 0, 0},
+        {"a map saved by another program while hidden",
+         [&] {
+             fs::create_directories(keymap_dir());
+             testing::write_text(keymap_dir() / "Neo.json", R"({"name": "Neo", "controls": {"P1_A": "255,0,0"}})");
+             enter("gm");
+         },
+         0, 0},
+        {"entering the FX EDITOR tab", [&] { enter("fx_editor"); }, 1, 1},
+        {"leaving it", [&] { enter("main"); }, 0, 0},
+        {"entering it with nothing changed", [&] { enter("fx_editor"); }, 0, 0},
+    };
+    for (const Step& s : steps) {
+        const int fills = tab->asset_list_fills(), redraws = tab->grid_redraws();
+        s.act();
+        settle();
+        EXPECT_EQ(tab->asset_list_fills() - fills, s.fills) << s.what;
+        EXPECT_EQ(tab->grid_redraws() - redraws, s.redraws) << s.what;
+    }
+    // What the list shows is what a forced rebuild shows.
+    const json shown = tab->asset_manager_entries();
+    bool neo = false;
+    for (const auto& e : shown) neo = neo || e["name"] == "Neo";
+    EXPECT_TRUE(neo) << "the map saved while hidden is listed";
+    tab->_fx_assets_refresh();
+    EXPECT_EQ(tab->asset_manager_entries(), shown);
+    EXPECT_EQ(tab->grid_buttons().at("P1_A")->colors().at(0), "#0000ff") << "the grid shows the game clicked";
+}
+
 TEST_F(FxLibraryWindow, ThePresetOfALoadedEntryShowsOnTheConfigTabAndSurvivesItsNextSave) {
     start("controller");
     auto* config = dynamic_cast<ControllerConfigTab*>(gui_->tab("controller"));

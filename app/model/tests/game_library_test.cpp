@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "AppState.hpp"
 #include "game_library.hpp"
 #include "vx/game_db.hpp"
@@ -126,6 +128,42 @@ TEST(GameCatalogueFile, AWriteKeepsAnotherWritersRecordsAndAnnouncesItsKeys) {
     ASSERT_EQ(games.save(), std::nullopt);
     EXPECT_EQ(heard.back(), std::vector<std::string>{"galaga"});
     EXPECT_EQ(load_game_db(file)["galaga"]["vendor"], "Namco / Midway");
+}
+
+// The unchanged records are copied from the file last read or written,
+// whose text the memory does not keep: every write gives the file form of
+// the whole database, also when that file was rewritten in another form,
+// shortened or removed in between, and the records written anew are then
+// copied from the new file.
+TEST(GameCatalogueFile, WritesCopyUnchangedRecordsFromTheFileAndMatchTheWholeForm) {
+    TempDir dir;
+    const auto file = dir.path() / "games" / "VX_GameData_V3.json";
+    json db = json::object();
+    for (int i = 0; i < 40; ++i) db["game" + std::to_string(i)] = {{"vendor", "Vendör " + std::to_string(i)}, {"n", i}};
+    write_text(file, dump_file_form(db, 4));
+    GameCatalogue games;
+    games.load(file);
+    struct Step {
+        const char* what;
+        std::function<void()> between;
+    };
+    int n = 0;
+    for (const Step& s : std::vector<Step>{
+             {"the file as read", [] {}},
+             {"the file as written here", [] {}},
+             {"the file removed", [&] { fs::remove(file); }},
+             {"a shorter file of the same records",
+              [&] {
+                  games.save();
+                  write_text(file, games.db().dump());
+              }},
+         }) {
+        games.edit("game" + std::to_string(n++))["vendor"] = std::string("changed by ") + s.what;
+        s.between();
+        ASSERT_EQ(games.save(), std::nullopt) << s.what;
+        EXPECT_EQ(read_text(file), dump_file_form(games.db(), 4)) << s.what;
+    }
+    EXPECT_EQ(load_game_db(file)["game3"]["vendor"], "changed by a shorter file of the same records");
 }
 
 // keys SF2 and sf2, a record with override off, one without a title, one

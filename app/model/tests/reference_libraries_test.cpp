@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+
 #include "FXLibrary.hpp"
 #include "reference_libraries.hpp"
 #include "vx/app_paths.hpp"
@@ -86,6 +89,60 @@ TEST_F(Libraries, AnUnreadableMapOrProfileIsNamedOncePerRun) {
         const std::string said = out.substr(at, out.find('\n', at) - at);
         EXPECT_NE(said.find("parse_error"), std::string::npos) << said;
     }
+}
+
+// The map folders are read again only when a file in them changed; what is
+// listed is always what a fresh read of the folders gives.
+TEST_F(Libraries, MapFoldersAreReadOnlyWhenTheyChanged) {
+    const fs::path maps = paths().keymap_dir;
+    const fs::path profiles = paths().default_profile_path.parent_path();
+    fs::create_directories(maps);
+    write_text(maps / "neo.json", R"({"name": "Neo", "controls": {"P1_A": "1,2,3"}})");
+    write_text(profiles / "deck.json", R"({"leds": {"P1_A": {"colors": ["#010203"]}}})");
+    auto lib = make();
+    lib->load_at_startup();
+    const auto fresh = [this] {
+        auto plain = make();
+        plain->_refresh_keymap_library();
+        return std::pair{plain->keymap_library, plain->workstation_library["button_maps"]};
+    };
+    const auto later = [](const fs::path& p) {
+        fs::last_write_time(p, fs::last_write_time(p) + std::chrono::seconds(5));
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int reads;  // folder reads the refresh makes
+    };
+    const std::vector<Step> steps = {
+        {"nothing changed", [] {}, 0},
+        {"a map added", [&] { write_text(maps / "two.json", R"({"name": "Two", "controls": {"P1_B": "4,5,6"}})"); }, 1},
+        {"a map rewritten in place, same size",
+         [&] {
+             write_text(maps / "neo.json", R"({"name": "Neo", "controls": {"P1_A": "7,8,9"}})");
+             later(maps / "neo.json");
+         },
+         1},
+        {"a profile changed",
+         [&] {
+             write_text(profiles / "deck.json", R"({"leds": {"P1_A": {"colors": ["#0a0b0c"]}}})");
+             later(profiles / "deck.json");
+         },
+         1},
+        {"a map removed", [&] { fs::remove(maps / "two.json"); }, 1},
+        {"nothing changed again", [] {}, 0},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        const int before = lib->map_folder_reads();
+        lib->_refresh_keymap_library();
+        EXPECT_EQ(lib->map_folder_reads() - before, s.reads) << s.what;
+        const auto [keymaps, button_maps] = fresh();
+        EXPECT_EQ(lib->keymap_library, keymaps) << s.what;
+        EXPECT_EQ(lib->workstation_library["button_maps"], button_maps) << s.what;
+    }
+    EXPECT_EQ(lib->keymap_library["Neo"]["controls"]["P1_A"], "7,8,9");
+    EXPECT_EQ(lib->workstation_library["button_maps"]["deck"]["controls"]["P1_A"], "10,11,12|0,0,0|0,0,0|0,0,0");
 }
 
 TEST_F(Libraries, SyncIndexesEveryKindAndWritesOnlyOnChange) {

@@ -195,7 +195,9 @@ TEST(AssetEntries, KindsOrderFiltersAndSelection) {
     EXPECT_EQ(rows, (std::vector<std::string>{"[FX] Unnamed", "[FX] Zed", "[FX] EFFECTS: TEASE", "[FX] zed",
                                               "[ANM] Intro", "[ANM] outro", "[MAP] Deck", "[MAP] neo", "[MAP] Other"}));
     EXPECT_EQ(all.fx_in_list_order.size(), 4u);
-    EXPECT_EQ(all.fx_in_list_order[0]["fx_id"], "2") << "starred first";
+    EXPECT_EQ(all.fx_in_list_order[0], "2") << "starred first";
+    EXPECT_EQ(all.entries[0]["fx_key"], "2") << "an effect names its record, which stays in the library";
+    EXPECT_FALSE(all.entries[0].contains("fx"));
     EXPECT_EQ(all.entries[4]["animation"], json::object());
     EXPECT_EQ(all.entries[6]["source"], "profile");
     EXPECT_EQ(all.entries[6]["path"], "/profiles/deck.json");
@@ -218,8 +220,8 @@ TEST(AssetEntries, KindsOrderFiltersAndSelection) {
     EXPECT_EQ(asset_row_to_select(zed, "effect:gone"), 0u);
     EXPECT_EQ(asset_row_to_select(json::array(), "effect:zed"), std::nullopt);
     // Rows map to records through the same order, search and filter.
-    EXPECT_EQ(_fx_library_item_from_index(all.fx_in_list_order, "effects", "zed", 1)->at("fx_id"), "4");
-    EXPECT_FALSE(_fx_library_item_from_index(all.fx_in_list_order, "effects", "zed", 2));
+    EXPECT_EQ(_fx_library_item_from_index(db, all.fx_in_list_order, "effects", "zed", 1), &db["fx"]["4"]);
+    EXPECT_FALSE(_fx_library_item_from_index(db, all.fx_in_list_order, "effects", "zed", 2));
 }
 
 TEST(FxLibraryFiles, SaveImportAndAnimationForms) {

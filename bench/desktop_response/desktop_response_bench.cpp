@@ -1,0 +1,217 @@
+// Runs the real main window, every tab built (offscreen), on an application
+// root and measures in process CPU time (CLOCK_PROCESS_CPUTIME_ID) what the
+// operator waits for; the machine is shared, so the driver script takes the
+// least of several repeats.
+//
+//   desktop_response_bench --make-library <file> <count> <wav folder>
+//       writes an FX library of <count> effects built from generated sounds
+//       (analysis and BUILD SEQ as the FX editor does), without the
+//       built-in entries, as a library brought from elsewhere.
+//   desktop_response_bench --startup <root>
+//       "startup_cpu_ms=<cpu> startup_ms=<wall> rss_mb=<resident memory>":
+//       the window built and shown, the start-up work done.
+//   desktop_response_bench --tabs <root> <repeats>
+//       "tab <left> <entered> cpu_ms=<cpu>" for every ordered pair of tabs:
+//       the change and whatever it leaves queued (the FX EDITOR tab's
+//       delayed refresh included).
+//   desktop_response_bench --games <root> <repeats>
+//       "click <list> cpu_ms=<cpu>" for a click in the VEXILON, GAME MANAGER
+//       and EMULATOR game lists, and "save cpu_ms=<cpu>" for SAVE CHANGES.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <QWidget>
+
+#include "ArcadeGUI_V2.hpp"
+#include "AudioFXEngine.hpp"
+#include "FXLibrary.hpp"
+#include "ScriptedDialogs.hpp"
+#include "app_modules.hpp"
+#include "audio_wav_writer.hpp"
+#include "components.hpp"
+#include "fx_library_records.hpp"
+#include "game_list_model.hpp"
+#include "process_cpu.hpp"
+#include "vx/app_paths.hpp"
+
+namespace {
+
+using namespace vx::app;
+namespace fs = std::filesystem;
+using Steady = std::chrono::steady_clock;
+
+using vx::bench::process_cpu_ms;
+
+double rss_mb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return -1;
+}
+
+// Runs the event loop until nothing is left for it to do now and no delayed
+// FX refresh is pending (bounded, so a stuck timer cannot hang the run).
+void settle(ArcadeGUI_V2& gui) {
+    const auto until = Steady::now() + std::chrono::seconds(10);
+    do {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents();
+        if (gui.fx_refresh_pending()) QTest::qWait(5);
+    } while (gui.fx_refresh_pending() && Steady::now() < until);
+    QApplication::processEvents();
+}
+
+// A sound of `seconds`: a beat of decaying low thumps over a tone that
+// slides with `seed`, so every effect is different.
+std::vector<long long> made_sound(int seed, double seconds) {
+    const int rate = 44100;
+    std::vector<long long> out(static_cast<std::size_t>(seconds * rate));
+    const double tone = 220.0 + 37.0 * seed;
+    const double beat = 0.35 + 0.01 * seed;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double since = std::fmod(t, beat);
+        const double thump = std::exp(-since * 18.0) * std::sin(2 * M_PI * 60.0 * t);
+        const double melody = 0.3 * std::sin(2 * M_PI * (tone + 40.0 * std::sin(t * 0.5)) * t);
+        const double hiss = 0.05 * std::sin(2 * M_PI * 5000.0 * t + seed);
+        out[i] = static_cast<long long>(12000.0 * (thump + melody + hiss));
+    }
+    return out;
+}
+
+int make_library(const fs::path& file, int count, const fs::path& wavs) {
+    fs::create_directories(wavs);
+    fs::create_directories(file.parent_path());
+    FXLibrary library(file);
+    const AudioFXEngine engine;
+    for (int i = 0; i < count; ++i) {
+        const fs::path wav = wavs / ("effect" + std::to_string(i) + ".wav");
+        vx::testing::write_wav(wav, 1, 44100, 2, made_sound(i, 40.0 + i % 5));
+        fx::SaveInputs in;
+        in.name = "Sound effect " + std::to_string(i);
+        in.editor_state = fx::editor_state_from_row(fx::_legacy_effect_editor_profile("rainbow"));
+        in.audio_sequence = engine.build_sequence(engine.analyze_wav(wav));
+        in.audio_source_path = wav.string();
+        in.audio_wav_path = wav.string();
+        in.fx_assignments = {{"P1_A", "bass"}, {"P1_B", "mid"}};
+        library.save_fx(fx::fx_save_record(in));
+    }
+    std::error_code ec;
+    std::printf("library_records=%d library_mb=%.1f\n", count, fs::file_size(file, ec) / 1e6);
+    return 0;
+}
+
+struct Window {
+    ScriptedDialogs dialogs;
+    QPointer<QWidget> root = new QWidget();
+    std::unique_ptr<ArcadeGUI_V2> gui;
+    ~Window() {
+        gui.reset();
+        delete root.data();
+    }
+    void open() {
+        gui = std::make_unique<ArcadeGUI_V2>(root, std::string(), default_modules(), Components{});
+        gui->set_dialogs(&dialogs);
+        root->resize(1920, 1080);
+        root->show();
+        settle(*gui);
+        for (const auto& e : gui->build_errors()) std::cerr << e.label << ": " << e.error << "\n";
+    }
+};
+
+const std::vector<std::string> TABS = {"main", "gm", "fx_editor", "vyra", "controller"};
+
+int run_tabs(int repeats) {
+    Window w;
+    w.open();
+    ArcadeGUI_V2& gui = *w.gui;
+    for (int r = 0; r < repeats; ++r)
+        for (const auto& left : TABS)
+            for (const auto& entered : TABS) {
+                if (left == entered) continue;
+                gui.select_tab(left);
+                settle(gui);
+                const double c0 = process_cpu_ms();
+                gui.select_tab(entered);
+                settle(gui);
+                std::printf("tab %s %s cpu_ms=%.2f\n", left.c_str(), entered.c_str(), process_cpu_ms() - c0);
+            }
+    return 0;
+}
+
+void click(const char* name, ArcadeGUI_V2& gui, const std::string& tab, GameListView* list, int row) {
+    if (!list || list->filter().count() < 2) {
+        std::printf("missing=%s\n", name);
+        return;
+    }
+    gui.select_tab(tab);
+    settle(gui);
+    const double c0 = process_cpu_ms();
+    list->setCurrentIndex(list->filter().index(row % list->filter().count(), 0));
+    settle(gui);
+    std::printf("click %s cpu_ms=%.2f\n", name, process_cpu_ms() - c0);
+}
+
+int run_games(int repeats) {
+    Window w;
+    w.open();
+    ArcadeGUI_V2& gui = *w.gui;
+    std::printf("games=%zu\n", gui.model().games.db().size());
+    for (int r = 0; r < repeats; ++r) {
+        click("vexilon", gui, "main", gui.deck().game_listbox(), 3 + 997 * r);
+        click("gm", gui, "gm", gui.gm().gm_listbox(), 5 + 1013 * r);
+        click("emulator", gui, "vyra", gui.vyra().vyra_listbox(), 7 + 991 * r);
+    }
+    gui.select_tab("gm");
+    settle(gui);
+    for (int r = 0; r < repeats; ++r) {
+        const double c0 = process_cpu_ms();
+        gui.gm().gm_save_changes();
+        settle(gui);
+        std::printf("save cpu_ms=%.2f\n", process_cpu_ms() - c0);
+    }
+    return 0;
+}
+
+int run_startup() {
+    const double c0 = process_cpu_ms();
+    const auto t0 = Steady::now();
+    Window w;
+    w.open();
+    const double wall = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
+    std::printf("startup_cpu_ms=%.2f startup_ms=%.2f rss_mb=%.1f games=%zu fx=%zu\n", process_cpu_ms() - c0, wall, rss_mb(),
+                w.gui->model().games.db().size(),
+                w.gui->model().effects.fx_library ? w.gui->model().effects.fx_library->_db["fx"].size() : 0);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "--make-library" && argc == 5) return make_library(argv[2], std::atoi(argv[3]), argv[4]);
+    if ((mode == "--startup" && argc == 3) || ((mode == "--tabs" || mode == "--games") && argc == 4)) {
+        QApplication app(argc, argv);
+        vx::override_app_root_for_tests(argv[2]);
+        if (mode == "--startup") return run_startup();
+        const int repeats = std::max(1, std::atoi(argv[3]));
+        return mode == "--tabs" ? run_tabs(repeats) : run_games(repeats);
+    }
+    std::cerr << "usage: desktop_response_bench --make-library <file> <count> <wav folder>\n"
+                 "       desktop_response_bench --startup <root>\n"
+                 "       desktop_response_bench --tabs|--games <root> <repeats>\n";
+    return 2;
+}
