@@ -514,9 +514,9 @@ TEST_F(ShownWindowOnService, TheCompactPortButtonIsNotRedWhileConnected) {
     EXPECT_EQ(pixels_near(image, image.rect(), QColor(QString::fromStdString(color("DANGER"))), 20), 0);
 }
 
-// The EMULATOR tab's Event choice starts at GAME_START; only a loaded game
-// moves it, to the event of the assignment line that game highlights (the
-// start-up game of the GAME MANAGER, carried to every list, is one: below).
+// The EMULATOR tab's Event choice opens at GAME_START, with or without a
+// start-up game; the operator's pick of an assignment line moves it to that
+// line's event.
 class ShownWindowWithoutGames : public ShownWindow {
 protected:
     void before_open() override {
@@ -536,19 +536,24 @@ TEST_F(ShownWindowWithoutGames, TheEmulatorEventChoiceStartsAtGameStart) {
     EXPECT_EQ(assignments->item(0)->text(), "Select a game to view event assignments.");
 }
 
-// With the shipped games, whose first title binds FE_START before GAME_START.
-TEST_F(ShownWindow, TheEmulatorEventChoiceIsTheStartUpGamesHighlightedAssignment) {
+// With the shipped games, whose first title binds FE_START before GAME_START:
+// the list highlights that first line, the choice stays until it is picked.
+TEST_F(ShownWindow, TheEmulatorEventChoiceOpensAtGameStartAndFollowsAPickedAssignment) {
     auto* emulator = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
     ASSERT_NE(emulator, nullptr);
     select_tab("vyra");
     show_at(FULL);
+    EXPECT_EQ(emulator->vyra_anim_event()->currentText(), "GAME_START");
     QListWidget* assignments = emulator->vyra_event_assign_listbox();
     const auto selected = assignments->selectedItems();
     ASSERT_EQ(selected.size(), 1);
     const int row = assignments->row(selected.front());
     ASSERT_LT(row, static_cast<int>(emulator->vyra_event_assign_cache().size()));
-    EXPECT_EQ(emulator->vyra_anim_event()->currentText().toStdString(),
-              emulator->vyra_event_assign_cache()[static_cast<std::size_t>(row)].event);
+    const std::string event = emulator->vyra_event_assign_cache()[static_cast<std::size_t>(row)].event;
+    EXPECT_NE(event, "GAME_START") << "the shipped first game no longer shows the difference";
+    const QRect line = assignments->visualItemRect(selected.front());
+    QTest::mouseClick(assignments->viewport(), Qt::LeftButton, {}, line.center());
+    EXPECT_EQ(emulator->vyra_anim_event()->currentText().toStdString(), event);
 }
 
 }  // namespace
