@@ -35,8 +35,13 @@ public:
         setObjectName(QStringLiteral("vx_frame_placer"));
         window->installEventFilter(this);
         // A window manager reports its frame moments after the window shows;
-        // one that never does leaves the first placement standing.
+        // one that never does leaves the first placement standing. Framing
+        // need not move the client area, so no event may tell of it: the
+        // frame is looked at a few times a second as well.
         QTimer::singleShot(5000, this, [this] { deleteLater(); });
+        auto* look = new QTimer(this);
+        QObject::connect(look, &QTimer::timeout, this, [this] { check(); });
+        look->start(100);
     }
     void ask(int width, int height) {
         width_ = width;
@@ -46,19 +51,29 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && !pending_ && places_ < MOST_PLACES &&
-            (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
-            (!(window_frame_edges(window_) == used_) || !frame_inside())) {
-            pending_ = true;
-            QTimer::singleShot(0, this, [this] {
-                pending_ = false;
-                place();
-            });
-        }
+        if (watched == window_ &&
+            (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            check();
         return false;
     }
 
 private:
+    void check() {
+        if (!window_ || pending_ || places_ >= MOST_PLACES || !window_->isVisible()) return;
+        if (window_frame_edges(window_) == used_) {
+            if (frame_inside()) return;
+            // Resized by someone else: the size is theirs from now on.
+            if (window_->size() != placed_size_) {
+                deleteLater();
+                return;
+            }
+        }
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            place();
+        });
+    }
     void place() {
         if (!window_) return;
         // A maximised or full-screen window is the window manager's to size.
@@ -70,6 +85,7 @@ private:
         if (least.width() > r.width || least.height() > r.height)
             window_->setMinimumSize(std::min(least.width(), r.width), std::min(least.height(), r.height));
         window_->setGeometry(r.left, r.top, r.width, r.height);
+        placed_size_ = window_->size();
         ++places_;
     }
     // Whether the frame, as the window now stands, lies inside the area: a
@@ -90,6 +106,7 @@ private:
     int width_, height_;
     FrameEdges used_;
     ScreenRect area_;
+    QSize placed_size_;
     bool pending_ = false;
 };
 
