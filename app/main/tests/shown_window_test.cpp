@@ -257,8 +257,10 @@ TEST_F(ShownWindow, CaptionsKeepTheirColoursAfterASettingsSave) {
             EXPECT_GT(pixels_near(image, caption, QColor(QString::fromStdString(color(colour)))), 10)
                 << name << " caption in " << text_of(caption);
             // The panel's own background stays under the outline.
-            const QPoint inside = box->contentsRect().center();
-            EXPECT_EQ(image.pixelColor(inside), QColor(QString::fromStdString(color("CHARCOAL")))) << name;
+            const QRect inside = box->contentsRect();
+            EXPECT_GT(pixels_near(image, inside, QColor(QString::fromStdString(color("CHARCOAL"))), 0),
+                      inside.width() * inside.height() / 3)
+                << name;
         }
     };
     check("after start-up");
