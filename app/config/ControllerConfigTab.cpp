@@ -63,7 +63,17 @@ void ControllerConfigTab::build(QWidget* frame) {
     settings_col->addStretch(1);
 
     form_ = std::make_unique<ControllerForm>(state_.deck.controller_config);
-    auto* grid = new QGridLayout(config);
+    // The form's rows keep their own heights, apart from the SUMMARY beside
+    // them: a taller summary or status must not spread the rows out.
+    auto* config_row = new QHBoxLayout(config);
+    auto* form = new QWidget(config);
+    form->setObjectName("controller_form");
+    auto* form_col = new QVBoxLayout(form);
+    form_col->setContentsMargins(0, 0, 0, 0);
+    auto* grid = new QGridLayout();
+    form_col->addLayout(grid);
+    form_col->addStretch(1);
+    config_row->addWidget(form, 3);
     build_form_rows(config, grid);
 
     form_->changed = [this](const std::string& key) {
@@ -170,13 +180,16 @@ void ControllerConfigTab::build_form_rows(QWidget* box, QGridLayout* grid) {
     buttons_["RELOAD"] = reload;
     auto* status = text_label(summary, "", 9, false, "TEXT_DIM");
     status->setObjectName("controller_status");
+    // A long status wraps beside the buttons instead of widening the panel.
+    status->setWordWrap(true);
+    status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     labels_["controller_status"] = status;
-    foot->addWidget(save);
-    foot->addWidget(reload);
+    foot->addWidget(save, 0, Qt::AlignTop);
+    foot->addWidget(reload, 0, Qt::AlignTop);
     foot->addWidget(status, 1);
     sc->addLayout(foot);
-    grid->addWidget(summary, 0, 2, 14, 1);
-    grid->setColumnStretch(2, 1);
+    // Beside the form's rows, in the panel's own row.
+    if (auto* beside = qobject_cast<QBoxLayout*>(box->layout())) beside->addWidget(summary, 2);
 }
 
 // ---------------------------------------------------------------- form

@@ -218,6 +218,9 @@ QWidget* ControllerConfigTab::build_app_settings(QWidget* parent) {
         action_button(startup, "REFRESH", "SURFACE_LIGHT", "white", [this] { _refresh_lumora_startup_status(); });
     for (const char* b : {"INSTALL", "REMOVE", "REFRESH"}) startup_buttons->addWidget(buttons_[b]);
     startup_buttons->addStretch(1);
+    // The wrapped command's last line takes a little more than the layout
+    // allows it; the buttons keep clear of it.
+    sg->addSpacing(6);
     sg->addLayout(startup_buttons);
     v->addWidget(startup);
 

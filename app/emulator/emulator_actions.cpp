@@ -364,7 +364,12 @@ void EmulatorTab::_vyra_refresh_event_assignment_list(const std::optional<std::s
     for (const auto& a : event_cache_) event_list_->addItem(q(vyra_event_assignment_line(a)));
     event_list_->item(0)->setSelected(true);
     event_list_->setCurrentRow(0, QItemSelectionModel::Current);
+    // The list's own highlight of its first line leaves the Event choice
+    // where it stands (the tab opens at GAME_START); an operator's pick of a
+    // line moves it.
+    const QString event = anim_event_ ? anim_event_->currentText() : QString();
     _vyra_on_event_assignment_select();
+    if (anim_event_) anim_event_->setCurrentText(event);
 }
 
 std::optional<EventAssignment> EmulatorTab::_vyra_selected_event_assignment() const {

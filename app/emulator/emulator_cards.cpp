@@ -23,6 +23,7 @@
 #include "guarded.hpp"
 #include "game_list_model.hpp"
 #include "vx_theme.hpp"
+#include "whole_rows.hpp"
 
 namespace vx::app {
 
@@ -57,6 +58,7 @@ QListWidget* list(QWidget* parent, int height, const std::string& fg, const QFon
     l->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     l->setStyleSheet(QString("QListWidget { background: %1; color: %2; border: none; }")
                          .arg(q(color("BG")), q(fg)));
+    keep_whole_rows(l);
     return l;
 }
 
@@ -196,6 +198,9 @@ QWidget* EmulatorTab::build_assets_card(QWidget* parent) {
     box_row->setContentsMargins(4, 2, 4, 2);
     event_list_ = list(box, 62, "#DDD", make_font(MONO_FAMILY, 8));
     QObject::connect(event_list_, &QListWidget::itemSelectionChanged, box,
+                     [this] { handler("event assignments", [this] { _vyra_on_event_assignment_select(); }); });
+    // A click on the line the list highlighted by itself picks it as well.
+    QObject::connect(event_list_, &QListWidget::itemClicked, box,
                      [this] { handler("event assignments", [this] { _vyra_on_event_assignment_select(); }); });
     box_row->addWidget(event_list_, 1);
     auto* box_buttons = new QVBoxLayout();

@@ -140,7 +140,9 @@ void GameManagerTab::build(QWidget* frame) {
     canvas->setStyleSheet(QString("QWidget#gm_canvas { background: %1; }").arg(q(color("BG"))));
     outer->addWidget(canvas);
     auto* grid = new QGridLayout(canvas);
-    grid->setContentsMargins(20, 20, 20, 20);
+    // The tab's QUIT floats 10 pixels down at the top right: the cards start
+    // below it.
+    grid->setContentsMargins(20, 32, 20, 20);
     grid->setSpacing(10);
     grid->setColumnStretch(0, 2);
     grid->setColumnStretch(1, 3);

@@ -33,6 +33,7 @@
 #include "vx/game_db.hpp"
 #include "vx/text.hpp"
 #include "vx_theme.hpp"
+#include "whole_rows.hpp"
 
 namespace vx::app {
 
@@ -156,7 +157,7 @@ void GmAssignmentPart::build(GameManagerTab& tab) {
         list->setFont(make_font(UI_FAMILY, 9));
         theme._apply_listbox_theme(list, "gm");
         theme._style_scrollbar(list->verticalScrollBar());
-        list->setFixedHeight(list->fontMetrics().lineSpacing() * lines + 8);
+        list->setFixedHeight(whole_rows_height(list, lines));
         return list;
     };
     const auto make_search = [&](QWidget* parent, const char* name, std::function<void()> on_key) {
@@ -170,12 +171,13 @@ void GmAssignmentPart::build(GameManagerTab& tab) {
 
     // QUICK ASSIGN.
     if (QWidget* frame = tab.quick_assign_frame()) {
-        auto* box = titled_box(frame, " QUICK ASSIGN ");
+        auto* box = titled_box(frame, " QUICK ASSIGN ", color("TEXT"));
         auto* col = new QVBoxLayout(box);
         auto* row = new QHBoxLayout();
-        const auto column = [&](const char* title, int height, QWidget* search, QListWidget* list, int weight) {
+        const auto column = [&](const char* title, QWidget* search, QListWidget* list, int weight) {
+            // Each list is as tall as its lines; the caption and the search
+            // add theirs above it.
             auto* f = new QWidget(box);
-            f->setFixedHeight(height + 18);
             auto* l = new QVBoxLayout(f);
             l->setContentsMargins(0, 0, 0, 0);
             l->setSpacing(2);
@@ -188,9 +190,9 @@ void GmAssignmentPart::build(GameManagerTab& tab) {
         quick_anim_search = make_search(box, "quick_anim_search", [this] { _gm_filter_quick_lists(); });
         quick_anim_list = make_list(box, "quick_anim_list", 3);
         quick_map_list = make_list(box, "quick_map_list", 4);
-        column("EVENTS", 74, nullptr, quick_event_list, 1);
-        column("EFFECT / ANIMATION", 58, quick_anim_search, quick_anim_list, 2);
-        column("BUTTON MAPS", 74, nullptr, quick_map_list, 1);
+        column("EVENTS", nullptr, quick_event_list, 1);
+        column("EFFECT / ANIMATION", quick_anim_search, quick_anim_list, 2);
+        column("BUTTON MAPS", nullptr, quick_map_list, 1);
         col->addLayout(row);
         for (auto [list, source] : {std::pair{quick_event_list.data(), "event"}, std::pair{quick_anim_list.data(), "anim"},
                                     std::pair{quick_map_list.data(), "map"}}) {
@@ -212,7 +214,7 @@ void GmAssignmentPart::build(GameManagerTab& tab) {
 
     // EVENT ASSIGNMENT.
     if (QWidget* frame = tab.event_assignment_frame()) {
-        auto* box = titled_box(frame, " EVENT ASSIGNMENT ");
+        auto* box = titled_box(frame, " EVENT ASSIGNMENT ", color("TEXT"));
         auto* col = new QVBoxLayout(box);
         auto* row = new QHBoxLayout();
         const auto column = [&](const char* title, QLineEdit* search, QListWidget* list) {
@@ -244,7 +246,7 @@ void GmAssignmentPart::build(GameManagerTab& tab) {
 
     // BUTTON MAP ASSIGNMENTS.
     if (QWidget* frame = tab.button_map_frame()) {
-        auto* box = titled_box(frame, " BUTTON MAP ASSIGNMENTS ");
+        auto* box = titled_box(frame, " BUTTON MAP ASSIGNMENTS ", color("TEXT"));
         auto* col = new QVBoxLayout(box);
         auto* top = new QHBoxLayout();
         const auto choice = [&](const char* label, const char* name, const auto& items, const char* initial) {

@@ -1,7 +1,10 @@
 #include "Dialogs.hpp"
+#include "message_box.hpp"
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -25,25 +28,43 @@ QString filter_text(const std::vector<FileFilter>& filters) {
 
 }  // namespace
 
+int message_box_title_room(const QMessageBox& box) {
+    QFont bold = box.font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + TITLE_BAR_FURNITURE;
+}
+
+QMessageBox::StandardButton run_message_box(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                            const QString& text, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, title, text, buttons, parent);
+    // The box sizes itself to its text; a short text leaves the window
+    // manager's title bar too narrow for the title beside its icon and
+    // buttons, and "Saved" shows as "S... d".
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(message_box_title_room(box), 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
 QtDialogs::QtDialogs(QWidget* parent) : parent_(new Parent{parent}) {}
 QtDialogs::~QtDialogs() { delete parent_; }
 
 void QtDialogs::information(const std::string& title, const std::string& text) {
-    QMessageBox::information(parent_->widget, q(title), q(text));
+    run_message_box(parent_->widget, QMessageBox::Information, q(title), q(text), QMessageBox::Ok);
 }
 void QtDialogs::warning(const std::string& title, const std::string& text) {
-    QMessageBox::warning(parent_->widget, q(title), q(text));
+    run_message_box(parent_->widget, QMessageBox::Warning, q(title), q(text), QMessageBox::Ok);
 }
 void QtDialogs::error(const std::string& title, const std::string& text) {
-    QMessageBox::critical(parent_->widget, q(title), q(text));
+    run_message_box(parent_->widget, QMessageBox::Critical, q(title), q(text), QMessageBox::Ok);
 }
 bool QtDialogs::ask_yes_no(const std::string& title, const std::string& question) {
-    return QMessageBox::question(parent_->widget, q(title), q(question), QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return run_message_box(parent_->widget, QMessageBox::Question, q(title), q(question),
+                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 Dialogs::Answer QtDialogs::ask_yes_no_cancel(const std::string& title, const std::string& question) {
-    const auto r = QMessageBox::question(parent_->widget, q(title), q(question),
-                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const auto r = run_message_box(parent_->widget, QMessageBox::Question, q(title), q(question),
+                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     return r == QMessageBox::Yes ? Answer::yes : r == QMessageBox::No ? Answer::no : Answer::cancel;
 }
 std::optional<std::array<int, 3>> QtDialogs::choose_colour() {

@@ -13,7 +13,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "AppState.hpp"
@@ -47,15 +49,20 @@ const json WHITE = json::array({255, 255, 255});
 InputTestWindow::InputTestWindow(QWidget* parent, TabHost& controller, Clock clock)
     : QWidget(parent, Qt::Window), controller_(controller), clock_(std::move(clock)) {
     setWindowTitle(QStringLiteral("Input & Hardware Test Mode"));
-    resize(WIDTH, HEIGHT);
     paint(this, WINDOW_BG);
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
-    // The window keeps its size; a deck with many buttons may not fit whole.
     layout_->setSizeConstraint(QLayout::SetNoConstraint);
     create_top_bar();
     create_button_grid();
+    // Wide enough for a player's row of five at full width where the screen
+    // allows; on a narrower screen the controls narrow instead (resizeEvent).
+    QSize size(std::max(WIDTH, widest_row_ * 3 + GRID_GAPS), HEIGHT);
+    if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
+    fit_controls(size.width());
     track_mouse(this);
     init_hardware();
 }
@@ -150,14 +157,27 @@ void InputTestWindow::create_button_grid() {
         make_panel("PLAYER 2", player_rows("P2", 2))};
     // Equal thirds: the narrow SYSTEM panel must not give its width away to
     // the players' longer rows.
-    int widest = 0;
-    for (QWidget* p : panels) widest = std::max(widest, p->minimumSizeHint().width());
     for (QWidget* p : panels) {
         p->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        p->setMinimumWidth(widest);
         row->addWidget(p, 1);
     }
     layout_->addWidget(grid, 1);
+}
+
+void InputTestWindow::fit_controls(int window_width) {
+    // A third of the window, less the grid's margins and gaps, holds the
+    // longest row; every control takes the same width, 11 characters at most
+    // and never narrower than the longest name.
+    const int panel = (window_width - GRID_GAPS) / 3 - PANEL_PADDING;
+    const int across = (panel - CONTROL_GAP * (longest_row_ - 1)) / std::max(1, longest_row_);
+    const int width = std::clamp(across, narrowest_control_, full_control_);
+    for (auto& [name, label] : gui_buttons)
+        if (label) label->setFixedWidth(width);
+}
+
+void InputTestWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fit_controls(width());
 }
 
 QWidget* InputTestWindow::make_panel(const std::string& title, const std::vector<std::vector<std::string>>& rows) {
@@ -169,16 +189,18 @@ QWidget* InputTestWindow::make_panel(const std::string& title, const std::vector
                                         " QGroupBox::title { subcontrol-origin: margin; left: 10px; color: #888; }"));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(10, 10, 10, 10);
-    column->setSpacing(5);
+    column->setSpacing(CONTROL_GAP);
     for (const auto& names : rows) {
+        longest_row_ = std::max(longest_row_, static_cast<int>(names.size()));
         auto* line = new QHBoxLayout();
-        line->setSpacing(5);
+        line->setSpacing(CONTROL_GAP);
         line->addStretch(1);
         for (const auto& name : names) line->addWidget(make_control(panel, name));
         line->addStretch(1);
         column->addLayout(line);
     }
     column->addStretch(1);
+    widest_row_ = std::max(widest_row_, longest_row_ * (full_control_ + CONTROL_GAP) - CONTROL_GAP + PANEL_PADDING);
     return panel;
 }
 
@@ -191,7 +213,9 @@ QLabel* InputTestWindow::make_control(QWidget* parent, const std::string& name) 
     label->setFrameStyle(QFrame::Panel | QFrame::Raised);
     label->setLineWidth(2);
     const QFontMetrics fm(font);
-    label->setFixedSize(fm.horizontalAdvance(QLatin1Char('0')) * 11, fm.lineSpacing() * 2 + 6);
+    full_control_ = fm.horizontalAdvance(QLatin1Char('0')) * 11;
+    narrowest_control_ = std::max(narrowest_control_, fm.horizontalAdvance(label->text()) + 8);
+    label->setFixedSize(full_control_, fm.lineSpacing() * 2 + 6);
     paint(label, CONTROL_BG, QStringLiteral("white"));
     gui_buttons[name] = label;
     return label;

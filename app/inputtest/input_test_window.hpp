@@ -93,6 +93,7 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QLabel* make_control(QWidget* parent, const std::string& name);
@@ -100,6 +101,18 @@ private:
     int buttons_of_player(int player) const;
     void track_mouse(QWidget* w);
     void prune_led_cycles();
+    // Gives every control the width that lets the longest row fit its panel.
+    void fit_controls(int window_width);
+
+    // The grid's margins and the gaps between its three panels; a panel's
+    // padding and border; the gap between two controls.
+    static constexpr int GRID_GAPS = 2 * 20 + 2 * 20;
+    static constexpr int PANEL_PADDING = 2 * 10 + 2;
+    static constexpr int CONTROL_GAP = 5;
+    int full_control_ = 0;       // 11 characters
+    int narrowest_control_ = 0;  // the longest name and a little room
+    int longest_row_ = 1;
+    int widest_row_ = 0;  // a panel's width for its longest row at full width
 
     TabHost& controller_;
     Clock clock_;

@@ -500,7 +500,7 @@ void ArcadeGUI_V2::_initialize_as_subapp() {
         const std::string title = spec && !spec->single_window_title.empty() ? spec->single_window_title : "VEXILON";
         root_->setWindowTitle(QString::fromStdString(title));
         set_main_window_geometry(root_, MAIN_WINDOW_W, MAIN_WINDOW_H);
-        root_->setMinimumSize(1280, 720);
+        set_window_minimum(root_, 1280, 720);
 
         // The window works on its opener's model; it builds only its tab.
         create_tab_objects();

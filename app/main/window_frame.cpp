@@ -47,6 +47,25 @@ ScreenRect fit_main_window(const ScreenRect& monitor, int width, int height) {
     return r;
 }
 
+ScreenRect overlap_or_first(const ScreenRect& monitor, const ScreenRect& free_area) {
+    const int left = std::max(monitor.left, free_area.left);
+    const int top = std::max(monitor.top, free_area.top);
+    const int right = std::min(monitor.left + monitor.width, free_area.left + free_area.width);
+    const int bottom = std::min(monitor.top + monitor.height, free_area.top + free_area.height);
+    if (right - left < 200 || bottom - top < 200) return monitor;
+    return {left, top, right - left, bottom - top};
+}
+
+ScreenRect place_framed_window(const ScreenRect& area, int width, int height, const FrameEdges& frame) {
+    const int across = frame.left + frame.right, down = frame.top + frame.bottom;
+    ScreenRect r;
+    r.width = std::max(200, std::min(width, area.width) - across);
+    r.height = std::max(200, std::min(height, area.height) - down);
+    r.left = area.left + std::max(0, (area.width - r.width - across) / 2) + frame.left;
+    r.top = area.top + frame.top;
+    return r;
+}
+
 EnvLookup process_env() {
     return [](const std::string& name) -> std::optional<std::string> {
         const char* v = std::getenv(name.c_str());

@@ -28,6 +28,24 @@ std::optional<ScreenRect> parse_xrandr_monitor0(const std::string& output);
 // than 200 in either direction, centred horizontally at the monitor's top.
 ScreenRect fit_main_window(const ScreenRect& monitor, int width, int height);
 
+// What a window manager draws around a window's client area.
+struct FrameEdges {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool operator==(const FrameEdges&) const = default;
+};
+
+// Where the monitor and the desktop's free area (the screen less its panels
+// and docks) overlap; the monitor alone when they do not.
+ScreenRect overlap_or_first(const ScreenRect& monitor, const ScreenRect& free_area);
+
+// The client area of a window whose frame, title bar included, is as large as
+// asked (width by height) but never larger than `area`, centred horizontally
+// at the area's top. The client area is never smaller than 200 either way.
+ScreenRect place_framed_window(const ScreenRect& area, int width, int height, const FrameEdges& frame);
+
 // Environment reader (nothing when unset); tests pass their own.
 using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
 EnvLookup process_env();

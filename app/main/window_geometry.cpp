@@ -3,11 +3,114 @@
 #include <algorithm>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
+#include <QTimer>
 
 namespace vx::app {
+
+namespace {
+
+std::optional<FrameEdges>& simulated_frame() {
+    static std::optional<FrameEdges> frame;
+    return frame;
+}
+
+QScreen* screen_of(const QWidget* window, const ScreenRect& monitor) {
+    const QPoint centre(monitor.left + monitor.width / 2, monitor.top + monitor.height / 2);
+    if (QScreen* s = QGuiApplication::screenAt(centre)) return s;
+    if (window && window->screen()) return window->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+// Places the window again once the window manager has framed it: before it
+// is shown no platform knows the frame, and a title bar that was not counted
+// pushes the window's foot off the screen.
+class FramePlacer : public QObject {
+public:
+    FramePlacer(QWidget* window, int width, int height) : QObject(window), window_(window), width_(width), height_(height) {
+        setObjectName(QStringLiteral("vx_frame_placer"));
+        window->installEventFilter(this);
+        // A window manager reports its frame moments after the window shows;
+        // one that never does leaves the first placement standing. Framing
+        // need not move the client area, so no event may tell of it: the
+        // frame is looked at a few times a second as well.
+        QTimer::singleShot(5000, this, [this] { deleteLater(); });
+        auto* look = new QTimer(this);
+        QObject::connect(look, &QTimer::timeout, this, [this] { check(); });
+        look->start(100);
+    }
+    void ask(int width, int height) {
+        width_ = width;
+        height_ = height;
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ &&
+            (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            check();
+        return false;
+    }
+
+private:
+    void check() {
+        if (!window_ || pending_ || places_ >= MOST_PLACES || !window_->isVisible()) return;
+        if (window_frame_edges(window_) == used_) {
+            if (frame_inside()) return;
+            // Resized by someone else: the size is theirs from now on.
+            if (window_->size() != placed_size_) {
+                deleteLater();
+                return;
+            }
+        }
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            place();
+        });
+    }
+    void place() {
+        if (!window_) return;
+        // A maximised or full-screen window is the window manager's to size.
+        if (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+        used_ = window_frame_edges(window_);
+        area_ = available_area(window_);
+        const ScreenRect r = place_framed_window(area_, width_, height_, used_);
+        const QSize least = window_->minimumSize();
+        if (least.width() > r.width || least.height() > r.height)
+            window_->setMinimumSize(std::min(least.width(), r.width), std::min(least.height(), r.height));
+        window_->setGeometry(r.left, r.top, r.width, r.height);
+        placed_size_ = window_->size();
+        ++places_;
+    }
+    // Whether the frame, as the window now stands, lies inside the area: a
+    // window re-created for its window-manager controls may come back moved.
+    bool frame_inside() const {
+        const FrameEdges e = window_frame_edges(window_);
+        const QRect g = window_->geometry();
+        const ScreenRect& area = area_;
+        return g.left() - e.left >= area.left && g.top() - e.top >= area.top &&
+               g.right() + e.right < area.left + area.width && g.bottom() + e.bottom < area.top + area.height;
+    }
+
+    // Placements one window may take before the operator's own moves count.
+    static constexpr int MOST_PLACES = 6;
+    int places_ = 0;
+
+    QPointer<QWidget> window_;
+    int width_, height_;
+    FrameEdges used_;
+    ScreenRect area_;
+    QSize placed_size_;
+    bool pending_ = false;
+};
+
+}  // namespace
 
 ScreenRect _monitor1_bounds(QWidget* window) {
 #ifdef __linux__
@@ -29,20 +132,38 @@ ScreenRect _monitor1_bounds(QWidget* window) {
     return {0, 0, 1920, 1080};
 }
 
+ScreenRect available_area(QWidget* window) {
+    const ScreenRect monitor = _monitor1_bounds(window);
+    QScreen* screen = screen_of(window, monitor);
+    if (!screen) return monitor;
+    const QRect free_area = screen->availableGeometry();
+    return overlap_or_first(monitor, {free_area.x(), free_area.y(), free_area.width(), free_area.height()});
+}
+
+FrameEdges window_frame_edges(const QWidget* window) {
+    if (!window || !window->isWindow()) return {};
+    if (simulated_frame()) return *simulated_frame();
+    if (!window->isVisible()) return {};
+    const QRect frame = window->frameGeometry(), inner = window->geometry();
+    return {std::max(0, inner.left() - frame.left()), std::max(0, inner.top() - frame.top()),
+            std::max(0, frame.right() - inner.right()), std::max(0, frame.bottom() - inner.bottom())};
+}
+
 void set_main_window_geometry(QWidget* window, int width, int height) {
     if (!window) return;
     QCoreApplication::sendPostedEvents(window, QEvent::LayoutRequest);
-    const ScreenRect monitor = _monitor1_bounds(window);
-    // The monitor must hold the frame, title bar included, not only the
-    // content: the size asked for is the frame's.
-    QSize frame_extra(0, 0);
-    if (window->isVisible() && window->isWindow())
-        frame_extra = (window->frameGeometry().size() - window->geometry().size()).expandedTo(QSize(0, 0));
-    ScreenRect r = fit_main_window(monitor, std::min(width, monitor.width) - frame_extra.width(),
-                                   std::min(height, monitor.height) - frame_extra.height());
-    r.left = monitor.left + std::max(0, (monitor.width - r.width - frame_extra.width()) / 2);
-    window->resize(r.width, r.height);
-    window->move(r.left, r.top);
+    auto* placer = dynamic_cast<FramePlacer*>(
+        window->findChild<QObject*>(QStringLiteral("vx_frame_placer"), Qt::FindDirectChildrenOnly));
+    if (!placer) placer = new FramePlacer(window, width, height);
+    placer->ask(width, height);
 }
+
+void set_window_minimum(QWidget* window, int width, int height) {
+    if (!window) return;
+    const ScreenRect r = place_framed_window(available_area(window), width, height, window_frame_edges(window));
+    window->setMinimumSize(std::min(width, r.width), std::min(height, r.height));
+}
+
+void simulate_window_frame(std::optional<FrameEdges> frame) { simulated_frame() = frame; }
 
 }  // namespace vx::app

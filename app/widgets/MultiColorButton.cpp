@@ -101,8 +101,12 @@ void MultiColorButton::paintEvent(QPaintEvent*) {
         // Anchored at its left middle.
         p.drawText(QPoint(lx, ly + (fm.ascent() - fm.descent()) / 2), label);
     };
-    draw_label(g.left + 9, h / 2 + 1, QColor(0, 0, 0));
-    draw_label(g.left + 8, h / 2, QColor(255, 255, 255));
+    // White with a dark shadow reads on every colour but a light one (MENU's
+    // white): there the label turns dark with a light shadow.
+    const QColor primary = qcolor(colors_[0]);
+    const bool light = 0.299 * primary.red() + 0.587 * primary.green() + 0.114 * primary.blue() > 160;
+    draw_label(g.left + 9, h / 2 + 1, light ? QColor(255, 255, 255) : QColor(0, 0, 0));
+    draw_label(g.left + 8, h / 2, light ? QColor(0, 0, 0) : QColor(255, 255, 255));
 }
 
 void MultiColorButton::mousePressEvent(QMouseEvent* e) {

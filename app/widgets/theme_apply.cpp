@@ -1,5 +1,6 @@
 #include "theme_apply.hpp"
 
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QColor>
 #include <QEvent>
@@ -12,12 +13,17 @@
 
 #include "ModernButton.hpp"
 #include "fonts.hpp"
+#include "whole_rows.hpp"
 
 namespace vx::app {
 
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// Text of an entry that cannot be chosen: well below TEXT_DIM on the dark
+// surfaces, still legible.
+const QString DISABLED_TEXT = QStringLiteral("#5C5C5C");
 
 QString font_css(const FontSpec& f) {
     QString css = QString("font-family: \"%1\";").arg(q(f.family));
@@ -50,10 +56,30 @@ private:
     int x_, y_;
 };
 
+// A wheel turned over a slider that the operator has not picked scrolls the
+// area around it instead: a card's speed slider under the pointer must not
+// change while the cards scroll past it.
+class WheelNeedsFocus : public QObject {
+public:
+    explicit WheelNeedsFocus(QObject* parent) : QObject(parent) { setObjectName("vx_wheel_needs_focus"); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return false;
+        auto* slider = qobject_cast<QAbstractSlider*>(watched);
+        if (!slider || qobject_cast<QScrollBar*>(watched) || slider->hasFocus()) return false;
+        // Ignored and handled: the toolkit hands the turn on to the parents.
+        event->ignore();
+        return true;
+    }
+};
+
 }  // namespace
 
 void _apply_scale_theme() {
     if (!qApp) return;
+    if (!qApp->findChild<QObject*>("vx_wheel_needs_focus", Qt::FindDirectChildrenOnly))
+        qApp->installEventFilter(new WheelNeedsFocus(qApp));
     const QString sl = q(color("SURFACE_LIGHT"));
     const QString bar = q(color("SCROLLBAR_LIGHT"));
     const QString trough = q(color("CHARCOAL"));
@@ -76,8 +102,17 @@ void _apply_scale_theme() {
                 // window may give the ticked box a colour of its own.
                 "QCheckBox::indicator { width: 12px; height: 12px; background: %1; border: 1px solid %5; }"
                 "QCheckBox::indicator:checked { image: url(:/vx/check_tick.xpm); }"
-                "QCheckBox::indicator:disabled { border: 1px solid %2; }")
-            .arg(sl, bar, trough, face, rim));
+                "QCheckBox::indicator:disabled { border: 1px solid %2; }"
+                // Drop-down lists and menus in the dark palette, their
+                // disabled entries dimmed.
+                "QComboBox QAbstractItemView { background: %1; color: %6; border: 1px solid %2;"
+                " selection-background-color: %7; selection-color: black; }"
+                "QMenu { background: %1; color: %6; border: 1px solid %2; }"
+                "QMenu::item { padding: 4px 18px; }"
+                "QMenu::item:selected { background: %7; color: black; }"
+                "QMenu::item:disabled { color: %8; }"
+                "QMenu::separator { height: 1px; background: %2; margin: 3px 6px; }")
+            .arg(sl, bar, trough, face, rim, q(color("TEXT")), q(color("P1")), DISABLED_TEXT));
 }
 
 void _apply_search_entry_theme(QLineEdit* entry, const json& app_theme, const std::string& tab_id,
@@ -123,6 +158,7 @@ void _apply_listbox_theme(QListView* list, const json& app_theme, const std::str
     list->setStyleSheet(QString("QListView { background: %1; color: %2; selection-background-color: %3; "
                                 "selection-color: %4; %5 }")
                             .arg(q(bg), q(fg), q(sel_bg), q(sel_fg), font_css(font)));
+    keep_whole_rows(list);
 }
 
 void _style_scrollbar(QScrollBar* bar) {

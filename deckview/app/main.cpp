@@ -12,7 +12,20 @@
 #include "vx/app_paths.hpp"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    // The toolkit's own window placement options go to the toolkit (the
+    // suite's start script places the viewer with them); the rest are ours.
+    std::vector<char*> qt_argv = {argv[0]};
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if ((a == "-qwindowgeometry" || a == "-geometry") && i + 1 < argc) {
+            qt_argv.push_back(argv[i]);
+            qt_argv.push_back(argv[++i]);
+            continue;
+        }
+        args.push_back(a);
+    }
+    qt_argv.push_back(nullptr);
     const vx::deckview::ParsedArgs parsed =
         vx::deckview::parse_viewer_args(args, vx::executable_dir(), std::getenv("TREVLO_ALWAYS_ON_TOP"));
     if (parsed.outcome == vx::deckview::ParsedArgs::Outcome::Help) {
@@ -25,9 +38,8 @@ int main(int argc, char** argv) {
     }
     const vx::deckview::ViewerOptions& o = parsed.options;
 
-    // Qt reads its own options from the command line; ours are already taken.
-    int qt_argc = 1;
-    QApplication app(qt_argc, argv);
+    int qt_argc = static_cast<int>(qt_argv.size()) - 1;
+    QApplication app(qt_argc, qt_argv.data());
     {
         vx::deckview::TrevloStandaloneEmulator window(o.image, o.udp_host, o.udp_port, o.width, o.always_on_top, o.layout,
                                             o.design, o.log_file);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -158,11 +159,14 @@ TEST_F(ViewerOnXServer, WindowSizeAndStacking) {
         const char* env_top;
         std::pair<int, int> size;
         bool above;
+        std::optional<std::pair<int, int>> at = std::nullopt;
     };
     for (const Case& c : std::vector<Case>{{{}, nullptr, {400, 304}, true},
                                            {{"--width", "100"}, "Off", {260, 246}, false},
                                            {{"--design", design.string(), "--always-on-top"}, "off", {400, 246}, true},
-                                           {{"--width", "640"}, nullptr, {640, 450}, true}}) {
+                                           {{"--width", "640"}, nullptr, {640, 450}, true},
+                                           // The toolkit's own placement option.
+                                           {{"-qwindowgeometry", "+300+200"}, nullptr, {400, 304}, true, {{300, 200}}}}) {
         std::vector<std::string> argv = {app.exe.string(), "--udp-port", std::to_string(free_udp_port())};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         Process viewer(argv, env({{"TREVLO_ALWAYS_ON_TOP", c.env_top}}));
@@ -170,6 +174,7 @@ TEST_F(ViewerOnXServer, WindowSizeAndStacking) {
         ASSERT_TRUE(win) << viewer.out() << viewer.err();
         EXPECT_EQ(client->size(*win), c.size);
         EXPECT_EQ(client->has_wm_state(*win, "_NET_WM_STATE_ABOVE"), c.above);
+        if (c.at) EXPECT_EQ(client->position(*win), c.at);
         client->request_close(*win);
         EXPECT_EQ(viewer.wait(10s), 0) << viewer.err();
     }

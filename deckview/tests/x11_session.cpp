@@ -117,6 +117,12 @@ std::optional<std::pair<int, int>> XClient::size(uint32_t window) {
     return std::pair<int, int>{g->width, g->height};
 }
 
+std::optional<std::pair<int, int>> XClient::position(uint32_t window) {
+    auto g = reply(xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, window), nullptr));
+    if (!g) return std::nullopt;
+    return std::pair<int, int>{g->x, g->y};
+}
+
 bool XClient::has_wm_state(uint32_t window, const std::string& state) {
     const uint32_t wanted = atom(state);
     auto r = reply(xcb_get_property_reply(

@@ -38,6 +38,8 @@ public:
     // A mapped top-level window with this title.
     std::optional<uint32_t> find_window(const std::string& title, std::chrono::milliseconds timeout);
     std::optional<std::pair<int, int>> size(uint32_t window);
+    // Its top-left corner within its parent (the screen, without a window manager).
+    std::optional<std::pair<int, int>> position(uint32_t window);
     // Whether _NET_WM_STATE holds the named atom (such as "_NET_WM_STATE_ABOVE").
     bool has_wm_state(uint32_t window, const std::string& state);
     // The WM_DELETE_WINDOW message of the window's close button.

@@ -185,7 +185,12 @@ LayoutDesigner::LayoutDesigner(QWidget* parent, Dialogs& dialogs, const fs::path
       sidebar_(sidebar),
       connection_(std::move(connection)) {
     container_ = new QFrame(parent);
-    container_->setStyleSheet("QFrame{background:#222;}");
+    // The bar's choices and entry read light on the dark bar, their lists too.
+    container_->setStyleSheet(
+        "QFrame{background:#222;}"
+        "QComboBox, QLineEdit{background:#333;color:white;border:1px solid #555;padding:1px 4px;}"
+        "QComboBox QAbstractItemView{background:#2C2C2C;color:white;border:1px solid #555;"
+        "selection-background-color:#00E5FF;selection-color:black;}");
     const bool own_window = parent && parent->isWindow();
     if (own_window) {
         parent->setWindowTitle("VX V2.0 - LAYOUT DESIGNER");

@@ -2,6 +2,7 @@
 #include "VXGameManager.hpp"
 
 #include "AppEvents.hpp"
+#include "message_box.hpp"
 #include "AppState.hpp"
 #include "TabHost.hpp"
 
@@ -80,17 +81,17 @@ QFrame* card(const QString& title, const char* accent, QVBoxLayout*& body) {
 // ------------------------------------------------------------------ prompts
 
 void QtQuesselPrompts::information(const std::string& title, const std::string& text) {
-    QMessageBox::information(parent_, qs(title), qs(text));
+    run_message_box(parent_, QMessageBox::Information, qs(title), qs(text), QMessageBox::Ok);
 }
 void QtQuesselPrompts::warning(const std::string& title, const std::string& text) {
-    QMessageBox::warning(parent_, qs(title), qs(text));
+    run_message_box(parent_, QMessageBox::Warning, qs(title), qs(text), QMessageBox::Ok);
 }
 void QtQuesselPrompts::error(const std::string& title, const std::string& text) {
-    QMessageBox::critical(parent_, qs(title), qs(text));
+    run_message_box(parent_, QMessageBox::Critical, qs(title), qs(text), QMessageBox::Ok);
 }
 bool QtQuesselPrompts::ask_yes_no(const std::string& title, const std::string& question) {
-    return QMessageBox::question(parent_, qs(title), qs(question), QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return run_message_box(parent_, QMessageBox::Question, qs(title), qs(question),
+                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 std::optional<std::string> QtQuesselPrompts::ask_text(const std::string& title, const std::string& prompt) {
     bool ok = false;
@@ -157,8 +158,13 @@ StableQuesselManager::StableQuesselManager(QWidget* top_level, std::unique_ptr<Q
     top_->setAutoFillBackground(true);
     top_->setStyleSheet(QString("QWidget { background: %1; color: %2; }"
                                 "QLineEdit, QComboBox { background: %3; color: %2; border: none; padding: 3px; }"
-                                "QCheckBox { background: transparent; }")
-                            .arg(col("BG"), col("TEXT"), col("SURFACE_LIGHT")));
+                                "QCheckBox { background: transparent; }"
+                                "QMenu { border: 1px solid %3; }"
+                                "QMenu::item { padding: 4px 18px; }"
+                                "QMenu::item:selected { background: %3; }"
+                                "QMenu::item:disabled { color: %4; }"
+                                "QComboBox QAbstractItemView { selection-background-color: %3; }")
+                            .arg(col("BG"), col("TEXT"), col("SURFACE_LIGHT"), col("TEXT_DIM")));
 
     data_ = std::make_unique<QuesselData>(*prompts_, nullptr, QuesselData::default_paths(),
                                           host ? &host->model().games : nullptr);

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -118,7 +119,8 @@ TEST_F(InputTest, OpeningLightsTheDeckWhiteAPressCyclesItsLedAndClosingApplies) 
     s.modes.animating = s.modes.attract_active = true;
     InputTestWindow& w = open();
     EXPECT_EQ(w.windowTitle(), "Input & Hardware Test Mode");
-    EXPECT_EQ(w.size(), QSize(1150, 700));
+    // The window's own size where the screen holds it.
+    EXPECT_EQ(w.size(), QSize(1150, 700).boundedTo(w.screen()->availableGeometry().size()));
     EXPECT_TRUE(s.modes.test_window_open);
     EXPECT_FALSE(s.modes.animating);
     EXPECT_FALSE(s.modes.attract_active);

@@ -11,6 +11,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QGroupBox>
+#include <QSlider>
+#include <QStyleOptionGroupBox>
+#include <QStyleOptionSlider>
 #include <QGuiApplication>
 #include <QImage>
 #include <QRect>
@@ -137,6 +141,53 @@ protected:
     static std::string text_of(const QRect& r) {
         return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
                std::to_string(r.height());
+    }
+
+    // How many pixels of `rect` in `image` are `colour`, give or take a little
+    // for anti-aliased text.
+    static int pixels_near(const QImage& image, const QRect& rect, QColor colour, int slack = 40) {
+        int n = 0;
+        const QRect r = rect & image.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                        std::abs(c.blue() - colour.blue()) <=
+                    slack)
+                    ++n;
+            }
+        return n;
+    }
+    static QRect caption_rect(QGroupBox* box) {
+        QStyleOptionGroupBox opt;
+        opt.initFrom(box);
+        opt.text = box->title();
+        opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        opt.lineWidth = 1;
+        return box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+    }
+    static QRect slider_part(QSlider* s, QStyle::SubControl part) {
+        // The option the slider paints itself with, filled from its public
+        // state (its own filler is protected).
+        QStyleOptionSlider opt;
+        opt.initFrom(s);
+        opt.subControls = QStyle::SC_None;
+        opt.activeSubControls = QStyle::SC_None;
+        opt.orientation = s->orientation();
+        opt.minimum = s->minimum();
+        opt.maximum = s->maximum();
+        opt.tickPosition = s->tickPosition();
+        opt.tickInterval = s->tickInterval();
+        opt.upsideDown = s->orientation() == Qt::Horizontal
+                             ? (s->invertedAppearance() != (opt.direction == Qt::RightToLeft))
+                             : !s->invertedAppearance();
+        opt.direction = Qt::LeftToRight;
+        opt.sliderPosition = s->sliderPosition();
+        opt.sliderValue = s->value();
+        opt.singleStep = s->singleStep();
+        opt.pageStep = s->pageStep();
+        if (s->orientation() == Qt::Horizontal) opt.state |= QStyle::State_Horizontal;
+        return s->style()->subControlRect(QStyle::CC_Slider, &opt, part, s);
     }
 
     // The window's pixels as the screen shows them.

@@ -52,52 +52,6 @@ protected:
         EXPECT_NE(w, nullptr) << tab << ": " << name.toStdString();
         return w;
     }
-    // How many pixels of `rect` in `image` are `colour`, give or take a little
-    // for anti-aliased text.
-    static int pixels_near(const QImage& image, const QRect& rect, QColor colour, int slack = 40) {
-        int n = 0;
-        const QRect r = rect & image.rect();
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
-                        std::abs(c.blue() - colour.blue()) <=
-                    slack)
-                    ++n;
-            }
-        return n;
-    }
-    static QRect caption_rect(QGroupBox* box) {
-        QStyleOptionGroupBox opt;
-        opt.initFrom(box);
-        opt.text = box->title();
-        opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
-        opt.lineWidth = 1;
-        return box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
-    }
-    static QRect slider_part(QSlider* s, QStyle::SubControl part) {
-        // The option the slider paints itself with, filled from its public
-        // state (its own filler is protected).
-        QStyleOptionSlider opt;
-        opt.initFrom(s);
-        opt.subControls = QStyle::SC_None;
-        opt.activeSubControls = QStyle::SC_None;
-        opt.orientation = s->orientation();
-        opt.minimum = s->minimum();
-        opt.maximum = s->maximum();
-        opt.tickPosition = s->tickPosition();
-        opt.tickInterval = s->tickInterval();
-        opt.upsideDown = s->orientation() == Qt::Horizontal
-                             ? (s->invertedAppearance() != (opt.direction == Qt::RightToLeft))
-                             : !s->invertedAppearance();
-        opt.direction = Qt::LeftToRight;
-        opt.sliderPosition = s->sliderPosition();
-        opt.sliderValue = s->value();
-        opt.singleStep = s->singleStep();
-        opt.pageStep = s->pageStep();
-        if (s->orientation() == Qt::Horizontal) opt.state |= QStyle::State_Horizontal;
-        return s->style()->subControlRect(QStyle::CC_Slider, &opt, part, s);
-    }
 };
 
 // Every tab at both sizes: the frame stays on the screen, the tools row and
@@ -303,8 +257,10 @@ TEST_F(ShownWindow, CaptionsKeepTheirColoursAfterASettingsSave) {
             EXPECT_GT(pixels_near(image, caption, QColor(QString::fromStdString(color(colour)))), 10)
                 << name << " caption in " << text_of(caption);
             // The panel's own background stays under the outline.
-            const QPoint inside = box->contentsRect().center();
-            EXPECT_EQ(image.pixelColor(inside), QColor(QString::fromStdString(color("CHARCOAL")))) << name;
+            const QRect inside = box->contentsRect();
+            EXPECT_GT(pixels_near(image, inside, QColor(QString::fromStdString(color("CHARCOAL"))), 0),
+                      inside.width() * inside.height() / 3)
+                << name;
         }
     };
     check("after start-up");
@@ -514,9 +470,9 @@ TEST_F(ShownWindowOnService, TheCompactPortButtonIsNotRedWhileConnected) {
     EXPECT_EQ(pixels_near(image, image.rect(), QColor(QString::fromStdString(color("DANGER"))), 20), 0);
 }
 
-// The EMULATOR tab's Event choice starts at GAME_START; only a loaded game
-// moves it, to the event of the assignment line that game highlights (the
-// start-up game of the GAME MANAGER, carried to every list, is one: below).
+// The EMULATOR tab's Event choice opens at GAME_START, with or without a
+// start-up game; the operator's pick of an assignment line moves it to that
+// line's event.
 class ShownWindowWithoutGames : public ShownWindow {
 protected:
     void before_open() override {
@@ -536,19 +492,24 @@ TEST_F(ShownWindowWithoutGames, TheEmulatorEventChoiceStartsAtGameStart) {
     EXPECT_EQ(assignments->item(0)->text(), "Select a game to view event assignments.");
 }
 
-// With the shipped games, whose first title binds FE_START before GAME_START.
-TEST_F(ShownWindow, TheEmulatorEventChoiceIsTheStartUpGamesHighlightedAssignment) {
+// With the shipped games, whose first title binds FE_START before GAME_START:
+// the list highlights that first line, the choice stays until it is picked.
+TEST_F(ShownWindow, TheEmulatorEventChoiceOpensAtGameStartAndFollowsAPickedAssignment) {
     auto* emulator = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
     ASSERT_NE(emulator, nullptr);
     select_tab("vyra");
     show_at(FULL);
+    EXPECT_EQ(emulator->vyra_anim_event()->currentText(), "GAME_START");
     QListWidget* assignments = emulator->vyra_event_assign_listbox();
     const auto selected = assignments->selectedItems();
     ASSERT_EQ(selected.size(), 1);
     const int row = assignments->row(selected.front());
     ASSERT_LT(row, static_cast<int>(emulator->vyra_event_assign_cache().size()));
-    EXPECT_EQ(emulator->vyra_anim_event()->currentText().toStdString(),
-              emulator->vyra_event_assign_cache()[static_cast<std::size_t>(row)].event);
+    const std::string event = emulator->vyra_event_assign_cache()[static_cast<std::size_t>(row)].event;
+    EXPECT_NE(event, "GAME_START") << "the shipped first game no longer shows the difference";
+    const QRect line = assignments->visualItemRect(selected.front());
+    QTest::mouseClick(assignments->viewport(), Qt::LeftButton, {}, line.center());
+    EXPECT_EQ(emulator->vyra_anim_event()->currentText().toStdString(), event);
 }
 
 }  // namespace

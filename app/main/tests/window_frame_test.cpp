@@ -37,6 +37,32 @@ TEST(FirstMonitor, PlacementTable) {
     }
 }
 
+// The frame, title bar included, stays inside the area; the client area is
+// what is left inside it.
+TEST(FirstMonitor, FramedPlacementTable) {
+    const FrameEdges openbox{1, 27, 1, 1};
+    const struct {
+        ScreenRect area;
+        FrameEdges frame;
+        ScreenRect client;
+    } cases[] = {
+        {{0, 0, 1920, 1080}, openbox, {1, 27, 1918, 1052}},
+        {{0, 0, 1280, 720}, openbox, {1, 27, 1278, 692}},
+        {{0, 0, 2560, 1440}, openbox, {321, 27, 1918, 1052}},
+        {{0, 32, 1920, 1048}, openbox, {1, 59, 1918, 1020}},  // a panel along the top
+        {{0, 0, 1920, 1080}, {}, {0, 0, 1920, 1080}},
+        {{0, 0, 150, 120}, openbox, {1, 27, 200, 200}},
+    };
+    for (const auto& c : cases) {
+        const ScreenRect got = place_framed_window(c.area, MAIN_WINDOW_W, MAIN_WINDOW_H, c.frame);
+        EXPECT_EQ(got, c.client) << c.area.width << "x" << c.area.height << "+" << c.area.left << "+" << c.area.top;
+    }
+    // The desktop's free area cuts the monitor; one lying elsewhere does not.
+    EXPECT_EQ(overlap_or_first({0, 0, 1920, 1080}, {0, 0, 1920, 1040}), (ScreenRect{0, 0, 1920, 1040}));
+    EXPECT_EQ(overlap_or_first({1920, 0, 1280, 720}, {1920, 24, 1280, 696}), (ScreenRect{1920, 24, 1280, 696}));
+    EXPECT_EQ(overlap_or_first({0, 0, 1920, 1080}, {1920, 0, 1280, 720}), (ScreenRect{0, 0, 1920, 1080}));
+}
+
 TEST(WindowTitle, RuntimeLabelAndTitle) {
     using Env = std::map<std::string, std::string>;
     auto env_of = [](Env e) -> EnvLookup {

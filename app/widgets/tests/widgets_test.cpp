@@ -4,6 +4,9 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -201,6 +204,28 @@ TEST(MultiColorButton, PixelsOfTheSlotsDividerAndFreeEnd) {
     EXPECT_EQ(b.grab().toImage().pixelColor(98, 18).name().toStdString(), "#000001");
 }
 
+// The caption stands out of its primary colour: white on dark colours, dark
+// on light ones (MENU's white).
+TEST(MultiColorButton, TheCaptionReadsOnLightAndDarkColours) {
+    Stage s;
+    MultiColorButton b(&s.host, "MENU", 6, 2);
+    b.resize(96, 36);
+    b.show();
+    for (const auto& [primary, dark_text] : {std::pair{"#ffffff", true}, std::pair{"#ffd700", true},
+                                             std::pair{"#000000", false}, std::pair{"#0000ff", false}}) {
+        b.set_colors({primary, primary, primary, primary});
+        const QImage image = b.grab().toImage();
+        const QColor ground(primary);
+        int text = 0;
+        for (int y = 8; y < 28; ++y)
+            for (int x = 10; x < 46; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                text += dark_text ? c.lightness() < ground.lightness() - 120 : c.lightness() > 200 && c != ground;
+            }
+        EXPECT_GT(text, 20) << primary;
+    }
+}
+
 TEST(MultiColorButton, ClicksGoToTheOwnerAndSelectionShowsTheOutline) {
     Stage s;
     MultiColorButton b(&s.host, "B", 6, 2);
@@ -371,6 +396,41 @@ TEST(Chrome, TabQuitButtonFloatsAtTheTopRight) {
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     EXPECT_TRUE(quit);
     EXPECT_EQ(_add_tab_quit_button(nullptr, [] {}), nullptr);
+}
+
+// A wheel turned over a slider in a scrolled area leaves the slider alone
+// while it has no focus, and moves it once it has.
+TEST(Chrome, ASliderTakesTheWheelOnlyWithFocus) {
+    _apply_scale_theme();
+    QScrollArea area;
+    area.resize(200, 120);
+    auto* content = new QWidget();
+    content->setFixedSize(180, 600);
+    auto* slider = new QSlider(Qt::Horizontal, content);
+    slider->setGeometry(10, 20, 150, 24);
+    slider->setRange(0, 100);
+    slider->setValue(50);
+    area.setWidget(content);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    const auto wheel_down = [&] {
+        const QPointF at(75, 12);
+        QWheelEvent e(at, slider->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(slider, &e);
+    };
+    slider->clearFocus();
+    ASSERT_FALSE(slider->hasFocus());
+    wheel_down();
+    EXPECT_EQ(slider->value(), 50);
+
+    area.verticalScrollBar()->setValue(0);
+    area.activateWindow();
+    slider->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slider->hasFocus(); }));
+    wheel_down();
+    EXPECT_NE(slider->value(), 50);
+    EXPECT_EQ(area.verticalScrollBar()->value(), 0);
 }
 
 }  // namespace
