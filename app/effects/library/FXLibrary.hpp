@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "vx/file_keeping.hpp"
 #include "vx/json_io.hpp"
 
 namespace vx::app {
@@ -76,6 +77,9 @@ private:
     // The file on disk held something that did not load as a library; it is
     // kept aside before the first write replaces it.
     bool keep_unusable_file_ = false;
+    // What its records held that the effects do not read (records that are
+    // no object, fields of other types): kept aside before a write changes it.
+    UnknownParts unknown_;
 };
 
 }  // namespace vx::app
