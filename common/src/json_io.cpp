@@ -7,6 +7,7 @@
 
 #include "json_fast_read.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cerrno>
@@ -601,18 +602,17 @@ fs::path keep_copy(const fs::path& path) {
 void UnknownParts::note(const json::json_pointer& where, const json& value) { parts_.emplace_back(where, value); }
 
 std::optional<fs::path> UnknownParts::keep_before_rewrite(const fs::path& path, const json& next) {
-    std::vector<std::pair<json::json_pointer, json>> kept_in_file;
-    bool changes = false;
-    for (auto& part : parts_) {
-        const bool same = next.contains(part.first) && next.at(part.first) == part.second;
-        if (same) kept_in_file.push_back(std::move(part));
-        else changes = true;
-    }
-    if (!changes) return std::nullopt;
+    const auto same = [&](const std::pair<json::json_pointer, json>& part) {
+        return next.contains(part.first) && next.at(part.first) == part.second;
+    };
+    if (std::all_of(parts_.begin(), parts_.end(), same)) return std::nullopt;
     std::error_code ec;
     std::optional<fs::path> copy;
     if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) copy = keep_copy(path);
-    parts_ = std::move(kept_in_file);
+    // The copy holds the parts this write changes; only the others are left
+    // to look after.
+    parts_.erase(std::remove_if(parts_.begin(), parts_.end(), [&](const auto& part) { return !same(part); }),
+                 parts_.end());
     return copy;
 }
 
