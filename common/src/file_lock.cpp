@@ -141,6 +141,11 @@ FileWriteLock::FileWriteLock(const fs::path& path, std::chrono::milliseconds wai
     const auto fail = [&](const std::string& why) {
         throw std::runtime_error("cannot save " + path.string() + ": " + why + "; nothing was written");
     };
+    // The writer creates the file's folder when missing; its lock goes there first.
+    if (const fs::path parent = lock_path_.parent_path(); !parent.empty()) {
+        std::error_code ec;
+        fs::create_directories(parent, ec);
+    }
     const auto deadline = std::chrono::steady_clock::now() + wait;
     auto pause = std::chrono::milliseconds(1);
 #ifdef _WIN32
