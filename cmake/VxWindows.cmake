@@ -50,8 +50,8 @@ set(VX_WINDOWS_POSIX_ONLY_TESTS
   lumora_stalled_board_test.cpp rainbow_entry_test.cpp backoff_test.cpp platform_rules_test.cpp
   # service/tests: signals to the service, descriptor limits
   lumora_hostile_test.cpp
-  # common/tests: file modes, owners and mounts (file_states.cpp)
-  operator_files_test.cpp
+  # common/tests: file modes, owners and mounts (file_states.cpp), fork
+  operator_files_test.cpp shared_writers_test.cpp
   # app/client/tests: pseudo-terminal ports, signals
   launcher_test.cpp
 )

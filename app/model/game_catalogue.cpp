@@ -4,6 +4,7 @@
 
 #include "vx/app_paths.hpp"
 #include "vx/file_keeping.hpp"
+#include "vx/file_lock.hpp"
 #include "vx/game_db.hpp"
 #include "vx/json_file_form.hpp"
 
@@ -34,6 +35,10 @@ GameCatalogue::FileStamp GameCatalogue::stamp_of(const fs::path& path) {
 void GameCatalogue::load(const fs::path& path) {
     read_path_ = path;
     known_path_ = db_write_path(path);
+    // The mark before the file: a save that falls between the two then looks
+    // like another writer's at the next write, which merges it; never the
+    // other way round.
+    known_mark_ = read_write_mark(known_path_);
     known_ = stamp_of(known_path_);
     JsonObjectFile file = load_json_object_file(path, 4);
     JsonLoad& loaded = file.load;
@@ -55,6 +60,7 @@ void GameCatalogue::load(const fs::path& path) {
     whole_ = false;
     touched_.clear();
     touched_set_.clear();
+    unknown_.clear();
     keep_chunks(db_, file);
     announce({});
 }
@@ -69,13 +75,21 @@ void GameCatalogue::replace(json db) {
     whole_ = true;
     touched_.clear();
     touched_set_.clear();
+    unknown_.clear();
     chunks_.clear();
     file_text_.reset();
     announce({});
 }
 
 void GameCatalogue::touch(const std::string& key) {
-    if (touched_set_.insert(key).second) touched_.push_back(key);
+    if (touched_set_.insert(key).second) {
+        touched_.push_back(key);
+        // The record as it stands before this change, whose parts the
+        // program does not read must not be lost without a copy.
+        if (!whole_)
+            if (const auto it = db_.find(key); it != db_.end())
+                note_unknown_record_parts(*it, json::json_pointer() / key, unknown_);
+    }
     chunks_.erase(key);
 }
 
@@ -147,9 +161,9 @@ std::vector<std::string_view> GameCatalogue::file_pieces() {
     return pieces;
 }
 
-bool GameCatalogue::merge_other_writer(const fs::path& target) {
+bool GameCatalogue::merge_other_writer(const fs::path& target, std::uint64_t mark) {
     const FileStamp now = stamp_of(target);
-    if (!now.exists || (target == known_path_ && now == known_)) return false;
+    if (!now.exists || (target == known_path_ && now == known_ && mark == known_mark_)) return false;
     JsonObjectFile file = load_json_object_file(target, 4);
     JsonLoad& fresh = file.load;
     // A file that does not parse holds no records to keep; the write keeps a
@@ -180,15 +194,21 @@ std::optional<std::string> GameCatalogue::save(const fs::path& path) {
     fs::path target;
     try {
         target = db_write_path(path);
-        if (!whole_) merged = merge_other_writer(target);
+        // From the look at the file through the rename, no other writer of
+        // the suite replaces it; one that holds the lock too long makes this
+        // save fail with the memory as it was.
+        FileWriteLock lock(target);
+        if (!whole_) merged = merge_other_writer(target, lock.mark());
+        unknown_.keep_before_rewrite(target, db_);
         backup_if_unparseable(target, JsonKind::object);
         write_file_atomic(target, file_pieces());
         remember_parseable(target);
+        known_mark_ = lock.wrote();
+        known_path_ = target;
+        known_ = stamp_of(target);
     } catch (const std::exception& e) {
         return std::string(e.what());
     }
-    known_path_ = target;
-    known_ = stamp_of(target);
     whole_ = false;
     unread_.reset();
     std::vector<std::string> keys;

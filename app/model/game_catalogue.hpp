@@ -6,11 +6,12 @@
 // game selection of the application.
 //
 // Another program (a second application, an editor) may save the same file
-// while this one runs. Before a write the catalogue looks at the file's size
-// and time stamp; when they changed since it last read or wrote the file, it
-// reads the file again and puts only its own changes (the keys changed,
-// created or removed here since the last write) onto what it found, so the
-// records the other writer saved are kept.
+// while this one runs. A write holds the file's writer lock (file_lock.hpp)
+// from its look at the file through the rename. It looks at the file's size
+// and time stamp and at the lock's write mark; when any changed since it last
+// read or wrote the file, it reads the file again and puts only its own
+// changes (the keys changed, created or removed here since the last write)
+// onto what it found, so the records the other writer saved are kept.
 //
 // The file form is the database's: indent 4, ASCII-escaped, keys in memory
 // order, no final line feed. Each record's text is kept from the last write
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "game_list.hpp"
+#include "vx/file_keeping.hpp"
 #include "vx/json_io.hpp"
 
 namespace vx::app {
@@ -136,7 +138,7 @@ private:
     std::vector<std::string_view> file_pieces();
     // Another writer's file since the last read or write here: read it and put
     // our changes on top. Whether anything of theirs came in.
-    bool merge_other_writer(const std::filesystem::path& target);
+    bool merge_other_writer(const std::filesystem::path& target, std::uint64_t mark);
     void announce(const std::vector<std::string>& keys) const;
 
     json db_ = json::object();
@@ -145,6 +147,8 @@ private:
     std::filesystem::path read_path_;
     std::filesystem::path known_path_;  // the file known_ describes
     FileStamp known_;                   // as this process last read or wrote it
+    std::uint64_t known_mark_ = 0;      // the lock's write mark then
+    UnknownParts unknown_;              // what the changed records held that no reader here takes
     bool whole_ = false;                // replace(): the memory is the whole truth
     std::vector<std::string> touched_;  // keys changed in memory since the last write
     std::unordered_set<std::string> touched_set_;  // the same keys, for an import of many games

@@ -6,6 +6,7 @@
 
 #include "animation_records.hpp"
 #include "guarded.hpp"
+#include "vx/file_lock.hpp"
 #include "vx/keymap.hpp"
 #include "vx/text.hpp"
 
@@ -74,10 +75,55 @@ json read_object_file(const fs::path& path, bool& unusable) {
     return std::move(loaded.value);
 }
 
+// A copy that cannot be made stops the write: the file is the only place
+// its content is.
 void keep_unusable(const fs::path& path, bool& unusable) {
     if (!unusable) return;
-    if (file_exists(path)) backup_file(path);
+    if (file_exists(path)) keep_copy(path);
     unusable = false;
+}
+
+// What of a workstation library file the loader drops or the next save
+// changes without reading it: keys other than the five, another schema,
+// sections and entries of other types or with fields of their own.
+UnknownParts unknown_workstation_parts(const json& doc) {
+    using T = JsonType;
+    UnknownParts out;
+    if (!doc.is_object()) return out;
+    const json::json_pointer root;
+    note_unknown_members(doc, root,
+                         {{"schema", T::integer}, {"updated_at", T::number}, {"button_maps", T::object},
+                          {"effects", T::object}, {"animations", T::object}},
+                         false, out);
+    if (const auto s = doc.find("schema"); s != doc.end() && json_type_fits(*s, T::integer) && s->get<double>() != 1.0)
+        out.note(root / "schema", *s);
+    const auto entries = [&](const char* key, std::initializer_list<MemberType> members) {
+        const auto sec = doc.find(key);
+        if (sec == doc.end() || !sec->is_object()) return;
+        for (auto it = sec->begin(); it != sec->end(); ++it) {
+            note_unknown_members(it.value(), root / key / it.key(), members, false, out);
+            if (!it->is_object()) continue;
+            if (const auto c = it->find("controls"); c != it->end() && c->is_object())
+                for (auto led = c->begin(); led != c->end(); ++led)
+                    if (!led->is_string()) out.note(root / key / it.key() / "controls" / led.key(), led.value());
+        }
+    };
+    entries("button_maps", {{"name", T::text}, {"controls", T::object}, {"source", T::text}, {"path", T::text}});
+    entries("effects", {{"name", T::text}, {"fx_id", T::text}, {"audio_path", T::text}, {"source", T::text}});
+    entries("animations", {{"name", T::text}, {"events", T::object}, {"has_audio_sequence", T::boolean}});
+    return out;
+}
+
+// Of an animation library file: records that are no object, and their
+// events, sequence and provenance of other types.
+UnknownParts unknown_animation_parts(const json& doc) {
+    using T = JsonType;
+    UnknownParts out;
+    if (!doc.is_object()) return out;
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        note_unknown_members(it.value(), json::json_pointer() / it.key(),
+                             {{"events", T::object}, {"audio_sequence", T::object}, {"meta", T::object}}, true, out);
+    return out;
 }
 
 }  // namespace
@@ -109,6 +155,7 @@ json ReferenceLibraries::_workstation_default_library() {
 json ReferenceLibraries::_load_workstation_library() {
     json lib = _workstation_default_library();
     const json doc = read_object_file(state_.paths.workstation_library_file, workstation_file_unusable_);
+    workstation_unknown_ = unknown_workstation_parts(doc);
     if (!doc.is_object()) return lib;
     for (const char* key : {"button_maps", "effects", "animations"}) lib[key] = section(doc, key);
     if (const auto it = doc.find("updated_at"); it != doc.end() && it->is_number()) lib["updated_at"] = it->get<double>();
@@ -123,8 +170,11 @@ void ReferenceLibraries::_save_workstation_library() {
     // An index rebuilt from the other files: a failed write costs nothing that
     // the next change does not write again.
     guarded("workstation library write", [&] {
+        FileWriteLock lock(path);
         keep_unusable(path, workstation_file_unusable_);
+        workstation_unknown_.keep_before_rewrite(path, workstation_library);
         write_json_file(path, workstation_library, 2);
+        lock.wrote();
     });
 }
 
@@ -288,6 +338,7 @@ json ReferenceLibraries::_workstation_button_map_controls(const std::string& raw
 
 json ReferenceLibraries::_load_animation_library() {
     json doc = read_object_file(state_.paths.animation_library_path, animation_file_unusable_);
+    animation_unknown_ = unknown_animation_parts(doc);
     return doc.is_object() ? doc : json::object();
 }
 
@@ -296,8 +347,12 @@ SaveResult ReferenceLibraries::_save_animation_library() {
     const fs::path& path = state_.paths.animation_library_path;
     try {
         if (path.empty()) throw std::runtime_error("no animation library file");
+        const json& next = animation_library.is_object() ? animation_library : json::object();
+        FileWriteLock lock(path);
         keep_unusable(path, animation_file_unusable_);
-        write_json_file(path, animation_library.is_object() ? animation_library : json::object(), 2);
+        animation_unknown_.keep_before_rewrite(path, next);
+        write_json_file(path, next, 2);
+        lock.wrote();
         result.ok = true;
     } catch (const std::exception& e) {
         result.error = e.what();

@@ -22,6 +22,7 @@
 
 #include "AppState.hpp"
 #include "Ticker.hpp"
+#include "vx/file_keeping.hpp"
 #include "vx/json_io.hpp"
 #include "vx/keymap.hpp"
 
@@ -107,6 +108,10 @@ private:
     // before the first write replaces it.
     bool animation_file_unusable_ = false;
     bool workstation_file_unusable_ = false;
+    // What the files held that these libraries do not read (wrong types,
+    // unknown keys): kept aside before a write changes it.
+    UnknownParts animation_unknown_;
+    UnknownParts workstation_unknown_;
 };
 
 }  // namespace vx::app

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "vx/file_lock.hpp"
 #include "vx/game_db.hpp"
 #include "vx/json_io.hpp"
 
@@ -156,20 +157,32 @@ void _merge_keymaps_legacy(const fs::path& legacy_dir, const fs::path& new_dir) 
 void merge_legacy_special_records_into_v3(const fs::path& legacy_path, const fs::path& v3_path) {
     if (!path_exists(legacy_path) || !path_exists(v3_path)) return;
     const JsonLoad legacy = _safe_load_json(legacy_path);
+    if (!legacy.ok || !legacy.value.is_object()) return;
+    // Adds what is missing to `v3`; whether anything was.
+    const auto add_missing = [&](json& v3) {
+        bool changed = false;
+        for (const char* key : {"default", "!Demo"}) {
+            auto have = v3.find(key);
+            if (have != v3.end() && have->is_object()) continue;
+            auto old = legacy.value.find(key);
+            if (old == legacy.value.end() || !old->is_object()) continue;
+            v3[key] = _legacy_entry_to_v3(*old);  // replaces in place, or appends
+            changed = true;
+        }
+        return changed;
+    };
     JsonLoad v3 = _safe_load_json(v3_path);
-    if (!legacy.ok || !v3.ok || !legacy.value.is_object() || !v3.value.is_object()) return;
-    bool changed = false;
-    for (const char* key : {"default", "!Demo"}) {
-        auto have = v3.value.find(key);
-        if (have != v3.value.end() && have->is_object()) continue;
-        auto old = legacy.value.find(key);
-        if (old == legacy.value.end() || !old->is_object()) continue;
-        v3.value[key] = _legacy_entry_to_v3(*old);  // replaces in place, or appends
-        changed = true;
-    }
-    if (!changed) return;
+    if (!v3.ok || !v3.value.is_object() || !add_missing(v3.value)) return;
     try {
+        // The records go onto the file as it stands while no other writer can
+        // replace it. Only a run that has something to add takes the lock, so
+        // the dispatcher's usual run never waits for a save; a writer that
+        // holds it too long costs this run the merge, which the next run makes.
+        FileWriteLock lock(v3_path);
+        v3 = _safe_load_json(v3_path);
+        if (!v3.ok || !v3.value.is_object() || !add_missing(v3.value)) return;
         _safe_write_json(v3_path, v3.value);
+        lock.wrote();
     } catch (...) {
         // The database stays as it was; the next run tries again.
     }
@@ -198,7 +211,9 @@ void migrate_legacy_runtime_files() {
             fs::copy_file(seed, v3);
             std::error_code ec;
             fs::last_write_time(v3, fs::last_write_time(seed), ec);
-            fs::permissions(v3, fs::status(seed).permissions(), ec);
+            // The copy is the operator's to save: a seed installed read-only
+            // must not make every save of the database refused as read-only.
+            fs::permissions(v3, fs::status(seed).permissions() | fs::perms::owner_write, ec);
         }
     } catch (...) {
         // No seed copy: the application starts with the seed itself (the

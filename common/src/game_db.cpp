@@ -70,6 +70,30 @@ json _legacy_entry_to_v3(const json& legacy) {
     return out;
 }
 
+void note_unknown_record_parts(const json& record, const json::json_pointer& at, UnknownParts& out) {
+    using T = JsonType;
+    note_unknown_members(record, at,
+                         {{"profile", T::object}, {"controls", T::object}, {"modulation", T::object}, {"fx", T::object},
+                          {"speed", T::number}, {"fx_id", T::text}, {"vendor", T::text}, {"metadata", T::object},
+                          {"override_enabled", T::boolean}, {"catalog_override", T::object}, {"catalog_base", T::object},
+                          {"catalog", T::object}, {"events", T::object}, {"full_name", T::text}},
+                         true, out);
+    if (!record.is_object()) return;
+    const auto inner = [&](const char* key, std::initializer_list<MemberType> members) {
+        const auto it = record.find(key);
+        if (it != record.end() && it->is_object()) note_unknown_members(*it, at / key, members, true, out);
+    };
+    inner("profile", {{"controller_mode", T::text}, {"lighting_policy", T::text}, {"default_fx", T::text},
+                      {"fx_on_start", T::text}, {"fx_on_end", T::text}, {"events", T::object},
+                      {"button_assignments", T::object}});
+    inner("metadata", {{"title", T::text}, {"manufacturer", T::text}, {"developer", T::text}, {"year", T::text},
+                       {"genre", T::text}, {"players", T::text}, {"input_buttons", T::text}, {"input_control", T::text},
+                       {"source", T::text}, {"description", T::text}});
+    for (const char* key : {"catalog_override", "catalog_base"})
+        inner(key, {{"title", T::text}, {"developer", T::text}, {"year", T::text}, {"genre", T::text},
+                    {"platforms", T::text}, {"rec_platform", T::text}, {"rank", T::text}});
+}
+
 json load_game_db(const fs::path& path) {
     JsonLoad r = _safe_load_json(path);
     if (!r.ok || !r.value.is_object()) return json::object();

@@ -1,11 +1,13 @@
 #include "vx/json_io.hpp"
 
 #include "vx/file_keeping.hpp"
+#include "vx/file_lock.hpp"
 #include "vx/file_text.hpp"
 #include "vx/text.hpp"
 
 #include "json_fast_read.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cerrno>
@@ -18,6 +20,14 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace vx {
 
@@ -65,6 +75,7 @@ void dump_one_line(const json& v, std::string& out, const char* item_sep, const 
 struct FileStamp {
     std::uintmax_t size = 0;
     fs::file_time_type mtime{};
+    std::string link;  // a symbolic link's target; empty for a regular file
     bool operator==(const FileStamp&) const = default;
 };
 
@@ -77,12 +88,19 @@ struct KnownFile {
 std::optional<FileStamp> stamp_of(const fs::path& path) {
     std::error_code ec;
     const auto st = fs::symlink_status(path, ec);
+    // A link is known by where it leads, so that one kept already is not
+    // copied again by the next writer that looks at it.
+    if (!ec && st.type() == fs::file_type::symlink) {
+        fs::path to = fs::read_symlink(path, ec);
+        if (ec || to.empty()) return std::nullopt;
+        return FileStamp{0, {}, to.string()};
+    }
     if (ec || st.type() != fs::file_type::regular) return std::nullopt;
     const auto size = fs::file_size(path, ec);
     if (ec) return std::nullopt;
     const auto mtime = fs::last_write_time(path, ec);
     if (ec) return std::nullopt;
-    return FileStamp{size, mtime};
+    return FileStamp{size, mtime, {}};
 }
 
 std::mutex known_mutex;
@@ -130,6 +148,8 @@ bool known_fine(const fs::path& path, std::optional<JsonKind> need) {
     const std::lock_guard<std::mutex> lock(known_mutex);
     const auto it = known_files.find(path);
     if (it == known_files.end() || !(it->second.stamp == *now)) return false;
+    // What a link leads to may change without the link: only a kept link is known.
+    if (!now->link.empty()) return it->second.kept;
     return it->second.kept || !need || type_fits(it->second.type, *need);
 }
 
@@ -139,7 +159,65 @@ JsonKind kind_of(const json& value) {
     return JsonKind::any;
 }
 
-// The write itself, with no check of what it replaces.
+#ifdef _WIN32
+std::string win_error(DWORD code) {
+    return std::system_category().message(static_cast<int>(code));
+}
+#endif
+
+// A file the operator made read-only is theirs to keep as it is: renaming
+// over it would replace it all the same (and, run as root, write bits do not
+// even stop a write), so its permission bits are read and the write refused.
+void refuse_read_only(const fs::path& path) {
+    std::error_code ec;
+    const auto st = fs::symlink_status(path, ec);
+    if (ec || st.type() != fs::file_type::regular) return;
+    constexpr auto writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    bool read_only = (st.permissions() & writable) == fs::perms::none;
+#ifndef _WIN32
+    if (!read_only && ::access(path.c_str(), W_OK) != 0 && errno == EACCES) read_only = true;
+#endif
+    if (read_only)
+        throw std::runtime_error(path.string() + " is read-only, so it was left as it is and nothing was written");
+}
+
+// A temporary file beside the target, made exclusively (never one another
+// writer made or is writing), with the target's permission bits.
+fs::path temporary_beside(const fs::path& path) {
+    static thread_local std::mt19937_64 rng{(static_cast<std::uint64_t>(std::random_device{}()) << 32) ^
+                                            std::random_device{}()};
+    fs::path tmp = path;
+    tmp += ".tmp-" + std::to_string(rng() % 1000000000ULL);
+    return tmp;
+}
+
+// Writes the pieces through a buffer of its own, so that many small pieces
+// cost few system calls.
+template <class Put>
+bool write_pieces(const std::vector<std::string_view>& pieces, Put&& put) {
+    constexpr std::size_t BUFFER = std::size_t{1} << 20;
+    std::string buffer;
+    if (pieces.size() > 1) buffer.reserve(BUFFER);
+    for (const std::string_view piece : pieces) {
+        if (pieces.size() == 1 || piece.size() >= BUFFER) {
+            if (!buffer.empty() && !put(buffer.data(), buffer.size())) return false;
+            buffer.clear();
+            if (!put(piece.data(), piece.size())) return false;
+            continue;
+        }
+        if (buffer.size() + piece.size() > BUFFER) {
+            if (!put(buffer.data(), buffer.size())) return false;
+            buffer.clear();
+        }
+        buffer.append(piece);
+    }
+    return buffer.empty() || put(buffer.data(), buffer.size());
+}
+
+// The write itself, with no check of what it replaces. The new bytes reach
+// the disk before the rename, and the rename before this returns: a power cut
+// at any point leaves the old file or the new one, never an empty or partial
+// one.
 void replace_file(const fs::path& path, const std::vector<std::string_view>& pieces) {
     std::error_code ec;
     const fs::path parent = path.parent_path();
@@ -149,31 +227,87 @@ void replace_file(const fs::path& path, const std::vector<std::string_view>& pie
             throw std::runtime_error("cannot write " + path.string() + ": cannot create folder " + parent.string() + ": " +
                                      ec.message());
     }
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    fs::path tmp = path;
-    tmp += ".tmp-" + std::to_string(rng() % 1000000000ULL);
-    {
-        // A buffer of its own, so that many small pieces cost few writes.
-        std::vector<char> buffer(pieces.size() > 1 ? std::size_t{1} << 20 : 0);
-        std::ofstream out;
-        if (!buffer.empty()) out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        out.open(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
-        for (const std::string_view piece : pieces) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-        out.flush();
-        const int err = errno;
-        out.close();
-        if (!out) {
-            fs::remove(tmp, ec);
-            throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(err ? err : EIO));
+    fs::path tmp;
+#ifdef _WIN32
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
+        tmp = temporary_beside(path);
+        h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot write " + path.string() + ": " + win_error(GetLastError()));
+    DWORD failure = 0;
+    const bool written = write_pieces(pieces, [&](const char* data, std::size_t size) {
+        while (size > 0) {
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+            DWORD put = 0;
+            if (!WriteFile(h, data, chunk, &put, nullptr)) {
+                failure = GetLastError();
+                return false;
+            }
+            data += put;
+            size -= put;
         }
+        return true;
+    });
+    if (written && !FlushFileBuffers(h)) failure = GetLastError();
+    CloseHandle(h);
+    if (!written || failure) {
+        fs::remove(tmp, ec);
+        throw std::runtime_error("cannot write " + path.string() + ": " + win_error(failure));
     }
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        std::error_code ignore;
-        fs::remove(tmp, ignore);
-        throw std::runtime_error("cannot replace " + path.string() + ": " + ec.message());
+    // Write-through: the call returns once the new name is on the disk.
+    if (!MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD err = GetLastError();
+        fs::remove(tmp, ec);
+        throw std::runtime_error("cannot replace " + path.string() + ": " + win_error(err));
     }
+#else
+    struct stat old {};
+    const bool had = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const mode_t mode = had ? (old.st_mode & 07777) : 0666;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = temporary_beside(path);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, had ? (mode & 0777) : 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
+    int failure = 0;
+    const bool written = write_pieces(pieces, [&](const char* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::write(fd, data, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                failure = n < 0 ? errno : EIO;
+                return false;
+            }
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return true;
+    });
+    // The old file's mode is kept exactly (open's mode passes the umask).
+    if (written && had) (void)::fchmod(fd, mode & 07777);
+    if (written && ::fsync(fd) != 0) failure = errno;
+    if (::close(fd) != 0 && !failure && written) failure = errno;
+    if (!written || failure) {
+        fs::remove(tmp, ec);
+        throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(failure ? failure : EIO));
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        fs::remove(tmp, ec);
+        throw std::runtime_error("cannot replace " + path.string() + ": " + std::strerror(err));
+    }
+    // The rename is an entry of the folder, which has its own pages to flush.
+    // Some file systems cannot flush a folder; the file itself is safe then.
+    const int dir = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+#endif
 }
 
 }  // namespace
@@ -225,7 +359,7 @@ JsonLoad load_file(const fs::path& path, Parse&& parse) {
             return r;
         }
         JsonLoad r = parse(std::move(*text.bytes));
-        if (r.ok && before && stamp_of(path) == before) remember_known(path, before, r.value.type(), false);
+        if (r.ok && before && before->link.empty() && stamp_of(path) == before) remember_known(path, before, r.value.type(), false);
         return r;
     } catch (const std::exception& e) {
         JsonLoad r;
@@ -274,11 +408,13 @@ void write_file_atomic(const fs::path& path, const std::string& bytes) {
 }
 
 void write_file_atomic(const fs::path& path, const std::vector<std::string_view>& pieces) {
+    refuse_read_only(path);
     keep_before_replace(path, std::nullopt);
     replace_file(path, pieces);
 }
 
 void write_json_file(const fs::path& path, const json& value, int indent) {
+    refuse_read_only(path);
     keep_before_replace(path, kind_of(value));
     const std::string text = dump_file_form(value, indent);
     replace_file(path, {text});
@@ -359,6 +495,61 @@ std::optional<fs::path> keep_before_replace(const fs::path& path, std::optional<
     return kept;
 }
 
+fs::path keep_copy(const fs::path& path) {
+    std::string copy_error;
+    const auto kept = backup_file(path, copy_error);
+    if (!kept)
+        throw std::runtime_error(path.string() +
+                                 " holds what this program would change without understanding it; no copy of it could be "
+                                 "made (" + copy_error + "), so it was left as it is and nothing was written");
+    return *kept;
+}
+
+void UnknownParts::note(const json::json_pointer& where, const json& value) { parts_.emplace_back(where, value); }
+
+std::optional<fs::path> UnknownParts::keep_before_rewrite(const fs::path& path, const json& next) {
+    const auto same = [&](const std::pair<json::json_pointer, json>& part) {
+        return next.contains(part.first) && next.at(part.first) == part.second;
+    };
+    if (std::all_of(parts_.begin(), parts_.end(), same)) return std::nullopt;
+    std::error_code ec;
+    std::optional<fs::path> copy;
+    if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) copy = keep_copy(path);
+    // The copy holds the parts this write changes; only the others are left
+    // to look after.
+    parts_.erase(std::remove_if(parts_.begin(), parts_.end(), [&](const auto& part) { return !same(part); }),
+                 parts_.end());
+    return copy;
+}
+
+bool json_type_fits(const json& value, JsonType type) {
+    switch (type) {
+    case JsonType::text: return value.is_string();
+    case JsonType::number: return value.is_number();
+    case JsonType::integer:
+        return value.is_number_integer() || value.is_number_unsigned() ||
+               (value.is_number_float() && value.get<double>() == static_cast<double>(static_cast<long long>(value.get<double>())));
+    case JsonType::boolean: return value.is_boolean();
+    case JsonType::object: return value.is_object();
+    case JsonType::list: return value.is_array();
+    }
+    return false;
+}
+
+void note_unknown_members(const json& object, const json::json_pointer& at, std::initializer_list<MemberType> members,
+                          bool open, UnknownParts& out) {
+    if (!object.is_object()) {
+        out.note(at, object);
+        return;
+    }
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const MemberType* listed = nullptr;
+        for (const MemberType& m : members)
+            if (it.key() == m.key) listed = &m;
+        if (listed ? !json_type_fits(it.value(), listed->type) : !open) out.note(at / it.key(), it.value());
+    }
+}
+
 std::optional<fs::path> backup_if_unparseable(const fs::path& path, JsonKind need) {
     return keep_before_replace(path, need);
 }
@@ -366,12 +557,26 @@ std::optional<fs::path> backup_if_unparseable(const fs::path& path, JsonKind nee
 std::optional<fs::path> backup_if_unparseable(const fs::path& path) { return keep_before_replace(path, JsonKind::any); }
 
 void merge_write_json_object(const fs::path& path, const json& updates, int indent) {
+    refuse_read_only(path);
+    // Another program's merge-write may not fall between this re-read and
+    // the rename, or one of the two saves would be lost.
+    FileWriteLock lock(path);
     json current = json::object();
     JsonLoad loaded = _safe_load_json(path);
     if (loaded.ok && loaded.value.is_object()) current = std::move(loaded.value);
-    for (auto it = updates.begin(); it != updates.end(); ++it) current[it.key()] = it.value();
+    // Such a file holds switches, numbers and texts; a list or an object
+    // under a key is something this program does not understand, kept in a
+    // copy before an update replaces it.
+    bool replaces_unknown = false;
+    for (auto it = updates.begin(); it != updates.end(); ++it) {
+        const auto have = current.find(it.key());
+        if (have != current.end() && have->is_structured() && *have != it.value()) replaces_unknown = true;
+        current[it.key()] = it.value();
+    }
+    if (replaces_unknown) keep_copy(path);
     // A file that did not read as an object is kept (or the write refused) here.
     write_json_file(path, current, indent);
+    lock.wrote();
 }
 
 }  // namespace vx

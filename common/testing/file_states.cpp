@@ -45,6 +45,7 @@ Entry entry_of(const fs::path& p) {
     case fs::file_type::regular:
         e.type = "file";
         e.bytes = read_text(p);
+        e.mode = static_cast<int>(st.permissions() & fs::perms::mask);
         break;
     case fs::file_type::not_found:
         e.type = "none";
@@ -55,10 +56,10 @@ Entry entry_of(const fs::path& p) {
     return e;
 }
 
-json entry_json(const Entry& e) { return json{{"name", e.name}, {"type", e.type}, {"bytes", e.bytes}}; }
+json entry_json(const Entry& e) { return json{{"name", e.name}, {"type", e.type}, {"bytes", e.bytes}, {"mode", e.mode}}; }
 
 Entry entry_from(const json& j) {
-    return Entry{j.value("name", ""), j.value("type", ""), j.value("bytes", "")};
+    return Entry{j.value("name", ""), j.value("type", ""), j.value("bytes", ""), j.value("mode", 0)};
 }
 
 void write_all(int fd, const std::string& s) {
@@ -175,6 +176,10 @@ void fill_up(const fs::path& dir) {
         if (::geteuid() == 0 && ::chown(dir.c_str(), NOBODY, NOBODY) != 0) break;
         ::chmod(dir.c_str(), 0555);
         break;
+    case FileState::read_only_file:
+        write_text(c.target, c.good);
+        ::chmod(c.target.c_str(), 0444);
+        break;
     }
     const Entry before = entry_of(c.target);
     out["before"] = before.type == "folder" ? "folder" : before.bytes;
@@ -239,6 +244,7 @@ const char* state_name(FileState s) {
     case FileState::full_disk: return "full disk";
     case FileState::full_disk_bad: return "full disk, bad file";
     case FileState::read_only_folder: return "read-only folder";
+    case FileState::read_only_file: return "read-only file";
     }
     return "?";
 }

@@ -28,6 +28,7 @@ enum class FileState {
     full_disk,         // the file is valid, its folder has no space left
     full_disk_bad,     // the file does not parse, its folder has no space left
     read_only_folder,  // the file is valid, its folder cannot be written
+    read_only_file,    // the file is valid, mode 0444 (root may still write it)
 };
 
 const char* state_name(FileState s);
@@ -44,6 +45,7 @@ struct Entry {
     std::string name;     // file name beside the target
     std::string type;     // "file", "folder", "fifo", "link"
     std::string bytes;    // a file's bytes, a link's target
+    int mode = 0;         // a file's permission bits
 };
 
 struct StateOutcome {

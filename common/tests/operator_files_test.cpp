@@ -61,7 +61,8 @@ Expect expected(FileState s, bool json_typed) {
 
 const FileState ALL_STATES[] = {FileState::unreadable, FileState::unparseable,   FileState::wrong_type,
                                 FileState::directory,  FileState::fifo,          FileState::link_out,
-                                FileState::full_disk,  FileState::full_disk_bad, FileState::read_only_folder};
+                                FileState::full_disk,  FileState::full_disk_bad, FileState::read_only_folder,
+                                FileState::read_only_file};
 
 }  // namespace
 
@@ -93,6 +94,10 @@ TEST(OperatorFiles, EveryWriterKeepsWhatItCannotReadOrRefusesAndSaysWhy) {
                 if (s == FileState::directory) EXPECT_EQ(r.target.type, "folder") << where;
                 else if (s == FileState::fifo) EXPECT_EQ(r.target.type, "fifo") << where;
                 else EXPECT_EQ(r.target.bytes, r.before) << where;
+            }
+            if (s == FileState::read_only_file) {
+                EXPECT_EQ(r.target.mode, 0444) << where;
+                EXPECT_NE(r.message.find("read-only"), std::string::npos) << where << ": " << r.message;
             }
             switch (e.kept) {
             case Kept::none: EXPECT_TRUE(r.backups.empty()) << where; break;

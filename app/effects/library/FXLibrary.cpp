@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "vx/app_paths.hpp"
+#include "vx/file_lock.hpp"
 #include "vx/text.hpp"
 #include "vx/user_path.hpp"
 
@@ -140,6 +141,16 @@ void FXLibrary::_load() {
         return;
     }
     _db = std::move(loaded.value);
+    unknown_.clear();
+    if (const auto fx = _db.find("fx"); fx != _db.end() && fx->is_object()) {
+        using T = JsonType;
+        for (auto it = fx->begin(); it != fx->end(); ++it)
+            note_unknown_members(it.value(), json::json_pointer() / "fx" / it.key(),
+                                 {{"fx_id", T::text}, {"name", T::text}, {"entrance", T::object}, {"main", T::object},
+                                  {"exit", T::object}, {"audio_path", T::text}, {"applied_to", T::list},
+                                  {"meta", T::object}},
+                                 true, unknown_);
+    }
     if (!_db.contains("fx") || !_db["fx"].is_object()) {
         // The other keys stay; the unusable "fx" value is kept in the backup.
         keep_unusable_file_ = true;
@@ -161,6 +172,7 @@ void FXLibrary::_save() {
         held_changes_ = true;
         return;
     }
+    FileWriteLock lock(path_);
     if (keep_unusable_file_) {
         std::error_code ec;
         if (std::filesystem::exists(path_, ec)) {
@@ -171,7 +183,9 @@ void FXLibrary::_save() {
         }
         keep_unusable_file_ = false;
     }
+    unknown_.keep_before_rewrite(path_, _db);
     write_json_file(path_, _db, 2);
+    lock.wrote();
     ++writes_;
 }
 

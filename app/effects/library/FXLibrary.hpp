@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "vx/file_keeping.hpp"
 #include "vx/json_io.hpp"
 
 namespace vx::app {
@@ -106,6 +107,9 @@ private:
     bool keep_unusable_file_ = false;
     std::string unusable_reason_;
     std::optional<std::filesystem::path> set_aside_;
+    // What its records held that the effects do not read (records that are
+    // no object, fields of other types): kept aside before a write changes it.
+    UnknownParts unknown_;
 };
 
 }  // namespace vx::app

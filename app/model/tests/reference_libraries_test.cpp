@@ -199,6 +199,54 @@ TEST_F(Libraries, ForeignWorkstationFileIsReadAsSchemaOne) {
     EXPECT_TRUE(written["button_maps"].contains("m"));
 }
 
+TEST_F(Libraries, AWorkstationFileWithFieldsItDoesNotReadIsKeptBeforeTheRewrite) {
+    // Each file holds the right top-level type, but something the library
+    // drops or rewrites in its own form; the start-up's rewrite keeps the
+    // old bytes beside it once, and a file of the library's own form none.
+    const std::string entry = R"("m": {"name": "m", "controls": {"P1_A": "1,1,1"}, "source": "keymap", "path": "PATH"})";
+    const std::string own = R"({"schema": 1, "updated_at": 5.0, "button_maps": {)" + entry +
+                            R"(}, "effects": {"old": {"name": "old", "fx_id": "1", "audio_path": "", "source": ""}}, "animations": {}})";
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool kept;
+    } cases[] = {
+        {"the library's own form", own, false},
+        {"a colour stored as a number", R"({"schema": 1, "button_maps": {"m": {"name": "m", "controls": {"P1_A": 255}}}})", true},
+        {"an entry that is a list", R"({"schema": 1, "effects": {"x": [1, 2]}})", true},
+        {"a name stored as a number", R"({"schema": 1, "animations": {"a": {"name": 7, "events": {}}}})", true},
+        {"a section that is a list", R"({"schema": 1, "button_maps": [1]})", true},
+        {"a key of its own", R"({"schema": 1, "notes": "mine"})", true},
+        {"another schema", R"({"schema": 2})", true},
+        {"a time stamp as a text", R"({"schema": 1, "updated_at": "soon"})", true},
+    };
+    write_text(paths().keymap_dir / "m.json", R"({"controls": {"P1_A": "1,1,1"}})");
+    const std::string path = (paths().keymap_dir / "m.json").string();
+    for (const auto& c : cases) {
+        std::string bytes = c.bytes;
+        if (const auto at = bytes.find("PATH"); at != std::string::npos) bytes.replace(at, 4, path);
+        write_text(paths().workstation_library_file, bytes);
+        for (const auto& e : fs::directory_iterator(paths().workstation_library_file.parent_path()))
+            if (e.path().filename().string().find(".bak-") != std::string::npos) fs::remove(e.path());
+        make()->load_at_startup();
+        ASSERT_NE(read_text(paths().workstation_library_file), bytes) << c.what << ": the start rewrites it";
+        std::vector<std::string> kept;
+        for (const auto& e : fs::directory_iterator(paths().workstation_library_file.parent_path()))
+            if (e.path().filename().string().rfind("VX_WorkstationLibrary.json.bak-", 0) == 0)
+                kept.push_back(read_text(e.path()));
+        ASSERT_EQ(kept.size(), c.kept ? 1u : 0u) << c.what;
+        if (c.kept) EXPECT_EQ(kept[0], bytes) << c.what;
+        // The rewritten file is of the library's own form: no copy at the next change.
+        write_text(paths().keymap_dir / "n.json", R"({"controls": {"P1_B": "2,2,2"}})");
+        make()->load_at_startup();
+        fs::remove(paths().keymap_dir / "n.json");
+        std::size_t after = 0;
+        for (const auto& e : fs::directory_iterator(paths().workstation_library_file.parent_path()))
+            after += e.path().filename().string().rfind("VX_WorkstationLibrary.json.bak-", 0) == 0;
+        EXPECT_EQ(after, kept.size()) << c.what;
+    }
+}
+
 TEST_F(Libraries, UnreadableAnimationFileIsKeptAndFailedWritesAreReported) {
     write_text(paths().animation_library_path, "[1, 2");
     auto lib = make();

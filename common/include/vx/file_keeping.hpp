@@ -11,8 +11,11 @@
 // std::runtime_error naming the file and why, for the caller to show.
 // "Cannot read" is never taken for "empty".
 
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "vx/json_io.hpp"
 
@@ -36,5 +39,44 @@ std::optional<fs::path> backup_if_unparseable(const fs::path& path, JsonKind nee
 // copied as the link itself, never as the file it leads to; a folder, FIFO
 // or device is not copied. A backup name already taken gets "-2", "-3", ...
 std::optional<fs::path> backup_file(const fs::path& path, std::string& error);
+
+// Copies `path` beside itself as a ".bak-" copy and returns the copy's path;
+// throws std::runtime_error naming the file when no copy could be made.
+fs::path keep_copy(const fs::path& path);
+
+// What a writer did not understand of a file it read: values of a type its
+// reader does not take, keys it does not know, at their places in the file.
+// A rewrite keeps them where it can; before one changes or drops any of
+// them, the file is copied beside itself, so nothing it did not read is lost.
+class UnknownParts {
+public:
+    void note(const json::json_pointer& where, const json& value);
+    bool empty() const { return parts_.empty(); }
+    void clear() { parts_.clear(); }
+    // Before `next` is written over `path`: when it changes any noted part,
+    // keeps a copy of the file (throws when none can be made) and forgets the
+    // parts it changes, which the copy now holds. Returns the copy, if made.
+    std::optional<fs::path> keep_before_rewrite(const fs::path& path, const json& next);
+
+private:
+    std::vector<std::pair<json::json_pointer, json>> parts_;
+};
+
+// The JSON types a reader takes for a member.
+enum class JsonType { text, number, integer, boolean, object, list };
+
+// Whether `value` is of `type` (integer: a number without a fraction).
+bool json_type_fits(const json& value, JsonType type);
+
+struct MemberType {
+    const char* key;
+    JsonType type;
+};
+
+// Notes each member of `object` (a JSON object at `at`) whose key is listed
+// with another type, and, unless `open`, each member that is not listed.
+// Anything other than an object is noted whole.
+void note_unknown_members(const json& object, const json::json_pointer& at, std::initializer_list<MemberType> members,
+                          bool open, UnknownParts& out);
 
 }  // namespace vx

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "vx/file_keeping.hpp"
 #include "vx/json_io.hpp"
 
 namespace vx {
@@ -34,6 +35,12 @@ std::string trimmed_text(const json& obj, const char* key);
 
 // Converts a record of the legacy database to the version 3 form.
 json _legacy_entry_to_v3(const json& legacy);
+
+// Notes what the desktop's readers of a GameRecord do not take (a record
+// that is no object, a known member or profile, metadata or catalogue text of
+// another type), at `at`, the record's place in the file. Keys the readers do
+// not know are carried by every writer as they are and are not noted.
+void note_unknown_record_parts(const json& record, const json::json_pointer& at, UnknownParts& out);
 
 // Loads the database; a missing, malformed or non-object file gives {}.
 json load_game_db(const fs::path& path);

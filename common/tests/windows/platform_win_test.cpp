@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "serial_comm_entry.hpp"
 #include "vx/app_paths.hpp"
+#include "vx/file_lock.hpp"
+#include "vx/json_io.hpp"
 #include "vx/platform_info.hpp"
 #include "vx/serial_comm.hpp"
 #include "vx/user_path.hpp"
@@ -38,6 +43,41 @@ TEST(WindowsPlatform, PercentVariablesAndTheProfileFolderExpand) {
     EXPECT_EQ(vx::expand_user("~\\x.log"), "C:\\Users\\op\\x.log");
     EXPECT_EQ(vx::expand_user("~/x.log"), "C:\\Users\\op/x.log");
     EXPECT_EQ(vx::expand_user_path("%VX_WIN_TEST_DIR%/logs/../y.log"), std::filesystem::path("D:\\Games\\y.log"));
+}
+
+TEST(WindowsFiles, OneWriterAtATimeAReplaceOverTheOldFileAndReadOnlyFilesLeftAlone) {
+    vx::testing::TempDir dir;
+    const auto file = dir.path() / "vx_settings.json";
+    vx::testing::write_text(file, "{\n  \"a\": 1\n}");
+    vx::merge_write_json_object(file, vx::json{{"b", 2}}, 2);
+    EXPECT_EQ(vx::testing::read_text(file), "{\n  \"a\": 1,\n  \"b\": 2\n}");
+    const auto mark = vx::read_write_mark(file);
+    EXPECT_NE(mark, 0u);
+
+    const auto wait = vx::file_lock_wait();
+    vx::set_file_lock_wait(std::chrono::milliseconds(200));
+    {
+        std::promise<void> taken, release;
+        std::thread other([&] {
+            vx::FileWriteLock lock(file);
+            taken.set_value();
+            release.get_future().wait();
+        });
+        taken.get_future().wait();
+        // The mark stays readable while the lock is held.
+        EXPECT_EQ(vx::read_write_mark(file), mark);
+        EXPECT_THROW(vx::merge_write_json_object(file, vx::json{{"c", 3}}, 2), std::runtime_error);
+        release.set_value();
+        other.join();
+    }
+    vx::set_file_lock_wait(wait);
+    EXPECT_EQ(vx::testing::read_text(file), "{\n  \"a\": 1,\n  \"b\": 2\n}");
+
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    EXPECT_THROW(vx::write_json_file(file, vx::json{{"d", 4}}, 2), std::runtime_error);
+    EXPECT_EQ(vx::testing::read_text(file), "{\n  \"a\": 1,\n  \"b\": 2\n}");
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 }
 
 TEST(WindowsPlatform, ProgramFolderComesFromTheModuleName) {

@@ -329,6 +329,22 @@ TEST_F(QuesselData_, SavesThatCannotWriteOrWouldLoseAFile) {
     }
 }
 
+TEST_F(QuesselData_, AReadOnlyDatabaseIsNotSavedAndTheWindowSaysSoNeverSaved) {
+    write_fixtures();
+    fs::permissions(db_file_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    auto d = open();
+    d->on_select(row_of(*d, "sf2"));
+    prompts_.shown.clear();
+    d->save_game();
+    ASSERT_EQ(prompts_.shown.size(), 1u);
+    EXPECT_EQ(prompts_.shown[0].title, "Error");
+    EXPECT_TRUE(prompts_.shown[0].text.starts_with("Failed to save DB:\n")) << prompts_.shown[0].text;
+    EXPECT_NE(prompts_.shown[0].text.find(db_file_.string() + " is read-only"), std::string::npos) << prompts_.shown[0].text;
+    EXPECT_EQ(vt::read_text(db_file_), FIXTURE_DB);
+    EXPECT_EQ(fs::status(db_file_).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
 TEST_F(QuesselData_, TheSeedAmongTheAssetsIsReadButTheDataFolderIsWritten) {
     const fs::path seed = root_.path() / "assets" / "VX_GameData_V3.json";
     vt::write_text(seed, FIXTURE_DB);

@@ -1,0 +1,248 @@
+#include "vx/file_lock.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+namespace vx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<long long> wait_ms{10000};
+
+// Locks this process holds, so that a writer already holding one (a caller
+// of a helper that locks too) is not made to wait for itself.
+struct Held {
+    std::thread::id owner;
+    int depth = 0;
+#ifdef _WIN32
+    void* handle = nullptr;
+#else
+    int fd = -1;
+#endif
+};
+std::mutex held_mutex;
+std::map<fs::path, Held> held;
+
+std::uint64_t new_mark() {
+    static thread_local std::mt19937_64 rng{(static_cast<std::uint64_t>(std::random_device{}()) << 32) ^
+                                            std::random_device{}()};
+    std::uint64_t m = 0;
+    while (m == 0) m = rng();
+    return m;
+}
+
+std::uint64_t parse_mark(const char* text, std::size_t n) {
+    std::uint64_t m = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (d < 0) break;
+        m = (m << 4) | static_cast<std::uint64_t>(d);
+    }
+    return m;
+}
+
+std::string held_too_long(const fs::path& lock, std::chrono::milliseconds wait) {
+    char secs[32];
+    std::snprintf(secs, sizeof secs, "%.1f", static_cast<double>(wait.count()) / 1000.0);
+    return "another program is writing it (it held " + lock.string() + " all of " + secs + " s)";
+}
+
+std::string mark_text(std::uint64_t m) {
+    static const char* digits = "0123456789abcdef";
+    std::string s(16, '0');
+    for (int i = 15; i >= 0; --i, m >>= 4) s[static_cast<std::size_t>(i)] = digits[m & 0xF];
+    return s;
+}
+
+#ifdef _WIN32
+// The lock covers one byte far beyond the mark, so that a reader of the mark
+// is never refused by the lock (Windows locks are mandatory for other handles).
+constexpr DWORD LOCK_OFFSET_HIGH = 0x40000000;
+
+std::uint64_t read_mark(HANDLE h) {
+    char buf[16];
+    DWORD got = 0;
+    OVERLAPPED ov{};
+    if (!ReadFile(h, buf, sizeof buf, &got, &ov)) return 0;
+    return parse_mark(buf, got);
+}
+
+void write_mark(HANDLE h, std::uint64_t m) {
+    const std::string s = mark_text(m);
+    DWORD put = 0;
+    OVERLAPPED ov{};
+    WriteFile(h, s.data(), static_cast<DWORD>(s.size()), &put, &ov);
+}
+#else
+std::uint64_t read_mark(int fd) {
+    char buf[16];
+    const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
+    return n > 0 ? parse_mark(buf, static_cast<std::size_t>(n)) : 0;
+}
+
+void write_mark(int fd, std::uint64_t m) {
+    const std::string s = mark_text(m);
+    // A failed write leaves an older mark: the next writer then goes by the
+    // file's size and time stamp alone, as it does for a writer without a lock.
+    if (::pwrite(fd, s.data(), s.size(), 0) < 0) return;
+}
+#endif
+
+}  // namespace
+
+fs::path write_lock_path(const fs::path& path) {
+    fs::path p = path;
+    p += ".lock";
+    return p;
+}
+
+std::chrono::milliseconds file_lock_wait() { return std::chrono::milliseconds(wait_ms.load()); }
+void set_file_lock_wait(std::chrono::milliseconds wait) { wait_ms.store(wait.count()); }
+
+FileWriteLock::FileWriteLock(const fs::path& path) : FileWriteLock(path, file_lock_wait()) {}
+
+FileWriteLock::FileWriteLock(const fs::path& path, std::chrono::milliseconds wait) : lock_path_(write_lock_path(path)) {
+    {
+        const std::lock_guard<std::mutex> g(held_mutex);
+        const auto it = held.find(lock_path_);
+        if (it != held.end() && it->second.owner == std::this_thread::get_id()) {
+            ++it->second.depth;
+            nested_ = true;
+#ifdef _WIN32
+            handle_ = it->second.handle;
+            mark_ = read_mark(static_cast<HANDLE>(handle_));
+#else
+            fd_ = it->second.fd;
+            mark_ = read_mark(fd_);
+#endif
+            return;
+        }
+    }
+    const auto fail = [&](const std::string& why) {
+        throw std::runtime_error("cannot save " + path.string() + ": " + why + "; nothing was written");
+    };
+    // The writer creates the file's folder when missing; its lock goes there first.
+    if (const fs::path parent = lock_path_.parent_path(); !parent.empty()) {
+        std::error_code ec;
+        fs::create_directories(parent, ec);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    auto pause = std::chrono::milliseconds(1);
+#ifdef _WIN32
+    // The path is the caller's; fs::path already holds it as UTF-16 here.
+    HANDLE h = CreateFileW(lock_path_.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        fail("its lock file " + lock_path_.string() + " cannot be opened (error " + std::to_string(GetLastError()) + ")");
+    for (;;) {
+        OVERLAPPED ov{};
+        ov.OffsetHigh = LOCK_OFFSET_HIGH;
+        if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov)) break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            CloseHandle(h);
+            fail(held_too_long(lock_path_, wait));
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+    handle_ = h;
+    mark_ = read_mark(h);
+#else
+    int fd = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A lock file another user made may be read-only to us; a lock needs no
+    // write access, only the mark does.
+    if (fd < 0 && errno == EACCES) fd = ::open(lock_path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail("its lock file " + lock_path_.string() + " cannot be opened: " + std::strerror(errno));
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+        const int err = errno;
+        if (err == EINTR) continue;
+        if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+            ::close(fd);
+            if (err != EWOULDBLOCK) fail("its lock file " + lock_path_.string() + " cannot be locked: " + std::strerror(err));
+            fail(held_too_long(lock_path_, wait));
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+    fd_ = fd;
+    mark_ = read_mark(fd);
+#endif
+    const std::lock_guard<std::mutex> g(held_mutex);
+    Held& h_ = held[lock_path_];
+    h_.owner = std::this_thread::get_id();
+    h_.depth = 1;
+#ifdef _WIN32
+    h_.handle = handle_;
+#else
+    h_.fd = fd_;
+#endif
+}
+
+FileWriteLock::~FileWriteLock() {
+    const std::lock_guard<std::mutex> g(held_mutex);
+    const auto it = held.find(lock_path_);
+    if (it != held.end() && --it->second.depth > 0) return;
+    if (it != held.end()) held.erase(it);
+#ifdef _WIN32
+    if (handle_) {
+        OVERLAPPED ov{};
+        ov.OffsetHigh = LOCK_OFFSET_HIGH;
+        UnlockFileEx(static_cast<HANDLE>(handle_), 0, 1, 0, &ov);
+        CloseHandle(static_cast<HANDLE>(handle_));
+    }
+#else
+    if (fd_ >= 0) ::close(fd_);  // releases the lock
+#endif
+}
+
+std::uint64_t FileWriteLock::wrote() {
+    mark_ = new_mark();
+#ifdef _WIN32
+    write_mark(static_cast<HANDLE>(handle_), mark_);
+#else
+    write_mark(fd_, mark_);
+#endif
+    return mark_;
+}
+
+std::uint64_t read_write_mark(const fs::path& path) {
+    const fs::path lock = write_lock_path(path);
+#ifdef _WIN32
+    HANDLE h = CreateFileW(lock.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    const std::uint64_t m = read_mark(h);
+    CloseHandle(h);
+    return m;
+#else
+    const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const std::uint64_t m = read_mark(fd);
+    ::close(fd);
+    return m;
+#endif
+}
+
+}  // namespace vx
