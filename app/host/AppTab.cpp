@@ -3,7 +3,6 @@
 #include "AppEvents.hpp"
 #include "AppState.hpp"
 #include "game_library.hpp"
-#include "game_list_model.hpp"
 #include "game_selection.hpp"
 #include "guarded.hpp"
 #include "vx/text.hpp"
@@ -13,7 +12,7 @@ namespace vx::app {
 AppTab::AppTab(TabHost& host) : host_(host), state_(host.model()) {}
 
 void NullTabHost::select_game(const std::string& rom, const std::string& source) {
-    apply_game_selection(model(), events(), rom, source);
+    apply_game_selection(model(), events(), rom, source, [this](const std::string& r) { return _effective_controls_for_rom(r); });
 }
 
 void announce_model_changes(AppState& state, AppEvents& events) {
@@ -33,12 +32,7 @@ void announce_model_changes(AppState& state, AppEvents& events) {
         Q_EMIT events.game_db_changed(keys);
     };
     state.settings.changed = [&events](const std::vector<std::string>& keys) { Q_EMIT events.settings_changed(keys); };
-    // Heard after the game lists have read the new rows: a selected game
-    // that went with this change is selected no more, and no view shows it.
-    GameListModel::of(state, events);
-    QObject::connect(&events, &AppEvents::game_list_changed, &events, [&state, &events] {
-        guarded("selection after a catalogue change", [&] { drop_vanished_selection(state, events); });
-    });
+
 }
 
 void announce_fx_data_changed(AppEvents& events) {

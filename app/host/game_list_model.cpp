@@ -10,6 +10,7 @@
 
 #include "AppEvents.hpp"
 #include "AppState.hpp"
+#include "game_selection.hpp"
 #include "guarded.hpp"
 #include "vx/text.hpp"
 
@@ -20,8 +21,11 @@ namespace vx::app {
 GameListModel::GameListModel(AppState& state, AppEvents& events) : QAbstractListModel(&events), state_(state) {
     setObjectName("game_list_model");
     // The catalogue rows are rebuilt before this is heard.
-    QObject::connect(&events, &AppEvents::game_list_changed, this, [this](const std::vector<std::size_t>& rows) {
+    QObject::connect(&events, &AppEvents::game_list_changed, this, [this, &events](const std::vector<std::size_t>& rows) {
         guarded("game list model after a catalogue change", [&] { rows.empty() ? reload() : update(rows); });
+        // Once every list shows the new rows: a selected game that went with
+        // this change is selected no more, and no view shows it.
+        guarded("selection after a catalogue change", [&] { drop_vanished_selection(state_, events); });
     });
     reload();
 }

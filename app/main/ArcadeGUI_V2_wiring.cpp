@@ -61,7 +61,8 @@ void ArcadeGUI_V2::_sync_game_selection(const std::string& rom, const std::strin
     // Every game list (the VEXILON, GAME MANAGER and EMULATOR lists of this
     // window and of the application's other windows) follows the selection
     // itself: it highlights the game and runs its handler.
-    apply_game_selection(*state_, *events_, rom, source);
+    apply_game_selection(*state_, *events_, rom, source,
+                         [this](const std::string& r) { return _effective_controls_for_rom(r); });
 }
 
 // ---------------------------------------------------------------- reference lists
