@@ -224,7 +224,8 @@ TEST_F(Wiring, OnePickInAnyListLoadsTheLedStateOnce) {
     int loads = 0;
     QObject::connect(&gui_->events(), &AppEvents::led_state_changed, gui_->window(), [&] { ++loads; });
     for (GameListView* list : lists_) {
-        for (const char* title : {"Mortal Kombat", "Street Fighter II"}) {
+        // Start-up left the first title highlighted: each pick is another game.
+        for (const char* title : {"Street Fighter II", "Mortal Kombat"}) {
             loads = 0;
             ASSERT_TRUE(choose(list, title));
             EXPECT_EQ(loads, 1) << list->objectName().toStdString() << " " << title;

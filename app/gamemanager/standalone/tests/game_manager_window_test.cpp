@@ -242,15 +242,15 @@ TEST_F(GameManagerWindow, InMemoryProfileChangesEndWithCancel) {
     d.select(row_of(d, "odd"));
     script_->texts = {std::string("odd2")};
     d.context_duplicate_profile();
-    d.select(row_of(d, "sf2"));
+    d.select(row_of(d, "sayhitwice"));
     d.context_create_profile();
     ASSERT_EQ(d.record("pacman"), nullptr);
     ASSERT_NE(d.record("odd2"), nullptr);
-    ASSERT_NE(d.record("sf2"), nullptr);
+    ASSERT_NE(d.record("sayhitwice"), nullptr);
     const json& shared = gui_->state().games.db();
     EXPECT_TRUE(shared.contains("pacman"));
     EXPECT_FALSE(shared.contains("odd2"));
-    EXPECT_FALSE(shared.contains("sf2"));
+    EXPECT_FALSE(shared.contains("sayhitwice"));
     button(*w, "CANCEL")->click();
     QApplication::processEvents();
 
@@ -263,7 +263,7 @@ TEST_F(GameManagerWindow, InMemoryProfileChangesEndWithCancel) {
     const json after = file_db();
     EXPECT_EQ(after["pacman"], before["pacman"]);
     EXPECT_FALSE(after.contains("odd2"));
-    EXPECT_FALSE(after.contains("sf2"));
+    EXPECT_FALSE(after.contains("sayhitwice"));
     EXPECT_EQ(after["odd"]["vendor"], "Oddity");
 }
 
