@@ -12,6 +12,12 @@ function(vx_add_test name)
     set(T_TIMEOUT 60)
   endif()
   if(WIN32)
+    # Under wine every program start costs seconds, and more on a busy
+    # machine: a test that starts the programs a few dozen times gets four
+    # times the bound, as scripts/run-windows-tests gives ctest's default.
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 4")
+  endif()
+  if(WIN32)
     # The Windows build leaves out the test files that speak POSIX only and
     # adds the tests of its own Windows branches (cmake/VxWindows.cmake).
     vx_windows_test_sources(${name} T_SOURCES)

@@ -15,6 +15,7 @@
 #endif
 
 #include "vx/text.hpp"
+#include "vx/user_path.hpp"
 #include "vx/win_text.hpp"
 
 namespace vx::app::client_files {
@@ -42,7 +43,7 @@ inline bool ends_with_ci(std::string_view s, std::string_view tail) {
 }
 
 // The file name ends in ".exe", any case.
-inline bool is_exe_name(const std::filesystem::path& p) { return ends_with_ci(p.filename().string(), ".exe"); }
+inline bool is_exe_name(const std::filesystem::path& p) { return ends_with_ci(path_to_utf8(p.filename()), ".exe"); }
 
 // Off Windows: the file may be run by this user. On Windows never (only the
 // name tells there).

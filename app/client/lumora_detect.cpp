@@ -1,7 +1,6 @@
 #include "lumora_detect.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <regex>
 #include <system_error>
 
@@ -42,7 +41,7 @@ std::optional<fs::path> env_place(const DetectPlaces& places, const std::string&
     std::optional<std::string> v = places.env ? places.env(name) : std::nullopt;
     if ((!v || trim(*v).empty()) && ON_WINDOWS && windows_default) v = std::string(windows_default);
     if (!v || trim(*v).empty()) return std::nullopt;
-    const fs::path base(trim(*v));
+    const fs::path base = path_from_utf8(trim(*v));
     // A relative folder would be read against the working folder.
     if (!base.is_absolute()) return std::nullopt;
     return (base / "Lumora").lexically_normal();
@@ -52,7 +51,7 @@ std::optional<fs::path> env_place(const DetectPlaces& places, const std::string&
 
 EnvLookup process_env_lookup() {
     return [](const std::string& name) -> std::optional<std::string> {
-        if (const char* v = std::getenv(name.c_str())) return std::string(v);
+        if (env_is_set(name.c_str())) return env_or(name.c_str());
         return std::nullopt;
     };
 }
@@ -113,7 +112,7 @@ LumoraDetection DetectLumora(const json& settings, const DetectPlaces& places, b
     std::optional<fs::path> found, via;
     for (const auto& c : candidates) {
         if (is_file(c)) {
-            const std::string base = to_lower(c.filename().string());
+            const std::string base = to_lower(path_to_utf8(c.filename()));
             if (std::any_of(names.begin(), names.end(), [&](const std::string& n) { return to_lower(n) == base; })) {
                 found = c;
                 via = c;
@@ -135,9 +134,9 @@ LumoraDetection DetectLumora(const json& settings, const DetectPlaces& places, b
         return result;
     }
     result.detected = true;
-    result.path = found->string();
-    result.note = "Detected via " + via->string();
-    const std::string base = found->filename().string();
+    result.path = path_to_utf8(*found);
+    result.note = "Detected via " + path_to_utf8(*via);
+    const std::string base = path_to_utf8(found->filename());
     const bool executable = ends_with_ci(base, ".exe") || (!ON_WINDOWS && to_lower(base) == "lumora");
     if (executable && with_version) result.version = _detect_exe_version(*found);
     return result;
@@ -156,7 +155,7 @@ std::optional<std::string> _detect_exe_version(const fs::path& program, std::chr
     if (!is_file(program)) return std::nullopt;
     const fs::path absolute = program.is_absolute() ? program : fs::absolute(program);
     for (const char* arg : {"--version", "-v", "version"}) {
-        const CapturedRun run = run_captured({absolute.string(), arg}, timeout);
+        const CapturedRun run = run_captured({path_to_utf8(absolute), arg}, timeout);
         if (!run.started || run.timed_out) continue;
         const std::string out = trim(trim(run.out).empty() ? run.err : run.out);
         if (out.empty()) continue;

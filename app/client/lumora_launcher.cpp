@@ -150,8 +150,8 @@ std::vector<fs::path> LumoraLauncher::_iter_lumora_launch_candidates(const Launc
     const fs::path& program_dir = setup_.places.program_dir;
     std::vector<fs::path> list;
     const auto add_value = [&](const fs::path& p) {
-        const std::string key = to_lower(p.string());
-        if (std::none_of(list.begin(), list.end(), [&](const fs::path& q) { return to_lower(q.string()) == key; }))
+        const std::string key = to_lower(path_to_utf8(p));
+        if (std::none_of(list.begin(), list.end(), [&](const fs::path& q) { return to_lower(path_to_utf8(q)) == key; }))
             list.push_back(p);
     };
     const auto add_source = [&](const std::string& raw) {
@@ -185,11 +185,11 @@ std::vector<fs::path> LumoraLauncher::_iter_lumora_launch_candidates(const Launc
     const LumoraDetection found = DetectLumora(s, setup_.places, false);
     if (found.path) {
         add_source(*found.path);
-        add_source(fs::path(*found.path).parent_path().string());
+        add_source(path_to_utf8(path_from_utf8(*found.path).parent_path()));
     }
     if (!program_dir.empty() && program_dir.is_absolute()) {
-        add_source(program_dir.string());
-        add_source((program_dir / "tools" / "Lumora").string());
+        add_source(path_to_utf8(program_dir));
+        add_source(path_to_utf8(program_dir / "tools" / "Lumora"));
     }
 
     std::vector<fs::path> out;
@@ -220,7 +220,7 @@ bool LumoraLauncher::_ensure_lumora_running_on_startup(const LauncherContext& ct
         if (!fallback) fallback = c;
     }
     if (!target) target = fallback;
-    ctx.last_target = target ? target->string() : std::string();
+    ctx.last_target = target ? path_to_utf8(*target) : std::string();
     if (!target) {
         ctx.last_error = "Lumora not found";
         return false;
@@ -234,7 +234,7 @@ bool LumoraLauncher::_ensure_lumora_running_on_startup(const LauncherContext& ct
         ctx.last_error = "Lumora target not runnable";
         return false;
     }
-    const DetachedStart started = start_detached({target->string()}, target->parent_path(), console);
+    const DetachedStart started = start_detached({path_to_utf8(*target)}, target->parent_path(), console);
     if (!started.ok) {
         ctx.last_error = "Lumora launch failed: " + started.error;
         return false;
@@ -364,7 +364,7 @@ void LumoraLauncher::_install_lumora_startup(const LauncherContext& ctx) {
         _refresh_lumora_startup_status(ctx);
         return;
     }
-    if (auto err = setup_.store->write("\"" + exe->string() + "\"")) {
+    if (auto err = setup_.store->write("\"" + path_to_utf8(*exe) + "\"")) {
         show_error("Startup Install", "Failed to install startup entry:\n" + *err);
         _refresh_lumora_startup_status(ctx);
         return;

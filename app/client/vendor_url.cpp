@@ -46,7 +46,7 @@ std::optional<fs::path> find_on_search_path(const std::string& name, const std::
 #endif
     for (const auto& entry : split(search_path, sep)) {
         // An empty or relative entry stands for the working folder: never looked in.
-        const fs::path dir(entry);
+        const fs::path dir = path_from_utf8(entry);
         if (entry.empty() || !dir.is_absolute()) continue;
         for (const auto& n : names) {
             const fs::path candidate = dir / n;
@@ -58,18 +58,45 @@ std::optional<fs::path> find_on_search_path(const std::string& name, const std::
     return std::nullopt;
 }
 
+#ifdef _WIN32
+std::wstring start_command_arguments(const std::string& address, const std::wstring& verb) {
+    return L"/d /s /c \"" + verb + L" \"\" \"" + win::widen(address) + L"\"\"";
+}
+
+bool open_with_start_command(const std::string& address) {
+    if (address.find('"') != std::string::npos) return false;
+    wchar_t system_dir[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(system_dir, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return false;
+    const std::wstring cmd = std::wstring(system_dir, n) + L"\\cmd.exe";
+    std::wstring line = L"\"" + cmd + L"\" " + start_command_arguments(address);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(cmd.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return true;
+}
+#endif
+
 BrowserOpeners process_browser_openers(std::function<bool(const std::string&)> open_default) {
     BrowserOpeners o;
     o.find = [](const std::string& name) {
-        const char* path = std::getenv("PATH");
-        return find_on_search_path(name, path ? path : "");
+        return find_on_search_path(name, env_or("PATH"));
     };
     o.start = [](const std::vector<std::string>& argv) {
         std::error_code ec;
         const fs::path home = fs::temp_directory_path(ec);
         return start_detached(argv, ec ? fs::path("/") : home, false).ok;
     };
+#ifdef _WIN32
+    (void)open_default;
+    o.open_default = open_with_start_command;
+#else
     o.open_default = std::move(open_default);
+#endif
     return o;
 }
 
@@ -79,7 +106,7 @@ bool open_vendor_url(const std::string& address, const BrowserOpeners& openers) 
     if (openers.find && openers.start)
         for (const auto& name : browser_programs()) {
             const auto program = openers.find(name);
-            if (program && openers.start({program->string(), *url})) return true;
+            if (program && openers.start({path_to_utf8(*program), *url})) return true;
         }
     return openers.open_default && openers.open_default(*url);
 }

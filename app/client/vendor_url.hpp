@@ -31,8 +31,21 @@ struct BrowserOpeners {
     // The platform's default-browser facility; whether it took the address.
     std::function<bool(const std::string& address)> open_default;
 };
-// The search path of this process and detached starts with no output.
+// The search path of this process and detached starts with no output. On
+// Windows the default browser is always the command interpreter's start
+// command (`open_default` is not used there).
 BrowserOpeners process_browser_openers(std::function<bool(const std::string&)> open_default);
+
+#ifdef _WIN32
+// The arguments of cmd.exe that run `verb` ("start") with an empty window
+// title and the address: start takes a first quoted argument for the title,
+// so an address given alone in quotes would become the title. /s keeps the
+// quotes after /c as written, and inside them "&" or "|" of an address stays
+// part of it. The address holds no blank, control character or quote.
+std::wstring start_command_arguments(const std::string& address, const std::wstring& verb = L"start");
+// Starts the command interpreter's start command with the address; whether it started.
+bool open_with_start_command(const std::string& address);
+#endif
 
 // Whether a browser was started with the address.
 bool open_vendor_url(const std::string& address, const BrowserOpeners& openers);

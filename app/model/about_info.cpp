@@ -28,8 +28,14 @@ std::string arch_label(const std::string& machine) {
 
 std::string machine_name() {
 #ifdef _WIN32
-#if defined(_M_X64) || defined(_M_ARM64)
+    // The program's own architecture, by the macros of either compiler family
+    // (mingw-w64 defines no _M_X64).
+#if defined(__x86_64__) || defined(_M_X64) || defined(_M_AMD64)
     return "AMD64";
+#elif defined(__aarch64__) || defined(_M_ARM64)
+    return "ARM64";
+#elif defined(_WIN64)
+    return "x64";
 #else
     return "x86";
 #endif

@@ -17,13 +17,20 @@ def slot(rng):
     return ",".join(str(rng.randrange(256)) for _ in range(3))
 
 
-def record(i, rng):
+SLOT_EFFECTS = ["RAINBOW", "PULSE", "STROBE", "BREATH", None]
+
+
+def record(i, rng, full=False):
+    """`full`: every button with its slot effects, as a deck whose every button
+    was given an effect is saved."""
     title = f"Game Number {i} Deluxe"
     controls = {led: "|".join(slot(rng) for _ in range(4)) for led in sorted(LEDS)}
     modulation = {}
     for led in LEDS:
         entry = {"mode": rng.choice(MODES), "speed": round(rng.uniform(0.2, 3.0), 3)}
-        if rng.random() < 0.2:  # slot effects are written only when one is set
+        if full:
+            entry["fx"] = [rng.choice(SLOT_EFFECTS[:-1])] + [rng.choice(SLOT_EFFECTS) for _ in range(3)]
+        elif rng.random() < 0.2:  # slot effects are written only when one is set
             entry["fx"] = ["RAINBOW", None, None, None]
         modulation[led] = entry
     catalog = {"title": title, "developer": rng.choice(VENDORS), "year": str(1978 + i % 30),
@@ -45,14 +52,15 @@ def record(i, rng):
         },
         "controls": controls,
         "modulation": modulation,
-        "fx": {"rainbow": False, "breath": False, "strobe": False, "fade": False},
+        "fx": {"rainbow": full, "breath": False, "strobe": full and i % 2 == 0, "fade": False},
         "speed": 1.0,
         "fx_id": f"fx_{i:06d}",
         "vendor": catalog["developer"],
         "metadata": {"title": title, "manufacturer": catalog["developer"], "developer": catalog["developer"],
                      "year": catalog["year"], "genre": catalog["genre"], "players": "2", "input_buttons": "6",
                      "input_control": "joy8way", "source": "catalog",
-                     "description": f"A generated game record number {i} for timing the dispatcher."},
+                     "description": f"A generated game record number {i} for timing the dispatcher." +
+                     (" Every button has its colours, its mode and four slot effects." if full else "")},
     }
 
 
@@ -60,7 +68,7 @@ def rom_key(i):
     return f"game{i:05d}"
 
 
-def write_db(count, path):
+def write_db(count, path, full=False):
     rng = random.Random(count)
     db = {
         "default": {"override_enabled": True,
@@ -69,13 +77,18 @@ def write_db(count, path):
                     "controls": {}},
     }
     for i in range(count):
-        db[rom_key(i)] = record(i, rng)
+        db[rom_key(i)] = record(i, rng, full)
     with open(path, "w", encoding="utf-8") as f:
         f.write(json.dumps(db, indent=4, ensure_ascii=True))
 
 
 def main():
-    write_db(int(sys.argv[1]), sys.argv[2])
+    """gen_game_db.py [--full] N PATH"""
+    args = sys.argv[1:]
+    full = args[0] == "--full"
+    if full:
+        args = args[1:]
+    write_db(int(args[0]), args[1], full)
 
 
 if __name__ == "__main__":

@@ -5,38 +5,59 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <exception>
-#include <string>
-#include <thread>
+#include <stdexcept>
 #include <utility>
 
-#include <nlohmann/detail/conversions/to_chars.hpp>
+#include "vx/json_file_form.hpp"
+#include "vx/json_parts.hpp"
 
 namespace vx::detail {
 
-namespace {
-
-// The library path refuses nesting from this depth on; here the quick reader
-// gives up before it, so the refusal keeps its own text.
-constexpr int MAX_DEPTH = 999;
-
-// A line break and the indentation of the file form, for levels up to
-// MAX_DEPTH at indent 4.
-const std::string& breaks() {
-    static const std::string text = "\n" + std::string(4 * (MAX_DEPTH + 1), ' ');
-    return text;
+bool ValueBuilder::open() {
+    if (outer_ + opens_.size() >= static_cast<std::size_t>(MAX_JSON_DEPTH))
+        throw std::runtime_error("JSON nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
+    opens_.push_back({values_.size(), keys_.size()});
+    return true;
 }
+
+void ValueBuilder::add(json&& v) {
+    if (opens_.empty()) built_ = std::move(v);
+    else values_.push_back(std::move(v));
+}
+
+bool ValueBuilder::end_object() {
+    const Open o = opens_.back();
+    opens_.pop_back();
+    json made(json::value_t::object);
+    auto& members = made.get_ref<json::object_t&>();
+    members.reserve(values_.size() - o.values_from);
+    for (std::size_t i = o.values_from, k = o.keys_from; i < values_.size(); ++i, ++k)
+        members[std::move(keys_[k])] = std::move(values_[i]);
+    keys_.resize(o.keys_from);
+    values_.resize(o.values_from);
+    return added(std::move(made));
+}
+
+bool ValueBuilder::end_array() {
+    const Open o = opens_.back();
+    opens_.pop_back();
+    json made(json::value_t::array);
+    auto& items = made.get_ref<json::array_t&>();
+    items.reserve(values_.size() - o.values_from);
+    for (std::size_t i = o.values_from; i < values_.size(); ++i) items.push_back(std::move(values_[i]));
+    values_.resize(o.values_from);
+    return added(std::move(made));
+}
+
+namespace {
 
 bool is_ws(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-int hex_value(char c, bool& upper) {
+int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') {
-        upper = true;
-        return c - 'A' + 10;
-    }
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -58,39 +79,29 @@ void put_utf8(std::string& out, unsigned cp) {
     }
 }
 
-// One reader over [p, end). Values wait on two stacks shared by every level
-// and each object and array is made once its last member is read, at its
-// final size. With `indent` above 0 it also follows whether the text read
-// since `form` was last set is exactly the file form at that indent.
+// One reader over [p, end), taking only what the library's reader takes:
+// false on anything else.
 class Reader {
 public:
-    Reader(const char* p, const char* end, int indent) : p_(p), end_(end), indent_(indent) {}
+    Reader(const char* p, const char* end) : p_(p), end_(end) {}
 
     const char* p_;
     const char* end_;
-    const int indent_;
-    bool form = true;
-    int depth = 0;
-    std::vector<json> values;
-    std::vector<std::string> keys;
+    ValueBuilder values{1};  // inside the outermost object
 
-    std::string_view ws() {
-        const char* s = p_;
+    void ws() {
         while (p_ < end_ && is_ws(*p_)) ++p_;
-        return {s, static_cast<std::size_t>(p_ - s)};
     }
 
-    // Pushes one value.
-    bool value(int level) {
+    // One value into `values`.
+    bool value() {
         if (p_ >= end_) return false;
         switch (*p_) {
-            case '{': return object(level);
-            case '[': return array(level);
+            case '{': return object();
+            case '[': return array();
             case '"': {
                 std::string s;
-                if (!string(s)) return false;
-                values.emplace_back(std::move(s));
-                return true;
+                return string(s) && values.string(s);
             }
             case 't': return literal("true", json(true));
             case 'f': return literal("false", json(false));
@@ -105,12 +116,7 @@ public:
         const char* s = p_;
         while (p_ < end_) {
             const auto c = static_cast<unsigned char>(*p_);
-            if (c == '"') {
-                out.assign(s, p_);
-                ++p_;
-                return true;
-            }
-            if (c == '\\' || c < 0x20 || c >= 0x7F) break;
+            if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
             ++p_;
         }
         out.assign(s, p_);
@@ -123,20 +129,13 @@ public:
             if (c < 0x20) return false;
             if (c == '\\') {
                 if (!escape(out)) return false;
-            } else if (c >= 0x7F) {
-                // The file form escapes DEL and everything beyond ASCII.
-                form = false;
-                if (c == 0x7F) {
-                    out.push_back('\x7F');
-                    ++p_;
-                } else if (!utf8(out)) {
-                    return false;
-                }
+            } else if (c >= 0x80) {
+                if (!utf8(out)) return false;
             } else {
                 const char* run = p_;
                 while (p_ < end_) {
                     const auto d = static_cast<unsigned char>(*p_);
-                    if (d == '"' || d == '\\' || d < 0x20 || d >= 0x7F) break;
+                    if (d == '"' || d == '\\' || d < 0x20 || d >= 0x80) break;
                     ++p_;
                 }
                 out.append(run, p_);
@@ -146,20 +145,17 @@ public:
     }
 
 private:
-    void expect_break(std::string_view w, int level) {
-        if (!form) return;
-        const std::size_t n = static_cast<std::size_t>(level) * static_cast<std::size_t>(indent_) + 1;
-        if (w.size() != n || n > breaks().size() || std::memcmp(w.data(), breaks().data(), n) != 0) form = false;
-    }
-    void expect_none(std::string_view w) {
-        if (!w.empty()) form = false;
-    }
-
     bool literal(std::string_view word, json made) {
         if (static_cast<std::size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0)
             return false;
         p_ += word.size();
-        values.push_back(std::move(made));
+        values.add(std::move(made));
+        return true;
+    }
+
+    bool digits() {
+        if (p_ >= end_ || !is_digit(*p_)) return false;
+        while (p_ < end_ && is_digit(*p_)) ++p_;
         return true;
     }
 
@@ -167,106 +163,73 @@ private:
         const char* s = p_;
         const bool negative = *p_ == '-';
         if (negative) ++p_;
-        if (p_ >= end_) return false;
-        if (*p_ == '0') {
-            ++p_;
-        } else if (*p_ >= '1' && *p_ <= '9') {
-            while (p_ < end_ && is_digit(*p_)) ++p_;
-        } else {
-            return false;
-        }
-        bool fraction_or_exponent = false;
+        if (p_ < end_ && *p_ == '0') ++p_;
+        else if (!digits()) return false;
+        bool whole = true;
         if (p_ < end_ && *p_ == '.') {
             ++p_;
-            if (p_ >= end_ || !is_digit(*p_)) return false;
-            while (p_ < end_ && is_digit(*p_)) ++p_;
-            fraction_or_exponent = true;
+            if (!digits()) return false;
+            whole = false;
         }
         if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
             ++p_;
             if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-            if (p_ >= end_ || !is_digit(*p_)) return false;
-            while (p_ < end_ && is_digit(*p_)) ++p_;
-            fraction_or_exponent = true;
+            if (!digits()) return false;
+            whole = false;
         }
         // As the library reads them: a whole number that fits is unsigned, or
         // signed when negative; anything else is a double.
-        if (!fraction_or_exponent) {
-            if (!negative) {
-                std::uint64_t v = 0;
-                const auto r = std::from_chars(s, p_, v);
-                if (r.ec == std::errc() && r.ptr == p_) {
-                    values.emplace_back(v);
-                    return true;
-                }
-            } else {
-                std::int64_t v = 0;
-                const auto r = std::from_chars(s, p_, v);
-                if (r.ec == std::errc() && r.ptr == p_) {
-                    if (v == 0) form = false;  // "-0" is written "0"
-                    values.emplace_back(v);
-                    return true;
-                }
+        if (whole) {
+            std::uint64_t u = 0;
+            std::int64_t i = 0;
+            if (!negative && std::from_chars(s, p_, u).ptr == p_) {
+                values.add(json(u));
+                return true;
+            }
+            if (negative && std::from_chars(s, p_, i).ptr == p_) {
+                values.add(json(i));
+                return true;
             }
         }
         double d = 0;
         const auto r = std::from_chars(s, p_, d);
         if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(d)) return false;
-        if (form && indent_ > 0) {
-            char buf[64];
-            const char* e = nlohmann::detail::to_chars(buf, buf + sizeof buf, d);
-            if (std::string_view(buf, static_cast<std::size_t>(e - buf)) != std::string_view(s, static_cast<std::size_t>(p_ - s)))
-                form = false;
-        }
-        values.emplace_back(d);
+        values.add(json(d));
         return true;
     }
 
     bool escape(std::string& out) {
         ++p_;
         if (p_ >= end_) return false;
+        static constexpr std::string_view from = "\"\\/bfnrt", to = "\"\\/\b\f\n\r\t";
         const char e = *p_++;
-        switch (e) {
-            case '"': out.push_back('"'); return true;
-            case '\\': out.push_back('\\'); return true;
-            case '/':
-                form = false;
-                out.push_back('/');
-                return true;
-            case 'b': out.push_back('\b'); return true;
-            case 'f': out.push_back('\f'); return true;
-            case 'n': out.push_back('\n'); return true;
-            case 'r': out.push_back('\r'); return true;
-            case 't': out.push_back('\t'); return true;
-            case 'u': break;
-            default: return false;
+        if (e != 'u') {
+            const std::size_t at = from.find(e);
+            if (at == std::string_view::npos) return false;
+            out.push_back(to[at]);
+            return true;
         }
-        bool upper = false;
-        int cp = code_unit(upper);
-        if (cp < 0) return false;
+        int cp = code_unit();
         if (cp >= 0xD800 && cp <= 0xDBFF) {
             if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
             p_ += 2;
-            const int low = code_unit(upper);
+            const int low = code_unit();
             if (low < 0xDC00 || low > 0xDFFF) return false;
             cp = ((cp - 0xD800) << 10) + (low - 0xDC00) + 0x10000;
         } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
             return false;
         }
-        // The file form writes \u (in small letters) only for control
-        // characters without a short escape, DEL and what lies beyond ASCII.
-        const bool short_escape = cp == '\b' || cp == '\t' || cp == '\n' || cp == '\f' || cp == '\r';
-        if (upper || (cp >= 0x20 && cp < 0x7F) || short_escape) form = false;
+        if (cp < 0) return false;
         put_utf8(out, static_cast<unsigned>(cp));
         return true;
     }
 
     // Four hexadecimal digits at p_; -1 when they are not there.
-    int code_unit(bool& upper) {
+    int code_unit() {
         if (end_ - p_ < 4) return -1;
         int v = 0;
         for (int i = 0; i < 4; ++i) {
-            const int h = hex_value(p_[i], upper);
+            const int h = hex_value(p_[i]);
             if (h < 0) return -1;
             v = (v << 4) | h;
         }
@@ -299,81 +262,54 @@ private:
         return true;
     }
 
-    // The members of an object or an array at p_, from its opening bracket to
-    // `close`, each read by `member`, with the separators of the file form
-    // followed.
+    // The members of an object or an array from its opening bracket to
+    // `close`, each read by `member`.
     template <class Member>
-    bool members_of(int level, char close, Member&& member) {
+    bool members_of(char close, Member&& member) {
         ++p_;
-        if (++depth > MAX_DEPTH) return false;
-        const std::string_view first = ws();
+        ws();
         if (p_ < end_ && *p_ == close) {
-            expect_none(first);
             ++p_;
-            --depth;
             return true;
         }
-        expect_break(first, level + 1);
         for (;;) {
             if (!member()) return false;
-            const std::string_view after = ws();
+            ws();
             if (p_ >= end_) return false;
             if (*p_ == ',') {
-                expect_none(after);
                 ++p_;
-                expect_break(ws(), level + 1);
+                ws();
                 continue;
             }
             if (*p_ != close) return false;
-            expect_break(after, level);
             ++p_;
-            --depth;
             return true;
         }
     }
 
-    bool object(int level) {
-        const std::size_t values_from = values.size(), keys_from = keys.size();
-        const bool read = members_of(level, '}', [&] {
-            if (p_ >= end_ || *p_ != '"') return false;
-            keys.emplace_back();
-            if (!string(keys.back())) return false;
-            expect_none(ws());
-            if (p_ >= end_ || *p_ != ':') return false;
-            ++p_;
-            const std::string_view gap = ws();
-            if (gap.size() != 1 || gap[0] != ' ') form = false;
-            return value(level + 1);
-        });
-        if (!read) return false;
-        const std::size_t count = values.size() - values_from;
-        json made(json::value_t::object);
-        auto& members = made.get_ref<json::object_t&>();
-        members.reserve(count);
-        for (std::size_t i = values_from, k = keys_from; i < values.size(); ++i, ++k)
-            members[std::move(keys[k])] = std::move(values[i]);
-        // A key given twice is written once.
-        if (members.size() != count) form = false;
-        keys.resize(keys_from);
-        values.resize(values_from);
-        values.push_back(std::move(made));
-        return true;
+    bool object() {
+        values.start_object();
+        if (!members_of('}', [&] {
+                std::string key;
+                if (p_ >= end_ || *p_ != '"' || !string(key)) return false;
+                ws();
+                if (p_ >= end_ || *p_ != ':') return false;
+                ++p_;
+                ws();
+                values.key(key);
+                return value();
+            }))
+            return false;
+        return values.end_object();
     }
 
-    bool array(int level) {
-        const std::size_t values_from = values.size();
-        if (!members_of(level, ']', [&] { return value(level + 1); })) return false;
-        json made(json::value_t::array);
-        auto& items = made.get_ref<json::array_t&>();
-        items.reserve(values.size() - values_from);
-        for (std::size_t i = values_from; i < values.size(); ++i) items.push_back(std::move(values[i]));
-        values.resize(values_from);
-        values.push_back(std::move(made));
-        return true;
+    bool array() {
+        values.start_array();
+        return members_of(']', [&] { return value(); }) && values.end_array();
     }
 };
 
-// Members of the top-level object read from one place of the text.
+// Members of the outermost object read from one place of the text.
 struct Members {
     std::vector<std::string> keys;
     std::vector<json> values;
@@ -383,24 +319,25 @@ struct Members {
 
 // Reads members from r.p_ (a key's opening quote) on: up to `stop`, which
 // must be where a member begins after a comma, or with stop == nullptr to the
-// object's end and the end of the text.
-void read_members(Reader& r, const char* stop, Members& out) {
-    r.depth = 1;  // inside the top-level object
+// object's end and the end of the text. A member's text is kept when the
+// writer would write its value so.
+void read_members(Reader& r, const char* stop, int indent, Members& out) {
+    std::string written;
     for (;;) {
-        if (r.p_ >= r.end_ || *r.p_ != '"') return;
         std::string key;
-        if (!r.string(key)) return;
+        if (r.p_ >= r.end_ || *r.p_ != '"' || !r.string(key)) return;
         r.ws();
         if (r.p_ >= r.end_ || *r.p_ != ':') return;
         ++r.p_;
         r.ws();
-        r.form = r.indent_ > 0;
         const char* from = r.p_;
-        if (!r.value(1)) return;
+        if (!r.value()) return;
+        const std::string_view text(from, static_cast<std::size_t>(r.p_ - from));
         out.keys.push_back(std::move(key));
-        out.values.push_back(std::move(r.values.back()));
-        r.values.pop_back();
-        out.forms.push_back(r.form ? std::string_view(from, static_cast<std::size_t>(r.p_ - from)) : std::string_view());
+        out.values.push_back(r.values.take());
+        written.clear();
+        append_file_form(written, out.values.back(), indent, 1);
+        out.forms.push_back(written == text ? text : std::string_view());
         r.ws();
         if (r.p_ >= r.end_) return;
         if (*r.p_ == ',') {
@@ -420,72 +357,37 @@ void read_members(Reader& r, const char* stop, Members& out) {
     }
 }
 
-// Where members begin in a text written in the file form at `indent`: a line
-// break, the indentation of one level and a quote. Inside a string a line
-// break is escaped and deeper lines are indented further, so in such a text
-// nothing else looks like it; in any other text a wrong place makes the
-// member before it fail to end there, and the object is read in one piece.
-std::vector<const char*> member_starts(const char* from, const char* end, int indent, std::size_t parts) {
-    std::string pattern = "\n" + std::string(static_cast<std::size_t>(indent), ' ') + "\"";
-    const std::string_view text(from, static_cast<std::size_t>(end - from));
-    std::vector<const char*> starts;
-    std::size_t last = 0;
-    for (std::size_t i = 1; i < parts; ++i) {
-        const std::size_t at = std::max(last, text.size() / parts * i);
-        const std::size_t hit = text.find(pattern, at);
-        if (hit == std::string_view::npos) break;
-        last = hit + pattern.size();
-        starts.push_back(from + hit + pattern.size() - 1);
-    }
-    return starts;
-}
-
-constexpr std::size_t PART_BYTES = 4u << 20;
-
-bool read_in_parts(Reader& head, int indent, std::vector<Members>& parts) {
-    const std::size_t size = static_cast<std::size_t>(head.end_ - head.p_);
-    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
-    const std::size_t count = std::min(threads, size / PART_BYTES);
-    if (count < 2) return false;
-    const std::vector<const char*> starts = member_starts(head.p_, head.end_, indent, count);
-    if (starts.empty()) return false;
-    parts.assign(starts.size() + 1, Members{});
-    std::vector<std::thread> workers;
-    std::vector<std::exception_ptr> failures(parts.size());
-    const auto work = [&](std::size_t i) {
-        try {
-            Reader r(i == 0 ? head.p_ : starts[i - 1], head.end_, indent);
-            read_members(r, i < starts.size() ? starts[i] : nullptr, parts[i]);
-        } catch (...) {
-            parts[i].ok = false;
-        }
+// The members from `first` (the first key) on, in parts where the text is
+// large; false unless every part ended where the next began.
+bool read_object_members(std::string_view text, const char* first, int indent, std::vector<Members>& parts) {
+    const char* end = text.data() + text.size();
+    std::vector<const char*> from{first};
+    for (const std::size_t s : part_starts(TextWindows(text), part_count(text.size())))
+        if (text.data() + s > from.back()) from.push_back(text.data() + s);
+    const auto read = [&] {
+        parts.assign(from.size(), Members{});
+        run_parts(parts.size(), [&](std::size_t i) {
+            try {
+                Reader r(from[i], end);
+                read_members(r, i + 1 < from.size() ? from[i + 1] : nullptr, indent, parts[i]);
+            } catch (...) {
+                parts[i].ok = false;  // nested too deep, or out of memory: the library says which
+            }
+        });
+        return std::all_of(parts.begin(), parts.end(), [](const Members& m) { return m.ok; });
     };
-    try {
-        for (std::size_t i = 1; i < parts.size(); ++i) workers.emplace_back(work, i);
-    } catch (...) {
-        for (auto& w : workers) w.join();
-        return false;
-    }
-    work(0);
-    for (auto& w : workers) w.join();
-    return std::all_of(parts.begin(), parts.end(), [](const Members& m) { return m.ok; });
+    if (read()) return true;
+    if (from.size() == 1) return false;
+    // A line that only looked like a member's start: the text in one piece.
+    from.resize(1);
+    return read();
 }
 
 }  // namespace
 
-bool fast_read_json(std::string_view text, json& out) {
-    Reader r(text.data(), text.data() + text.size(), 0);
-    r.form = false;
-    r.ws();
-    if (!r.value(0)) return false;
-    r.ws();
-    if (r.p_ != r.end_) return false;
-    out = std::move(r.values.back());
-    return true;
-}
-
 bool fast_read_json_object(std::string_view text, int indent, json& out, std::vector<std::string_view>& forms) {
-    Reader head(text.data(), text.data() + text.size(), indent);
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    Reader head(text.data(), text.data() + text.size());
     head.ws();
     if (head.p_ >= head.end_ || *head.p_ != '{') return false;
     ++head.p_;
@@ -499,11 +401,7 @@ bool fast_read_json_object(std::string_view text, int indent, json& out, std::ve
         return true;
     }
     std::vector<Members> parts;
-    if (!read_in_parts(head, indent, parts)) {
-        parts.assign(1, Members{});
-        read_members(head, nullptr, parts[0]);
-        if (!parts[0].ok) return false;
-    }
+    if (!read_object_members(text, head.p_, indent, parts)) return false;
     std::size_t total = 0;
     for (const Members& m : parts) total += m.keys.size();
     json made(json::value_t::object);

@@ -24,7 +24,6 @@ namespace vx {
 namespace {
 
 constexpr auto kReplace = json::error_handler_t::replace;
-constexpr int MAX_JSON_DEPTH = 1000;
 
 void dump_one_line(const json& v, std::string& out, const char* item_sep, const char* key_sep) {
     switch (v.type()) {
@@ -140,90 +139,6 @@ JsonKind kind_of(const json& value) {
     return JsonKind::any;
 }
 
-// Builds the value the library's own reader builds, with two differences.
-// Nesting deeper than MAX_JSON_DEPTH is refused: copying or comparing a value
-// recurses once per level, so a hostile file nested far deeper than any real
-// one could overflow the stack. And each object and array is made once its
-// last member is read, at its final size: grown member by member, every
-// object of a game database was reallocated and its keys copied at each
-// doubling, and reading was bound by the allocator (a database of 10,000
-// records holds several hundred thousand small objects). The members wait on
-// two stacks shared by every level. Of a key given twice the later value
-// stands in the place of the first, as with the library's reader.
-class FileReader {
-public:
-    using string_t = json::string_t;
-    using binary_t = json::binary_t;
-
-    explicit FileReader(json& root) : root_(root) {}
-
-    bool null() { return add(json(nullptr)); }
-    bool boolean(bool v) { return add(json(v)); }
-    bool number_integer(json::number_integer_t v) { return add(json(v)); }
-    bool number_unsigned(json::number_unsigned_t v) { return add(json(v)); }
-    bool number_float(json::number_float_t v, const string_t&) { return add(json(v)); }
-    bool string(string_t& v) { return add(json(v)); }
-    bool binary(binary_t& v) { return add(json::binary(std::move(v))); }
-
-    bool start_object(std::size_t) { return open(); }
-    bool key(string_t& k) {
-        keys_.push_back(k);
-        return true;
-    }
-    bool end_object() {
-        const Open o = opens_.back();
-        opens_.pop_back();
-        json made = json::object();
-        auto& members = made.get_ref<json::object_t&>();
-        members.reserve(values_.size() - o.values_from);
-        for (std::size_t i = o.values_from, k = o.keys_from; i < values_.size(); ++i, ++k)
-            members[std::move(keys_[k])] = std::move(values_[i]);
-        keys_.resize(o.keys_from);
-        values_.resize(o.values_from);
-        return add(std::move(made));
-    }
-
-    bool start_array(std::size_t) { return open(); }
-    bool end_array() {
-        const Open o = opens_.back();
-        opens_.pop_back();
-        json made = json::array();
-        auto& items = made.get_ref<json::array_t&>();
-        items.reserve(values_.size() - o.values_from);
-        for (std::size_t i = o.values_from; i < values_.size(); ++i) items.push_back(std::move(values_[i]));
-        values_.resize(o.values_from);
-        return add(std::move(made));
-    }
-
-    template <class Exception>
-    bool parse_error(std::size_t, const std::string&, const Exception& ex) {
-        throw ex;
-    }
-
-private:
-    struct Open {
-        std::size_t values_from;
-        std::size_t keys_from;
-    };
-
-    bool open() {
-        if (opens_.size() >= static_cast<std::size_t>(MAX_JSON_DEPTH))
-            throw std::runtime_error("JSON nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
-        opens_.push_back({values_.size(), keys_.size()});
-        return true;
-    }
-    bool add(json&& v) {
-        if (opens_.empty()) root_ = std::move(v);
-        else values_.push_back(std::move(v));
-        return true;
-    }
-
-    json& root_;
-    std::vector<Open> opens_;
-    std::vector<json> values_;        // members of the open objects and arrays, innermost last
-    std::vector<string_t> keys_;      // the open objects' keys, as many as their values
-};
-
 // The write itself, with no check of what it replaces.
 void replace_file(const fs::path& path, const std::vector<std::string_view>& pieces) {
     std::error_code ec;
@@ -271,17 +186,9 @@ void remember_parseable(const fs::path& path) {
 
 namespace {
 
-// The text without a UTF-8 byte-order mark, which text editors on Windows
-// add and which is tolerated.
-std::string_view without_bom(std::string_view body) {
-    if (body.size() >= 3 && static_cast<unsigned char>(body[0]) == 0xEF &&
-        static_cast<unsigned char>(body[1]) == 0xBB && static_cast<unsigned char>(body[2]) == 0xBF)
-        body.remove_prefix(3);
-    return body;
-}
-
-// The text as the library reads it, with its error texts. `forms`, when
-// given, gets one empty view per member of an object read.
+// The text as the library reads it (one byte-order mark at its start
+// skipped), with its error texts. `forms`, when given, gets each member's
+// text where the quick reader of the game database could keep it.
 JsonLoad parse_body(std::string_view body, std::vector<std::string_view>* forms, int indent) {
     JsonLoad r;
     try {
@@ -289,11 +196,10 @@ JsonLoad parse_body(std::string_view body, std::vector<std::string_view>* forms,
         // valid object followed by NUL and junk would pass; JSON never holds one.
         if (const auto nul = body.find('\0'); nul != std::string_view::npos)
             throw std::runtime_error("invalid byte 0x00 at offset " + std::to_string(nul));
-        const bool quick = forms ? detail::fast_read_json_object(body, indent, r.value, *forms)
-                                 : detail::fast_read_json(body, r.value);
-        if (!quick) {
-            FileReader reader(r.value);
+        if (!forms || !detail::fast_read_json_object(body, indent, r.value, *forms)) {
+            detail::ValueBuilder reader;
             json::sax_parse(body.begin(), body.end(), &reader);
+            r.value = reader.take();
             if (forms) forms->assign(r.value.is_object() ? r.value.size() : 0, std::string_view());
         }
         r.ok = true;
@@ -330,7 +236,7 @@ JsonLoad load_file(const fs::path& path, Parse&& parse) {
 
 }  // namespace
 
-JsonLoad parse_json_text(const std::string& text) { return parse_body(without_bom(text), nullptr, 0); }
+JsonLoad parse_json_text(const std::string& text) { return parse_body(text, nullptr, 0); }
 
 JsonLoad _safe_load_json(const fs::path& path) {
     return load_file(path, [](std::string bytes) { return parse_json_text(bytes); });
@@ -340,7 +246,7 @@ JsonObjectFile load_json_object_file(const fs::path& path, int indent) {
     JsonObjectFile file;
     file.load = load_file(path, [&](std::string bytes) {
         auto text = std::make_shared<const std::string>(std::move(bytes));
-        JsonLoad r = parse_body(without_bom(*text), &file.member_forms, indent);
+        JsonLoad r = parse_body(*text, &file.member_forms, indent);
         file.text = std::move(text);
         return r;
     });

@@ -37,17 +37,39 @@ bool has_display() {
 #endif
 }
 
+#ifdef _WIN32
+namespace {
+
+// A file or a pipe the starter gave the process for this stream (a log file,
+// a front-end's capture): output keeps going there, console or not.
+bool given_file_or_pipe(DWORD which) {
+    const HANDLE h = GetStdHandle(which);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
+    const DWORD type = GetFileType(h);
+    return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
+}
+
+}  // namespace
+#endif
+
 void attach_windows_console() {
 #ifdef _WIN32
     if (GetConsoleWindow() != nullptr) return;
-    if (!AttachConsole(ATTACH_PARENT_PROCESS) && !AllocConsole()) return;
+    const bool keep_in = given_file_or_pipe(STD_INPUT_HANDLE);
+    const bool keep_out = given_file_or_pipe(STD_OUTPUT_HANDLE);
+    const bool keep_err = given_file_or_pipe(STD_ERROR_HANDLE);
+    // Refused as "access denied", the process has a console already, one
+    // without a window (wine gives a program its starter's console so):
+    // its streams are pointed at it all the same.
+    if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED && !AllocConsole()) return;
     SetConsoleOutputCP(CP_UTF8);
+    SetConsoleCP(CP_UTF8);
+    // The C runtime buffers a "line-buffered" stream fully: unbuffered, each
+    // line (written whole by the programs) reaches the console at once.
     FILE* f = nullptr;
-    freopen_s(&f, "CONOUT$", "w", stdout);
-    freopen_s(&f, "CONOUT$", "w", stderr);
-    freopen_s(&f, "CONIN$", "r", stdin);
-    setvbuf(stdout, nullptr, _IOLBF, 4096);
-    setvbuf(stderr, nullptr, _IOLBF, 4096);
+    if (!keep_out && freopen_s(&f, "CONOUT$", "w", stdout) == 0) setvbuf(stdout, nullptr, _IONBF, 0);
+    if (!keep_err && freopen_s(&f, "CONOUT$", "w", stderr) == 0) setvbuf(stderr, nullptr, _IONBF, 0);
+    if (!keep_in) freopen_s(&f, "CONIN$", "r", stdin);
 #endif
 }
 

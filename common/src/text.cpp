@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#ifdef _WIN32
+#include "vx/win_text.hpp"
+#endif
+
 namespace vx {
 
 namespace {
@@ -99,11 +103,22 @@ std::string local_time_text() {
     return buf;
 }
 
+#ifdef _WIN32
+// The C runtime's narrow environment is in the local code page; its wide one
+// holds what the system holds, which is turned into UTF-8 here.
+bool env_is_set(const char* name) { return _wgetenv(win::widen(name).c_str()) != nullptr; }
+
+std::string env_or(const char* name, const std::string& fallback) {
+    const wchar_t* v = _wgetenv(win::widen(name).c_str());
+    return v ? win::narrow(v) : fallback;
+}
+#else
 bool env_is_set(const char* name) { return std::getenv(name) != nullptr; }
 
 std::string env_or(const char* name, const std::string& fallback) {
     const char* v = std::getenv(name);
     return v ? std::string(v) : fallback;
 }
+#endif
 
 }  // namespace vx

@@ -1,6 +1,7 @@
 #include "vx/user_path.hpp"
 
-#include <cstdlib>
+#include "vx/text.hpp"
+
 #include <string>
 
 namespace vx {
@@ -15,14 +16,30 @@ bool is_var_char(char c) {
 
 std::string home_dir() {
 #ifdef _WIN32
-    const char* h = std::getenv("USERPROFILE");
+    return env_or("USERPROFILE");
 #else
-    const char* h = std::getenv("HOME");
+    return env_or("HOME");
 #endif
-    return h ? h : "";
 }
 
 }  // namespace
+
+fs::path path_from_utf8(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+std::string path_to_utf8(const fs::path& path) {
+    const std::u8string u = path.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+std::FILE* open_file(const fs::path& path, const char* mode) {
+#ifdef _WIN32
+    std::wstring wide_mode;
+    for (const char* m = mode; *m; ++m) wide_mode += static_cast<wchar_t>(*m);
+    return _wfopen(path.c_str(), wide_mode.c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
 
 std::string expand_vars(std::string_view text) {
     const std::string s(text);
@@ -43,8 +60,8 @@ std::string expand_vars(std::string_view text) {
                 name = s.substr(i + 1, end - i - 1);
             }
             if (!name.empty() && end != std::string::npos) {
-                if (const char* v = std::getenv(name.c_str())) {
-                    out += v;
+                if (env_is_set(name.c_str())) {
+                    out += env_or(name.c_str());
                     i = end;
                     continue;
                 }
@@ -54,8 +71,9 @@ std::string expand_vars(std::string_view text) {
         if (s[i] == '%') {
             const size_t end = s.find('%', i + 1);
             if (end != std::string::npos && end > i + 1) {
-                if (const char* v = std::getenv(s.substr(i + 1, end - i - 1).c_str())) {
-                    out += v;
+                const std::string name = s.substr(i + 1, end - i - 1);
+                if (env_is_set(name.c_str())) {
+                    out += env_or(name.c_str());
                     i = end + 1;
                     continue;
                 }
@@ -79,7 +97,7 @@ std::string expand_user(std::string_view text) {
 fs::path expand_user_path(std::string_view text) {
     const std::string s = expand_vars(expand_user(text));
     if (s.empty()) return {};
-    fs::path p = fs::path(s).lexically_normal();
+    fs::path p = path_from_utf8(s).lexically_normal();
     if (p.has_relative_path() && !p.has_filename()) p = p.parent_path();  // "logs/" -> "logs"
     return p;
 }

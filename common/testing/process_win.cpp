@@ -107,6 +107,10 @@ void kill_handle(HANDLE h) {
 
 }  // namespace
 
+int put_env_utf8(const char* name, const char* value) {
+    return _wputenv_s(win::widen(name).c_str(), win::widen(value).c_str()) == 0 ? 0 : -1;
+}
+
 RunResult run(const std::vector<std::string>& argv, const EnvChanges& env, std::chrono::milliseconds timeout,
               const fs::path& cwd) {
     TempDir io;

@@ -69,12 +69,22 @@ fs::path build_root() {
     return r;
 }
 
-fs::path install_program(const fs::path& root, const std::string& name) {
+namespace {
+
+std::string program_file(const std::string& name) {
 #ifdef _WIN32
-    const std::string file = fs::path(name).has_extension() ? name : name + ".exe";
+    return fs::path(name).has_extension() ? name : name + ".exe";
 #else
-    const std::string& file = name;
+    return name;
 #endif
+}
+
+}  // namespace
+
+fs::path built_program(const std::string& name) { return build_root() / program_file(name); }
+
+fs::path install_program(const fs::path& root, const std::string& name) {
+    const std::string file = program_file(name);
     const fs::path src = build_root() / file;
     const fs::path dst = root / file;
     fs::create_directories(dst.parent_path());

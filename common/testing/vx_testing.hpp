@@ -30,6 +30,10 @@ private:
 // Folder the build lays the programs out in (VX_BUILD_ROOT).
 fs::path build_root();
 
+// The built program `name` under the platform's file name for a program
+// ("Lumora" is Lumora.exe on Windows), whether or not it was built.
+fs::path built_program(const std::string& name);
+
 // Puts the built program `name` (relative to the build root, e.g. "Lumora" or
 // "deckview/deckview") into `root` under the same relative path. Returns its path.
 fs::path install_program(const fs::path& root, const std::string& name);

@@ -9,9 +9,11 @@
 
 #include "vx/json_file_form.hpp"
 #include "vx/json_io.hpp"
+#include "json_texts.hpp"
 #include "vx_testing.hpp"
 
 using namespace vx;
+using vx::testing::library_read;
 using vx::testing::TempDir;
 using vx::testing::write_text;
 
@@ -38,19 +40,6 @@ void expect_same(const json& a, const json& b, const std::string& at = "$") {
             EXPECT_EQ(std::signbit(a.get<double>()), std::signbit(b.get<double>())) << at;
         }
     }
-}
-
-// What the library itself reads, or its error text.
-JsonLoad library_read(const std::string& text) {
-    JsonLoad r;
-    try {
-        r.value = json::parse(text);
-        r.ok = true;
-    } catch (const std::exception& e) {
-        r.value = nullptr;
-        r.error = e.what();
-    }
-    return r;
 }
 
 std::string file_form_object(const std::vector<std::pair<std::string, std::string>>& members) {

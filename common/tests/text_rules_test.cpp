@@ -9,6 +9,7 @@
 #include "vx/user_path.hpp"
 #include "vx/utf8.hpp"
 #include "comma_locale.hpp"
+#include "folder_names.hpp"
 #include "vx_testing.hpp"
 
 #include <clocale>
@@ -130,4 +131,38 @@ TEST(UserPath, HomeAndVariablesExpand) {
     };
     for (const auto& [raw, expected] : cases) EXPECT_EQ(expand_vars(expand_user(raw)), expected) << raw;
     EXPECT_EQ(expand_user_path("~/logs//x/../y/"), fs::path("/home/op/logs/y"));
+}
+
+// A folder of any name, given as itself, through the home folder or through
+// a variable, is the folder the file lands in: no other folder appears, and
+// the path reads back as the same text.
+TEST(UserPath, FoldersOfAnyNameAreTheFoldersFilesLandIn) {
+    using vx::testing::SEP;
+    for (const std::string& name : vx::testing::folder_names()) {
+        TempDir dir;
+        const std::string folder = path_to_utf8(dir.path()) + SEP + name;
+        const std::string want = folder + SEP + "logs" + SEP + "a.log";
+        ::setenv(vx::testing::HOME_VAR, folder.c_str(), 1);
+        ::setenv("VX_FOLDER_TEST", folder.c_str(), 1);
+        std::vector<std::string> forms = {folder + "/logs/a.log", "~/logs/a.log", "$VX_FOLDER_TEST/logs/./a.log",
+                                          "${VX_FOLDER_TEST}/x/../logs/a.log"};
+#ifdef _WIN32
+        forms.push_back("%VX_FOLDER_TEST%\\logs\\a.log");
+#endif
+        for (const std::string& form : forms) {
+            const fs::path p = expand_user_path(form);
+            EXPECT_EQ(path_to_utf8(p), want) << form;
+            EXPECT_EQ(path_to_utf8(path_from_utf8(path_to_utf8(p))), want) << form;
+            fs::create_directories(p.parent_path());
+            std::FILE* f = open_file(p, "ab");
+            ASSERT_NE(f, nullptr) << form;
+            std::fputs("x\n", f);
+            std::fclose(f);
+        }
+        std::vector<std::string> made;
+        for (const auto& e : fs::directory_iterator(dir.path())) made.push_back(path_to_utf8(e.path().filename()));
+        EXPECT_EQ(made, std::vector<std::string>{name});
+        EXPECT_EQ(vx::testing::read_text(path_from_utf8(want)).size(), 2 * forms.size()) << name;
+    }
+    ::unsetenv("VX_FOLDER_TEST");
 }

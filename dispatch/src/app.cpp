@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cuevane/console_palette.hpp"
+#include "cuevane/game_records.hpp"
 #include "cuevane/log.hpp"
 #include "cuevane/options.hpp"
 #include "cuevane/resolve.hpp"
@@ -14,6 +15,7 @@
 #include "vx/app_paths.hpp"
 #include "vx/platform_info.hpp"
 #include "vx/text.hpp"
+#include "vx/user_path.hpp"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -46,7 +48,7 @@ std::string started_line(int argc, char** argv) {
         if (a.find(' ') != std::string::npos) a = "\"" + a + "\"";
         parts.push_back(a);
     }
-    return stamp() + "[Dispatch] Started (pid=" + process_id() + ") cwd=" + (ec ? std::string("?") : cwd.string()) +
+    return stamp() + "[Dispatch] Started (pid=" + process_id() + ") cwd=" + (ec ? std::string("?") : path_to_utf8(cwd)) +
            " argv=" + join(parts, " ");
 }
 
@@ -68,6 +70,7 @@ int cuevane_main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
+    guard_mapped_reads();
     // The data folders come first, even for --help; a failure here (a
     // read-only installation) must not cost the front-end its lights.
     std::optional<std::string> migration_error;
@@ -85,7 +88,7 @@ int cuevane_main(int argc, char** argv) {
         migration_error ? "[Dispatch] Migration failed: " + *migration_error : std::string();
 
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const std::string prog = argc > 0 && argv[0] ? fs::path(argv[0]).filename().string() : "Cuevane";
+    const std::string prog = argc > 0 && argv[0] ? path_to_utf8(path_from_utf8(argv[0]).filename()) : "Cuevane";
     const ParseOutcome parsed = parse_options(prog, args);
     if (parsed.kind != ParseOutcome::Kind::Run) {
         if (migration_error) log.err(stamp() + migration_line);
@@ -99,7 +102,7 @@ int cuevane_main(int argc, char** argv) {
     const Options& o = parsed.options;
 
     std::string log_path = trim(o.log_file);
-    if (log_path.empty() && o.trace_io) log_path = _default_log_path().string();
+    if (log_path.empty() && o.trace_io) log_path = path_to_utf8(_default_log_path());
     if (o.console) attach_windows_console();
     log._maybe_enable_logging(log_path);
     if (migration_error) log.err(stamp() + migration_line);

@@ -5,13 +5,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
 
 #include "nested_skip.hpp"
+#include "vx/json_parts.hpp"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -34,15 +34,21 @@ constexpr size_t CHUNK = 256 * 1024;
 
 class Source {
 public:
-    using Fill = std::function<size_t(char*, size_t)>;  // bytes read; 0 at the end
-
-    // `start`: where in the whole text the first byte filled lies.
-    Source(Fill fill, size_t chunk, size_t start = 0)
-        : fill_(std::move(fill)), chunk_(chunk ? chunk : CHUNK), buf_(new char[chunk_ + 128]), base_(start) {
+    // The text from `from` on: where it lies when it is at hand and `chunk`
+    // is 0, else read in chunks of `chunk` bytes (0: CHUNK).
+    Source(const TextWindows& text, size_t from, size_t chunk) : text_(text) {
+        if (text.at_hand() && chunk == 0) {
+            data_ = text.text().data();
+            pos_ = from;
+            end_ = text.size();
+            eof_ = true;
+            return;
+        }
+        chunk_ = chunk ? chunk : CHUNK;
+        buf_.reset(new char[chunk_ + 128]);
         data_ = buf_.get();
+        base_ = from;
     }
-    // The whole text at hand, read from `start` on; it must outlive the scan.
-    Source(std::string_view whole, size_t start) : data_(whole.data()), pos_(start), end_(whole.size()), eof_(true) {}
 
     // The place of the next byte in the whole text.
     size_t offset() const { return base_ + pos_; }
@@ -78,7 +84,10 @@ public:
         std::memcpy(tail, data_ + pos_, left);
         std::memset(tail + left, ' ', sizeof tail - left);
         size_t p = 0;
-        if (!detail::scan_blocks(tail, sizeof tail, p, st) || p > left) return false;
+        if (!detail::scan_blocks(tail, sizeof tail, p, st) || p > left) {
+            pos_ = end_;  // the value runs to the end of the text
+            return false;
+        }
         pos_ += p;
         return true;
     }
@@ -96,13 +105,13 @@ private:
         base_ += pos_;
         pos_ = 0;
         end_ = keep;
-        const size_t n = fill_(buf_.get() + end_, chunk_);
+        const size_t n = text_.read(buf_.get() + end_, chunk_, base_ + end_);
         if (n == 0) eof_ = true;
         end_ += n;
         return n > 0;
     }
 
-    Fill fill_;
+    const TextWindows& text_;
     size_t chunk_ = 0;
     std::unique_ptr<char[]> buf_;  // not cleared: only what was read is looked at
     const char* data_ = nullptr;   // buf_, or the whole text
@@ -132,6 +141,7 @@ GameRecords parsed_records(const RawRecords& raw) {
 // How a reading of members stopped.
 enum class Stop {
     Broken,    // the text is not one JSON object
+    Short,     // the text ended inside the object (or held nothing at all)
     Closed,    // at the object's closing brace, with nothing but blanks after it
     Boundary,  // at the first member whose key starts at or after the boundary
 };
@@ -153,7 +163,7 @@ public:
                 src_.advance();
             }
         }
-        if (skip_ws() != '{') return Stop::Broken;
+        if (skip_ws() != '{') return broken();
         src_.advance();
         if (skip_ws() == '}') {
             src_.advance();
@@ -162,16 +172,14 @@ public:
         return members(raw, boundary);
     }
 
-    // Members from a key's opening quote on (blanks before it skipped);
-    // `first_key` tells where that quote lies.
-    Stop members(RawRecords& raw, size_t boundary, size_t* first_key = nullptr) {
+    // Members from a key's opening quote on (blanks before it skipped).
+    Stop members(RawRecords& raw, size_t boundary) {
         for (bool first = true;; first = false) {
-            if (skip_ws() != '"') return Stop::Broken;
-            if (first && first_key) *first_key = src_.offset();
+            if (skip_ws() != '"') return broken();
             if (!first && src_.offset() >= boundary) return Stop::Boundary;
-            if (!member(raw)) return Stop::Broken;
+            if (!member(raw)) return broken();
             const int next = skip_ws();
-            if (next < 0) return Stop::Broken;
+            if (next < 0) return Stop::Short;
             src_.advance();
             if (next == ',') continue;
             if (next == '}') return skip_ws() < 0 ? Stop::Closed : Stop::Broken;
@@ -180,6 +188,8 @@ public:
     }
 
 private:
+    Stop broken() { return src_.peek() < 0 ? Stop::Short : Stop::Broken; }
+
     int skip_ws() {
         int c = src_.peek();
         while (is_ws(c)) {
@@ -252,179 +262,122 @@ private:
     const std::vector<std::string>& keys_;
 };
 
-// Reads up to `max` bytes of the whole text from `offset` on; 0 at its end.
-using ReadAt = std::function<size_t(char* dst, size_t max, size_t offset)>;
+// What one reading gave, and whether the text ended inside its object: a
+// file caught in the middle of a rewrite in place looks so.
+struct Scan {
+    GameRecords records;
+    bool cut_short = false;
+};
 
-// Reading in chunks of `chunk` bytes.
-auto chunks_of(const ReadAt& read_at, size_t chunk) {
-    return [&read_at, chunk](size_t from) {
-        return Source([&read_at, at = from](char* dst, size_t max) mutable {
-            const size_t n = read_at(dst, max, at);
-            at += n;
-            return n;
-        }, chunk, from);
-    };
-}
-
-// A source of the whole text from a place in it on.
-using SourceAt = std::function<Source(size_t from)>;
-
-GameRecords scan_from_start(const SourceAt& source_at, const std::vector<std::string>& keys) {
-    Source src = source_at(0);
+Scan scan_from_start(const TextWindows& text, size_t chunk, const std::vector<std::string>& keys) {
+    Source src(text, 0, chunk);
     RawRecords raw;
-    if (Scanner(src, keys).object(raw) != Stop::Closed) return GameRecords{};
-    return parsed_records(raw);
+    const Stop stop = Scanner(src, keys).object(raw);
+    if (stop != Stop::Closed) return {GameRecords{}, stop == Stop::Short};
+    return {parsed_records(raw)};
 }
 
-// A large database is read by several threads at once. Each but the first
-// begins at a line that holds a key of the outermost object, found by the
-// indentation of the file's first key, as the desktop application writes the
-// file; each reads members until the first one at or after where the next
-// one began. The parts count only when each ended exactly at the key the next
-// one began with: each then read what one reading from the start would have.
+// A large database is read in parts at once (see json_parts.hpp); each part
+// reads members until the first one at or after where the next one began.
+// The parts count only when each ended exactly at the key the next one began
+// with: each then read what one reading from the start would have.
 // Otherwise the file is read again from its start.
 struct Part {
-    size_t from = 0;       // where its reading begins
-    size_t first_key = 0;  // where its first key lies
-    size_t stopped = 0;    // where it stopped
+    size_t from = 0;     // where its first key lies
+    size_t stopped = 0;  // where it stopped
     Stop stop = Stop::Broken;
     RawRecords raw;
 };
 
-// Where each part but the first begins, searched for near its share of the text.
-std::vector<size_t> later_part_starts(const ReadAt& read_at, size_t size, unsigned parts) {
-    std::vector<size_t> starts;
-    constexpr size_t WINDOW = 64 * 1024;
-    std::string window(WINDOW, '\0');
-    window.resize(read_at(window.data(), 4096, 0));
-    // "{", a line break, then the indentation of the first key.
-    const size_t brace = window.find('{');
-    const size_t line = brace == std::string::npos ? brace : window.find('\n', brace);
-    if (line == std::string::npos) return starts;
-    const size_t key = window.find_first_not_of(" \t", line + 1);
-    if (key == std::string::npos || key == line + 1 || window[key] != '"') return starts;
-    // The break, the indentation and the quote.
-    const std::string mark = window.substr(line, key - line + 1);
-    for (unsigned i = 1; i < parts; ++i) {
-        const size_t near = size / parts * i;
-        window.resize(WINDOW);
-        window.resize(read_at(window.data(), WINDOW, near));
-        const size_t at = window.find(mark);
-        if (at == std::string::npos) continue;
-        const size_t start = near + at + 1;
-        if (starts.empty() ? start > key : start > starts.back()) starts.push_back(start);
-    }
-    return starts;
-}
-
-GameRecords scan_in_parts(const ReadAt& read_at, const SourceAt& source_at, size_t size,
-                          const std::vector<std::string>& keys, unsigned parts) {
-    const std::vector<size_t> later = parts > 1 ? later_part_starts(read_at, size, parts) : std::vector<size_t>{};
-    if (later.empty()) return scan_from_start(source_at, keys);
+Scan scan_in_parts(const TextWindows& text, size_t chunk, const std::vector<std::string>& keys, unsigned parts) {
+    const std::vector<size_t> later = part_starts(text, parts);
+    if (later.empty()) return scan_from_start(text, chunk, keys);
     std::vector<Part> part(later.size() + 1);
     for (size_t i = 0; i < later.size(); ++i) part[i + 1].from = later[i];
-    auto work = [&](size_t i) {
+    run_parts(part.size(), [&](size_t i) {
         Part& p = part[i];
-        Source src = source_at(p.from);
-        Scanner scan(src, keys);
-        const size_t boundary = i + 1 < part.size() ? part[i + 1].from : NO_BOUNDARY;
-        p.stop = i == 0 ? scan.object(p.raw, boundary) : scan.members(p.raw, boundary, &p.first_key);
-        p.stopped = scan.offset();
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(part.size() - 1);
-    for (size_t i = 1; i < part.size(); ++i) {
         try {
-            helpers.emplace_back(work, i);
-        } catch (const std::system_error&) {
-            work(i);  // no thread to be had: read here
+            Source src(text, p.from, chunk);
+            Scanner scan(src, keys);
+            const size_t boundary = i + 1 < part.size() ? part[i + 1].from : NO_BOUNDARY;
+            p.stop = i == 0 ? scan.object(p.raw, boundary) : scan.members(p.raw, boundary);
+            p.stopped = scan.offset();
+        } catch (const std::exception&) {
+            p.stop = Stop::Broken;  // out of memory: read again from the start
         }
-    }
-    work(0);
-    for (std::thread& t : helpers) t.join();
+    });
     for (size_t i = 0; i < part.size(); ++i) {
         const bool last = i + 1 == part.size();
         const bool joined = last ? part[i].stop == Stop::Closed
-                                 : part[i].stop == Stop::Boundary && part[i].stopped == part[i + 1].first_key;
-        if (!joined) return scan_from_start(source_at, keys);
+                                 : part[i].stop == Stop::Boundary && part[i].stopped == part[i + 1].from;
+        if (!joined) return scan_from_start(text, chunk, keys);
     }
     RawRecords raw;
     for (Part& p : part) {
         for (auto& [key, text] : p.raw) raw[key] = std::move(text);  // a repeated key: the last one counts
     }
-    return parsed_records(raw);
-}
-
-// Parts of at least SPLIT_BYTES each, up to four.
-constexpr size_t SPLIT_BYTES = 4 * 1024 * 1024;
-
-[[maybe_unused]] unsigned parts_for(size_t size) {
-    const size_t cpus = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
-    return static_cast<unsigned>(std::clamp<size_t>(size / SPLIT_BYTES, 1, cpus));
-}
-
-ReadAt text_reader(std::string_view text) {
-    return [text](char* dst, size_t max, size_t offset) {
-        if (offset >= text.size()) return size_t{0};
-        const size_t n = std::min(max, text.size() - offset);
-        std::memcpy(dst, text.data() + offset, n);
-        return n;
-    };
-}
-
-// Reading the text where it lies.
-SourceAt whole(std::string_view text) {
-    return [text](size_t from) { return Source(text, from); };
+    return {parsed_records(raw)};
 }
 
 #ifdef __linux__
 // The file scanned where it lies, under a read lease: a program that opens it
 // for writing or truncates it waits until the lease is given back (or, if it
-// would not wait, is told to try again), so no page of the mapping can vanish
-// under the scan. No answer when the lease or the mapping cannot be had (the
-// file is open for writing elsewhere, belongs to another user, or lies on a
-// file system without leases).
-std::optional<GameRecords> read_mapped(int fd, const std::vector<std::string>& keys) {
-    // A lease being broken is told by SIGIO, which would end the process.
-    struct sigaction ignore {}, before {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    if (sigaction(SIGIO, &ignore, &before) != 0) return std::nullopt;
-    std::optional<GameRecords> out;
-    if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
-        struct stat st {};
-        if (fstat(fd, &st) == 0) {
-            const auto size = static_cast<size_t>(st.st_size);
-            // The pages are mapped at once rather than one fault at a time.
-            void* map = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : nullptr;
-            if (map != MAP_FAILED) {
-                const std::string_view text(static_cast<const char*>(map), size);
-                out = scan_in_parts(text_reader(text), whole(text), size, keys, parts_for(size));
-                if (map) munmap(map, size);
-            }
+// would not wait, is told to try again), so no page of the mapping vanishes
+// under the scan. A scan stopped for longer than the kernel waits (SIGSTOP, a
+// debugger) loses the lease, and a truncation then takes pages from under
+// it: the fault that follows puts blank pages in their place, the scan runs
+// out on them and its result is dropped, and the file is read with pread.
+bool mapped_reads_guarded = false;
+std::atomic<char*> mapped_from{nullptr};
+std::atomic<size_t> mapped_size{0};
+std::atomic<bool> mapping_lost{false};
+size_t page_size = 4096;
+
+void on_bus_error(int, siginfo_t* info, void*) {
+    char* const from = mapped_from.load();
+    char* const at = static_cast<char*>(info->si_addr);
+    const size_t size = mapped_size.load();
+    if (from && at >= from && at < from + size) {
+        char* const page = at - reinterpret_cast<uintptr_t>(at) % page_size;  // the mapping starts at a page
+        if (mmap(page, static_cast<size_t>(from + size - page), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+                 -1, 0) != MAP_FAILED) {
+            mapping_lost = true;
+            return;
         }
-        fcntl(fd, F_SETLEASE, F_UNLCK);
     }
-    sigaction(SIGIO, &before, nullptr);
+    signal(SIGBUS, SIG_DFL);  // not the mapping's: the fault ends the process as it would have
+}
+
+// No answer when the lease or the mapping cannot be had (the file is open
+// for writing elsewhere, belongs to another user, or lies on a file system
+// without leases), or when the mapping was lost.
+std::optional<Scan> read_mapped(int fd, const std::vector<std::string>& keys) {
+    if (!mapped_reads_guarded || fcntl(fd, F_SETLEASE, F_RDLCK) != 0) return std::nullopt;
+    std::optional<Scan> out;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+        const auto size = static_cast<size_t>(st.st_size);
+        // The pages are mapped at once rather than one fault at a time.
+        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (map != MAP_FAILED) {
+            mapping_lost = false;
+            mapped_size = size;
+            mapped_from = static_cast<char*>(map);
+            if (detail::after_mapping) detail::after_mapping(fd);
+            const TextWindows text(std::string_view(static_cast<const char*>(map), size));
+            Scan scan = scan_in_parts(text, 0, keys, part_count(size));
+            mapped_from = nullptr;
+            munmap(map, size);
+            if (!mapping_lost) out = std::move(scan);
+        }
+    }
+    fcntl(fd, F_SETLEASE, F_UNLCK);
     return out;
 }
 #endif
 
-}  // namespace
-
-GameRecords scan_game_records(std::string_view text, const std::vector<std::string>& keys, size_t chunk) {
-    const ReadAt read_at = text_reader(text);
-    return scan_from_start(chunks_of(read_at, chunk), keys);
-}
-
-GameRecords detail::scan_game_records_in_parts(std::string_view text, const std::vector<std::string>& keys,
-                                               unsigned parts, std::size_t chunk) {
-    const ReadAt read_at = text_reader(text);
-    if (chunk == 0) return scan_in_parts(read_at, whole(text), text.size(), keys, parts);
-    return scan_in_parts(read_at, chunks_of(read_at, chunk), text.size(), keys, parts);
-}
-
-GameRecords read_game_records(const fs::path& path, const std::vector<std::string>& keys) {
+// One reading of the file.
+Scan read_once(const fs::path& path, const std::vector<std::string>& keys) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return {};
     std::atomic<bool> failed{false};
@@ -432,19 +385,18 @@ GameRecords read_game_records(const fs::path& path, const std::vector<std::strin
     std::FILE* f = _wfopen(path.c_str(), L"rb");
     if (!f) return {};
     std::setvbuf(f, nullptr, _IONBF, 0);  // straight into the scan buffer
-    // Read from the start to the end only, so the offsets follow each other.
-    const ReadAt read_at = [&](char* dst, size_t max, size_t) {
+    const TextWindows text([&](char* dst, size_t max, size_t) {  // from the start to the end only
         const size_t n = std::fread(dst, 1, max, f);
         if (n == 0 && std::ferror(f)) failed = true;
         return n;
-    };
-    GameRecords out = scan_from_start(chunks_of(read_at, CHUNK), keys);
+    }, 0);
+    Scan out = scan_from_start(text, CHUNK, keys);
     std::fclose(f);
 #else
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};
 #ifdef __linux__
-    if (std::optional<GameRecords> mapped = read_mapped(fd, keys)) {
+    if (std::optional<Scan> mapped = read_mapped(fd, keys)) {
         close(fd);
         return std::move(*mapped);
     }
@@ -454,7 +406,7 @@ GameRecords read_game_records(const fs::path& path, const std::vector<std::strin
         close(fd);
         return {};
     }
-    const ReadAt read_at = [&](char* dst, size_t max, size_t offset) {
+    const TextWindows text([&](char* dst, size_t max, size_t offset) {
         for (;;) {
             const ssize_t n = pread(fd, dst, max, static_cast<off_t>(offset));
             if (n >= 0) return static_cast<size_t>(n);
@@ -463,12 +415,48 @@ GameRecords read_game_records(const fs::path& path, const std::vector<std::strin
                 return size_t{0};
             }
         }
-    };
-    const auto size = static_cast<size_t>(st.st_size);
-    GameRecords out = scan_in_parts(read_at, chunks_of(read_at, CHUNK), size, keys, parts_for(size));
+    }, static_cast<size_t>(st.st_size));
+    Scan out = scan_in_parts(text, CHUNK, keys, part_count(text.size()));
     close(fd);
 #endif
-    return failed ? GameRecords{} : out;
+    return failed ? Scan{} : out;
+}
+
+}  // namespace
+
+std::function<void(int)> detail::after_mapping;
+
+void guard_mapped_reads() {
+#ifdef __linux__
+    // A lease being broken is told by SIGIO, which would end the process.
+    struct sigaction ignore {}, bus {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    bus.sa_sigaction = on_bus_error;
+    bus.sa_flags = SA_SIGINFO;
+    sigemptyset(&bus.sa_mask);
+    page_size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    mapped_reads_guarded = sigaction(SIGIO, &ignore, nullptr) == 0 && sigaction(SIGBUS, &bus, nullptr) == 0;
+#endif
+}
+
+GameRecords scan_game_records(std::string_view text, const std::vector<std::string>& keys, size_t chunk) {
+    return scan_from_start(TextWindows(text), chunk ? chunk : CHUNK, keys).records;
+}
+
+GameRecords detail::scan_game_records_in_parts(std::string_view text, const std::vector<std::string>& keys,
+                                               unsigned parts, std::size_t chunk) {
+    return scan_in_parts(TextWindows(text), chunk, keys, parts).records;
+}
+
+GameRecords read_game_records(const fs::path& path, const std::vector<std::string>& keys,
+                              const std::function<void(std::chrono::milliseconds)>& pause) {
+    Scan scan = read_once(path, keys);
+    if (!scan.cut_short) return std::move(scan.records);
+    // Empty or cut short: perhaps caught while another program rewrote it in place.
+    if (pause) pause(REREAD_PAUSE);
+    else std::this_thread::sleep_for(REREAD_PAUSE);
+    return read_once(path, keys).records;
 }
 
 }  // namespace vx::cuevane

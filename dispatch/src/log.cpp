@@ -63,16 +63,12 @@ void Log::_maybe_enable_logging(std::string_view raw_path) {
             fs::create_directories(path.parent_path(), ec);
             if (ec) throw std::runtime_error(ec.message());
         }
-#ifdef _WIN32
-        std::FILE* f = _wfopen(path.c_str(), L"ab");
-#else
-        std::FILE* f = std::fopen(path.c_str(), "a");
-#endif
+        std::FILE* f = open_file(path, "ab");
         if (!f) throw std::runtime_error(std::strerror(errno));
         std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
         if (file_) std::fclose(file_);
         file_ = f;
-        out(stamp() + "[Dispatch] Logging to: " + path.string());
+        out(stamp() + "[Dispatch] Logging to: " + path_to_utf8(path));
     } catch (const std::exception& e) {
         out(stamp() + "[Dispatch] Failed to open log file '" + raw + "': " + e.what());
     }

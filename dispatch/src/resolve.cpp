@@ -93,7 +93,7 @@ const GameRecords& Dispatcher::records(const std::string& rom_key) {
         std::vector<std::string> keys = {"default"};
         if (!rom_key.empty() && rom_key != "default") keys.push_back(rom_key);
         std::error_code ec;
-        records_ = fs::exists(env_.db_file, ec) ? read_game_records(env_.db_file, keys) : GameRecords{};
+        records_ = fs::exists(env_.db_file, ec) ? read_game_records(env_.db_file, keys, env_.sleep) : GameRecords{};
         records_rom_key_ = rom_key;
     }
     return *records_;

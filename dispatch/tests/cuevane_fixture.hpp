@@ -5,18 +5,27 @@
 #include <vector>
 
 #include "vx/json_io.hpp"
+#include "vx/user_path.hpp"
 #include "vx_testing.hpp"
 
 namespace vx::testing {
 
 class CuevaneRoot {
 public:
-    CuevaneRoot() : exe_(install_program(dir_.path(), "Cuevane")) { fs::create_directories(dir_ / "data"); }
+    // `folder`: the installation's own folder inside the temporary one, by
+    // its UTF-8 name; none puts it there directly.
+    explicit CuevaneRoot(const std::string& folder = {})
+        : root_(folder.empty() ? dir_.path() : dir_ / path_from_utf8(folder)),
+          exe_(install_program(root_, "Cuevane")) {
+        fs::create_directories(root_ / "data");
+    }
 
-    const fs::path& root() const { return dir_.path(); }
-    fs::path operator/(const fs::path& p) const { return dir_ / p; }
+    const fs::path& root() const { return root_; }
+    // The temporary folder that holds the installation.
+    const fs::path& holder() const { return dir_.path(); }
+    fs::path operator/(const fs::path& p) const { return root_ / p; }
 
-    void write(const fs::path& rel, const std::string& text) const { write_text(dir_ / rel, text); }
+    void write(const fs::path& rel, const std::string& text) const { write_text(root_ / rel, text); }
     void write_db(const std::string& text) const { write("data/games/VX_GameData_V3.json", text); }
     void write_map(const std::string& file, const std::string& text) const {
         write(fs::path("data/workstation/buttonmaps") / file, text);
@@ -24,14 +33,15 @@ public:
 
     RunResult run(std::vector<std::string> args, const EnvChanges& extra = {},
                   std::chrono::milliseconds timeout = std::chrono::seconds(20)) const {
-        args.insert(args.begin(), exe_.string());
+        args.insert(args.begin(), path_to_utf8(exe_));
         EnvChanges env = clean_env();
         for (const auto& [k, v] : extra) env[k] = v;
-        return vx::testing::run(args, env, timeout, dir_.path());
+        return vx::testing::run(args, env, timeout, root_);
     }
 
 private:
     TempDir dir_;
+    fs::path root_;
     fs::path exe_;
 };
 

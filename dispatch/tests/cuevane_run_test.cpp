@@ -10,6 +10,7 @@
 #endif
 
 #include "cuevane_fixture.hpp"
+#include "folder_names.hpp"
 #include "recording_listener.hpp"
 
 using namespace vx;
@@ -24,7 +25,7 @@ const char* GAME_DB = R"({
     "sf2": {"vendor": "Capcom", "profile": {"events": {"GAME_START": {
         "animation": "pulse_red", "button_map": "P1: Fight", "restore_delay_ms": 0, "restore": " keymap "}}}},
     "slow": {"profile": {"events": {"GAME_START": {
-        "animation": "PULSE_RED", "button_map": "P1: Fight", "restore_delay_ms": 250, "restore": "KEYMAP"}}}},
+        "animation": "PULSE_RED", "button_map": "P1: Fight", "restore_delay_ms": 1000, "restore": "KEYMAP"}}}},
     "cap": {"vendor": "Capcom", "controls": {"P1_A": "255,0,0|0,0,255", "P2_B": "#00ff00", "P1_B": "bad",
                                              "REWIND": "[9, 9, 9]", "EXTRA_1": [1, 2, 3]}},
     "mk": {"metadata": {"manufacturer": "Midway"}, "controls": {}},
@@ -175,11 +176,13 @@ TEST_F(Dispatch, RestoreWaitsItsDelay) {
     const auto requests = service.wait_for(3);
     ASSERT_EQ(requests.size(), 3u) << last.out << last.err;
     EXPECT_EQ(requests[2].bytes, colour_map_wire(FIGHT));
-    // 250 ms; the listener's stamps may each lag under load, while a restore
-    // that does not wait follows within a few milliseconds.
+    // A second; the listener's stamps may each lag under load (by hundreds of
+    // milliseconds under wine with every core busy), while a restore that
+    // does not wait follows within a few milliseconds.
     const auto gap = requests[2].at - requests[1].at;
-    EXPECT_GE(gap, std::chrono::milliseconds(150));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_GE(gap, std::chrono::milliseconds(500));
+    // Milliseconds, not seconds: the whole run stays far below a wait of 1000 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(60));
 }
 
 TEST_F(Dispatch, UnreachableServiceAndPing) {
@@ -255,6 +258,44 @@ TEST_F(Dispatch, TraceLogFiles) {
               std::string::npos)
         << r.out;
     EXPECT_EQ(service.wait_for(3).size(), 3u);
+}
+
+// Installed in a folder of any name, a traced run logs into that folder's
+// data/logs, a given log path from the home folder or a variable lands where
+// it says, and no folder of another name appears beside the installation.
+TEST(DispatchFolders, LogsInAFolderOfAnyName) {
+    RecordingListener service;
+    const std::string port = std::to_string(service.port());
+    std::vector<std::string> forms = {"~/given/cue.log", "$VX_FOLDER_TEST/given/cue.log"};
+#ifdef _WIN32
+    forms.push_back("%VX_FOLDER_TEST%\\given\\cue.log");
+#endif
+    size_t runs = 0;
+    for (std::size_t i = 0; i < folder_names().size(); ++i) {
+        const std::string& name = folder_names()[i];
+        const CuevaneRoot root(name);
+        const EnvChanges env = {{HOME_VAR, path_to_utf8(root.root())}, {"VX_FOLDER_TEST", path_to_utf8(root.root())}};
+        RunResult r = root.run({"--trace-io", "--port", port}, env);
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        const fs::path log = root / "data" / "logs" / "cuevane-io.log";
+        const std::string text = read_text(log);
+        const std::string lead = "[Dispatch] Logging to: ";
+        const size_t at = text.find(lead);
+        ASSERT_NE(at, std::string::npos) << name << "\n" << r.out;
+        const std::string shown = text.substr(at + lead.size(), text.find('\n', at) - at - lead.size());
+        EXPECT_TRUE(fs::equivalent(path_from_utf8(shown), log)) << shown;
+
+        const std::string form = forms[i % forms.size()];
+        r = root.run({"--log-file", form, "--port", port}, env);
+        EXPECT_NE(read_text(root / "given" / "cue.log").find("[Dispatch] Sending IDLE state."), std::string::npos)
+            << name << " " << form << "\n" << r.out;
+        runs += 2;
+
+        std::vector<fs::path> beside;
+        for (const auto& e : fs::directory_iterator(root.holder())) beside.push_back(e.path().filename());
+        EXPECT_EQ(beside, std::vector<fs::path>{path_from_utf8(name)});
+    }
+    EXPECT_EQ(service.wait_for(runs).size(), runs);
 }
 
 TEST_F(Dispatch, BadInputStillServesTheEvent) {

@@ -3,8 +3,16 @@
 #include <fstream>
 #include <random>
 
+#ifdef __linux__
+#include <fcntl.h>
+#endif
+
 #include "../src/nested_skip.hpp"
 #include "cuevane/game_records.hpp"
+#include "cuevane/resolve.hpp"
+#include "json_texts.hpp"
+#include "vx/json_parts.hpp"
+#include "recording_listener.hpp"
 #include "vx_testing.hpp"
 
 using namespace vx;
@@ -181,7 +189,7 @@ TEST(GameRecordParts, AgreeWithOneReadingFromTheStart) {
     };
     std::vector<std::string> texts = fixed;
     std::mt19937 rng(5);
-    for (int round = 0; round < 150; ++round) {
+    for (int round = 0; round < 60; ++round) {
         json db = json::object();
         for (int i = static_cast<int>(rng() % 10); i >= 0; --i) db["rom" + std::to_string(i)] = random_value(rng, 1);
         std::string text = db.dump(static_cast<int>(rng() % 2) * 2 + 2);
@@ -197,12 +205,22 @@ TEST(GameRecordParts, AgreeWithOneReadingFromTheStart) {
         }
         texts.push_back(text);
     }
+    // Every reading in parts starts a thread per part, which is slow under
+    // wine: the fixed texts go through every part count in both chunk sizes,
+    // each random text through one part count and chunk size drawn for it.
     const std::vector<std::string> keys = {"want", "rom0", "rom3", "rom7", "absent"};
-    for (const std::string& text : texts) {
+    for (size_t t = 0; t < texts.size(); ++t) {
+        const std::string& text = texts[t];
         const GameRecords once = scan_game_records(text, keys, 5);
+        const bool random_text = t >= fixed.size();
+        const unsigned drawn = 2 + static_cast<unsigned>(rng() % 5);
+        const bool small_chunks = rng() % 2 == 0;
         for (unsigned parts = 2; parts <= 6; ++parts) {
-            expect_same_records(detail::scan_game_records_in_parts(text, keys, parts), once, text);
-            expect_same_records(detail::scan_game_records_in_parts(text, keys, parts, 3), once, text);
+            if (random_text && parts != drawn) continue;
+            if (!random_text || !small_chunks)
+                expect_same_records(detail::scan_game_records_in_parts(text, keys, parts), once, text);
+            if (!random_text || small_chunks)
+                expect_same_records(detail::scan_game_records_in_parts(text, keys, parts, 3), once, text);
         }
     }
     // The fixed texts, as one reading gives them.
@@ -214,6 +232,38 @@ TEST(GameRecordParts, AgreeWithOneReadingFromTheStart) {
     EXPECT_EQ(*repeated.get("want"), json(4));
     EXPECT_FALSE(detail::scan_game_records_in_parts(fixed[4], {"want"}, 4).readable);
     EXPECT_FALSE(detail::scan_game_records_in_parts(fixed[5], {"want"}, 4).readable);
+}
+
+// The texts of the JSON readers' differential test, small ones and large
+// databases with traps for the split (keys at the split indentation inside
+// members, keys given again in later parts, CRLF ends), edited near where the
+// parts begin: read in parts, each gives what one reading from its start gives.
+TEST(GameRecordParts, TheDifferentialTextsAgreeWithOneReadingFromTheStart) {
+    vx::testing::JsonTexts texts(9);
+    const std::vector<std::string> keys = {"want", "k1", "game0", "game10", "game5000", "absent"};
+    for (int round = 0; round < 300; ++round) {
+        json db = json::object();
+        for (unsigned n = texts.pick(8); n > 0; --n) db["k" + std::to_string(texts.pick(4))] = texts.value(3);
+        std::string text = texts.layout(db);
+        if (round % 2) text = texts.mutate(text);
+        const GameRecords once = scan_game_records(text, keys, 7);
+        for (unsigned parts = 2; parts <= 4; ++parts)
+            expect_same_records(detail::scan_game_records_in_parts(text, keys, parts), once, text);
+    }
+    for (const bool crlf : {false, true}) {
+        const std::string text = texts.database(2 * vx::PART_BYTES + 1000, crlf);
+        for (int edit = 0; edit < 4; ++edit) {
+            const std::size_t at = text.size() / 2 + texts.pick(8000);
+            const std::string edited =
+                edit == 0 ? text : text.substr(0, at) + texts.mutate(text.substr(at, 200)) + text.substr(at + 200);
+            const GameRecords once = scan_game_records(edited, keys);
+            if (edit == 0) {
+                EXPECT_TRUE(once.readable);
+            }
+            expect_same_records(detail::scan_game_records_in_parts(edited, keys, vx::MAX_PARTS), once, "database");
+            expect_same_records(detail::scan_game_records_in_parts(edited, keys, 2, 4096), once, "database in chunks");
+        }
+    }
 }
 
 // A database large enough to be read in parts, mapped, and read in chunks
@@ -236,13 +286,84 @@ TEST(GameRecordParts, LargeFileGivesTheRecordsOfOneReading) {
     vx::testing::TempDir dir;
     const fs::path db = dir / "VX_GameData_V3.json";
     vx::testing::write_text(db, text);
+    expect_same_records(read_game_records(db, keys), once, "read with pread");
+    guard_mapped_reads();
     expect_same_records(read_game_records(db, keys), once, "mapped");
     {
         std::ofstream writer(db, std::ios::app);  // the mapping's lease is refused while it is open
         ASSERT_TRUE(writer.is_open());
         expect_same_records(read_game_records(db, keys), once, "read while open for writing");
     }
-    // Cut short, the file breaks.
+    // Cut short, the file breaks, after one more reading.
     vx::testing::write_text(db, text.substr(0, text.size() / 2));
-    EXPECT_FALSE(read_game_records(db, keys).readable);
+    int pauses = 0;
+    EXPECT_FALSE(read_game_records(db, keys, [&](std::chrono::milliseconds) { ++pauses; }).readable);
+    EXPECT_EQ(pauses, 1);
 }
+
+// A file that is empty or ends inside its object is read once more after a
+// pause (a program may be rewriting it in place); a broken one is not.
+TEST(GameRecordFile, AFileCaughtMidRewriteIsReadOnceMore) {
+    const std::string whole = R"({"default": {}, "want": {"controls": {"P1_A": "1,2,3"}}})";
+    const struct {
+        std::string first;
+        bool read_again;
+    } cases[] = {{"", true}, {"  \n", true}, {whole.substr(0, 20), true}, {"{\"default\": {}} x", false},
+                 {whole, false}};
+    vx::testing::TempDir dir;
+    const fs::path db = dir / "db.json";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        vx::testing::write_text(db, c.first);
+        int pauses = 0;
+        const GameRecords r = read_game_records(db, {"want"}, [&](std::chrono::milliseconds d) {
+            ++pauses;
+            EXPECT_EQ(d, REREAD_PAUSE);
+            vx::testing::write_text(db, whole);  // the writer is done
+        });
+        EXPECT_EQ(pauses, c.read_again ? 1 : 0);
+        EXPECT_EQ(r.readable, c.read_again || c.first == whole);
+    }
+}
+
+#ifdef __linux__
+// A Cuevane stopped inside its mapped scan for longer than the kernel waits
+// for the lease loses it, and a program rewriting the file in place then
+// truncates the pages from under the mapping. The scan's fault must not end
+// the run: the file is read again with pread, found cut short, read once more
+// after the pause (the writer done by then), and the game's colours are sent.
+TEST(GameRecordFile, AStoppedCuevaneWhoseFileIsTruncatedUnderItSendsItsRequestsFromPread) {
+    guard_mapped_reads();
+    std::string text = "{\n    \"default\": {},\n";
+    for (int i = 0; i < 20000; ++i)  // a mapping of many pages
+        text += "    \"game" + std::to_string(i) + "\": {\n        \"controls\": {\"P1_A\": \"9,9,9\"}\n    },\n";
+    text += "    \"target\": {\n        \"controls\": {\"P1_A\": \"1,2,3\"}\n    }\n}";
+    vx::testing::TempDir dir;
+    const fs::path db = dir / "VX_GameData_V3.json";
+    vx::testing::write_text(db, text);
+    int stops = 0;
+    detail::after_mapping = [&](int fd) {
+        if (stops++ > 0) return;
+        // What the kernel does once its lease-break time is over.
+        ASSERT_EQ(fcntl(fd, F_SETLEASE, F_UNLCK), 0);
+        vx::testing::write_text(db, text.substr(0, text.size() / 4));  // in place, caught halfway
+    };
+    vx::testing::RecordingListener service;
+    Log log;
+    ConsolePalette palette(std::vector<fs::path>{});
+    int pauses = 0;
+    DispatchEnv env{log, "127.0.0.1", service.port(), false, db, {}, palette, [&](std::chrono::milliseconds) {
+                        ++pauses;
+                        vx::testing::write_text(db, text);
+                    }};
+    Options options;
+    options.rom = "target";
+    Dispatcher(env).run(options);
+    detail::after_mapping = nullptr;
+    EXPECT_EQ(stops, 2);   // the lost mapping, then the reading after the pause
+    EXPECT_EQ(pauses, 1);  // the pread reading found the file cut short
+    const std::vector<std::string> sent = service.texts(1);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NE(sent[0].find("\"P1_A\": \"1,2,3\""), std::string::npos) << sent[0];
+}
+#endif

@@ -8,6 +8,7 @@
 #include "lumora/trace_text.hpp"
 
 #include "lumora/rainbow_check.hpp"
+#include "vx/user_path.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -54,7 +55,7 @@ int lumora_main(const std::vector<std::string>& args, const TrayHooks& tray) {
     // A trace log the service names itself is rotated: all trace switches on
     // write hundreds of megabytes within minutes.
     const bool own_log = v.log_file.empty() && (v.trace_net || v.trace_driver);
-    if (own_log) v.log_file = _default_log_path("lumora-io.log").string();
+    if (own_log) v.log_file = path_to_utf8(_default_log_path("lumora-io.log"));
     _maybe_enable_logging(v.console, v.log_file, own_log);
     for (const auto& line : v.notices) say(line);
     raise_open_file_limit();

@@ -71,7 +71,7 @@ std::unique_ptr<LogFile> LogFile::open(const fs::path& path, std::optional<std::
     try {
         const fs::path parent = path.parent_path();
         if (!parent.empty()) fs::create_directories(parent);
-        file = std::fopen(path.string().c_str(), "ab");
+        file = open_file(path, "ab");
         if (!file) failure = std::strerror(errno);
     } catch (const fs::filesystem_error& e) {
         failure = e.code().message();
@@ -110,7 +110,7 @@ void LogFile::rotate() {
     std::error_code ec;
     fs::rename(path_, older, ec);
     // Should the rename fail, starting the file afresh still bounds it.
-    file_ = std::fopen(path_.string().c_str(), ec ? "wb" : "ab");
+    file_ = open_file(path_, ec ? "wb" : "ab");
     size_ = 0;
 }
 
@@ -132,7 +132,7 @@ std::string expand_log_path(const std::string& raw) {
     if (b == std::string::npos) return "";
     p = p.substr(b, p.find_last_not_of('"') - b + 1);
     if (p.empty()) return "";
-    std::string normal = fs::path(expand_vars(expand_user(p))).lexically_normal().string();
+    std::string normal = path_to_utf8(path_from_utf8(expand_vars(expand_user(p))).lexically_normal());
     while (normal.size() > 1 && (normal.back() == '/' || normal.back() == '\\')) normal.pop_back();
     return normal;
 }
@@ -143,7 +143,7 @@ bool _maybe_enable_logging(bool console, const std::string& path, bool rotate) {
     if (target.empty()) return false;
     std::string failure;
     std::unique_ptr<LogFile> opened =
-        LogFile::open(target, rotate ? std::optional<std::uintmax_t>(SERVICE_LOG_ROTATE_BYTES) : std::nullopt, failure);
+        LogFile::open(path_from_utf8(target), rotate ? std::optional<std::uintmax_t>(SERVICE_LOG_ROTATE_BYTES) : std::nullopt, failure);
     if (!opened) {
         say("[Lumora] Failed to open log file '" + target + "': " + failure);
         return false;

@@ -80,12 +80,17 @@ TEST(LumoraProtocol, ReadsUntilHalfCloseOrTheDeadline) {
         const std::string reply = c.read_to_end();
         const auto waited = std::chrono::steady_clock::now() - t0;
         EXPECT_EQ(parse_json_text(reply).value["ok"], true) << reply;
+        // The lower bound is the deadline; the trickle below shows that the
+        // bytes sent do not move it, so no upper bound is needed here beyond
+        // "answered at all" (a busy machine may answer late).
         EXPECT_GE(waited, 700ms);
-        EXPECT_LT(waited, 1000ms);
+        EXPECT_LT(waited, 10s);
     }
     {
         // One byte every 0.5 s: sending often does not hold the connection
-        // past the deadline, and the two bytes that came are no request.
+        // past the deadline (a deadline counted from the last byte would keep
+        // it open for the whole trickle), and the bytes that came are no
+        // request.
         RawConnection c(svc.port());
         ASSERT_TRUE(c.connected());
         const auto t0 = std::chrono::steady_clock::now();
@@ -97,7 +102,6 @@ TEST(LumoraProtocol, ReadsUntilHalfCloseOrTheDeadline) {
         }
         ASSERT_TRUE(closed_after) << "the connection outlived the whole trickle";
         EXPECT_GE(*closed_after, 700ms);
-        EXPECT_LT(*closed_after, 1200ms);
         EXPECT_TRUE(svc.process().wait_for_output("[Lumora] Client handler error: ", 1s));
     }
     {

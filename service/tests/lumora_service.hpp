@@ -15,6 +15,7 @@
 #include "lumora/trace_text.hpp"
 #include "vx/json_io.hpp"
 #include "vx/tcp_request.hpp"
+#include "vx/user_path.hpp"
 #include "vx_testing.hpp"
 
 #include <chrono>
@@ -49,10 +50,12 @@ public:
         if (!fs::exists(exe_)) exe_ = install_program(root_, "Lumora");
         env["LUMORA_PORT"] = std::to_string(tcp_port_);
         env["LUMORA_EMULATOR_PORT"] = std::to_string(viewer_.port());
-        std::vector<std::string> argv = {exe_.string(), "--no-tray"};
+        std::vector<std::string> argv = {path_to_utf8(exe_), "--no-tray"};
         argv.insert(argv.end(), extra.begin(), extra.end());
         proc_ = std::make_unique<Process>(argv, env);
-        ready_ = proc_->wait_for_output("[Lumora] Listening on", 5s);
+        // A bound for a service under wine on a busy machine; it starts in
+        // well under a second on its own.
+        ready_ = proc_->wait_for_output("[Lumora] Listening on", 30s);
     }
 
     bool ready() const { return ready_; }

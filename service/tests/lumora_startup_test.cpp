@@ -1,6 +1,7 @@
 // Start-up of the real program: settings written, options and environment,
 // refused command lines, logging, stop signals.
 
+#include "folder_names.hpp"
 #include "lumora_service.hpp"
 
 #include <csignal>
@@ -218,4 +219,45 @@ TEST(LumoraStartup, RainbowSelfTestNeedsASerialBoard) {
     EXPECT_NE(r.out.find("[Lumora] TEST_FAIL: driver not connected: "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Listening on"), std::string::npos);
     EXPECT_EQ(read_json(settings_path(root.path()))["lumora_pinmap"], "DEV20");  // written for the test too
+}
+
+// Installed in a folder of any name, the traced run logs into that folder's
+// data/logs, and a log path from the home folder or a variable lands there
+// too; no folder of another name appears beside the installation.
+TEST(LumoraStartup, LogsInAFolderOfAnyName) {
+    std::vector<std::string> forms = {"~/given/a.log", "$VX_FOLDER_TEST/given/a.log"};
+#ifdef _WIN32
+    forms.push_back("%VX_FOLDER_TEST%\\given\\a.log");
+#endif
+    for (std::size_t i = 0; i < folder_names().size(); ++i) {
+        const std::string& name = folder_names()[i];
+        TempDir top;
+        const fs::path rp = top / path_from_utf8(name);
+        fs::create_directories(rp);
+        auto env = clean_env();
+        env[HOME_VAR] = path_to_utf8(rp);
+        env["VX_FOLDER_TEST"] = path_to_utf8(rp);
+        {
+            LumoraService svc({"--driver-port", "emulator", "--trace-io"}, env, &rp);
+            ASSERT_TRUE(svc.ready()) << name << svc.process().out();
+        }
+        const fs::path log = rp / "data" / "logs" / "lumora-io.log";
+        const std::string first = lines_of(read_text(log)).at(0);
+        const std::string lead = "[Lumora] Logging to: ";
+        ASSERT_EQ(first.rfind(lead, 0), 0u) << first;
+        EXPECT_TRUE(fs::equivalent(path_from_utf8(first.substr(lead.size())), log)) << first;
+
+        // One form of a given path per folder name: each start of the service
+        // is slow under wine.
+        const std::string form = forms[i % forms.size()];
+        env["LUMORA_LOG_FILE"] = form;
+        {
+            LumoraService svc({"--driver-port", "emulator"}, env, &rp);
+            ASSERT_TRUE(svc.ready()) << form << svc.process().out();
+        }
+        EXPECT_NE(read_text(rp / "given" / "a.log").find("[Lumora] Listening on"), std::string::npos) << name << form;
+        std::vector<fs::path> beside;
+        for (const auto& e : fs::directory_iterator(top.path())) beside.push_back(e.path().filename());
+        EXPECT_EQ(beside, std::vector<fs::path>{path_from_utf8(name)});
+    }
 }

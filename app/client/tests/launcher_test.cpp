@@ -2,6 +2,7 @@
 // with the real Lumora as the launch target and small scripts as stand-ins.
 
 #include "lumora_launcher.hpp"
+#include "launcher_fields.hpp"
 
 #include <gtest/gtest.h>
 
@@ -153,17 +154,6 @@ public:
     std::optional<std::string> remove() override {
         value.reset();
         return std::nullopt;
-    }
-};
-
-struct Fields {
-    json settings = json::object();
-    json lumora_port;
-    std::optional<std::string> port;
-    std::string last_error, last_target;
-    bool checked = false;
-    LauncherContext ctx(adapter::Arcade* cab = nullptr) {
-        return LauncherContext{settings, cab, lumora_port, port, last_error, last_target, checked};
     }
 };
 

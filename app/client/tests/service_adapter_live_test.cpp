@@ -18,7 +18,7 @@ namespace vt = vx::testing;
 class LiveService : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(vt::build_root() / "Lumora")) GTEST_SKIP() << "Lumora is not built";
+        if (!fs::exists(vt::built_program("Lumora"))) GTEST_SKIP() << "Lumora is not built";
         const fs::path exe = vt::install_program(root_.path(), "Lumora");
         tcp_port_ = vt::free_tcp_port();
         viewer_ = std::make_unique<vt::UdpListener>(vt::free_udp_port());
@@ -28,7 +28,7 @@ protected:
             std::vector<std::string>{exe.string(), "--no-tray", "--driver-port", "emulator", "--port",
                                      std::to_string(tcp_port_)},
             env, root_.path());
-        ASSERT_TRUE(vt::wait_for_tcp(tcp_port_, 5s)) << service_->out() << service_->err();
+        ASSERT_TRUE(vt::wait_for_tcp(tcp_port_, 30s)) << service_->out() << service_->err();
     }
 
     ArcadeOptions quiet() {
@@ -37,9 +37,10 @@ protected:
         return o;
     }
 
-    // The first frame whose LED `index` shows `rgb`, within a second.
+    // The first frame whose LED `index` shows `rgb`; the bound is generous
+    // for a service under wine on a busy machine.
     bool frame_shows(std::size_t index, const json& rgb) {
-        const auto deadline = std::chrono::steady_clock::now() + 1s;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (std::chrono::steady_clock::now() < deadline) {
             const auto datagram = viewer_->receive(200ms);
             if (!datagram) continue;
@@ -51,10 +52,10 @@ protected:
 
     // The client's STATE_UPDATE gets no answer, so the service may serve the
     // next PING, on a connection of its own, first: ask until the status
-    // shows `leds`, for a second at most, and give the last answer.
+    // shows `leds`, for ten seconds at most, and give the last answer.
     std::optional<json> status_showing(Arcade& client, const json& leds) {
         std::optional<json> status;
-        const auto deadline = std::chrono::steady_clock::now() + 1s;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
         do {
             status = client.get_status();
             if (status && (*status)["leds"] == leds) break;

@@ -220,9 +220,14 @@ TEST_F(ClientTest, NonAsciiNamesAreEscapedOnTheWire) {
 TEST_F(ClientTest, ShowSendsNothingWhenEmptyOrWhenTheServiceIsDown) {
     FakeListener fake;
     Arcade client(fake.port(), "127.0.0.1", options());
+    ASSERT_TRUE(fake.wait_for_connections(1, 10s));  // the probe of the constructor
     client.show();  // empty map
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(fake.connections().size(), 1u);
+    // A map sent after it is the next connection the service sees: the empty
+    // one sent nothing in between.
+    client.set("P1_A", {4, 5, 6});
+    client.show();
+    ASSERT_TRUE(fake.wait_for_connections(2, 10s));
+    EXPECT_EQ(fake.state_updates(), std::vector<json>{json({{"P1_A", "4,5,6"}})});
 
     const int port = dead_port();
     Arcade offline(port, "127.0.0.1", options());

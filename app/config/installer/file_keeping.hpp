@@ -9,14 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "vx/user_path.hpp"  // path_from_utf8, path_to_utf8: paths travel as UTF-8 text
+
 namespace vx::app {
 
 namespace fs = std::filesystem;
-
-// Paths travel through the engine as UTF-8 text (what the settings file and
-// the front-end's configuration hold).
-fs::path path_from_utf8(std::string_view text);
-std::string path_to_utf8(const fs::path& path);
 
 // The whole file as bytes. Throws std::runtime_error when it cannot be read.
 std::string read_file_bytes(const fs::path& path);

@@ -9,8 +9,13 @@
 
 #include "vx/app_paths.hpp"
 #include "vx/text.hpp"
+#include "vx/user_path.hpp"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <vector>
+#else
 #include <locale.h>
 #include <wctype.h>
 #endif
@@ -28,9 +33,21 @@ json new_library() {
 // Invalid UTF-8 is compared byte for byte.
 std::string fold_case(const std::string& s) {
 #ifdef _WIN32
-    auto lower = [](char32_t c) -> char32_t {
-        return c < 0x10000 ? static_cast<char32_t>(std::towlower(static_cast<wint_t>(c))) : c;
-    };
+    // The C runtime's towlower folds ASCII only there: the system's own
+    // lower-case mapping of every character of the basic plane, made once.
+    static const std::vector<wchar_t> table = [] {
+        const auto surrogate = [](std::size_t c) { return c >= 0xD800 && c < 0xE000; };
+        std::vector<wchar_t> plane(0x10000), lowered(0x10000);
+        // A lone surrogate would make the call fail: a letter stands in.
+        for (std::size_t c = 0; c < plane.size(); ++c) plane[c] = surrogate(c) ? L'x' : static_cast<wchar_t>(c);
+        const int size = static_cast<int>(plane.size());
+        const bool mapped = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, plane.data(), size, lowered.data(),
+                                          size, nullptr, nullptr, 0) == size;
+        for (std::size_t c = 0; c < plane.size(); ++c)
+            if (!mapped || surrogate(c)) lowered[c] = static_cast<wchar_t>(c);
+        return lowered;
+    }();
+    auto lower = [](char32_t c) -> char32_t { return c < 0x10000 ? static_cast<char32_t>(table[c]) : c; };
 #else
     static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
     if (!utf8) return to_lower(s);
@@ -133,7 +150,7 @@ void FXLibrary::_save() {
         std::error_code ec;
         if (std::filesystem::exists(path_, ec)) {
             if (!backup_file(path_))
-                throw std::runtime_error("Cannot keep a copy of the unreadable FX library " + path_.string() +
+                throw std::runtime_error("Cannot keep a copy of the unreadable FX library " + path_to_utf8(path_) +
                                          "; it was not overwritten");
         }
         keep_unusable_file_ = false;

@@ -28,7 +28,7 @@ public:
 
     // `extra`: further options, e.g. {"--pinmap", "DEV20", "--led-count", "20"}.
     explicit LiveLumora(const std::vector<std::string>& extra = {}) : viewer_(free_udp_port()) {
-        if (!fs::exists(build_root() / "Lumora")) return;
+        if (!fs::exists(built_program("Lumora"))) return;
         const fs::path exe = install_program(root_.path(), "Lumora");
         tcp_port_ = free_tcp_port();
         auto env = clean_env();
@@ -56,7 +56,7 @@ public:
     LiveLumora(const LiveLumora&) = delete;
     LiveLumora& operator=(const LiveLumora&) = delete;
 
-    static bool built() { return fs::exists(build_root() / "Lumora"); }
+    static bool built() { return fs::exists(built_program("Lumora")); }
     bool ready() const { return ready_; }
     int port() const { return tcp_port_; }
     std::string output() const { return service_ ? service_->out() + service_->err() : std::string(); }

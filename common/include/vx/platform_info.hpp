@@ -18,9 +18,11 @@ bool is_wsl(const std::filesystem::path& kernel_release_file = KERNEL_RELEASE_FI
 // Always on Windows; elsewhere DISPLAY or WAYLAND_DISPLAY set and not empty.
 bool has_display();
 
-// On Windows: attach to the parent's console or open one, and point the
-// standard streams at it (UTF-8, line-buffered). Elsewhere nothing, as the
-// output already goes wherever the caller pointed it. Failures are silent.
+// On Windows, for a process without a console window: attach to the parent's
+// console or open one, and point the standard streams at it (UTF-8, each line
+// at once); a stream the starter gave as a file or a pipe stays where it
+// goes. Elsewhere nothing, as the output already goes wherever the caller
+// pointed it. Failures are silent.
 void attach_windows_console();
 
 // The program's arguments as UTF-8, the program name first. Windows hands

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 
 #include "serial_comm_entry.hpp"
 #include "vx/app_paths.hpp"
 #include "vx/platform_info.hpp"
 #include "vx/serial_comm.hpp"
 #include "vx/user_path.hpp"
+#include "vx_testing.hpp"
 
 namespace {
 
@@ -52,6 +55,37 @@ TEST(WindowsPlatform, ArgumentsArriveAsUtf8) {
     const auto args = vx::utf8_arguments(1, argv);
     ASSERT_FALSE(args.empty());
     EXPECT_NE(args[0].find("vx_common_tests"), std::string::npos) << args[0];
+}
+
+// The subsystem field of a program's PE header: 2 for the GUI subsystem, 3
+// for the console one; 0 when the file is no PE program.
+int pe_subsystem(const std::filesystem::path& program) {
+    std::ifstream in(program, std::ios::binary);
+    std::string head(4096, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    const auto u16 = [&](std::size_t at) {
+        return at + 2 > head.size() ? 0u : unsigned(static_cast<unsigned char>(head[at])) |
+                                               unsigned(static_cast<unsigned char>(head[at + 1])) << 8;
+    };
+    if (head.size() < 0x40 || head.compare(0, 2, "MZ") != 0) return 0;
+    const std::size_t pe = u16(0x3C) | std::size_t(u16(0x3E)) << 16;
+    if (pe + 24 + 70 > head.size() || head.compare(pe, 4, std::string("PE\0\0", 4)) != 0) return 0;
+    // The optional header follows the 4-byte signature and the 20-byte file
+    // header; its subsystem sits at offset 68 in both the 32- and 64-bit forms.
+    return static_cast<int>(u16(pe + 24 + 68));
+}
+
+// Started by the front-end at every event and from the Run key at log-in,
+// neither program may open a console window of its own.
+TEST(WindowsPrograms, BothProgramsAreBuiltForTheGuiSubsystem) {
+    for (const char* name : {"Lumora", "Cuevane"}) {
+        const auto program = vx::testing::built_program(name);
+        ASSERT_TRUE(std::filesystem::exists(program)) << program;
+        EXPECT_EQ(pe_subsystem(program), 2) << name;
+    }
+    // The reader itself: a test program is a console program.
+    EXPECT_EQ(pe_subsystem(vx::executable_dir() / "vx_common_tests.exe"), 3);
 }
 
 TEST(WindowsSerialComm, PortsOfTheSystemsComMapAreListed) {

@@ -3,6 +3,8 @@
 // read on every front-end event and may hold thousands of games, so only the
 // wanted records are materialised.
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -22,24 +24,32 @@ struct GameRecords {
     }
 };
 
-// A missing, unreadable, malformed or non-object file gives no records.
-GameRecords read_game_records(const fs::path& path, const std::vector<std::string>& keys);
+// A missing, unreadable, malformed or non-object file gives no records. One
+// that is empty or ends inside its object (another program may be rewriting
+// it in place) is read once more after `pause`(REREAD_PAUSE), a sleep by default.
+inline constexpr std::chrono::milliseconds REREAD_PAUSE{50};
+GameRecords read_game_records(const fs::path& path, const std::vector<std::string>& keys,
+                              const std::function<void(std::chrono::milliseconds)>& pause = {});
 
 // The same over text in memory. Only the top level is read closely: the
 // wanted records are parsed in full, the others are skipped by their
 // brackets and strings alone, so a fault inside a record nobody asked for
 // goes unnoticed, while a broken structure, a broken wanted record or
-// trailing text makes the whole file count as unreadable. `chunk` is the
-// size of the pieces the text is read in (0: 256 KiB, as a file that cannot
-// be mapped is read).
+// trailing text makes the whole file count as unreadable. `chunk`: the size
+// of the pieces the text is read in (0: as a file read with pread).
 GameRecords scan_game_records(std::string_view text, const std::vector<std::string>& keys, std::size_t chunk = 0);
 
 namespace detail {
-// The same, read as a large file is: by up to `parts` threads at once, each
-// from a line that holds a key of the outermost object; `chunk` 0 reads the
-// text where it lies, as a mapped file is read.
+// The same, read in up to `parts` parts at once as a large file is; `chunk`
+// 0 reads the text where it lies, as a mapped file is read.
 GameRecords scan_game_records_in_parts(std::string_view text, const std::vector<std::string>& keys, unsigned parts,
                                        std::size_t chunk = 0);
+// Called between a file's mapping and its scan (where tests stop the reader).
+extern std::function<void(int fd)> after_mapping;
 }  // namespace detail
+
+// The signal actions a mapped file's reading needs (SIGIO ignored, SIGBUS
+// caught), set once at the program's start; until then files are read with pread.
+void guard_mapped_reads();
 
 }  // namespace vx::cuevane

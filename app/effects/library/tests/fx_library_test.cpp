@@ -110,6 +110,7 @@ TEST_F(FxLibraryTest, NameLookupIgnoresCaseButNotBlanks) {
     nameless["name"] = 5;
     lib.save_fx(nameless);
     const std::string accented = lib.save_fx(named("Lumi\xC3\xA8re"));
+    const std::string cyrillic = lib.save_fx(named("\xD0\xBC\xD0\xBE\xD1\x80\xD0\xB5"));  // "море"
 
     ASSERT_NE(lib.get_fx_by_name("rainbow"), nullptr);
     EXPECT_EQ((*lib.get_fx_by_name("rainbow"))["fx_id"], first);
@@ -117,6 +118,8 @@ TEST_F(FxLibraryTest, NameLookupIgnoresCaseButNotBlanks) {
     EXPECT_EQ(lib.get_fx_by_name("5"), nullptr);
     ASSERT_NE(lib.get_fx_by_name("LUMI\xC3\x88RE"), nullptr);
     EXPECT_EQ((*lib.get_fx_by_name("LUMI\xC3\x88RE"))["fx_id"], accented);
+    ASSERT_NE(lib.get_fx_by_name("\xD0\x9C\xD0\x9E\xD0\xA0\xD0\x95"), nullptr);  // "МОРЕ"
+    EXPECT_EQ((*lib.get_fx_by_name("\xD0\x9C\xD0\x9E\xD0\xA0\xD0\x95"))["fx_id"], cyrillic);
 
     // A lookup hands out the stored record itself.
     (*lib.get_fx_by_id(first))["name"] = "Changed";

@@ -154,7 +154,7 @@ TEST_F(QuesselPreviewTest, AnOfflineServiceIsReportedOnceAndEveryActionStaysSile
 using QuesselLiveService = QuesselFixture;
 
 TEST_F(QuesselLiveService, ASelectedGamesColourReachesTheRealServicesFrames) {
-    if (!fs::exists(vt::build_root() / "Lumora")) GTEST_SKIP() << "Lumora is not built";
+    if (!fs::exists(vt::built_program("Lumora"))) GTEST_SKIP() << "Lumora is not built";
     vt::TempDir service_root;
     const fs::path exe = vt::install_program(service_root.path(), "Lumora");
     const int port = vt::free_tcp_port();
