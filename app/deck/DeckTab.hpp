@@ -66,8 +66,13 @@ public:
     GameListView* game_listbox() override;
     // The search emptied without its key handler.
     void clear_game_search();
+    // The details panel showing `vars` (detail key -> text).
+    void show_game_details(const json& vars);
+    // The selected game is gone: nothing highlighted, no details, and a
+    // search that now finds nothing emptied.
+    void show_no_game();
     // Selects the game `rom` in the title list as a selection made in another
-    // list does: its title (else the key itself) is highlighted, the search
+    // list does: its row (else a title equal to the key) is highlighted, the search
     // emptied when it hides the game; with `trigger_handler` the selection
     // handler runs. Whether the list has the game.
     bool select_listed_game(const std::string& rom, bool trigger_handler);

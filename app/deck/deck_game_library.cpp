@@ -120,10 +120,12 @@ void DeckTab::build_game_db_panel(int column) {
     host_.theme()._style_scrollbar(game_list->verticalScrollBar());
     QObject::connect(game_list, &GameListView::picked, game_list,
                      [this] { guarded("game list selection", [this] { _on_game_select(); }); });
-    // A game selected in another list is selected here too, and its handler runs.
+    // A game selected in another list is selected here too, and its handler
+    // runs; a selected game that is gone leaves no details behind.
     QObject::connect(&host_.events(), &AppEvents::game_selected, game_list,
                      [this](const std::string& rom, const std::string& source) {
-                         if (source != "main")
+                         if (rom.empty()) guarded("VEXILON list: the selected game is gone", [&] { show_no_game(); });
+                         else if (source != "main")
                              guarded("VEXILON list: selection of another list", [&] { select_listed_game(rom, true); });
                      });
     lib_layout->addWidget(game_list, 1);
@@ -151,7 +153,7 @@ void DeckTab::build_game_db_panel(int column) {
     add_button("game_import", "IMPORT", 8, color("SURFACE_LIGHT"), "#FFFFFF", [this] { host_.gm().game_import(); });
     add_button("game_export", "EXPORT", 8, color("SURFACE_LIGHT"), "#FFFFFF", [this] {
         std::optional<std::string> selected;
-        if (game_list && game_list->selected_row() >= 0) selected = game_list->selected_text().toStdString();
+        if (game_list && game_list->selected_row() >= 0) selected = game_list->selected_rom();
         host_.gm().game_export(selected);
     });
     add_button("game_save_map", "SAVE MAP", 9, color("SURFACE_LIGHT"), "#FFFFFF",
@@ -228,19 +230,27 @@ bool DeckTab::select_listed_game(const std::string& rom, bool trigger_handler) {
 
 void DeckTab::_on_game_select() {
     if (!game_list) return;
-    const QString selected = game_list->selected_text();
-    if (selected.isEmpty()) return;
-    const CatalogRow* row = row_by_title(state_.games.rows, selected.toStdString());
+    const CatalogRow* row = game_list->selected_game();
     if (!row) return;
     const GameSelection s = describe_game_selection(state_, *row);
-    _load_controls_into_vexilon_preview(host_, s.controls, false, s.modulation);
-    game_detail_vars = s.detail_vars;
+    show_game_details(s.detail_vars);
+    _set_controller_mode(s.controller_mode);
+    // The selection loads the game's colours into the LED state, once; the
+    // EMULATOR list, which follows every selection, shows it on its virtual deck.
+    host_.select_game(s.selection_key(), "main");
+}
+
+void DeckTab::show_game_details(const json& vars) {
+    game_detail_vars = vars;
     for (const auto& [key, label] : game_detail_labels)
         if (label) label->setText(QString::fromStdString(game_detail_vars.value(key, std::string())));
-    _set_controller_mode(s.controller_mode);
-    // One selection, one preview: the EMULATOR list, which follows every
-    // selection, shows the game on its virtual deck.
-    host_.select_game(s.selection_key(), "main");
+}
+
+void DeckTab::show_no_game() {
+    if (!game_list) return;
+    forget_game_in(*game_list, [this] { clear_game_search(); });
+    show_game_details(initial_game_detail_vars());
+    _set_controller_mode("UNKNOWN");
 }
 
 void DeckTab::_set_controller_mode(const std::string& mode) {
@@ -263,10 +273,8 @@ void DeckTab::save_game_entry() {
         dialogs.information("Save Game", "Game list is not available.");
         return;
     }
-    const CatalogRow* row = nullptr;
-    if (const QString selected = game_list->selected_text(); !selected.isEmpty())
-        row = row_by_title(state_.games.rows, selected.toStdString());
-    else row = state_.games.rows.find_by_rom(trim(state_.games.selected_rom()));
+    const CatalogRow* row = game_list->selected_game();
+    if (!row && game_list->selected_row() < 0) row = state_.games.rows.find_by_rom(to_lower(trim(state_.games.selected_rom())));
     if (!row) {
         dialogs.information("Save Game", "Select a game to save overrides.");
         return;

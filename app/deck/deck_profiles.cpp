@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "AppEvents.hpp"
 #include "AppState.hpp"
 #include "DeckTab.hpp"
 #include "Dialogs.hpp"
@@ -81,7 +82,8 @@ bool DeckTab::load_profile_internal(const std::filesystem::path& file, bool sile
         return false;
     }
     profiles::apply_led_profile(leds(), *read.profile);
-    refresh_gui_from_state();
+    // Every view of the LED state follows it (the cards here, the other tabs' grids).
+    Q_EMIT host_.events().led_state_changed();
     if (host_.is_connected()) host_.apply_settings_to_hardware();
     profiles::update_last_profile_path(state_.paths.config_file, file);
     if (!silent) host_.dialogs().information("Loaded", "Profile Loaded");

@@ -545,7 +545,11 @@ void LedLoop::_sync_vyra_emulator(const json& frame_override) {
             }
             _emu_all_off_latch = false;
         }
-        json snap = _lumora_live_led_snapshot(s, ids, false, 0.09, 0.12, wall_).value_or(json::object());
+        // A map just loaded to look at was not sent: the service's live
+        // colours would hide it until the preview ends.
+        json snap = s.modes.vyra_static_preview_lock
+                        ? json::object()
+                        : _lumora_live_led_snapshot(s, ids, false, 0.09, 0.12, wall_).value_or(json::object());
         if (snap.empty() && led_state.is_object())
             for (auto it = led_state.begin(); it != led_state.end(); ++it) {
                 if (!it->is_object()) continue;

@@ -66,6 +66,10 @@ public:
     // handler when asked; false without the list or the row. The list runs it
     // for a selection made in another list.
     bool _sync_select_vyra_game(const std::string& rom_key, bool trigger_handler);
+    // The selected game is gone: nothing highlighted, no game line, no event
+    // assignments, and a search that now finds nothing emptied.
+    void show_no_game();
+    static constexpr const char* NO_GAME_META = "Select a game to view DB profile and keymap settings.";
     void _vyra_start_animation_sequence(const json& steps, const std::string& event = "GAME_START") override;
     void _vyra_cancel_animation_sequence() override;
     void _vyra_refresh_button_map_list();

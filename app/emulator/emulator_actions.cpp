@@ -169,11 +169,8 @@ void EmulatorTab::load_game(const std::string& rom_text) {
     const std::string rom = to_lower(trim(rom_text));
     if (rom.empty()) return;
     const TabHost::DbEntry entry = host_._db_entry(rom);
-    const json controls = host_._effective_controls_for_rom(rom);
-    json modulation = nullptr;
-    if (entry.record.is_object() && entry.record.contains("modulation")) modulation = entry.record["modulation"];
-    _load_controls_into_vexilon_preview(host_, controls, false, modulation);
-    // The one preview of a selection, whichever list it was made in.
+    // The one preview of a selection, whichever list it was made in; the
+    // selection itself loads the game's colours into the LED state.
     _vyra_preview_from_rom(rom);
     _vyra_update_game_meta(rom);
     guarded("EMULATOR tab: event assignments of the loaded game",
@@ -185,6 +182,15 @@ void EmulatorTab::_vyra_update_game_meta(const std::string& rom_key) {
     if (!game_meta_) return;
     const TabHost::DbEntry entry = host_._db_entry(rom_key);
     game_meta_->setText(q(vyra_game_meta_line(entry.record, entry.key, rom_key)));
+}
+
+void EmulatorTab::show_no_game() {
+    if (!listbox_) return;
+    forget_game_in(*listbox_, [this] {
+        if (search_) search_->clear();
+    });
+    if (game_meta_) game_meta_->setText(QString::fromUtf8(NO_GAME_META));
+    if (event_list_) _vyra_refresh_event_assignment_list(std::string());
 }
 
 bool EmulatorTab::_sync_select_vyra_game(const std::string& rom_key, bool trigger_handler) {
@@ -255,9 +261,7 @@ void EmulatorTab::_vyra_apply_button_map_selection() {
         set_status("Button map not found: " + map_name);
         return;
     }
-    state_.modes.vyra_static_preview_lock = true;
-    _load_controls_into_vexilon_preview(host_, controls, false, nullptr);
-    Q_EMIT host_.events().deck_frame_changed(nullptr);
+    show_deck_preview(host_, controls);
     set_status("Loaded map: " + map_name + ".");
 }
 

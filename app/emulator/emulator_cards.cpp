@@ -141,12 +141,13 @@ QWidget* EmulatorTab::build_load_game_card(QWidget* parent) {
     // of the application) is selected here too, and its handler runs.
     QObject::connect(&host_.events(), &AppEvents::game_selected, listbox_,
                      [this](const std::string& rom, const std::string& source) {
-                         if (source != "vyra")
+                         if (rom.empty()) handler("the selected game is gone", [&] { show_no_game(); });
+                         else if (source != "vyra")
                              handler("selection of another list", [&] { _sync_select_vyra_game(rom, true); });
                      });
     col->addWidget(listbox_);
 
-    game_meta_ = caption(c, "Select a game to view DB profile and keymap settings.", color("TEXT_DIM"), 8, false);
+    game_meta_ = caption(c, NO_GAME_META, color("TEXT_DIM"), 8, false);
     game_meta_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     game_meta_->setWordWrap(true);
     game_meta_->setMaximumWidth(420);

@@ -182,10 +182,10 @@ void GameManagerTab::build(QWidget* frame) {
                      [this] { handler("button grid redraw", [this] { _gm_sync_button_assignment_colors(); }); });
     QObject::connect(&host_.events(), &AppEvents::libraries_changed, canvas,
                      [this](const std::string&) { handler("reference lists", [this] { _gm_refresh_reference_lists(); }); });
-    // A record removed elsewhere (the self-test's clean-up, another window)
-    // leaves the editor, so that SAVE CHANGES cannot write it back.
-    QObject::connect(&host_.events(), &AppEvents::game_db_changed, canvas, [this](const std::vector<std::string>&) {
-        handler("editor after a database change", [this] { drop_removed_record(); });
+    // A record changed elsewhere (another window, an import, the
+    // self-test's clean-up) is shown or merged, never written back unseen.
+    QObject::connect(&host_.events(), &AppEvents::game_db_changed, canvas, [this](const std::vector<std::string>& keys) {
+        handler("editor after a database change", [&] { follow_record_change(keys); });
     });
 
     // The list then loads its first game.
@@ -240,10 +240,12 @@ void GameManagerTab::build_library_card(QWidget* c) {
     host_.theme()._style_scrollbar(gm_list_->verticalScrollBar());
     QObject::connect(gm_list_, &GameListView::picked, c, [this] { handler("game list", [this] { _on_gm_select(); }); });
     // A game selected in another list is selected here too, and its handler
-    // runs; the count line follows the rows the list shows.
+    // runs; a selected game that is gone leaves the editor. The count line
+    // follows the rows the list shows.
     QObject::connect(&host_.events(), &AppEvents::game_selected, gm_list_,
                      [this](const std::string& rom, const std::string& source) {
-                         if (source != "gm") handler("selection of another list", [&] { select_listed_game(rom, true); });
+                         if (rom.empty()) handler("the selected game is gone", [&] { show_no_game(); });
+                         else if (source != "gm") handler("selection of another list", [&] { select_listed_game(rom, true); });
                      });
     QObject::connect(&gm_list_->filter(), &QAbstractItemModel::modelReset, gm_list_,
                      [this] { handler("count line", [this] { show_count_line(); }); });
@@ -529,9 +531,9 @@ bool GameManagerTab::select_listed_game(const std::string& rom, bool trigger_han
     return found;
 }
 
-void GameManagerTab::select_and_load(const std::string& title) {
+void GameManagerTab::select_and_load(const std::string& rom) {
     if (!gm_list_) return;
-    const int row = gm_list_->filter().row_of_text(q(title));
+    const int row = gm_list_->filter().row_of_rom(rom);
     if (row < 0) return;
     gm_list_->select_row(row);
     _on_gm_select();
@@ -539,9 +541,7 @@ void GameManagerTab::select_and_load(const std::string& title) {
 
 void GameManagerTab::_on_gm_select() {
     if (!gm_list_) return;
-    const QString selected = gm_list_->selected_text();
-    if (selected.isEmpty()) return;
-    const CatalogRow* found = row_by_title(state_.games.rows, selected.toStdString());
+    const CatalogRow* found = gm_list_->selected_game();
     if (!found) return;
     const CatalogRow row = *found;
     std::string rom = _row_rom_key(row);
@@ -559,10 +559,18 @@ void GameManagerTab::_on_gm_select() {
         guarded("GAME MANAGER keymap library", [&] { libraries->_refresh_keymap_library(); });
     for_parts("record", [&](GmWorkspacePart& p) { p.record_loaded(rom, record); });
     set_gm_field("preview_status", "Preview: Ready");
-    // One selection, one preview: the EMULATOR list, which follows every
-    // selection, shows the game on its virtual deck.
-    _gm_sync_button_assignment_colors();
+    loaded_ = Loaded{rom, loaded.fields, fields_};
+    // The selection loads the game's colours into the LED state, which the
+    // button grid follows; the EMULATOR list, which follows every selection,
+    // shows the game on its virtual deck.
     host_.select_game(rom, "gm");
+}
+
+void GameManagerTab::show_no_game() {
+    if (!gm_list_) return;
+    forget_game_in(*gm_list_, [this] { clear_gm_search(); });
+    show_count_line();
+    gm_new_game();
 }
 
 // ---------------------------------------------------------------- operations
@@ -570,6 +578,7 @@ void GameManagerTab::_on_gm_select() {
 void GameManagerTab::gm_new_game() {
     if (!built_) return;
     gm_selected_rom_ = std::string();
+    loaded_.reset();
     fields_ = gm_field_defaults();
     show_fields();
     show_details("");
@@ -579,10 +588,61 @@ void GameManagerTab::gm_new_game() {
     set_override_enabled(true);
 }
 
-void GameManagerTab::drop_removed_record() {
-    if (!gm_selected_rom_ || gm_selected_rom_->empty()) return;
-    if (!_resolve_db_key(state_.games.db(), *gm_selected_rom_).empty()) return;
-    gm_new_game();
+bool GameManagerTab::has_unsaved_edits() const {
+    if (!loaded_) return false;
+    for (const auto& [key, shown] : loaded_->shown.items())
+        if (key != "preview_status" && fields_.value(key, json()) != shown) return true;
+    return false;
+}
+
+void GameManagerTab::follow_record_change(const std::vector<std::string>& keys) {
+    if (!loaded_ || !gm_selected_rom_ || gm_selected_rom_->empty()) return;
+    const std::string rom = to_lower(trim(loaded_->key));
+    if (!keys.empty() && std::none_of(keys.begin(), keys.end(), [&](const std::string& k) { return to_lower(trim(k)) == rom; }))
+        return;
+    const CatalogRow* found = state_.games.rows.find_by_rom(rom);
+    if (!found) {
+        gm_new_game();
+        return;
+    }
+    const CatalogRow row = *found;
+    const auto [record, db_key] = _db_entry(state_.games.db(), loaded_->key);
+    const std::string key = db_key.empty() ? loaded_->key : db_key;
+    const GmLoadedRecord fresh = gm_load_record(record, row, key);
+    if (fresh.fields == loaded_->record_fields || has_unsaved_edits()) return;
+    gm_selected_rom_ = key;
+    fields_ = fresh.fields;
+    set_override_enabled(fresh.override_enabled);
+    show_fields();
+    show_details(fresh.details);
+    for_parts("record", [&](GmWorkspacePart& p) { p.record_loaded(key, record); });
+    set_gm_field("preview_status", "Preview: Ready");
+    loaded_ = Loaded{key, fresh.fields, fields_};
+}
+
+json GameManagerTab::fields_to_save(const std::string& target, const json& record) {
+    json fields = fields_;
+    if (!loaded_ || to_lower(trim(loaded_->key)) != to_lower(trim(target))) return fields;
+    const CatalogRow* row = state_.games.rows.find_by_rom(to_lower(trim(target)));
+    if (!row) return fields;
+    const json now = gm_load_record(record, *row, target).fields;
+    if (now == loaded_->record_fields) return fields;
+    for (const auto& [key, theirs] : now.items()) {
+        if (key == "preview_status") continue;
+        const json was = loaded_->record_fields.value(key, json());
+        const json mine = fields_.value(key, json());
+        if (mine == loaded_->shown.value(key, was)) {
+            fields[key] = theirs;  // not touched here: the other writer's value stands
+        } else if (theirs != was && theirs != mine) {
+            const auto text = [](const json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); };
+            const bool keep_mine = host_.dialogs().ask_yes_no(
+                "Save Changes", "'" + key + "' of '" + target + "' was saved elsewhere since it was loaded.\n\nYours: " +
+                                    text(mine) + "\nSaved elsewhere: " + text(theirs) +
+                                    "\n\nKeep yours? (No keeps the value saved elsewhere.)");
+            if (!keep_mine) fields[key] = theirs;
+        }
+    }
+    return fields;
 }
 
 void GameManagerTab::gm_reload_db() {
@@ -610,18 +670,18 @@ void GameManagerTab::gm_save_changes() {
     std::string target = _resolve_db_key(db, check.key);
     if (target.empty()) target = check.key;
     json record = db.contains(target) && db[target].is_object() ? db[target] : json::object();
+    const json fields = fields_to_save(target, record);
     // The catalogue as it was before this save.
     std::optional<CatalogRow> base_row;
     if (const CatalogRow* r = state_.games.rows.find_by_rom(to_lower(check.key))) base_row = *r;
-    gm_write_fields_into_record(record, fields_, state_.games.override_enabled, base_row ? &*base_row : nullptr);
+    gm_write_fields_into_record(record, fields, state_.games.override_enabled, base_row ? &*base_row : nullptr);
     state_.games.put(target, std::move(record));
     // The write rebuilds the catalogue and every list follows it.
     if (!_save_game_db(host_)) return;
 
     gm_selected_rom_ = target;
     set_gm_field("rom_key", target);
-    const std::string title = state_.games.rows.title_for_rom(to_lower(trim(target)));
-    if (!title.empty()) select_and_load(title);
+    select_and_load(target);
     guarded("SAVE CHANGES: reference lists", [this] { Q_EMIT host_.events().libraries_changed("gm_save"); });
     dialogs.information("Saved", "Game '" + target + "' saved.");
 }
@@ -645,18 +705,13 @@ void GameManagerTab::gm_delete_game() {
                                                ") from the game database?\n\nThis cannot be undone."))
         return;
     // A file that could not be written keeps the game, and so does the memory.
-    json kept = state_.games.db();
-    state_.games.erase(resolved);
-    if (!_save_game_db(host_)) {
-        state_.games.replace(std::move(kept));
-        return;
-    }
+    if (!_erase_saved_game(host_, resolved)) return;
     gm_new_game();
     dialogs.information("Deleted", "Game '" + title + "' removed.");
 }
 
-void GameManagerTab::game_export(const std::optional<std::string>& selected_title) {
-    vx::app::game_export(host_, true, selected_title);
+void GameManagerTab::game_export(const std::optional<std::string>& selected_rom) {
+    vx::app::game_export(host_, true, selected_rom);
 }
 
 void GameManagerTab::game_import() { vx::app::game_import(host_); }

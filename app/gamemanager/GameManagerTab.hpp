@@ -75,7 +75,7 @@ public:
     void gm_save_changes() override;
     void gm_reload_db();
     void game_import() override;
-    void game_export(const std::optional<std::string>& selected_title) override;
+    void game_export(const std::optional<std::string>& selected_rom) override;
     void save_keymap_from_vexilon() override;
     void apply_game_profile(const std::string& rom_key, const std::string& event) override;
     bool has_game_list() const override { return gm_list_ != nullptr; }
@@ -140,15 +140,36 @@ private:
     // Shows `fields_` in the widgets.
     void show_fields();
     void show_details(const std::string& text);
-    // Selects the list line `title` alone, shows it and loads it.
-    void select_and_load(const std::string& title);
+    // The selected game is gone: nothing highlighted, the editor empty, and
+    // a search that now finds nothing emptied.
+    void show_no_game();
+    // Selects the list line of the game `rom` alone, shows it and loads it.
+    void select_and_load(const std::string& rom);
     void show_count_line();
     void handler(const char* what, const std::function<void()>& work);
-    // Empties the editor when the record it shows is no longer in the database.
-    void drop_removed_record();
+    // After a write of the records `keys` (empty: any record): an editor
+    // without unsaved edits shows its game's new record at once, one with
+    // edits keeps them; a game gone from the catalogue's rows leaves the
+    // editor, and a game that never had a record stays.
+    void follow_record_change(const std::vector<std::string>& keys);
+    // Whether the operator changed a field since the editor loaded its game.
+    bool has_unsaved_edits() const;
+    // What SAVE CHANGES writes over the record `target` as it is now: the
+    // operator's edits on top of the current record's values, so that fields
+    // another writer changed meanwhile keep that writer's values; where both
+    // changed one field, the operator is asked which to keep.
+    json fields_to_save(const std::string& target, const json& record);
     void for_parts(const char* what, const std::function<void(GmWorkspacePart&)>& work);
 
     json fields_;
+    // The record the editor loaded: its key, its values then (as
+    // gm_load_record gives them), and the editor's fields once it was loaded.
+    struct Loaded {
+        std::string key;
+        json record_fields;
+        json shown;
+    };
+    std::optional<Loaded> loaded_;
     std::optional<std::string> gm_selected_rom_;
     bool built_ = false;
     std::vector<std::unique_ptr<GmWorkspacePart>> parts_;

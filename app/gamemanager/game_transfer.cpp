@@ -112,18 +112,18 @@ std::optional<std::string> import_fx_link(const json& file, FXLibrary* library) 
     return std::nullopt;
 }
 
-void game_export(TabHost& host, bool list_exists, const std::optional<std::string>& selected_title) {
+void game_export(TabHost& host, bool list_exists, const std::optional<std::string>& selected_rom) {
     Dialogs& dialogs = host.dialogs();
     if (!list_exists) {
         dialogs.information("Export Game", "Game list is not available.");
         return;
     }
-    if (!selected_title) {
+    if (!selected_rom) {
         dialogs.information("Export Game", "Select a game to export.");
         return;
     }
     AppState& state = host.model();
-    const CatalogRow* row = row_by_title(state.games.rows, *selected_title);
+    const CatalogRow* row = state.games.rows.find_by_rom(to_lower(trim(*selected_rom)));
     if (!row) {
         dialogs.information("Export Game", "Catalog entry not found.");
         return;

@@ -55,8 +55,8 @@ json merge_game_import(const json& record, const json& file, const std::optional
 // its own).
 std::optional<std::string> import_fx_link(const json& file, FXLibrary* library);
 
-// EXPORT: `list_exists` and `selected_title` describe the VEXILON tab's game list.
-void game_export(TabHost& host, bool list_exists, const std::optional<std::string>& selected_title);
+// EXPORT: `list_exists` and `selected_rom` (the highlighted row's key) describe the VEXILON tab's game list.
+void game_export(TabHost& host, bool list_exists, const std::optional<std::string>& selected_rom);
 // IMPORT.
 void game_import(TabHost& host);
 // A stored game onto the deck and the hardware; `event` "", "start" or "end".

@@ -545,8 +545,7 @@ void GmAssignmentPart::_gm_preview_event_values(const std::string& event, const 
     const PreviewChoice c = preview_choice(record, event, effect, map, false);
     const json controls = _gm_controls_from_button_map(c.map, host().libraries(), record);
     _gm_draw_map_preview(controls);
-    _load_controls_into_vexilon_preview(host(), controls, false);
-    Q_EMIT host().events().deck_frame_changed(nullptr);
+    show_deck_preview(host(), controls);
     std::string status = preview_status_head(c);
     const bool connected = host().is_connected();
     if (!clears_binding(c.effect)) {
@@ -626,8 +625,7 @@ std::string GmAssignmentPart::chosen_band() const {
 
 void GmAssignmentPart::show_map(const json& map) {
     _gm_draw_map_preview(map);
-    _load_controls_into_vexilon_preview(host(), map, false);
-    Q_EMIT host().events().deck_frame_changed(nullptr);
+    show_deck_preview(host(), map);
 }
 
 void GmAssignmentPart::_gm_button_preview() {

@@ -27,9 +27,13 @@ Q_SIGNALS:
     // The catalogue rows every game list shows were rebuilt (after a change
     // of the database or of the external game files): the one game-list
     // model reads them again, and each list keeps its own highlighted game.
-    void game_list_changed();
-    // A game was selected in one list; `source` names the list ("main", "gm",
-    // "vyra", ...) so that list does not select it again.
+    // `rows` given: only those rows (places in the catalogue) changed, in
+    // place, and the model changes only them.
+    void game_list_changed(const std::vector<std::size_t>& rows = {});
+    // A game was selected in one list (its colours are in the LED state
+    // already); `source` names the list ("main", "gm", "vyra", ...) so that
+    // list does not select it again. An empty `rom`: the selected game is
+    // gone from the catalogue, and every view that showed it shows none.
     void game_selected(const std::string& rom, const std::string& source);
     // The reference data changed or is to be read again (a save of a map, a
     // game or an animation, a tab change): each tab refills its button-map,

@@ -3,6 +3,7 @@
 #include "AppEvents.hpp"
 #include "AppState.hpp"
 #include "game_library.hpp"
+#include "game_selection.hpp"
 #include "guarded.hpp"
 #include "vx/text.hpp"
 
@@ -11,10 +12,7 @@ namespace vx::app {
 AppTab::AppTab(TabHost& host) : host_(host), state_(host.model()) {}
 
 void NullTabHost::select_game(const std::string& rom, const std::string& source) {
-    GameCatalogue& games = model().games;
-    if (trim(rom).empty() || !games.select(trim(rom), source)) return;
-    GameCatalogue::SyncGuard guard(games);
-    Q_EMIT events().game_selected(rom, source);
+    apply_game_selection(model(), events(), rom, source, [this](const std::string& r) { return _effective_controls_for_rom(r); });
 }
 
 void announce_model_changes(AppState& state, AppEvents& events) {
@@ -22,14 +20,19 @@ void announce_model_changes(AppState& state, AppEvents& events) {
         // A write of a few records brings their rows up to date where they
         // are; a load, a new or removed game, or many records at once
         // rebuild every row.
+        std::vector<std::size_t> updated;
         guarded("catalogue rows after a database change", [&] {
-            if (keys.size() > 16 || !_update_catalog_rows(state, keys)) _upsert_catalog_row(state);
+            if (keys.size() > 16 || !_update_catalog_rows(state, keys, &updated)) {
+                updated.clear();
+                _upsert_catalog_row(state);
+            }
         });
         // The game lists show the new rows before anyone hears of the change.
-        Q_EMIT events.game_list_changed();
+        Q_EMIT events.game_list_changed(updated);
         Q_EMIT events.game_db_changed(keys);
     };
     state.settings.changed = [&events](const std::vector<std::string>& keys) { Q_EMIT events.settings_changed(keys); };
+
 }
 
 void announce_fx_data_changed(AppEvents& events) {

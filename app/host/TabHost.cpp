@@ -4,6 +4,7 @@
 #include "AppState.hpp"
 #include "external_game_files.hpp"
 #include "game_library.hpp"
+#include "game_selection.hpp"
 #include "guarded.hpp"
 #include "led_state.hpp"
 #include "lumora_launcher.hpp"
@@ -42,15 +43,15 @@ json NullTabHost::_effective_controls_for_rom(const std::string& rom) {
     return vx::app::_effective_controls_for_rom(model(), rom).first;
 }
 
+void show_deck_preview(TabHost& host, const json& controls) {
+    host.model().modes.vyra_static_preview_lock = true;
+    _load_controls_into_vexilon_preview(host, controls, false);
+    Q_EMIT host.events().deck_frame_changed(nullptr);
+}
+
 void _load_controls_into_vexilon_preview(TabHost& host, const json& controls, bool apply_hardware,
                                          const json& modulation) {
-    json& led_state = host.model().deck.led_state;
-    if (!led_state.is_object() || led_state.empty()) return;
-    led::load_controls_into_led_state(led_state, controls, modulation);
-    // The deck's cards and the other tabs' grids follow the LED state
-    // themselves; each guards its own redraw, so a failure there does not
-    // stop the load.
-    Q_EMIT host.events().led_state_changed();
+    if (!load_controls_into_deck(host.model(), host.events(), controls, modulation)) return;
     if (apply_hardware) host.apply_settings_to_hardware();
 }
 

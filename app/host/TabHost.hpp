@@ -136,6 +136,11 @@ public:
 // redraw, and with apply_hardware the deck to the hardware.
 void _load_controls_into_vexilon_preview(TabHost& host, const json& controls, bool apply_hardware = false,
                                          const json& modulation = nullptr);
+// A map the operator loads to look at (LOAD MAP, a preview) without sending
+// it: the LED state takes it, and the virtual deck shows it instead of the
+// service's live colours until the preview ends (an effect or an animation
+// started).
+void show_deck_preview(TabHost& host, const json& controls);
 
 // The game database's record of `rom` in `state`, as TabHost::_db_entry gives it.
 TabHost::DbEntry db_entry_in(const AppState& state, const std::string& rom);

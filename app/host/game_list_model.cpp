@@ -5,10 +5,12 @@
 #include <unordered_map>
 
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 
 #include "AppEvents.hpp"
 #include "AppState.hpp"
+#include "game_selection.hpp"
 #include "guarded.hpp"
 #include "vx/text.hpp"
 
@@ -19,8 +21,12 @@ namespace vx::app {
 GameListModel::GameListModel(AppState& state, AppEvents& events) : QAbstractListModel(&events), state_(state) {
     setObjectName("game_list_model");
     // The catalogue rows are rebuilt before this is heard.
-    QObject::connect(&events, &AppEvents::game_list_changed, this,
-                     [this] { guarded("game list model after a catalogue change", [this] { reload(); }); });
+    QObject::connect(&events, &AppEvents::game_list_changed, this, [this, &events](const std::vector<std::size_t>& rows) {
+        guarded("game list model after a catalogue change", [&] { rows.empty() ? reload() : update(rows); });
+        // Once every list shows the new rows: a selected game that went with
+        // this change is selected no more, and no view shows it.
+        guarded("selection after a catalogue change", [&] { drop_vanished_selection(state_, events); });
+    });
     reload();
 }
 
@@ -41,6 +47,31 @@ QVariant GameListModel::data(const QModelIndex& index, int role) const {
         case LabelRole: return e.label;
         case RomRole: return QString::fromStdString(e.rom);
         default: return {};
+    }
+}
+
+const CatalogRow* GameListModel::catalogue_row(int model_row) const {
+    if (model_row < 0 || model_row >= rowCount()) return nullptr;
+    const std::string& rom = entries_[static_cast<size_t>(model_row)].rom;
+    // The model's rows are the catalogue's, in its order, until the next
+    // reload; a catalogue changed without one is searched by the key.
+    const std::vector<CatalogRow>& rows = state_.games.rows.rows();
+    if (static_cast<size_t>(model_row) < rows.size() && GameList::row_rom_key(rows[static_cast<size_t>(model_row)]) == rom)
+        return &rows[static_cast<size_t>(model_row)];
+    return state_.games.rows.find_by_rom(rom);
+}
+
+void GameListModel::update(const std::vector<std::size_t>& rows) {
+    const std::vector<CatalogRow>& catalogue = state_.games.rows.rows();
+    if (catalogue.size() != entries_.size()) return reload();
+    // A row keeps its key; one whose title changed moves in the title order,
+    // which a reload works out.
+    for (const std::size_t at : rows)
+        if (at >= entries_.size() || catalogue[at].get(GameList::title_key()) != entries_[at].title.toStdString())
+            return reload();
+    for (const std::size_t at : rows) {
+        const QModelIndex changed = index(static_cast<int>(at), 0);
+        Q_EMIT dataChanged(changed, changed);
     }
 }
 
@@ -104,6 +135,12 @@ GameListFilter::GameListFilter(GameListModel& source, Shows shows, QObject* pare
         endResetModel();
         Q_EMIT reloaded();
     });
+    QObject::connect(&source, &QAbstractItemModel::dataChanged, this,
+                     [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                         for (int row = from.row(); row <= to.row(); ++row)
+                             if (const QModelIndex here = mapFromSource(source_.index(row, 0)); here.isValid())
+                                 Q_EMIT dataChanged(here, here, roles);
+                     });
     rebuild();
 }
 
@@ -189,15 +226,8 @@ int GameListFilter::row_of_rom(const std::string& rom) const {
 }
 
 int GameListFilter::row_for_game(const std::string& rom) const {
-    if (shows_ == Shows::labels) return row_of_rom(rom);
-    const std::string needle = to_lower(trim(rom));
-    if (needle.empty()) return -1;
-    for (const GameListModel::Entry& e : source_.entries())
-        if (e.rom_lower == needle && !e.title.isEmpty()) {
-            if (const int row = row_of_text(e.title); row >= 0) return row;
-            break;
-        }
-    return row_of_text(QString::fromStdString(rom));
+    if (const int row = row_of_rom(rom); row >= 0 || shows_ == Shows::labels) return row;
+    return row_of_text(QString::fromStdString(trim(rom)));
 }
 
 // ---------------------------------------------------------------- view
@@ -245,6 +275,26 @@ QString GameListView::selected_text() const {
     return row < 0 ? QString() : filter_->text(row);
 }
 
+std::string GameListView::selected_rom() const {
+    const int row = selected_row();
+    return row < 0 ? std::string() : filter_->index(row, 0).data(GameListModel::RomRole).toString().toStdString();
+}
+
+const CatalogRow* GameListView::selected_game() const {
+    const int row = selected_row();
+    return row < 0 ? nullptr : filter_->source().catalogue_row(filter_->mapToSource(filter_->index(row, 0)).row());
+}
+
+void GameListView::mousePressEvent(QMouseEvent* event) {
+    // A press on the row already highlighted changes no selection, yet the
+    // operator asked for that game (again, after NEW GAME cleared the editor).
+    const QModelIndex at = indexAt(event->position().toPoint());
+    const bool was_highlighted = at.isValid() && selectionModel()->isSelected(at);
+    QListView::mousePressEvent(event);
+    if (was_highlighted && !quiet_ && event->button() == Qt::LeftButton && selectionModel()->isSelected(at))
+        Q_EMIT picked();
+}
+
 void GameListView::select_row(int row) {
     const QModelIndex at = filter_->index(row, 0);
     if (!at.isValid()) return;
@@ -261,6 +311,13 @@ void GameListView::clear_highlight() {
     selectionModel()->clearSelection();
     selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     quiet_ = was;
+}
+
+void forget_game_in(GameListView& view, const std::function<void()>& clear_search) {
+    view.clear_highlight();
+    if (view.filter().count() > 0) return;
+    if (clear_search) clear_search();
+    view.set_search(std::string());
 }
 
 bool select_game_in(GameListView& view, const std::string& rom, const std::function<void()>& clear_search) {

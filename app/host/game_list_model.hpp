@@ -22,6 +22,7 @@ namespace vx::app {
 
 struct AppState;
 class AppEvents;
+struct CatalogRow;
 
 class GameListModel : public QAbstractListModel {
     Q_OBJECT
@@ -48,8 +49,14 @@ public:
 
     // Reads the catalogue rows again (announced as a reset).
     void reload();
+    // The catalogue rows at these places changed in place: each is announced
+    // as changed, unless its title moved it, which reloads.
+    void update(const std::vector<std::size_t>& rows);
 
     const std::vector<Entry>& entries() const { return entries_; }
+    // The catalogue row the model's row `model_row` shows; nullptr when the
+    // catalogue no longer holds it.
+    const CatalogRow* catalogue_row(int model_row) const;
     // Rows with a title, by title ignoring case (equal ones in catalogue order).
     const std::vector<int>& title_order() const { return title_order_; }
     // Rows with a label, by label ignoring case.
@@ -103,8 +110,8 @@ public:
     // case), in catalogue order; -1 when none.
     int row_of_rom(const std::string& rom) const;
     // The row a selection of the game `rom` made in another list highlights
-    // here: in a title list the first row showing the game's title, else the
-    // first showing the key itself; in the EMULATOR list the game's label.
+    // here: the game's own row (by its key, never by the text it shows), else
+    // in a title list the first row showing the key itself as its title.
     // -1 when none is listed.
     int row_for_game(const std::string& rom) const;
 
@@ -140,14 +147,22 @@ public:
     int selected_row() const;
     // Its text, empty for none.
     QString selected_text() const;
+    // The ROM key of the highlighted row (its key role), empty for none:
+    // what a handler loads, since two games may show the same text.
+    std::string selected_rom() const;
+    // The catalogue row highlighted; nullptr for none.
+    const CatalogRow* selected_game() const;
     // Highlights `row` as a click would leave it (active, scrolled into
     // view) without telling `picked`. Out of range: nothing.
     void select_row(int row);
     void clear_highlight();
 
 Q_SIGNALS:
-    // The operator highlighted another row.
+    // The operator highlighted a row, or clicked the one highlighted.
     void picked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     GameListFilter* filter_;
@@ -162,5 +177,10 @@ private:
 // a game it still does not list leaves nothing highlighted. Whether it is
 // highlighted; the view's `picked` is not told.
 bool select_game_in(GameListView& view, const std::string& rom, const std::function<void()>& clear_search);
+
+// The selected game is gone from the catalogue: `view` highlights nothing,
+// and a search that now lists nothing (it found the game that went) is
+// emptied by `clear_search`, so the view lists every game.
+void forget_game_in(GameListView& view, const std::function<void()>& clear_search);
 
 }  // namespace vx::app

@@ -48,8 +48,8 @@ public:
     virtual void gm_new_game() = 0;
     virtual void gm_save_changes() = 0;
     virtual void game_import() = 0;
-    // EXPORT of the game the VEXILON list shows highlighted (its title).
-    virtual void game_export(const std::optional<std::string>& selected_title) = 0;
+    // EXPORT of the game the VEXILON list shows highlighted (its ROM key).
+    virtual void game_export(const std::optional<std::string>& selected_rom) = 0;
     virtual void save_keymap_from_vexilon() = 0;
     // event: "", "start" or "end".
     virtual void apply_game_profile(const std::string& rom_key, const std::string& event) = 0;

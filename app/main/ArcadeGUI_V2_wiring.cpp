@@ -20,6 +20,7 @@
 #include "effects_bridge.hpp"
 #include "fonts.hpp"
 #include "game_list.hpp"
+#include "game_selection.hpp"
 #include "guarded.hpp"
 #include "reference_libraries.hpp"
 #include "startup_tables.hpp"
@@ -37,18 +38,6 @@ double monotonic_now() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The game database's key for `rom`: the trimmed key itself when the database
-// holds it, else the first key equal to it ignoring case; empty for none.
-std::string resolve_db_key(const json& game_db, const std::string& rom) {
-    const std::string key = trim(rom);
-    if (!game_db.is_object() || key.empty()) return {};
-    if (game_db.contains(key)) return key;
-    const std::string needle = to_lower(key);
-    for (auto it = game_db.begin(); it != game_db.end(); ++it)
-        if (to_lower(trim(it.key())) == needle) return it.key();
-    return {};
-}
-
 void paint(QWidget* w, const std::string& colour) {
     w->setAutoFillBackground(true);
     QPalette pal = w->palette();
@@ -60,33 +49,20 @@ void paint(QWidget* w, const std::string& colour) {
 
 // ---------------------------------------------------------------- game selection
 
-void ArcadeGUI_V2::select_game(const std::string& rom, const std::string& source) {
-    if (opener_) {
-        opener_->select_game(rom, source);
-        return;
-    }
-    _sync_game_selection(rom, source);
-}
+void ArcadeGUI_V2::select_game(const std::string& rom, const std::string& source) { _sync_game_selection(rom, source); }
 
 void ArcadeGUI_V2::_sync_game_selection(const std::string& rom, const std::string& source) {
-    if (_syncing_game_selection || state_->games.syncing()) return;
-    std::string key = resolve_db_key(state_->games.db(), rom);
-    if (key.empty()) key = trim(rom);
-    if (key.empty()) return;
+    if (_syncing_game_selection) return;
     _syncing_game_selection = true;
     struct Clear {
         bool& flag;
         ~Clear() { flag = false; }
     } clear{_syncing_game_selection};
-    GameCatalogue& games = state_->games;
-    // The catalogue's own guard keeps the lists' handlers (which select again)
-    // from starting another round, and holds while the others hear of it.
-    const bool changed = games.select(key, source);
-    GameCatalogue::SyncGuard guard(games);
     // Every game list (the VEXILON, GAME MANAGER and EMULATOR lists of this
-    // window and of the application's other windows) follows a new
-    // selection itself: it highlights the game and runs its handler.
-    if (changed) Q_EMIT events_->game_selected(key, source);
+    // window and of the application's other windows) follows the selection
+    // itself: it highlights the game and runs its handler.
+    apply_game_selection(*state_, *events_, rom, source,
+                         [this](const std::string& r) { return _effective_controls_for_rom(r); });
 }
 
 // ---------------------------------------------------------------- reference lists

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "game_library.hpp"
 #include "vx/app_paths.hpp"
 #include "vx/file_keeping.hpp"
 #include "vx/file_lock.hpp"
 #include "vx/game_db.hpp"
 #include "vx/json_file_form.hpp"
+#include "vx/text.hpp"
 
 namespace vx::app {
 
@@ -131,7 +133,8 @@ void GameCatalogue::keep_chunks(const json& records, const JsonObjectFile& file)
 }
 
 std::vector<std::string_view> GameCatalogue::file_pieces() {
-    if (db_.empty()) return {"{}"};
+    const std::size_t written = db_.size() - (left_out_ && db_.contains(*left_out_) ? 1 : 0);
+    if (written == 0) return {"{}"};
     // The records' texts are written where they are kept; only the text
     // around them (separators, keys) is put together here, in a buffer that
     // stays allocated between writes.
@@ -141,6 +144,7 @@ std::vector<std::string_view> GameCatalogue::file_pieces() {
     parts.reserve(db_.size());
     heads += "{\n";
     for (auto it = db_.begin(); it != db_.end(); ++it) {
+        if (left_out_ && it.key() == *left_out_) continue;
         if (!parts.empty()) heads += ",\n";
         heads.append(4, ' ');
         append_file_form_key(heads, it.key());
@@ -184,6 +188,20 @@ bool GameCatalogue::merge_other_writer(const fs::path& target, std::uint64_t mar
 
 std::optional<std::string> GameCatalogue::save() { return save(read_path_); }
 
+std::optional<std::string> GameCatalogue::erase_saved(const std::string& key, const fs::path& path) {
+    if (!db_.contains(key)) return save(path);
+    // Marked as changed here, so that a merge with another writer's file
+    // does not bring it back; the record itself stays until the file is
+    // written without it.
+    if (touched_set_.insert(key).second) touched_.push_back(key);
+    left_out_ = key;
+    struct Clear {
+        std::optional<std::string>& key;
+        ~Clear() { key.reset(); }
+    } clear{left_out_};
+    return save(path);
+}
+
 std::optional<std::string> GameCatalogue::save(const fs::path& path) {
     if (unread_ && !told_ && db_write_path(path) == known_path_) {
         told_ = true;
@@ -209,6 +227,10 @@ std::optional<std::string> GameCatalogue::save(const fs::path& path) {
     } catch (const std::exception& e) {
         return std::string(e.what());
     }
+    if (left_out_) {
+        db_.erase(*left_out_);
+        chunks_.erase(*left_out_);
+    }
     whole_ = false;
     unread_.reset();
     std::vector<std::string> keys;
@@ -225,9 +247,24 @@ void GameCatalogue::announce(const std::vector<std::string>& keys) const {
 // ------------------------------------------------------------------ selection
 
 bool GameCatalogue::select(const std::string& rom, const std::string& source) {
-    if (syncing_ || (rom == selected_rom_ && source == selection_source_)) return false;
+    if (syncing_) return false;
     selected_rom_ = rom;
     selection_source_ = source;
+    selection_held_ = holds(rom);
+    return true;
+}
+
+bool GameCatalogue::holds(const std::string& rom) const {
+    const std::string key = trim(rom);
+    if (key.empty()) return false;
+    return !_resolve_db_key(db_, key).empty() || rows.find_by_rom(to_lower(key)) != nullptr;
+}
+
+bool GameCatalogue::drop_vanished_selection() {
+    if (!selection_held_ || holds(selected_rom_)) return false;
+    selected_rom_.clear();
+    selection_source_.clear();
+    selection_held_ = false;
     return true;
 }
 

@@ -68,6 +68,10 @@ public:
     // write tries again), nothing on success; a success is announced.
     std::optional<std::string> save(const std::filesystem::path& path);
     std::optional<std::string> save();
+    // Removes the record `key` by a write without it (as save), then from
+    // the memory. A write that fails leaves the memory as it was, the record
+    // in its place. The system's message on failure, nothing on success.
+    std::optional<std::string> erase_saved(const std::string& key, const std::filesystem::path& path);
     // The path last loaded.
     const std::filesystem::path& path() const { return read_path_; }
 
@@ -100,9 +104,17 @@ public:
     const std::string& selected_rom() const { return selected_rom_; }
     // The list the selection came from ("main", "gm", "vyra", "fx", ...).
     const std::string& selection_source() const { return selection_source_; }
-    // Sets the selection; false (and nothing changes) when it is already
-    // this game, or while a selection is being carried to the other lists.
+    // Sets the selection; false (and nothing changes) while a selection is
+    // being carried to the other lists. The same game picked again is a
+    // selection all the same: the views that moved away from it since (a
+    // map loaded elsewhere) show it again.
     bool select(const std::string& rom, const std::string& source);
+    // Whether the catalogue holds the game `rom` (any case): a record or a row.
+    bool holds(const std::string& rom) const;
+    // After a change of the records or the rows: when the selected game was
+    // held as it was selected and no longer is, nothing is selected any more
+    // and the answer is true.
+    bool drop_vanished_selection();
 
     // Held while a selection is being carried to the other lists, so that the
     // lists' own selection handlers do not start another round.
@@ -150,6 +162,7 @@ private:
     std::uint64_t known_mark_ = 0;      // the lock's write mark then
     UnknownParts unknown_;              // what the changed records held that no reader here takes
     bool whole_ = false;                // replace(): the memory is the whole truth
+    std::optional<std::string> left_out_;  // the record a write leaves out (erase_saved)
     std::vector<std::string> touched_;  // keys changed in memory since the last write
     std::unordered_set<std::string> touched_set_;  // the same keys, for an import of many games
     // A record's file form: its text in the file last read, or written here.
@@ -164,6 +177,7 @@ private:
 
     std::string selected_rom_;
     std::string selection_source_;
+    bool selection_held_ = false;
     bool syncing_ = false;
 };
 

@@ -112,7 +112,7 @@ void _upsert_catalog_row(AppState& state) {
                                                _external_game_files_cfg(state.settings.values)));
 }
 
-bool _update_catalog_rows(AppState& state, const std::vector<std::string>& keys) {
+bool _update_catalog_rows(AppState& state, const std::vector<std::string>& keys, std::vector<std::size_t>* updated) {
     if (keys.empty()) return false;
     const json& db = state.games.db();
     const ExternalGameFilesCfg cfg = _external_game_files_cfg(state.settings.values);
@@ -147,6 +147,8 @@ bool _update_catalog_rows(AppState& state, const std::vector<std::string>& keys)
     }
     if (missing > 0) return false;  // a game removed, or left to the external files
     for (const Wanted& w : wanted) state.games.rows.replace(w.at, catalog_row(w.rom, w.found, titles, with_external));
+    if (updated)
+        for (const Wanted& w : wanted) updated->push_back(w.at);
     return true;
 }
 
@@ -165,12 +167,6 @@ std::vector<std::string> filtered_titles(const GameList& rows, const std::string
     out.reserve(keyed.size());
     for (auto& k : keyed) out.push_back(std::move(k.second));
     return out;
-}
-
-const CatalogRow* row_by_title(const GameList& rows, const std::string& title) {
-    for (const CatalogRow& row : rows.rows())
-        if (row.get(GameList::title_key()) == title) return &row;
-    return nullptr;
 }
 
 // ---------------------------------------------------------------- shown texts

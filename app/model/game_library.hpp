@@ -36,16 +36,15 @@ std::vector<CatalogRow> _load_game_catalog(const json& game_db, const json& exte
 // Rebuilds the shared catalogue of every game list from the model.
 void _upsert_catalog_row(AppState& state);
 // After a write of the records `keys`: their rows brought up to date in
-// place, as a whole rebuild would make them. False (and nothing changed) when
-// the write added or removed a game or gave no keys, which only a whole
-// rebuild shows.
-bool _update_catalog_rows(AppState& state, const std::vector<std::string>& keys);
+// place, as a whole rebuild would make them, and their places put in
+// `updated` when given. False (and nothing changed) when the write added or
+// removed a game or gave no keys, which only a whole rebuild shows.
+bool _update_catalog_rows(AppState& state, const std::vector<std::string>& keys,
+                          std::vector<std::size_t>* updated = nullptr);
 
 // The non-empty titles of the rows containing `search` (trimmed, any case),
 // sorted without regard to case; duplicates kept.
 std::vector<std::string> filtered_titles(const GameList& rows, const std::string& search);
-// The first row (catalogue order) with exactly this title.
-const CatalogRow* row_by_title(const GameList& rows, const std::string& title);
 
 // A record's override flag: its `override_enabled`, on when absent.
 bool record_override_enabled(const json& record);

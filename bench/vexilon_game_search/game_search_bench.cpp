@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         const auto t = Clock::now();
         const auto titles = filtered_titles(s.games.rows, "");
         const auto t1 = Clock::now();
-        const CatalogRow* row = row_by_title(s.games.rows, titles.front());
+        const CatalogRow* row = s.games.rows.find_by_rom(tab.game_list->filter().entry(0).rom);
         const GameSelection sel = describe_game_selection(s, *row);
         const auto t2 = Clock::now();
         _load_controls_into_vexilon_preview(host, sel.controls, false, sel.modulation);

@@ -452,9 +452,12 @@ json SmokeSteps::game_manager() {
     list = gm.gm_listbox();
     bool found = false;
     if (list) {
-        // By the row's game key first (the title's row), then by a label holding the test name.
-        const std::string title = host_.model().games.rows.title_for_rom(rom);
-        found = (!title.empty() && select_list_row(list, title)) || select_list_row(list, rom);
+        // By the row's game key first, then by a label holding the test name.
+        if (const int row = list->filter().row_of_rom(rom); row >= 0) {
+            list->select_row(row);
+            found = true;
+        }
+        found = found || select_list_row(list, rom);
         for (int i = 0; !found && i < list->filter().count(); ++i)
             if (lower_trim(list->filter().text(i).toStdString()).find("smoketest") != std::string::npos)
                 found = select_list_row(list, list->filter().text(i).toStdString());

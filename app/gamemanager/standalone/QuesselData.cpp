@@ -146,6 +146,7 @@ vxgm::Catalog QuesselData::load_csv() { return vxgm::load_catalog(paths_.csv_pat
 
 const json* QuesselData::record_of(const std::string& rom_key) const {
     if (rom_key.empty()) return nullptr;
+    if (const auto mine = pending_.find(rom_key); mine != pending_.end()) return mine->second ? &*mine->second : nullptr;
     const json& db = games_->db();
     const auto it = db.find(rom_key);
     return it == db.end() ? nullptr : &*it;
@@ -193,8 +194,12 @@ std::vector<LibraryRow> QuesselData::_get_library_rows() const {
     // The copy is an ordered map that looks keys up one by one; an index
     // keeps a list of thousands of games quick to rebuild.
     std::unordered_map<std::string_view, const json*> index;
-    index.reserve(db.size());
+    index.reserve(db.size() + pending_.size());
     for (auto it = db.begin(); it != db.end(); ++it) index.emplace(it.key(), &it.value());
+    for (const auto& [key, record] : pending_) {
+        if (record) index[key] = &*record;
+        else index.erase(key);
+    }
     auto status = [&](const std::string& key) {
         if (key.empty()) return status_of(nullptr);
         const auto f = index.find(key);
@@ -215,9 +220,9 @@ std::vector<LibraryRow> QuesselData::_get_library_rows() const {
         }
     }
     std::vector<std::string> keys;
-    keys.reserve(db.size());
-    for (auto it = db.begin(); it != db.end(); ++it)
-        if (!produced.count(it.key())) keys.push_back(it.key());
+    keys.reserve(index.size());
+    for (const auto& [key, record] : index)
+        if (!produced.count(std::string(key))) keys.emplace_back(key);
     std::sort(keys.begin(), keys.end());
     for (const auto& key : keys) {
         const json* rec = index[key];
@@ -435,6 +440,11 @@ std::optional<std::string> QuesselData::_selected_fx_animation() const {
 // ------------------------------------------------------------------ writing
 
 bool QuesselData::write_db() {
+    for (auto& [key, record] : pending_) {
+        if (record) games_->put(key, std::move(*record));
+        else games_->erase(key);
+    }
+    pending_.clear();
     if (const auto error = games_->save(paths_.db_path)) {
         prompts_.error("Error", "Failed to save DB:\n" + *error);
         return false;
@@ -447,15 +457,14 @@ void QuesselData::save_game() {
         prompts_.information("No Game Selected", "Select a game to save an override.");
         return;
     }
-    const json& db = games_->db();
-    const auto existing = db.find(current_rom_);
-    json record = existing != db.end() && existing->is_object() ? *existing : json::object();
+    const json* existing = record_of(current_rom_);
+    json record = existing && existing->is_object() ? *existing : json::object();
     record["controls"] = _collect_controls_from_ui();
     record["fx"] = fx_map();
     record["speed"] = editor_.speed();
     record["vendor"] = trim(editor_.vendor);
     record["profile"] = profile_choices(record.contains("profile") ? record["profile"] : json::object());
-    games_->put(current_rom_, record);
+    pending_[current_rom_] = std::move(record);
     if (!write_db()) return;
     snapshot_ = games_->db().value(current_rom_, json());
     if (preview_) preview_->apply_profile_to_hw((*snapshot_)["controls"]);
@@ -478,7 +487,7 @@ void QuesselData::create_profile_from_defaults() {
     record["speed"] = editor_.speed();
     record["vendor"] = trim(editor_.vendor);
     record["profile"] = profile_choices(json::object());
-    games_->put(current_rom_, record);
+    pending_[current_rom_] = std::move(record);
     if (!write_db()) return;
     snapshot_ = games_->db().value(current_rom_, json());
     refresh_list();
@@ -486,6 +495,11 @@ void QuesselData::create_profile_from_defaults() {
 }
 
 void QuesselData::cancel_changes() {
+    // What was changed here in memory only ends with the window.
+    if (!pending_.empty()) {
+        pending_.clear();
+        refresh_list();
+    }
     if (current_rom_.empty() || !snapshot_) return;
     load_editor_from(*snapshot_, current_developer_);
     if (preview_) {
@@ -515,7 +529,7 @@ void QuesselData::all_off() {
 void QuesselData::context_create_profile() {
     const std::string key = selected_key();
     if (key.empty() || record_of(key)) return;
-    games_->put(key, _blank_profile_entry());
+    pending_[key] = _blank_profile_entry();
     current_rom_ = key;
     refresh_list();
 }
@@ -532,8 +546,7 @@ void QuesselData::context_duplicate_profile() {
         prompts_.warning("Duplicate Key", "'" + new_key + "' already exists.");
         return;
     }
-    json copy = *rec;
-    games_->put(new_key, std::move(copy));
+    pending_[new_key] = *rec;
     refresh_list();
 }
 
@@ -563,7 +576,8 @@ void QuesselData::context_delete_profile() {
     const std::string key = selected_key();
     if (!record_of(key)) return;
     if (!prompts_.ask_yes_no("Delete Profile", "Remove in-memory profile '" + key + "'?")) return;
-    games_->erase(key);
+    if (games_->db().contains(key)) pending_[key] = std::nullopt;
+    else pending_.erase(key);
     if (current_rom_ == key) current_rom_.clear();
     refresh_list();
 }

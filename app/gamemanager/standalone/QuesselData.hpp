@@ -6,14 +6,18 @@
 // and tests drive it without a window.
 //
 // The records are the game catalogue's: opened from the main window, the
-// window works on the application's one catalogue, so the main window's tabs
+// window reads the application's one catalogue, so the main window's tabs
 // and this window never hold two copies; started alone it has a catalogue of
-// its own. The catalogue writes the file, keeping what another program saved
-// meanwhile.
+// its own. What the window changes in memory only (Create, Duplicate and
+// Delete Profile) is its own, kept beside the catalogue's records, until a
+// write (UPDATE DB, CREATE PROFILE) hands it to the catalogue; CANCEL and
+// closing the window drop it. The catalogue writes the file, keeping what
+// another program saved meanwhile.
 
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,7 +100,13 @@ public:
     std::filesystem::path write_path() const;
 
     vxgm::Catalog load_csv();
+    // The catalogue's records, without this window's changes not yet written.
     const json& db() const { return games_->db(); }
+    // The record of `rom_key` as this window sees it (its own changes over
+    // the catalogue's records); nullptr for none.
+    const json* record(const std::string& rom_key) const { return record_of(rom_key); }
+    // Whether the window holds changes no write has handed on yet.
+    bool has_unwritten_changes() const { return !pending_.empty(); }
     const vxgm::Catalog& catalog() const { return catalog_; }
 
     std::vector<LibraryRow> _get_library_rows() const;
@@ -164,8 +174,8 @@ private:
     void load_editor_from(const json& record, const std::string& developer);
     json fx_map() const;
     json profile_choices(json profile) const;
-    // Writes the whole database through the catalogue; shows the error box
-    // and gives false on failure.
+    // Hands this window's changes to the catalogue, which writes the whole
+    // database; shows the error box and gives false on failure.
     bool write_db();
 
     QuesselPrompts& prompts_;
@@ -174,6 +184,9 @@ private:
 
     std::unique_ptr<GameCatalogue> own_games_;  // started alone
     GameCatalogue* games_ = nullptr;
+    // This window's changes not yet written: ROM key -> its record, or
+    // nothing for a record deleted here.
+    std::map<std::string, std::optional<json>> pending_;
     vxgm::Catalog catalog_;
 
     std::vector<LibraryRow> rows_;

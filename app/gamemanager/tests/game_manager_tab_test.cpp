@@ -15,6 +15,8 @@
 #include "GameManagerTab.hpp"
 #include "ModernButton.hpp"
 #include "TestHost.hpp"
+#include "external_game_files.hpp"
+#include "game_db_save.hpp"
 #include "game_library.hpp"
 #include "guarded.hpp"
 #include "vx/app_paths.hpp"
@@ -197,7 +199,15 @@ TEST_F(GmTab, DeleteAsksAndARefusedWriteShowsOnlyTheError) {
     EXPECT_TRUE(host_->model().games.db().contains("galaga"));
 
     // A games folder that cannot be written: the error box, neither
-    // "Saved" nor "Deleted".
+    // "Saved" nor "Deleted"; the memory keeps the record in its place and
+    // the file is as it was.
+    const auto keys_of = [](const json& db) {
+        std::vector<std::string> keys;
+        for (auto it = db.begin(); it != db.end(); ++it) keys.push_back(it.key());
+        return keys;
+    };
+    const std::vector<std::string> keys_before = keys_of(host_->model().games.db());
+    const std::string text_before = vt::read_text(host_->model().paths.game_db_path);
     {
         // The folder moved aside and a plain file in its place: no write
         // succeeds there, also for a test running as root.
@@ -214,7 +224,8 @@ TEST_F(GmTab, DeleteAsksAndARefusedWriteShowsOnlyTheError) {
     std::vector<std::string> titles;
     for (const auto& s : prompts().shown) titles.push_back(s.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"Error", "Delete Game", "Error"}));
-    EXPECT_TRUE(file_db().contains("galaga"));
+    EXPECT_EQ(keys_of(host_->model().games.db()), keys_before);
+    EXPECT_EQ(vt::read_text(host_->model().paths.game_db_path), text_before);
 
     // Yes with a writable folder removes the key from the file.
     ASSERT_TRUE(choose(tab.gm_listbox(), "Galaga"));
@@ -237,6 +248,27 @@ TEST_F(GmTab, DeleteAsksAndARefusedWriteShowsOnlyTheError) {
               (std::vector<ScriptedDialogs::Shown>{{"information", "Delete Game", "Select a game first."},
                                                    {"information", "Delete Game",
                                                     "'Ghost' was not found in the JSON database."}}));
+}
+
+// A game from Colors.ini alone has no record: the editor keeps it, with an
+// unsaved edit, through a write of another game.
+TEST_F(GmTab, AGameWithoutARecordKeepsItsUnsavedEditThroughAnotherWrite) {
+    vt::write_text(root_ / "Colors.ini", "[dkong]\nP1_BUTTON1=Red\n");
+    AppState& s = host_->model();
+    s.settings.values["external_colors_ini_path"] = (root_ / "Colors.ini").string();
+    s.settings.values["external_game_files_enabled"] = true;
+    s.settings.values["external_game_files_include_in_library"] = true;
+    _reload_external_game_files(s);
+    _upsert_catalog_row(s);
+    GameManagerTab& tab = build();
+    ASSERT_TRUE(choose(tab.gm_listbox(), "dkong"));
+    ASSERT_EQ(tab.gm_selected_rom(), "dkong");
+    type("rank", "42");
+    s.games.edit("galaga")["vendor"] = "Namco";
+    ASSERT_TRUE(_save_game_db(*host_));
+    EXPECT_EQ(tab.gm_selected_rom(), "dkong");
+    EXPECT_EQ(shown("rank"), "42");
+    EXPECT_EQ(tab.gm_field("rank"), "42");
 }
 
 TEST_F(GmTab, LoadDbReadsTheFileAgainAndAssignMapFieldsReachTheSave) {

@@ -224,7 +224,7 @@ TEST_F(Transfer, ExportThenImportIntoAnEmptyDatabaseCopiesTheGameAndItsEffectOnc
     // Without the deck's list, and without a selection, nothing is written.
     game_export(*host_, false, std::nullopt);
     game_export(*host_, true, std::nullopt);
-    game_export(*host_, true, std::string("Nobody"));
+    game_export(*host_, true, std::string("nobody"));
     EXPECT_EQ(titles_shown(), (std::vector<std::string>{"Export Game", "Export Game", "Export Game"}));
     EXPECT_EQ(prompts().shown[0].text, "Game list is not available.");
     EXPECT_EQ(prompts().shown[1].text, "Select a game to export.");
@@ -233,7 +233,7 @@ TEST_F(Transfer, ExportThenImportIntoAnEmptyDatabaseCopiesTheGameAndItsEffectOnc
     prompts().shown.clear();
     const fs::path out = root_ / "sf2-export";
     prompts().files = {out.string()};
-    game_export(*host_, true, std::string("SF II"));
+    game_export(*host_, true, std::string("SF2"));
     const fs::path file = root_ / "sf2-export.json";
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(prompts().shown,

@@ -12,12 +12,14 @@
 
 #include "ArcadeGUI_V2.hpp"
 #include "DeckTab.hpp"
+#include "FxEditorTab.hpp"
 #include "ModernButton.hpp"
 #include "MultiColorButton.hpp"
 #include "app_modules.hpp"
 #include "input_test_window.hpp"
 #include "led_state.hpp"
 #include "vx/app_paths.hpp"
+#include "vx/text.hpp"
 #include "vx_testing.hpp"
 #include "whole_window_test.hpp"
 
@@ -125,6 +127,25 @@ TEST_F(LedsWindow, AllOffShowsTheVexilonCardsUnlit) {
     QTest::mouseClick(btn, Qt::LeftButton);
     EXPECT_TRUE(pump_until([&] { return red_pixels() == 0; })) << "the card is redrawn unlit";
     EXPECT_EQ(card->colors()[0], "#000000");
+}
+
+// The profile restored at start is in every view of the LED state, the FX
+// EDITOR's button grid among them, though that tab was built before it.
+TEST_F(LedsWindow, TheFxEditorGridShowsTheProfileLoadedAtStart) {
+    const auto profile = root_ / "data" / "profiles" / "mine.json";
+    testing::write_text(profile, R"({"leds": {"P1_A": {"primary": [10, 20, 30], "secondary": [0, 0, 0],)"
+                                 R"( "colors": [[10, 20, 30], [40, 50, 60], [0, 0, 0], [0, 0, 0]],)"
+                                 R"( "fx": null, "pulse": false, "speed": 1.0}}})");
+    testing::write_text(root_ / "data" / "config" / "last_profile.cfg", profile.string());
+    start();
+    ASSERT_TRUE(gui_->build_errors().empty());
+    ASSERT_EQ(gui_->state().deck.led_state["P1_A"]["primary"], json::array({10, 20, 30}));
+    auto* fx = dynamic_cast<FxEditorTab*>(gui_->tab("fx_editor"));
+    ASSERT_NE(fx, nullptr);
+    ASSERT_TRUE(fx->grid_buttons().count("P1_A"));
+    const auto& colours = fx->grid_buttons().at("P1_A")->colors();
+    EXPECT_EQ(to_lower(colours[0]), "#0a141e");
+    EXPECT_EQ(to_lower(colours[1]), "#28323c");
 }
 
 TEST_F(LedsWindow, LedTestOffersTheThreeRoutinesOrSaysTheTesterIsMissing) {

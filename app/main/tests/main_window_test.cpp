@@ -343,13 +343,15 @@ TEST_F(MainWindow, ASingleTabWindowWorksOnTheMainWindowsModel) {
     EXPECT_EQ(gui_->model().settings.values["tray_enabled"], false);
     EXPECT_EQ(json::parse(read_text(config_ / "vx_settings.json"))["tray_enabled"], false);
 
-    // A game picked in the window reaches the main window's listeners once.
+    // A game picked in the window reaches the main window's listeners once
+    // a pick; the same game picked again is a pick again.
     std::vector<std::string> heard;
     QObject::connect(&gui_->events(), &AppEvents::game_selected,
                      [&](const std::string& rom, const std::string& source) { heard.push_back(rom + "@" + source); });
     sub->select_game("sf2", "fx");
-    sub->select_game("sf2", "fx");
     EXPECT_EQ(heard, (std::vector<std::string>{"sf2@fx"}));
+    sub->select_game("sf2", "fx");
+    EXPECT_EQ(heard, (std::vector<std::string>{"sf2@fx", "sf2@fx"}));
     EXPECT_EQ(gui_->model().games.selected_rom(), "sf2");
 
     // Its tab's services are its own; the others are the main window's.

@@ -21,6 +21,9 @@
 #include "ArcadeGUI_V2.hpp"
 #include "ControllerConfigTab.hpp"
 #include "DeckTab.hpp"
+#include "EmulatorApp.hpp"
+#include "EmulatorTab.hpp"
+#include "VirtualLED.hpp"
 #include "GameManagerTab.hpp"
 #include "ModernButton.hpp"
 #include "ScriptedDialogs.hpp"
@@ -33,6 +36,8 @@
 #include "fake_listener.hpp"
 #include "game_db_save.hpp"
 #include "game_library.hpp"
+#include "game_selection.hpp"
+#include "led_loop.hpp"
 #include "live_lumora.hpp"
 #include "reference_libraries.hpp"
 #include "vx/json_io.hpp"
@@ -94,10 +99,9 @@ protected:
     }
     // The real VEXILON and GAME MANAGER tabs on a database of two games,
     // one of them under a mixed-case key.
-    void start_with_two_games() {
-        write_text(root_ / "data" / "games" / "VX_GameData_V3.json",
-                   R"({"SF2": {"vendor": "x", "metadata": {"title": "Street Fighter II"}},)"
-                   R"( "mk": {"metadata": {"title": "Mortal Kombat"}}})");
+    void start_with_two_games(const std::string& db = R"({"SF2": {"vendor": "x", "metadata": {"title": "Street Fighter II"}},)"
+                                                      R"( "mk": {"metadata": {"title": "Mortal Kombat"}}})") {
+        write_text(root_ / "data" / "games" / "VX_GameData_V3.json", db);
         start();
         deck_ = dynamic_cast<DeckTab*>(gui_->tab("main"));
         gm_ = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));
@@ -118,11 +122,209 @@ protected:
         QApplication::sendEvent(w, &ev);
     }
 
+    // The real three tabs on `db`, the EMULATOR tab's board picture beside them.
+    void start_real_tabs(const std::string& db) {
+        fs::create_directories(root_ / "assets");
+        for (const char* f : {"Consol.png", "layout.json"})
+            fs::copy_file(testing::build_root() / "assets" / f, root_ / "assets" / f, fs::copy_options::overwrite_existing);
+        write_text(root_ / "data" / "games" / "VX_GameData_V3.json", db);
+        start(default_modules());
+        ASSERT_TRUE(gui_->build_errors().empty());
+        deck_ = dynamic_cast<DeckTab*>(gui_->tab("main"));
+        gm_ = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));
+        ASSERT_TRUE(deck_ && gm_);
+        lists_ = {gui_->deck().game_listbox(), gui_->gm().gm_listbox(), gui_->vyra().vyra_listbox()};
+        for (GameListView* l : lists_) ASSERT_NE(l, nullptr);
+    }
+    json led(const char* name, const char* field = "primary") { return gui_->state().deck.led_state[name][field]; }
+    void click_row(GameListView* list, int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->filter().index(row, 0)).center());
+    }
+
     DeckTab* deck_ = nullptr;
     GameManagerTab* gm_ = nullptr;
     FakeVyraTab* vyra_ = nullptr;
     std::vector<std::string> heard_;
+    std::vector<GameListView*> lists_;
 };
+
+// Two games under one title: whichever list the operator picks the second
+// in, every view loads the second (details, editor, LED state), and every
+// list highlights its row.
+TEST_F(Wiring, TheSecondOfTwoGamesSharingATitleIsLoadedFromEachList) {
+    start_real_tabs(R"({"aaa": {"vendor": "First", "metadata": {"title": "Pac-Man"},)"
+                    R"( "controls": {"P1_A": "255,0,0|0,0,0|0,0,0|0,0,0"}},)"
+                    R"( "bbb": {"vendor": "Second", "metadata": {"title": "Pac-Man"},)"
+                    R"( "controls": {"P1_A": "0,255,0|0,0,0|0,0,0|0,0,0"}},)"
+                    R"( "zaxxon": {"metadata": {"title": "Zaxxon"}}})");
+    const char* names[] = {"VEXILON", "GAME MANAGER", "EMULATOR"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        GameListView* list = lists_[static_cast<size_t>(i)];
+        ASSERT_TRUE(choose(list, "Zaxxon"));
+        ASSERT_EQ(gui_->state().games.selected_rom(), "zaxxon");
+        const int second = list->filter().row_of_rom("bbb");
+        ASSERT_GE(second, 0);
+        ASSERT_NE(second, list->filter().row_of_rom("aaa"));
+        choose_row(list, second);
+        EXPECT_EQ(gui_->state().games.selected_rom(), "bbb");
+        EXPECT_EQ(deck_->game_detail("profile_rom"), "bbb");
+        EXPECT_EQ(gm_->gm_selected_rom(), std::optional<std::string>("bbb"));
+        EXPECT_EQ(gm_->gm_field("vendor"), "Second");
+        EXPECT_EQ(led("P1_A"), json::array({0, 255, 0}));
+        for (GameListView* l : lists_) EXPECT_EQ(l->selected_rom(), "bbb") << l->objectName().toStdString();
+    }
+}
+
+// NEW GAME empties the editor but leaves the game highlighted: a click on
+// that row loads it again.
+TEST_F(Wiring, AClickOnTheHighlightedRowAfterNewGameLoadsItAgain) {
+    start_with_two_games();
+    GameListView* gm_list = gm_->gm_listbox();
+    gui_->select_tab("gm");
+    gui_->window()->show();
+    QApplication::processEvents();
+    const int row = gm_list->filter().row_of_rom("sf2");
+    ASSERT_GE(row, 0);
+    click_row(gm_list, row);
+    ASSERT_EQ(gm_->gm_field("vendor"), "x");
+    gm_->gm_new_game();
+    ASSERT_EQ(gm_->gm_field("vendor"), "");
+    ASSERT_EQ(highlighted(gm_list), "Street Fighter II");
+    vyra_->asked.clear();
+    click_row(gm_list, row);
+    EXPECT_EQ(gm_->gm_selected_rom(), std::optional<std::string>("SF2"));
+    EXPECT_EQ(gm_->gm_field("vendor"), "x");
+    EXPECT_EQ(vyra_->asked, std::vector<std::string>{"SF2"});
+}
+
+// A map loaded elsewhere changed the LED state; a search that picks the
+// selected game again shows that game everywhere once more.
+TEST_F(Wiring, PickingTheSelectedGameAgainRunsTheOtherHandlersAfterAMapWasLoaded) {
+    start_with_two_games(
+        R"({"sf2": {"metadata": {"title": "Street Fighter II"}, "controls": {"P1_A": "0,0,255|0,0,0|0,0,0|0,0,0"}},)"
+        R"( "mk": {"metadata": {"title": "Mortal Kombat"}}})");
+    ASSERT_TRUE(choose(gm_->gm_listbox(), "Street Fighter II"));
+    ASSERT_EQ(led("P1_A"), json::array({0, 0, 255}));
+    show_deck_preview(*gui_, json{{"P1_A", "255,128,0|0,0,0|0,0,0|0,0,0"}});
+    ASSERT_EQ(led("P1_A"), json::array({255, 128, 0}));
+    deck_->set_game_search("Mortal");
+    vyra_->asked.clear();
+
+    gm_->set_gm_search("str");
+    EXPECT_EQ(vyra_->asked, std::vector<std::string>{"sf2"});
+    EXPECT_EQ(deck_->game_search_text(), "");
+    EXPECT_EQ(highlighted(deck_->game_list), "Street Fighter II");
+    EXPECT_EQ(led("P1_A"), json::array({0, 0, 255}));
+}
+
+// One pick in any list loads the LED state once, whichever handlers follow.
+TEST_F(Wiring, OnePickInAnyListLoadsTheLedStateOnce) {
+    start_real_tabs(R"({"sf2": {"metadata": {"title": "Street Fighter II"}}, "mk": {"metadata": {"title": "Mortal Kombat"}}})");
+    int loads = 0;
+    QObject::connect(&gui_->events(), &AppEvents::led_state_changed, gui_->window(), [&] { ++loads; });
+    for (GameListView* list : lists_) {
+        // Start-up left the first title highlighted: each pick is another game.
+        for (const char* title : {"Street Fighter II", "Mortal Kombat"}) {
+            loads = 0;
+            ASSERT_TRUE(choose(list, title));
+            EXPECT_EQ(loads, 1) << list->objectName().toStdString() << " " << title;
+        }
+    }
+}
+
+// A save of one game of a large collection changes that game's row in each
+// list; no list reads the catalogue again.
+TEST_F(Wiring, ASaveOfOneGameAmongAHundredThousandChangesOneRow) {
+    start_with_two_games();
+    json db = json::object();
+    for (int i = 0; i < 100000; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "g%06d", i);
+        db[key] = {{"metadata", {{"title", std::string("Game ") + key}}}};
+    }
+    GameCatalogue& games = gui_->state().games;
+    games.replace(std::move(db));
+    ASSERT_TRUE(_save_game_db(*gui_));
+    GameListView* lists[] = {deck_->game_list, gm_->gm_listbox()};
+    ASSERT_EQ(lists[1]->filter().count(), 100000);
+    ASSERT_TRUE(choose(lists[1], "Game g054321"));
+    const GameListModel& model = lists[1]->filter().source();
+    int resets = 0;
+    std::vector<int> changed, shown_changed;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, gui_->window(), [&] { ++resets; });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, gui_->window(),
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         for (int r = from.row(); r <= to.row(); ++r) changed.push_back(r);
+                     });
+    for (GameListView* l : lists) {
+        QObject::connect(&l->filter(), &QAbstractItemModel::modelReset, gui_->window(), [&] { ++resets; });
+        QObject::connect(&l->filter(), &QAbstractItemModel::dataChanged, gui_->window(),
+                         [&](const QModelIndex& from) { shown_changed.push_back(from.row()); });
+    }
+
+    games.edit("g054321")["vendor"] = "Namco";
+    ASSERT_TRUE(_save_game_db(*gui_));
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(changed, std::vector<int>{54321});
+    EXPECT_EQ(shown_changed, (std::vector<int>{54321, 54321}));
+    EXPECT_EQ(games.rows.rows()[54321].get("Developer"), "Namco");
+    EXPECT_EQ(lists[1]->selected_rom(), "g054321");
+}
+
+// EMULATOR LOAD MAP while the service is connected: the virtual deck shows
+// the map the operator loaded, though the service's live colours differ,
+// and keeps it through the LED loop's next mirror.
+TEST_F(Wiring, EmulatorLoadMapShowsTheMapOnTheVirtualDeckWhileTheServiceIsConnected) {
+    if (!testing::LiveLumora::built()) GTEST_SKIP() << "Lumora is not built";
+    testing::LiveLumora lumora;
+    ASSERT_TRUE(lumora.ready()) << lumora.output();
+    setenv("LUMORA_PORT", std::to_string(lumora.port()).c_str(), 1);
+    write_text(keymap_dir() / "orange.json", R"({"name": "Orange", "controls": {"P1_A": "255,128,0"}})");
+    start_real_tabs(R"({"sf2": {"metadata": {"title": "Street Fighter II"}}})");
+    ASSERT_TRUE(gui_->is_connected());
+    auto* tab = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
+    ASSERT_TRUE(tab && tab->has_virtual_deck());
+    gui_->window()->show();
+    gui_->select_tab("vyra");
+    QListWidget* maps = tab->vyra_map_listbox();
+    const QList<QListWidgetItem*> orange = maps->findItems("Orange", Qt::MatchExactly);
+    ASSERT_EQ(orange.size(), 1);
+    maps->setCurrentItem(orange.front());
+    tab->_vyra_apply_button_map_selection();
+    const auto shown = [&] { return tab->vyra_emulator()->led("P1_A")->colour().value_or(""); };
+    EXPECT_EQ(shown(), "#ff8000");
+    gui_->led_loop()._sync_vyra_emulator();
+    EXPECT_EQ(shown(), "#ff8000");
+}
+
+// A game deleted in the GAME MANAGER is in no view: no list highlights it,
+// no details or editor show it, and the searches that found it are emptied.
+TEST_F(Wiring, ADeletedGameIsShownByNoView) {
+    start_real_tabs(R"({"sf2": {"metadata": {"title": "Street Fighter II"}}, "mk": {"vendor": "Midway", "metadata": {"title": "Mortal Kombat"}}})");
+    deck_->set_game_search("Mortal");
+    gui_->vyra().set_vyra_search("Mortal");
+    gm_->set_gm_search("Mortal");
+    ASSERT_EQ(gui_->state().games.selected_rom(), "mk");
+    ASSERT_EQ(deck_->game_detail("profile_rom"), "mk");
+    dialogs_.yes_no = {true};
+    gm_->gm_delete_game();
+    ASSERT_FALSE(gui_->state().games.db().contains("mk"));
+
+    EXPECT_EQ(gui_->state().games.selected_rom(), "");
+    for (GameListView* l : lists_) {
+        EXPECT_EQ(l->selected_row(), -1) << l->objectName().toStdString();
+        EXPECT_EQ(line_texts(l).size(), 1u) << l->objectName().toStdString();
+    }
+    EXPECT_EQ(deck_->game_search_text(), "");
+    EXPECT_EQ(gui_->window()->findChild<QLineEdit*>("gm_search")->text(), "");
+    auto* vyra = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
+    ASSERT_NE(vyra, nullptr);
+    EXPECT_EQ(vyra->vyra_search()->text(), "");
+    EXPECT_EQ(deck_->game_detail("profile_rom"), EMPTY_DETAIL);
+    EXPECT_EQ(gm_->gm_selected_rom(), std::optional<std::string>(""));
+    EXPECT_EQ(gm_->gm_field("vendor"), "");
+}
 
 TEST_F(Wiring, ASelectionInTheGameManagerRunsTheOtherTwoHandlersOnce) {
     start_with_two_games();

@@ -113,7 +113,14 @@ protected:
     vt::FakeListener listener_;
     QPointer<QWidget> main_;
     std::unique_ptr<ArcadeGUI_V2> gui_;
+    // The main window, its boxes answered by main_dialogs_, and the window.
+    StableQuesselManager* start_with_window() {
+        start_main();
+        gui_->set_dialogs(&main_dialogs_);
+        return press_key();
+    }
     ScriptedPrompts* script_ = nullptr;
+    ScriptedDialogs main_dialogs_;
     int built_ = 0;
 };
 
@@ -219,6 +226,89 @@ TEST_F(GameManagerWindow, AWindowSaveAndThenAMainWindowSaveKeepBothEdits) {
     EXPECT_EQ(file["odd"]["vendor"], "Oddity Inc");
     // The window's list follows the main window's write.
     EXPECT_EQ(w->data().db()["odd"]["vendor"], "Oddity Inc");
+}
+
+// Create, Duplicate and Delete Profile change the window's own copy only:
+// after CANCEL, a save in the main window leaves those games in the file as
+// they were.
+TEST_F(GameManagerWindow, InMemoryProfileChangesEndWithCancel) {
+    StableQuesselManager* w = start_with_window();
+    ASSERT_NE(w, nullptr);
+    QuesselData& d = w->data();
+    const json before = file_db();
+    d.select(row_of(d, "pacman"));
+    script_->yes_no = {true};
+    d.context_delete_profile();
+    d.select(row_of(d, "odd"));
+    script_->texts = {std::string("odd2")};
+    d.context_duplicate_profile();
+    d.select(row_of(d, "sayhitwice"));
+    d.context_create_profile();
+    ASSERT_EQ(d.record("pacman"), nullptr);
+    ASSERT_NE(d.record("odd2"), nullptr);
+    ASSERT_NE(d.record("sayhitwice"), nullptr);
+    const json& shared = gui_->state().games.db();
+    EXPECT_TRUE(shared.contains("pacman"));
+    EXPECT_FALSE(shared.contains("odd2"));
+    EXPECT_FALSE(shared.contains("sayhitwice"));
+    button(*w, "CANCEL")->click();
+    QApplication::processEvents();
+
+    auto* gm = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));
+    ASSERT_NE(gm, nullptr);
+    ASSERT_TRUE(choose(gm->gm_listbox(), "odd"));
+    gm->set_gm_field("vendor", "Oddity");
+    gm->gm_save_changes();
+    ASSERT_EQ(main_dialogs_.count("Saved"), 1u);
+    const json after = file_db();
+    EXPECT_EQ(after["pacman"], before["pacman"]);
+    EXPECT_FALSE(after.contains("odd2"));
+    EXPECT_FALSE(after.contains("sayhitwice"));
+    EXPECT_EQ(after["odd"]["vendor"], "Oddity");
+}
+
+// The GAME MANAGER editor and the window on one game. Without edits the
+// editor shows what the window saved at once; an edit of another field keeps
+// the window's value in the editor's save; both changing one field asks
+// which to keep, and each answer is what the file holds.
+TEST_F(GameManagerWindow, TheMainEditorNeverWritesBackWhatTheWindowSaved) {
+    StableQuesselManager* w = start_with_window();
+    ASSERT_NE(w, nullptr);
+    auto* gm = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));
+    ASSERT_NE(gm, nullptr);
+    ASSERT_TRUE(gm->select_listed_game("pacman", true));
+    ASSERT_EQ(gm->gm_selected_rom(), std::optional<std::string>("pacman"));
+    const auto window_saves_vendor = [&](const std::string& vendor) {
+        w->tree()->setCurrentItem(item_for(*w, "pacman"));
+        w->data().editor().vendor = vendor;
+        button(*w, "UPDATE DB")->click();
+    };
+
+    window_saves_vendor("Namco Ltd");
+    EXPECT_EQ(gm->gm_field("vendor"), "Namco Ltd");
+
+    gm->set_gm_field("year", "1980");
+    window_saves_vendor("Namco");
+    EXPECT_EQ(gm->gm_field("vendor"), "Namco Ltd");  // the edit is kept, and so is the rest
+    gm->gm_save_changes();
+    json file = file_db();
+    EXPECT_EQ(file["pacman"]["vendor"], "Namco");
+    EXPECT_EQ(file["pacman"]["catalog_override"]["year"], "1980");
+    EXPECT_EQ(main_dialogs_.count("Save Changes"), 0u);
+
+    for (const bool keep_mine : {true, false}) {
+        SCOPED_TRACE(keep_mine ? "keep mine" : "keep theirs");
+        const std::string mine = keep_mine ? "Mine" : "Mine again", theirs = keep_mine ? "Theirs" : "Theirs again";
+        gm->set_gm_field("vendor", mine);
+        window_saves_vendor(theirs);
+        main_dialogs_.yes_no = {keep_mine};
+        const std::size_t asked = main_dialogs_.count("Save Changes");
+        gm->gm_save_changes();
+        EXPECT_EQ(main_dialogs_.count("Save Changes"), asked + 1);
+        file = file_db();
+        EXPECT_EQ(file["pacman"]["vendor"], keep_mine ? mine : theirs);
+        EXPECT_EQ(gm->gm_field("vendor"), keep_mine ? mine : theirs);
+    }
 }
 
 TEST_F(GameManagerWindow, ModeBadgesSwatchesNoteAndTooltip) {

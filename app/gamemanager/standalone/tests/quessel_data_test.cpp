@@ -409,13 +409,15 @@ TEST_F(QuesselData_, ContextMenuActionsChangeOnlyTheCopyUntilAWrite) {
     EXPECT_FALSE(d->selected_has_record());
     d->context_create_profile();
     EXPECT_EQ(d->current_rom(), "sayhitwice");
-    EXPECT_EQ(d->db()["sayhitwice"]["vendor"], "");
+    ASSERT_NE(d->record("sayhitwice"), nullptr);
+    EXPECT_EQ((*d->record("sayhitwice"))["vendor"], "");
     EXPECT_EQ(d->rows()[row_of(*d, "sayhitwice")]._profile, "META");
 
     d->select(row_of(*d, "sf2"));
     prompts_.texts = {std::string("  My Game "), std::string("PACMAN"), std::string("   "), std::nullopt};
     d->context_duplicate_profile();
-    EXPECT_EQ(d->db()["my game"], d->db()["sf2"]);
+    ASSERT_NE(d->record("my game"), nullptr);
+    EXPECT_EQ(*d->record("my game"), *d->record("sf2"));
     d->select(row_of(*d, "sf2"));
     d->context_duplicate_profile();
     EXPECT_EQ(prompts_.shown.back(), (ScriptedPrompts::Shown{"warning", "Duplicate Key", "'pacman' already exists."}));
@@ -427,11 +429,11 @@ TEST_F(QuesselData_, ContextMenuActionsChangeOnlyTheCopyUntilAWrite) {
     d->select(row_of(*d, "pac_man"));
     prompts_.yes_no = {false, true};
     d->context_delete_profile();
-    EXPECT_TRUE(d->db().contains("pac_man"));
+    EXPECT_NE(d->record("pac_man"), nullptr);
     d->context_delete_profile();
     EXPECT_EQ(prompts_.shown.back(),
               (ScriptedPrompts::Shown{"question", "Delete Profile", "Remove in-memory profile 'pac_man'?"}));
-    EXPECT_FALSE(d->db().contains("pac_man"));
+    EXPECT_EQ(d->record("pac_man"), nullptr);
     EXPECT_EQ(vt::read_text(db_file_), before);
 
     // The next whole write carries every one of them.

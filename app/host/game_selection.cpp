@@ -1,0 +1,47 @@
+#include "game_selection.hpp"
+
+#include "AppEvents.hpp"
+#include "AppState.hpp"
+#include "external_game_files.hpp"
+#include "game_library.hpp"
+#include "led_state.hpp"
+#include "vx/game_db.hpp"
+#include "vx/text.hpp"
+
+namespace vx::app {
+
+bool load_controls_into_deck(AppState& state, AppEvents& events, const json& controls, const json& modulation) {
+    json& led_state = state.deck.led_state;
+    if (!led_state.is_object() || led_state.empty()) return false;
+    led::load_controls_into_led_state(led_state, controls, modulation);
+    // The deck's cards and the other tabs' grids follow the LED state
+    // themselves; each guards its own redraw, so a failure there does not
+    // stop the load.
+    Q_EMIT events.led_state_changed();
+    return true;
+}
+
+void apply_game_selection(AppState& state, AppEvents& events, const std::string& rom, const std::string& source,
+                          const std::function<json(const std::string&)>& controls_of) {
+    GameCatalogue& games = state.games;
+    if (games.syncing()) return;
+    std::string key = _resolve_db_key(games.db(), rom);
+    if (key.empty()) key = trim(rom);
+    if (key.empty() || !games.select(key, source)) return;
+    // Held while the other lists' handlers run: their own calls end here, so
+    // each handler runs once, and the LED state is loaded once per pick.
+    GameCatalogue::SyncGuard guard(games);
+    const std::string lower = to_lower(key);
+    const json controls = controls_of ? controls_of(lower) : _effective_controls_for_rom(state, lower).first;
+    const json modulation = object_member(_db_entry(games.db(), key).first, "modulation");
+    load_controls_into_deck(state, events, controls, modulation);
+    Q_EMIT events.game_selected(key, source);
+}
+
+void drop_vanished_selection(AppState& state, AppEvents& events) {
+    if (state.games.syncing() || !state.games.drop_vanished_selection()) return;
+    GameCatalogue::SyncGuard guard(state.games);
+    Q_EMIT events.game_selected(std::string(), std::string());
+}
+
+}  // namespace vx::app
