@@ -142,10 +142,13 @@ TEST_F(LedsWindow, TheFxEditorGridShowsTheProfileLoadedAtStart) {
     ASSERT_EQ(gui_->state().deck.led_state["P1_A"]["primary"], json::array({10, 20, 30}));
     auto* fx = dynamic_cast<FxEditorTab*>(gui_->tab("fx_editor"));
     ASSERT_NE(fx, nullptr);
+    // The grid of a hidden tab is brought up to date when the operator
+    // opens it.
+    gui_->select_tab("fx_editor");
     ASSERT_TRUE(fx->grid_buttons().count("P1_A"));
-    const auto& colours = fx->grid_buttons().at("P1_A")->colors();
-    EXPECT_EQ(to_lower(colours[0]), "#0a141e");
-    EXPECT_EQ(to_lower(colours[1]), "#28323c");
+    const auto colours = [&] { return fx->grid_buttons().at("P1_A")->colors(); };
+    EXPECT_TRUE(pump_until([&] { return to_lower(colours()[0]) == "#0a141e"; })) << colours()[0];
+    EXPECT_EQ(to_lower(colours()[1]), "#28323c");
 }
 
 TEST_F(LedsWindow, LedTestOffersTheThreeRoutinesOrSaysTheTesterIsMissing) {
