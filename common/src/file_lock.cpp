@@ -1,4 +1,5 @@
 #include "vx/file_lock.hpp"
+#include "vx/user_path.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -64,7 +65,7 @@ std::uint64_t parse_mark(const char* text, std::size_t n) {
 std::string held_too_long(const fs::path& lock, std::chrono::milliseconds wait) {
     char secs[32];
     std::snprintf(secs, sizeof secs, "%.1f", static_cast<double>(wait.count()) / 1000.0);
-    return "another program is writing it (it held " + lock.string() + " all of " + secs + " s)";
+    return "another program is writing it (it held " + path_to_utf8(lock) + " all of " + secs + " s)";
 }
 
 std::string mark_text(std::uint64_t m) {
@@ -139,7 +140,7 @@ FileWriteLock::FileWriteLock(const fs::path& path, std::chrono::milliseconds wai
         }
     }
     const auto fail = [&](const std::string& why) {
-        throw std::runtime_error("cannot save " + path.string() + ": " + why + "; nothing was written");
+        throw std::runtime_error("cannot save " + path_to_utf8(path) + ": " + why + "; nothing was written");
     };
     // The writer creates the file's folder when missing; its lock goes there first.
     if (const fs::path parent = lock_path_.parent_path(); !parent.empty()) {
@@ -154,7 +155,7 @@ FileWriteLock::FileWriteLock(const fs::path& path, std::chrono::milliseconds wai
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        fail("its lock file " + lock_path_.string() + " cannot be opened (error " + std::to_string(GetLastError()) + ")");
+        fail("its lock file " + path_to_utf8(lock_path_) + " cannot be opened (error " + std::to_string(GetLastError()) + ")");
     for (;;) {
         OVERLAPPED ov{};
         ov.OffsetHigh = LOCK_OFFSET_HIGH;
@@ -173,14 +174,14 @@ FileWriteLock::FileWriteLock(const fs::path& path, std::chrono::milliseconds wai
     // A lock file another user made may be read-only to us; a lock needs no
     // write access, only the mark does.
     if (fd < 0 && errno == EACCES) fd = ::open(lock_path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail("its lock file " + lock_path_.string() + " cannot be opened: " + std::strerror(errno));
+    if (fd < 0) fail("its lock file " + path_to_utf8(lock_path_) + " cannot be opened: " + std::strerror(errno));
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
         const int err = errno;
         if (err == EINTR) continue;
         if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
             ::close(fd);
-            if (err != EWOULDBLOCK) fail("its lock file " + lock_path_.string() + " cannot be locked: " + std::strerror(err));
+            if (err != EWOULDBLOCK) fail("its lock file " + path_to_utf8(lock_path_) + " cannot be locked: " + std::strerror(err));
             fail(held_too_long(lock_path_, wait));
         }
         std::this_thread::sleep_for(pause);

@@ -3,6 +3,7 @@
 #include "vx/file_keeping.hpp"
 #include "vx/file_lock.hpp"
 #include "vx/file_text.hpp"
+#include "vx/user_path.hpp"
 #include "vx/text.hpp"
 
 #include "json_fast_read.hpp"
@@ -178,7 +179,7 @@ void refuse_read_only(const fs::path& path) {
     if (!read_only && ::access(path.c_str(), W_OK) != 0 && errno == EACCES) read_only = true;
 #endif
     if (read_only)
-        throw std::runtime_error(path.string() + " is read-only, so it was left as it is and nothing was written");
+        throw std::runtime_error(path_to_utf8(path) + " is read-only, so it was left as it is and nothing was written");
 }
 
 // A temporary file beside the target, made exclusively (never one another
@@ -224,7 +225,7 @@ void replace_file(const fs::path& path, const std::vector<std::string_view>& pie
     if (!parent.empty()) {
         fs::create_directories(parent, ec);
         if (ec)
-            throw std::runtime_error("cannot write " + path.string() + ": cannot create folder " + parent.string() + ": " +
+            throw std::runtime_error("cannot write " + path_to_utf8(path) + ": cannot create folder " + path_to_utf8(parent) + ": " +
                                      ec.message());
     }
     fs::path tmp;
@@ -235,7 +236,7 @@ void replace_file(const fs::path& path, const std::vector<std::string_view>& pie
         h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
     }
-    if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot write " + path.string() + ": " + win_error(GetLastError()));
+    if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot write " + path_to_utf8(path) + ": " + win_error(GetLastError()));
     DWORD failure = 0;
     const bool written = write_pieces(pieces, [&](const char* data, std::size_t size) {
         while (size > 0) {
@@ -254,13 +255,13 @@ void replace_file(const fs::path& path, const std::vector<std::string_view>& pie
     CloseHandle(h);
     if (!written || failure) {
         fs::remove(tmp, ec);
-        throw std::runtime_error("cannot write " + path.string() + ": " + win_error(failure));
+        throw std::runtime_error("cannot write " + path_to_utf8(path) + ": " + win_error(failure));
     }
     // Write-through: the call returns once the new name is on the disk.
     if (!MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD err = GetLastError();
         fs::remove(tmp, ec);
-        throw std::runtime_error("cannot replace " + path.string() + ": " + win_error(err));
+        throw std::runtime_error("cannot replace " + path_to_utf8(path) + ": " + win_error(err));
     }
 #else
     struct stat old {};
@@ -272,7 +273,7 @@ void replace_file(const fs::path& path, const std::vector<std::string_view>& pie
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, had ? (mode & 0777) : 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
+    if (fd < 0) throw std::runtime_error("cannot write " + path_to_utf8(path) + ": " + std::strerror(errno));
     int failure = 0;
     const bool written = write_pieces(pieces, [&](const char* data, std::size_t size) {
         while (size > 0) {
@@ -293,12 +294,12 @@ void replace_file(const fs::path& path, const std::vector<std::string_view>& pie
     if (::close(fd) != 0 && !failure && written) failure = errno;
     if (!written || failure) {
         fs::remove(tmp, ec);
-        throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(failure ? failure : EIO));
+        throw std::runtime_error("cannot write " + path_to_utf8(path) + ": " + std::strerror(failure ? failure : EIO));
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         const int err = errno;
         fs::remove(tmp, ec);
-        throw std::runtime_error("cannot replace " + path.string() + ": " + std::strerror(err));
+        throw std::runtime_error("cannot replace " + path_to_utf8(path) + ": " + std::strerror(err));
     }
     // The rename is an entry of the folder, which has its own pages to flush.
     // Some file systems cannot flush a folder; the file itself is safe then.
@@ -499,7 +500,7 @@ fs::path keep_copy(const fs::path& path) {
     std::string copy_error;
     const auto kept = backup_file(path, copy_error);
     if (!kept)
-        throw std::runtime_error(path.string() +
+        throw std::runtime_error(path_to_utf8(path) +
                                  " holds what this program would change without understanding it; no copy of it could be "
                                  "made (" + copy_error + "), so it was left as it is and nothing was written");
     return *kept;
