@@ -233,11 +233,16 @@ void apply_notebook_tab_colours(QTabWidget* notebook, const json& app_theme, con
     const std::string sel_fg = tab_theme_color(app_theme, id, "tab_selected_fg", "#000000");
     const std::string un_bg = tab_theme_color(app_theme, id, "tab_unselected_bg", color("SURFACE"));
     const std::string un_fg = tab_theme_color(app_theme, id, "tab_unselected_fg", color("TEXT"));
-    notebook->setStyleSheet(QString("QTabWidget::pane { background: %1; border: 0; }"
-                                    "QTabBar { background: %1; }"
-                                    "QTabBar::tab { background: %4; color: %5; padding: 6px 12px; border: 0; }"
-                                    "QTabBar::tab:selected { background: %2; color: %3; }")
-                                .arg(q(strip), q(sel_bg), q(sel_fg), q(un_bg), q(un_fg)));
+    // A sheet set on the notebook restyles every widget of every tab (about
+    // a tenth of a second); the tab bar's own sheet restyles the bar alone,
+    // and the pane's rule is set again only when its colour changes.
+    const QString pane = QString("QTabWidget::pane { background: %1; border: 0; }").arg(q(strip));
+    if (notebook->styleSheet() != pane) notebook->setStyleSheet(pane);
+    const QString tabs = QString("QTabBar { background: %1; }"
+                                 "QTabBar::tab { background: %4; color: %5; padding: 6px 12px; border: 0; }"
+                                 "QTabBar::tab:selected { background: %2; color: %3; }")
+                             .arg(q(strip), q(sel_bg), q(sel_fg), q(un_bg), q(un_fg));
+    if (notebook->tabBar()->styleSheet() != tabs) notebook->tabBar()->setStyleSheet(tabs);
 }
 
 ModernButton* _add_tab_quit_button(QWidget* tab, std::function<void()> quit, int x, int y) {

@@ -721,7 +721,7 @@ TEST_F(Wiring, TabColoursAndTheBannerFollowTheSelectedTab) {
     start();
     QTabWidget* nb = gui_->notebook();
     auto selected_bg = [&] {
-        const QString sheet = nb->styleSheet();
+        const QString sheet = nb->tabBar()->styleSheet();
         const int at = sheet.indexOf("QTabBar::tab:selected { background: ");
         return sheet.mid(at + 36, 7).toUpper().toStdString();
     };
