@@ -215,34 +215,37 @@ void _apply_card_outline_setting(QWidget* w, bool outlines_on) {
     }
 }
 
+namespace {
+// The pane's rule stays on the notebook and the tab rules go on its tab bar:
+// a sheet set on the notebook restyles every widget of every tab (about a
+// tenth of a second), the tab bar's own sheet restyles the bar alone. Each is
+// set only when it changes.
+void set_notebook_sheets(QTabWidget* notebook, const std::string& strip, const std::string& sel_bg,
+                         const std::string& sel_fg, const std::string& un_bg, const std::string& un_fg) {
+    const QString pane = QString("QTabWidget::pane { background: %1; border: 0; }").arg(q(strip));
+    if (notebook->styleSheet() != pane) notebook->setStyleSheet(pane);
+    QString tabs = QString("QTabBar { background: %1; }"
+                           "QTabBar::tab { background: %2; color: %3; padding: 6px 12px; border: 0; }")
+                       .arg(q(strip), q(un_bg), q(un_fg));
+    if (!sel_bg.empty()) tabs += QString("QTabBar::tab:selected { background: %1; color: %2; }").arg(q(sel_bg), q(sel_fg));
+    if (notebook->tabBar()->styleSheet() != tabs) notebook->tabBar()->setStyleSheet(tabs);
+}
+}  // namespace
+
 void apply_notebook_style(QTabWidget* notebook) {
     if (!notebook) return;
     notebook->setDocumentMode(true);
     notebook->tabBar()->setDrawBase(false);
-    notebook->setStyleSheet(QString("QTabWidget::pane { background: %1; border: 0; }"
-                                    "QTabBar { background: %1; }"
-                                    "QTabBar::tab { background: %2; color: %3; padding: 6px 12px; border: 0; }")
-                                .arg(q(color("CHARCOAL")), q(color("SURFACE")), q(color("TEXT"))));
+    set_notebook_sheets(notebook, color("CHARCOAL"), "", "", color("SURFACE"), color("TEXT"));
 }
 
 void apply_notebook_tab_colours(QTabWidget* notebook, const json& app_theme, const std::string& id) {
     if (!notebook) return;
-    const std::string strip = tab_theme_color(app_theme, id, "tab_strip_bg", color("CHARCOAL"));
-    const std::string sel_bg =
-        tab_theme_color(app_theme, id, "tab_selected_bg", id == "gm" ? color("TAB_GREEN") : color("TAB_BLUE"));
-    const std::string sel_fg = tab_theme_color(app_theme, id, "tab_selected_fg", "#000000");
-    const std::string un_bg = tab_theme_color(app_theme, id, "tab_unselected_bg", color("SURFACE"));
-    const std::string un_fg = tab_theme_color(app_theme, id, "tab_unselected_fg", color("TEXT"));
-    // A sheet set on the notebook restyles every widget of every tab (about
-    // a tenth of a second); the tab bar's own sheet restyles the bar alone,
-    // and the pane's rule is set again only when its colour changes.
-    const QString pane = QString("QTabWidget::pane { background: %1; border: 0; }").arg(q(strip));
-    if (notebook->styleSheet() != pane) notebook->setStyleSheet(pane);
-    const QString tabs = QString("QTabBar { background: %1; }"
-                                 "QTabBar::tab { background: %4; color: %5; padding: 6px 12px; border: 0; }"
-                                 "QTabBar::tab:selected { background: %2; color: %3; }")
-                             .arg(q(strip), q(sel_bg), q(sel_fg), q(un_bg), q(un_fg));
-    if (notebook->tabBar()->styleSheet() != tabs) notebook->tabBar()->setStyleSheet(tabs);
+    set_notebook_sheets(notebook, tab_theme_color(app_theme, id, "tab_strip_bg", color("CHARCOAL")),
+                        tab_theme_color(app_theme, id, "tab_selected_bg", id == "gm" ? color("TAB_GREEN") : color("TAB_BLUE")),
+                        tab_theme_color(app_theme, id, "tab_selected_fg", "#000000"),
+                        tab_theme_color(app_theme, id, "tab_unselected_bg", color("SURFACE")),
+                        tab_theme_color(app_theme, id, "tab_unselected_fg", color("TEXT")));
 }
 
 ModernButton* _add_tab_quit_button(QWidget* tab, std::function<void()> quit, int x, int y) {

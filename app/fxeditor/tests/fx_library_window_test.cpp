@@ -225,6 +225,8 @@ TEST_F(FxLibraryWindow, TabChangesAndClicksRebuildOnlyWhatChangedAndNothingHidde
         {"entering the FX EDITOR tab", [&] { enter("fx_editor"); }, 1, 1},
         {"leaving it", [&] { enter("main"); }, 0, 0},
         {"entering it with nothing changed", [&] { enter("fx_editor"); }, 0, 0},
+        {"a click while it is shown", [&] { games->setCurrentIndex(games->filter().index(0, 0)); }, 0, 1},
+        {"a click on another game while it is shown", [&] { games->setCurrentIndex(games->filter().index(1, 0)); }, 0, 1},
     };
     for (const Step& s : steps) {
         const int fills = tab->asset_list_fills(), redraws = tab->grid_redraws();
