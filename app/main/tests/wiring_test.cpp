@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QTabBar>
+#include <QImage>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -725,10 +726,20 @@ TEST_F(Wiring, TabColoursAndTheBannerFollowTheSelectedTab) {
         const int at = sheet.indexOf("QTabBar::tab:selected { background: ");
         return sheet.mid(at + 36, 7).toUpper().toStdString();
     };
+    // What the bar shows: the selected tab's corner, clear of its caption.
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+    const auto selected_pixel = [&] {
+        QTabBar* bar = nb->tabBar();
+        const QRect r = bar->tabRect(bar->currentIndex());
+        return bar->grab().toImage().pixelColor(r.left() + 3, r.top() + 3).name().toUpper().toStdString();
+    };
     EXPECT_EQ(selected_bg(), to_upper(color("TAB_BLUE")));
+    EXPECT_EQ(selected_pixel(), to_upper(color("TAB_BLUE")));
     EXPECT_TRUE(gui_->banner_visible());
     nb->setCurrentWidget(gui_->tab_page("gm"));
     EXPECT_EQ(selected_bg(), to_upper(color("TAB_GREEN")));
+    EXPECT_EQ(selected_pixel(), to_upper(color("TAB_GREEN")));
     EXPECT_FALSE(gui_->banner_visible());
     EXPECT_FALSE(gui_->banner_frame()->isVisibleTo(window_));
     nb->setCurrentWidget(gui_->tab_page("controller"));
