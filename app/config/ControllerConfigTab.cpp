@@ -231,7 +231,10 @@ void ControllerConfigTab::build_form_rows(QWidget* box, QGridLayout* grid, QBoxL
     foot->addWidget(status, 1);
     sc->addLayout(foot);
     beside->addWidget(summary, 2);
+    // A taller window leaves its room below them, not between the form and
+    // the boxes.
     below->addWidget(files);
+    below->addStretch(1);
 }
 
 // ---------------------------------------------------------------- form

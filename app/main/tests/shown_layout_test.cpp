@@ -39,6 +39,7 @@ struct ShownTab {
     const char* id;
     bool fits_minimum;
 };
+void PrintTo(const ShownTab& tab, std::ostream* out) { *out << tab.id; }
 constexpr ShownTab TABS[] = {
     {"main", true}, {"vyra", true}, {"gm", false}, {"fx_editor", false}, {"controller", true}};
 
@@ -184,14 +185,21 @@ protected:
 };
 
 // As start-up places it, framed: the window fills the available area with
-// its title bar on screen, and each tab is usable there as it stands.
-class ShownLayoutOfTab : public ShownLayout, public ::testing::WithParamInterface<ShownTab> {};
-
-TEST_P(ShownLayoutOfTab, ShowsItsControlsWholeInsideTheFrame) {
+// its title bar on screen.
+TEST_F(ShownLayout, TheFrameFillsTheAvailableArea) {
     SCOPED_TRACE(size_text());
     ASSERT_TRUE(wait_for([&] {
         return available().contains(framed(window_)) && framed(window_).height() == available().height();
     })) << "frame at " << text_of(framed(window_)) << " on " << text_of(available());
+}
+
+// Each tab is usable there as it stands, at the framed window's height.
+class ShownLayoutOfTab : public ShownLayout, public ::testing::WithParamInterface<ShownTab> {};
+
+TEST_P(ShownLayoutOfTab, ShowsItsControlsWholeInsideTheFrame) {
+    SCOPED_TRACE(size_text());
+    ASSERT_TRUE(wait_for([&] { return framed(window_).height() == available().height(); }))
+        << "frame at " << text_of(framed(window_)) << " on " << text_of(available());
     settle();
     if (!GetParam().fits_minimum && QGuiApplication::primaryScreen()->size().height() < 1000)
         GTEST_SKIP() << GetParam().id << " does not fit the 1280x720 minimum inside a window manager's frame yet";
