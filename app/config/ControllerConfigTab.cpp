@@ -2,6 +2,9 @@
 
 #include "DevSmokeRunner.hpp"
 
+#include <initializer_list>
+#include <utility>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -41,7 +44,7 @@ void ControllerConfigTab::_stop_dev_smoke_runner() {
 void ControllerConfigTab::build(QWidget* frame) {
     AppTab::build(frame);
     auto* outer = new QVBoxLayout(frame);
-    outer->setContentsMargins(16, 12, 16, 12);
+    outer->setContentsMargins(16, 8, 16, 6);
 
     auto* head = new QHBoxLayout();
     head->addWidget(text_label(frame, "CONTROLLER CONFIG", 14, true, "SYS"));
@@ -52,6 +55,13 @@ void ControllerConfigTab::build(QWidget* frame) {
     auto* body = new QHBoxLayout();
     QGroupBox* config = panel(frame, "CONFIGURATION", "P1");
     QGroupBox* settings = panel(frame, "APP SETTINGS", "SYS");
+    // The columns share the width 3 : 2 whatever their contents ask for: a
+    // long text in one of them wraps there instead of squeezing the other.
+    for (QGroupBox* column : {config, settings}) {
+        QSizePolicy p = column->sizePolicy();
+        p.setHorizontalPolicy(QSizePolicy::Ignored);
+        column->setSizePolicy(p);
+    }
     body->addWidget(config, 3);
     body->addWidget(settings, 2);
     outer->addLayout(body, 1);
@@ -64,17 +74,23 @@ void ControllerConfigTab::build(QWidget* frame) {
 
     form_ = std::make_unique<ControllerForm>(state_.deck.controller_config);
     // The form's rows keep their own heights, apart from the SUMMARY beside
-    // them: a taller summary or status must not spread the rows out.
-    auto* config_row = new QHBoxLayout(config);
+    // them: a taller summary or status must not spread the rows out. The
+    // external files and front-ends boxes take the panel's whole width
+    // below both, where their entries and buttons have room at 3 : 2.
+    auto* config_col = new QVBoxLayout(config);
+    config_col->setSpacing(2);
+    auto* config_row = new QHBoxLayout();
+    config_col->addLayout(config_row);
     auto* form = new QWidget(config);
     form->setObjectName("controller_form");
     auto* form_col = new QVBoxLayout(form);
     form_col->setContentsMargins(0, 0, 0, 0);
     auto* grid = new QGridLayout();
+    grid->setVerticalSpacing(4);
     form_col->addLayout(grid);
     form_col->addStretch(1);
     config_row->addWidget(form, 3);
-    build_form_rows(config, grid);
+    build_form_rows(config, grid, config_row, config_col);
 
     form_->changed = [this](const std::string& key) {
         if (auto* box = chooser(key)) show_choice(box, form_->vars()[key].get<std::string>());
@@ -87,7 +103,7 @@ void ControllerConfigTab::build(QWidget* frame) {
     _controller_update_summary();
 }
 
-void ControllerConfigTab::build_form_rows(QWidget* box, QGridLayout* grid) {
+void ControllerConfigTab::build_form_rows(QWidget* box, QGridLayout* grid, QBoxLayout* beside, QBoxLayout* below) {
     const auto row_caption = [&](int row, const char* text) {
         grid->addWidget(text_label(box, text, 9, true, "TEXT"), row, 0, Qt::AlignLeft | Qt::AlignVCenter);
     };
@@ -114,6 +130,24 @@ void ControllerConfigTab::build_form_rows(QWidget* box, QGridLayout* grid) {
         row_caption(row, caption_text);
         grid->addWidget(bind_chooser(read_only_chooser(box), key), row, 1, Qt::AlignLeft);
     };
+    // Short choosers share a line, each after its own caption, so the form
+    // keeps to the height of the 720-pixel minimum.
+    const auto shared_row = [&](int row, std::initializer_list<std::pair<const char*, const char*>> fields) {
+        auto* line = new QWidget(box);
+        auto* h = new QHBoxLayout(line);
+        h->setContentsMargins(0, 0, 0, 0);
+        bool first = true;
+        for (const auto& [caption_text, key] : fields) {
+            if (first) row_caption(row, caption_text);
+            else {
+                h->addSpacing(12);
+                h->addWidget(text_label(line, caption_text, 9, true, "TEXT"));
+            }
+            h->addWidget(bind_chooser(read_only_chooser(line), key));
+            first = false;
+        }
+        grid->addWidget(line, row, 1, Qt::AlignLeft);
+    };
 
     row_caption(0, "Controller");
     auto* type_row = new QWidget(box);
@@ -127,11 +161,10 @@ void ControllerConfigTab::build_form_rows(QWidget* box, QGridLayout* grid) {
     grid->addWidget(type_row, 0, 1, Qt::AlignLeft);
 
     simple_row(1, "Style", "controller_style");
-    simple_row(2, "Players", "players");
-    simple_row(3, "Max Players", "max_players");
-    simple_row(4, "Buttons/Player", "buttons_per_player");
+    shared_row(2, {{"Players", "players"}, {"Max Players", "max_players"}});
+    simple_row(3, "Buttons/Player", "buttons_per_player");
 
-    row_caption(5, "Buttons by player");
+    row_caption(4, "Buttons by player");
     auto* per_player = new QWidget(box);
     auto* pp = new QHBoxLayout(per_player);
     pp->setContentsMargins(0, 0, 0, 0);
@@ -139,13 +172,20 @@ void ControllerConfigTab::build_form_rows(QWidget* box, QGridLayout* grid) {
         pp->addWidget(text_label(per_player, "P" + std::to_string(p), 9, false, "TEXT"));
         pp->addWidget(bind_chooser(read_only_chooser(per_player), "buttons_per_player_p" + std::to_string(p)));
     }
-    grid->addWidget(per_player, 5, 1, Qt::AlignLeft);
+    grid->addWidget(per_player, 4, 1, Qt::AlignLeft);
 
-    simple_row(6, "Sticks/Player", "sticks_per_player");
-    simple_row(7, "Triggers/Player", "triggers_per_player");
-    simple_row(8, "D-Pad/Player", "dpad_per_player");
-    grid->addWidget(bind_switch(switch_box(box, "Include START buttons"), "include_start"), 9, 1);
-    grid->addWidget(bind_switch(switch_box(box, "Include COIN buttons"), "include_coin"), 10, 1);
+    shared_row(5, {{"Sticks/Player", "sticks_per_player"},
+                   {"Triggers/Player", "triggers_per_player"},
+                   {"D-Pad/Player", "dpad_per_player"}});
+    // The three switches stand in one column beside EXTRAS: one row of the
+    // form for four, so the whole form fits the 720-pixel minimum.
+    auto* switches = new QWidget(box);
+    auto* switch_col = new QVBoxLayout(switches);
+    switch_col->setContentsMargins(0, 0, 0, 0);
+    switch_col->addWidget(bind_switch(switch_box(switches, "Include START buttons"), "include_start"));
+    switch_col->addWidget(bind_switch(switch_box(switches, "Include COIN buttons"), "include_coin"));
+    switch_col->addWidget(bind_switch(switch_box(switches, "Buttons are LED enabled"), "led_enabled"));
+    switch_col->addStretch(1);
 
     QGroupBox* extras = panel(box, "EXTRAS", "TEXT_DIM");
     auto* eg = new QGridLayout(extras);
@@ -156,18 +196,20 @@ void ControllerConfigTab::build_form_rows(QWidget* box, QGridLayout* grid) {
     };
     for (int i = 0; i < 6; ++i)
         eg->addWidget(bind_switch(switch_box(extras, extra_switches[i].first), extra_switches[i].second), i / 2, i % 2);
-    grid->addWidget(extras, 11, 0, 1, 2);
-    grid->addWidget(bind_switch(switch_box(box, "Buttons are LED enabled"), "led_enabled"), 12, 1);
+    auto* flags = new QHBoxLayout();
+    flags->addWidget(switches);
+    flags->addWidget(extras, 1);
+    grid->addLayout(flags, 6, 0, 1, 2);
 
     auto* files = new QWidget(box);
     auto* files_row = new QHBoxLayout(files);
     files_row->setContentsMargins(0, 0, 0, 0);
     files_row->addWidget(build_external_game_files(files, 380), 1);
     files_row->addWidget(build_frontend_integration(files, 380), 1);
-    grid->addWidget(files, 13, 0, 1, 2);
 
     QGroupBox* summary = panel(box, "SUMMARY", "SUCCESS");
     auto* sc = new QVBoxLayout(summary);
+    sc->setContentsMargins(8, 4, 8, 4);
     auto* text = text_label(summary, "", 9, false, "TEXT");
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setObjectName("controller_summary");
@@ -188,8 +230,11 @@ void ControllerConfigTab::build_form_rows(QWidget* box, QGridLayout* grid) {
     foot->addWidget(reload, 0, Qt::AlignTop);
     foot->addWidget(status, 1);
     sc->addLayout(foot);
-    // Beside the form's rows, in the panel's own row.
-    if (auto* beside = qobject_cast<QBoxLayout*>(box->layout())) beside->addWidget(summary, 2);
+    beside->addWidget(summary, 2);
+    // A taller window leaves its room below them, not between the form and
+    // the boxes.
+    below->addWidget(files);
+    below->addStretch(1);
 }
 
 // ---------------------------------------------------------------- form

@@ -24,6 +24,7 @@
 #include "plugin_installer.hpp"
 #include "seams.hpp"
 
+class QBoxLayout;
 class QGridLayout;
 class QWidget;
 
@@ -106,7 +107,9 @@ private:
     QWidget* build_app_settings(QWidget* parent);
     QWidget* build_external_game_files(QWidget* parent, int wrap);
     QWidget* build_frontend_integration(QWidget* parent, int wrap);
-    void build_form_rows(QWidget* box, QGridLayout* grid);
+    // `beside`: the form's row, where the SUMMARY goes; `below`: the panel's
+    // column under it, for the external files and front-ends.
+    void build_form_rows(QWidget* box, QGridLayout* grid, QBoxLayout* beside, QBoxLayout* below);
 
     FrontendPaths frontend_paths() const;
     void show_outcome(const FrontendOutcome& out);

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -57,27 +56,6 @@ const SwitchRow EXTERNAL_SWITCHES[] = {
     {"external_game_files_enabled", "Use external Colors.ini / controls.xml (no DB import)"},
     {"external_game_files_include_in_library", "Include external-only games in game lists"},
     {"external_game_files_prefer_external", "Prefer external colors over database"},
-};
-
-// A wrapped label inside nested boxes is laid out at the height of its
-// one-line hint; it asks for the height its text takes at the width it was
-// given, so every line shows.
-void fit_wrapped_height(QLabel* label) {
-    const int h = label->heightForWidth(label->width());
-    if (h > 0 && h != label->minimumHeight()) label->setMinimumHeight(h);
-}
-class WrappedHeight : public QObject {
-public:
-    explicit WrappedHeight(QLabel* label) : QObject(label), label_(label) { label->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Resize) fit_wrapped_height(label_);
-        return false;
-    }
-
-private:
-    QLabel* label_;
 };
 
 std::string var_text(const json& vars, const std::string& key) {
@@ -201,7 +179,6 @@ QWidget* ControllerConfigTab::build_app_settings(QWidget* parent) {
     sg->addLayout(status_row);
     auto* cmd = text_label(startup, "Checking...", 8, false, "TEXT_DIM", true);
     cmd->setWordWrap(true);
-    new WrappedHeight(cmd);
     cmd->setObjectName("lumora_startup_cmd_var");
     labels_["lumora_startup_cmd_var"] = cmd;
     sg->addWidget(cmd);
@@ -218,9 +195,6 @@ QWidget* ControllerConfigTab::build_app_settings(QWidget* parent) {
         action_button(startup, "REFRESH", "SURFACE_LIGHT", "white", [this] { _refresh_lumora_startup_status(); });
     for (const char* b : {"INSTALL", "REMOVE", "REFRESH"}) startup_buttons->addWidget(buttons_[b]);
     startup_buttons->addStretch(1);
-    // The wrapped command's last line takes a little more than the layout
-    // allows it; the buttons keep clear of it.
-    sg->addSpacing(6);
     sg->addLayout(startup_buttons);
     v->addWidget(startup);
 
@@ -436,7 +410,6 @@ void ControllerConfigTab::_refresh_lumora_startup_status() {
     status->setStyleSheet(QString("color: %1; background: transparent;").arg(q(color(p->status_colour))));
     if (auto* cmd = label("lumora_startup_cmd_var")) {
         cmd->setText(q(p->command_line));
-        fit_wrapped_height(cmd);
     }
     if (auto* b = button("INSTALL")) b->configure({.state = p->install_enabled ? "normal" : "disabled"});
     if (auto* b = button("REMOVE")) b->configure({.state = p->remove_enabled ? "normal" : "disabled"});

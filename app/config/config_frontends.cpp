@@ -42,6 +42,7 @@ QWidget* ControllerConfigTab::build_frontend_integration(QWidget* parent, int wr
 
     QGroupBox* box = panel(parent, "FRONTENDS", "SYS");
     auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(8, 4, 8, 4);
     QGroupBox* attract = panel(box, "ATTRACT-MODE PLUS", "P1");
     auto* av = new QVBoxLayout(attract);
     auto* grid = new QGridLayout();
@@ -82,20 +83,24 @@ QWidget* ControllerConfigTab::build_frontend_integration(QWidget* parent, int wr
     notes->setWordWrap(true);
     notes->setMaximumWidth(wrap);
     notes->setObjectName("frontend_notes");
+    // Without notes the line takes no room.
+    notes->setVisible(false);
     labels_["frontend_notes"] = notes;
     av->addWidget(notes);
     v->addWidget(attract);
 
     QGroupBox* launchbox = panel(box, "LAUNCHBOX / BIGBOX", "P1");
-    auto* lv = new QVBoxLayout(launchbox);
+    // The note and its button share a line: the box stays short enough for
+    // the tab to fit the 720-pixel minimum.
+    auto* lv = new QHBoxLayout(launchbox);
     auto* soon = text_label(launchbox, "Coming soon: LaunchBox/BigBox integration installer.", 9, false, "TEXT_DIM");
     soon->setWordWrap(true);
     soon->setMaximumWidth(wrap);
-    lv->addWidget(soon);
+    lv->addWidget(soon, 1);
     auto* later = action_button(launchbox, "INSTALL (COMING SOON)", "SURFACE_LIGHT", "white", nullptr);
     later->configure({.state = "disabled"});
     buttons_["INSTALL (COMING SOON)"] = later;
-    lv->addWidget(later, 0, Qt::AlignLeft);
+    lv->addWidget(later, 0, Qt::AlignVCenter);
     v->addWidget(launchbox);
     return box;
 }
@@ -145,6 +150,7 @@ void ControllerConfigTab::show_outcome(const FrontendOutcome& out) {
         std::string text;
         for (const auto& n : out.notes) text += (text.empty() ? "" : "\n") + n;
         l->setText(q(text));
+        l->setVisible(!text.empty());
     }
     if (!out.error.empty()) {
         // A failure past the checks has no box of its own: it goes to the

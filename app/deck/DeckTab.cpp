@@ -53,6 +53,18 @@ std::string label_of(const std::string& name) {
     return pos == std::string::npos ? name : name.substr(pos + 1);
 }
 
+// Asks for the cards' whole height, so a short window takes its rows from
+// what may shrink (the banner) before the cards scroll.
+class CardsArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize minimumSizeHint() const override {
+        QSize s = QScrollArea::minimumSizeHint();
+        if (widget()) s.setHeight(widget()->minimumSizeHint().height() + 2 * frameWidth());
+        return s;
+    }
+};
+
 }  // namespace
 
 DeckTab::DeckTab(TabHost& host) : AppTab(host) {}
@@ -75,10 +87,10 @@ void DeckTab::build(QWidget* frame) {
     (new QVBoxLayout(fx_row))->setContentsMargins(8, 6, 8, 2);
     layout->addWidget(fx_row);
 
-    // The cards scroll up and down inside their place when the window is
-    // shorter than they are (the banner picture keeps its own height at the
-    // 720-pixel minimum), so the tools row below them stays on screen.
-    auto* cards_area = new QScrollArea(frame);
+    // The cards keep their whole height while the banner picture above gives
+    // way; they scroll up and down inside their place only in a window
+    // shorter than that, so the tools row below them stays on screen.
+    auto* cards_area = new CardsArea(frame);
     cards_area->setObjectName("vexilon_cards_scroll");
     cards_area->setFrameShape(QFrame::NoFrame);
     cards_area->setWidgetResizable(true);

@@ -29,6 +29,7 @@ namespace vx::app {
 namespace {
 
 constexpr const char* VIEW_BG = "#050d15";
+constexpr int VIEW_MIN_HEIGHT = 280;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -88,11 +89,13 @@ void EmulatorTab::build(QWidget* frame) {
     auto* view = new QFrame(wrap);
     view->setObjectName("vyra_view");
     view->setStyleSheet(QString("QFrame#vyra_view { background: %1; }").arg(VIEW_BG));
-    view->setMinimumHeight(420);
+    // The deck picture is what gives way at the 720-pixel minimum: the cards
+    // and the tools row below it keep their heights.
+    view->setMinimumHeight(VIEW_MIN_HEIGHT);
     view->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     body->addWidget(view, 0, 0);
     body->setRowStretch(0, 1);
-    body->setRowMinimumHeight(0, 420);
+    body->setRowMinimumHeight(0, VIEW_MIN_HEIGHT);
     build_view_area(view);
 
     auto* loader = new QWidget(wrap);

@@ -1,5 +1,6 @@
 #include "header_banner.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -112,6 +113,38 @@ Header build_header(QWidget* parent, const std::string& version_text) {
     return h;
 }
 
+namespace {
+
+// The banner picture at its own size where the window has the room, smaller
+// (its proportions kept) where the window is short: at the 720-pixel minimum
+// the VEXILON tab's cards and tools row below need that height more.
+class BannerPicture : public QLabel {
+public:
+    BannerPicture(const QImage& image, QWidget* parent) : QLabel(parent), full_(QPixmap::fromImage(image)) {
+        setPixmap(full_);
+        setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+    }
+    QSize sizeHint() const override { return full_.size(); }
+    QSize minimumSizeHint() const override {
+        return {full_.width() / SMALLEST, std::max(1, full_.height() / SMALLEST)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        const int h = std::min(height(), full_.height());
+        if (h <= 0 || pixmap().height() == h) return;
+        setPixmap(h == full_.height() ? full_ : full_.scaledToHeight(h, Qt::SmoothTransformation));
+    }
+
+private:
+    static constexpr int SMALLEST = 6;
+    QPixmap full_;
+};
+
+}  // namespace
+
 Banner build_banner(QWidget* parent) {
     Banner b;
     b.frame = new QWidget(parent);
@@ -130,8 +163,7 @@ Banner build_banner(QWidget* parent) {
         if (image.isNull()) {
             std::cout << "Banner Load Error: " << reader.errorString().toStdString() << std::endl;
         } else {
-            b.label = new QLabel(b.frame);
-            b.label->setPixmap(QPixmap::fromImage(image));
+            b.label = new BannerPicture(image, b.frame);
             row->addWidget(b.label, 0, Qt::AlignLeft);
         }
     } else {

@@ -1,5 +1,6 @@
 #include "theme_apply.hpp"
 
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QColor>
@@ -10,6 +11,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QWheelEvent>
 
 #include "ModernButton.hpp"
 #include "fonts.hpp"
@@ -68,6 +70,20 @@ protected:
         if (event->type() != QEvent::Wheel) return false;
         auto* slider = qobject_cast<QAbstractSlider*>(watched);
         if (!slider || qobject_cast<QScrollBar*>(watched) || slider->hasFocus()) return false;
+        // The turn goes to the scrolled area around the slider; the toolkit
+        // hands an ignored turn on to the parents only as it arrives from the
+        // window system, and not past every kind of parent.
+        for (QWidget* p = slider->parentWidget(); p; p = p->parentWidget()) {
+            auto* area = qobject_cast<QAbstractScrollArea*>(p);
+            if (!area || !area->viewport()) continue;
+            const auto* wheel = static_cast<QWheelEvent*>(event);
+            QWheelEvent turn(area->viewport()->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(),
+                             wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                             wheel->phase(), wheel->inverted(), wheel->source(), wheel->pointingDevice());
+            QCoreApplication::sendEvent(area->viewport(), &turn);
+            event->setAccepted(turn.isAccepted());
+            return true;
+        }
         // Ignored and handled: the toolkit hands the turn on to the parents.
         event->ignore();
         return true;

@@ -32,7 +32,16 @@ namespace {
 // The frame of a common window manager theme: a thin border and a title bar.
 constexpr FrameEdges WM_FRAME{1, 27, 1, 1};
 
-const char* const TABS[] = {"main", "vyra", "gm", "fx_editor", "controller"};
+// The tabs and whether their layouts fit the 1280x720 minimum inside the
+// frame yet: GAME MANAGER and FX EDITOR still scroll there (by 289 and 354
+// pixels), their rows and workspace taller than the window.
+struct ShownTab {
+    const char* id;
+    bool fits_minimum;
+};
+void PrintTo(const ShownTab& tab, std::ostream* out) { *out << tab.id; }
+constexpr ShownTab TABS[] = {
+    {"main", true}, {"vyra", true}, {"gm", false}, {"fx_editor", false}, {"controller", true}};
 
 class ShownLayout : public ShownWindowTest {
 protected:
@@ -176,19 +185,29 @@ protected:
 };
 
 // As start-up places it, framed: the window fills the available area with
-// its title bar on screen, and every tab is usable there as it stands.
-TEST_F(ShownLayout, EveryTabShowsItsControlsWholeInsideTheFrame) {
+// its title bar on screen.
+TEST_F(ShownLayout, TheFrameFillsTheAvailableArea) {
     SCOPED_TRACE(size_text());
     ASSERT_TRUE(wait_for([&] {
         return available().contains(framed(window_)) && framed(window_).height() == available().height();
     })) << "frame at " << text_of(framed(window_)) << " on " << text_of(available());
-    settle();
-    // Inside the frame of the 1280x720 minimum the tabs still scroll (by 75
-    // to 354 pixels): their layouts do not fit that height yet.
-    if (QGuiApplication::primaryScreen()->size().height() < 1000)
-        GTEST_SKIP() << "the tabs do not fit the 1280x720 minimum inside a window manager's frame yet";
-    for (const char* tab : TABS) check_tab(tab);
 }
+
+// Each tab is usable there as it stands, at the framed window's height.
+class ShownLayoutOfTab : public ShownLayout, public ::testing::WithParamInterface<ShownTab> {};
+
+TEST_P(ShownLayoutOfTab, ShowsItsControlsWholeInsideTheFrame) {
+    SCOPED_TRACE(size_text());
+    ASSERT_TRUE(wait_for([&] { return framed(window_).height() == available().height(); }))
+        << "frame at " << text_of(framed(window_)) << " on " << text_of(available());
+    settle();
+    if (!GetParam().fits_minimum && QGuiApplication::primaryScreen()->size().height() < 1000)
+        GTEST_SKIP() << GetParam().id << " does not fit the 1280x720 minimum inside a window manager's frame yet";
+    check_tab(GetParam().id);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTab, ShownLayoutOfTab, ::testing::ValuesIn(TABS),
+                         [](const ::testing::TestParamInfo<ShownTab>& info) { return std::string(info.param.id); });
 
 // The input test window shows every control of its players whole, inside its
 // panel and the window, for 4, 6 and 10 buttons a player.

@@ -13,6 +13,7 @@
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "ArcadeGUI_V2.hpp"
 #include "EmulatorTab.hpp"
@@ -296,6 +297,30 @@ TEST_F(ShownWindow, SliderHandlesShowAndAPointerDragMovesTheSpeed) {
     const double after = gui_->model().deck.led_state["P1_A"].value("speed", 1.0);
     EXPECT_GT(after, before + 0.5);
     EXPECT_DOUBLE_EQ(after, spd->value() / 10.0);
+}
+
+// In a window shorter than the cards (on a screen below the declared
+// minimum) the cards scroll: a wheel turned over a SPD scale the operator has
+// not picked scrolls them and leaves the scale and its speed as they were.
+TEST_F(ShownWindow, AWheelOverTheCardsScrollsThemAndMovesNoScaleWithoutFocus) {
+    window_->setMinimumSize(MINIMUM.width(), 300);
+    show_at(QSize(MINIMUM.width(), 520));
+    select_tab("main");
+    auto* area = find<QScrollArea>("main", "vexilon_cards_scroll");
+    auto* spd = find<QSlider>("main", "speed_GROUP_P1_A");
+    ASSERT_TRUE(area && spd);
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 0) << "the cards do not scroll in this window";
+    ASSERT_FALSE(spd->hasFocus());
+    const int value = spd->value();
+    const double speed = gui_->model().deck.led_state["P1_A"].value("speed", 1.0);
+    const QPointF at = QRectF(spd->rect()).center();
+    QWheelEvent wheel(at, spd->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(spd, &wheel);
+    settle();
+    EXPECT_GT(area->verticalScrollBar()->value(), 0) << "the cards did not scroll";
+    EXPECT_EQ(spd->value(), value);
+    EXPECT_DOUBLE_EQ(gui_->model().deck.led_state["P1_A"].value("speed", 1.0), speed);
 }
 
 // A check box shows its box unticked and a tick when ticked.
