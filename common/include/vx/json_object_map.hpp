@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -101,6 +102,9 @@ public:
 
     friend bool operator==(const IndexedOrderedMap& a, const IndexedOrderedMap& b) { return a.members_ == b.members_; }
     friend bool operator<(const IndexedOrderedMap& a, const IndexedOrderedMap& b) { return a.members_ < b.members_; }
+    // The library orders values with <=> where the language has it (and the
+    // toolkit's meta-types ask for that order of every type they carry).
+    friend auto operator<=>(const IndexedOrderedMap& a, const IndexedOrderedMap& b) { return a.members_ <=> b.members_; }
 
     // Whether look-ups go through the hash index (for tests of its threshold).
     bool indexed() const noexcept { return static_cast<bool>(index_); }
