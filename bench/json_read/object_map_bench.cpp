@@ -9,11 +9,9 @@
 // every key, and its write back to text.
 //   object_map_bench [runs]
 #include <malloc.h>
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -22,6 +20,7 @@
 
 #include <tsl/ordered_map.h>
 
+#include "best_of.hpp"
 #include "vx/json_io.hpp"
 
 namespace {
@@ -124,22 +123,12 @@ std::string records_text() {
     return t + "}\n";
 }
 
-double cpu_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
 void timed(const char* what, int runs, const std::function<void()>& work) {
-    double best_wall = 1e18, best_cpu = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        const double c0 = cpu_ms();
-        const auto t0 = std::chrono::steady_clock::now();
+    const vx::bench::BestOf best = vx::bench::best_of(runs, [&] {
         work();
-        best_wall = std::min(best_wall, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        best_cpu = std::min(best_cpu, cpu_ms() - c0);
-    }
-    std::printf("  %-8s wall %8.1f ms  cpu %8.1f ms\n", what, best_wall, best_cpu);
+        return true;
+    });
+    std::printf("  %-8s wall %8.1f ms  cpu %8.1f ms\n", what, best.wall_ms, best.cpu_ms);
 }
 
 template <class Json>
