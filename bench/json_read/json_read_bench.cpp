@@ -5,35 +5,21 @@
 //   library:     the same file through the JSON library's reader alone.
 // Each figure is printed as "<name>_ms=<wall> <name>_cpu_ms=<process CPU>".
 //   json_read_bench <file> [runs]
-#include <time.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 
+#include "best_of.hpp"
 #include "vx/json_io.hpp"
 
 namespace {
 
-double cpu_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
 bool timed(const char* name, int runs, const std::function<bool()>& work) {
-    double best_wall = 1e18, best_cpu = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        const double c0 = cpu_ms();
-        const auto t0 = std::chrono::steady_clock::now();
-        if (!work()) return false;
-        best_wall = std::min(best_wall, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        best_cpu = std::min(best_cpu, cpu_ms() - c0);
-    }
-    std::printf("%s_ms=%.1f %s_cpu_ms=%.1f\n", name, best_wall, name, best_cpu);
+    const vx::bench::BestOf best = vx::bench::best_of(runs, work);
+    if (!best.ok) return false;
+    std::printf("%s_ms=%.1f %s_cpu_ms=%.1f\n", name, best.wall_ms, name, best.cpu_ms);
     std::fflush(stdout);
     return true;
 }

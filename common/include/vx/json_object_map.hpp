@@ -16,12 +16,13 @@
 //
 // Same contract as nlohmann::ordered_map: emplace and operator[] keep the
 // first position of a key, erase closes the gap and keeps the order of the
-// rest. Every member function the JSON library calls is replaced here, so the
-// index never goes stale through it.
+// rest. The members are reached only through the functions here, so the
+// index never goes stale.
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -40,26 +41,28 @@ namespace vx {
 
 template <class Key, class T, class IgnoredLess = std::less<Key>,
           class Allocator = std::allocator<std::pair<const Key, T>>>
-struct IndexedOrderedMap : std::vector<std::pair<const Key, T>, Allocator> {
+class IndexedOrderedMap {
+    using Container = std::vector<std::pair<const Key, T>, Allocator>;
+
+public:
     using key_type = Key;
     using mapped_type = T;
-    using Container = std::vector<std::pair<const Key, T>, Allocator>;
     using iterator = typename Container::iterator;
     using const_iterator = typename Container::const_iterator;
     using size_type = typename Container::size_type;
     using value_type = typename Container::value_type;
+    using allocator_type = Allocator;
     using key_compare = std::equal_to<>;
 
     static constexpr size_type INDEX_THRESHOLD = 64;
 
-    IndexedOrderedMap() noexcept(noexcept(Container())) : Container{} {}
-    explicit IndexedOrderedMap(const Allocator& alloc) noexcept(noexcept(Container(alloc))) : Container{alloc} {}
+    IndexedOrderedMap() = default;
+    explicit IndexedOrderedMap(const Allocator& alloc) noexcept(noexcept(Container(alloc))) : members_(alloc) {}
     template <class It>
-    IndexedOrderedMap(It first, It last, const Allocator& alloc = Allocator()) : Container{alloc} {
+    IndexedOrderedMap(It first, It last, const Allocator& alloc = Allocator()) : members_(alloc) {
         insert(first, last);
     }
-    IndexedOrderedMap(std::initializer_list<value_type> init, const Allocator& alloc = Allocator())
-        : Container{alloc} {
+    IndexedOrderedMap(std::initializer_list<value_type> init, const Allocator& alloc = Allocator()) : members_(alloc) {
         insert(init.begin(), init.end());
     }
 
@@ -67,44 +70,57 @@ struct IndexedOrderedMap : std::vector<std::pair<const Key, T>, Allocator> {
     // index until one of them adds or removes a key: the rows of a catalogue
     // with a column per game are copies of one row of its headers, and an
     // index of each row's own missed the cache on every member.
-    IndexedOrderedMap(const IndexedOrderedMap& other) : Container(other), index_(other.index_) {}
-    IndexedOrderedMap& operator=(const IndexedOrderedMap& other) {
-        if (this != &other) {
-            Container::operator=(other);
-            index_ = other.index_;
-        }
-        return *this;
-    }
+    IndexedOrderedMap(const IndexedOrderedMap&) = default;
+    IndexedOrderedMap& operator=(const IndexedOrderedMap&) = default;
     // A move takes the index with the members; the source is left empty.
     IndexedOrderedMap(IndexedOrderedMap&& other) noexcept
-        : Container(std::move(static_cast<Container&>(other))), index_(std::move(other.index_)) {
-        other.Container::clear();
+        : members_(std::move(other.members_)), index_(std::move(other.index_)) {
+        other.members_.clear();
     }
     IndexedOrderedMap& operator=(IndexedOrderedMap&& other) noexcept {
         if (this != &other) {
-            Container::operator=(std::move(static_cast<Container&>(other)));
+            members_ = std::move(other.members_);
             index_ = std::move(other.index_);
-            other.Container::clear();
+            other.members_.clear();
         }
         return *this;
     }
     ~IndexedOrderedMap() = default;
+
+    iterator begin() noexcept { return members_.begin(); }
+    iterator end() noexcept { return members_.end(); }
+    const_iterator begin() const noexcept { return members_.begin(); }
+    const_iterator end() const noexcept { return members_.end(); }
+    const_iterator cbegin() const noexcept { return members_.cbegin(); }
+    const_iterator cend() const noexcept { return members_.cend(); }
+    size_type size() const noexcept { return members_.size(); }
+    size_type max_size() const noexcept { return members_.max_size(); }
+    bool empty() const noexcept { return members_.empty(); }
+    allocator_type get_allocator() const { return members_.get_allocator(); }
+    // Room for `n` members, so that a map built at its final size grows once.
+    void reserve(size_type n) { members_.reserve(n); }
+
+    friend bool operator==(const IndexedOrderedMap& a, const IndexedOrderedMap& b) { return a.members_ == b.members_; }
+    friend bool operator<(const IndexedOrderedMap& a, const IndexedOrderedMap& b) { return a.members_ < b.members_; }
+    // The library orders values with <=> where the language has it (and the
+    // toolkit's meta-types ask for that order of every type they carry).
+    friend auto operator<=>(const IndexedOrderedMap& a, const IndexedOrderedMap& b) { return a.members_ <=> b.members_; }
 
     // Whether look-ups go through the hash index (for tests of its threshold).
     bool indexed() const noexcept { return static_cast<bool>(index_); }
 
     template <class KeyType>
     std::pair<iterator, bool> emplace(KeyType&& key, T&& t) {
-        if (const auto pos = position_of(key); pos != npos) return {this->begin() + pos, false};
+        if (const auto pos = position_of(key); pos != npos) return {begin() + pos, false};
         make_room();
-        Container::emplace_back(std::forward<KeyType>(key), std::forward<T>(t));
+        members_.emplace_back(std::forward<KeyType>(key), std::forward<T>(t));
         note_appended();
-        return {std::prev(this->end()), true};
+        return {std::prev(end()), true};
     }
 
     template <class KeyType>
     T& operator[](KeyType&& key) {
-        if (const auto pos = position_of(key); pos != npos) return Container::operator[](pos).second;
+        if (const auto pos = position_of(key); pos != npos) return members_[pos].second;
         return emplace(std::forward<KeyType>(key), T{}).first->second;
     }
 
@@ -117,13 +133,13 @@ struct IndexedOrderedMap : std::vector<std::pair<const Key, T>, Allocator> {
     T& at(const KeyType& key) {
         const auto pos = position_of(key);
         if (pos == npos) throw std::out_of_range("key not found");
-        return Container::operator[](pos).second;
+        return members_[pos].second;
     }
     template <class KeyType>
     const T& at(const KeyType& key) const {
         const auto pos = position_of(key);
         if (pos == npos) throw std::out_of_range("key not found");
-        return Container::operator[](pos).second;
+        return members_[pos].second;
     }
 
     template <class KeyType>
@@ -134,19 +150,19 @@ struct IndexedOrderedMap : std::vector<std::pair<const Key, T>, Allocator> {
     template <class KeyType>
     iterator find(const KeyType& key) {
         const auto pos = position_of(key);
-        return pos == npos ? this->end() : this->begin() + pos;
+        return pos == npos ? end() : begin() + pos;
     }
     template <class KeyType>
     const_iterator find(const KeyType& key) const {
         const auto pos = position_of(key);
-        return pos == npos ? this->end() : this->begin() + pos;
+        return pos == npos ? end() : begin() + pos;
     }
 
     template <class KeyType>
     size_type erase(const KeyType& key) {
         const auto pos = position_of(key);
         if (pos == npos) return 0;
-        erase(this->begin() + pos);
+        erase(begin() + pos);
         return 1;
     }
 
@@ -155,31 +171,31 @@ struct IndexedOrderedMap : std::vector<std::pair<const Key, T>, Allocator> {
     iterator erase(iterator first, iterator last) {
         if (first == last) return first;
         const auto removed = std::distance(first, last);
-        const auto offset = std::distance(this->begin(), first);
+        const auto offset = std::distance(begin(), first);
         // Keys are const, so the members after the gap are rebuilt in place
         // one step forward instead of being assigned.
-        for (auto it = first; std::next(it, removed) != this->end(); ++it) {
+        for (auto it = first; std::next(it, removed) != end(); ++it) {
             it->~value_type();
             new (&*it) value_type{std::move(*std::next(it, removed))};
         }
-        Container::resize(this->size() - static_cast<size_type>(removed));
+        members_.resize(size() - static_cast<size_type>(removed));
         rebuild_index();
-        return this->begin() + offset;
+        return begin() + offset;
     }
 
     void clear() noexcept {
-        Container::clear();
+        members_.clear();
         index_.reset();
     }
 
     std::pair<iterator, bool> insert(value_type&& value) { return emplace(value.first, std::move(value.second)); }
 
     std::pair<iterator, bool> insert(const value_type& value) {
-        if (const auto pos = position_of(value.first); pos != npos) return {this->begin() + pos, false};
+        if (const auto pos = position_of(value.first); pos != npos) return {begin() + pos, false};
         make_room();
-        Container::push_back(value);
+        members_.push_back(value);
         note_appended();
-        return {std::prev(this->end()), true};
+        return {std::prev(end()), true};
     }
 
     template <class InputIt,
@@ -256,9 +272,9 @@ private:
 
     template <class KeyType>
     size_type position_of(const KeyType& key) const {
-        if (index_) return index_->find(*this, std::string_view(key));
-        for (size_type pos = 0; pos < this->size(); ++pos)
-            if (key_compare{}(Container::operator[](pos).first, key)) return pos;
+        if (index_) return index_->find(members_, std::string_view(key));
+        for (size_type pos = 0; pos < members_.size(); ++pos)
+            if (key_compare{}(members_[pos].first, key)) return pos;
         return npos;
     }
 
@@ -267,36 +283,35 @@ private:
     // database object of 100,000 records was copied whole at each doubling.
     // Grown here, the keys are copied and the values moved.
     void make_room() {
-        if (this->size() < this->capacity()) return;
-        Container bigger(this->get_allocator());
-        bigger.reserve(this->capacity() < 4 ? 4 : this->capacity() * 2);
+        if (members_.size() < members_.capacity()) return;
+        Container bigger(members_.get_allocator());
+        bigger.reserve(members_.capacity() < 4 ? 4 : members_.capacity() * 2);
         size_type moved = 0;
         try {
-            for (; moved < this->size(); ++moved) bigger.emplace_back(std::move(Container::operator[](moved)));
+            for (; moved < members_.size(); ++moved) bigger.emplace_back(std::move(members_[moved]));
         } catch (...) {
             // A key that could not be copied leaves the map as it was.
-            for (size_type pos = 0; pos < moved; ++pos)
-                Container::operator[](pos).second = std::move(bigger[pos].second);
+            for (size_type pos = 0; pos < moved; ++pos) members_[pos].second = std::move(bigger[pos].second);
             throw;
         }
-        Container::swap(bigger);
+        members_.swap(bigger);
     }
 
     void note_appended() {
         if (index_)
-            own_index().add(this->back().first, this->size() - 1);
-        else if (this->size() >= INDEX_THRESHOLD)
+            own_index().add(members_.back().first, members_.size() - 1);
+        else if (members_.size() >= INDEX_THRESHOLD)
             rebuild_index();
     }
 
     void rebuild_index() {
-        if (this->size() < INDEX_THRESHOLD) {
+        if (members_.size() < INDEX_THRESHOLD) {
             index_.reset();
             return;
         }
-        if (!index_ || index_.shared()) index_.make(this->size());
-        else index_->reset(this->size());
-        for (size_type pos = 0; pos < this->size(); ++pos) index_->add(Container::operator[](pos).first, pos);
+        if (!index_ || index_.shared()) index_.make(members_.size());
+        else index_->reset(members_.size());
+        for (size_type pos = 0; pos < members_.size(); ++pos) index_->add(members_[pos].first, pos);
     }
 
     // The index, made this map's alone before it changes.
@@ -351,6 +366,7 @@ private:
         Block* block_ = nullptr;
     };
 
+    Container members_;
     SharedIndex index_;
 };
 
