@@ -294,7 +294,7 @@ TEST_F(Wiring, EmulatorLoadMapShowsTheMapOnTheVirtualDeckWhileTheServiceIsConnec
     tab->_vyra_apply_button_map_selection();
     const auto shown = [&] { return tab->vyra_emulator()->led("P1_A")->colour().value_or(""); };
     EXPECT_EQ(shown(), "#ff8000");
-    gui_->led_loop()._sync_vyra_emulator();
+    gui_->session().led_loop()._sync_vyra_emulator();
     EXPECT_EQ(shown(), "#ff8000");
 }
 
@@ -338,7 +338,7 @@ TEST_F(Wiring, ASelectionInTheGameManagerRunsTheOtherTwoHandlersOnce) {
     EXPECT_EQ(vyra_->asked, std::vector<std::string>{"SF2"});
     EXPECT_EQ(gm_->gm_selected_rom(), gm_before);  // the source's handler does not run again
     EXPECT_EQ(heard_, std::vector<std::string>{"SF2@gm"});
-    EXPECT_FALSE(gui_->_syncing_game_selection);
+    EXPECT_FALSE(gui_->session()._syncing_game_selection);
 
     // The "fx" source has no list: all three select.
     gui_->select_game(" mk ", "fx");
@@ -561,16 +561,16 @@ TEST_F(Wiring, ThreeFxEditorOpeningsWithin100MsGiveOneRefresh120MsAfterTheLast) 
     }
     // Each tab change refreshed the reference lists at once.
     EXPECT_EQ(reference, 6);
-    EXPECT_TRUE(gui_->fx_refresh_pending());
+    EXPECT_TRUE(gui_->session().fx_refresh_pending());
     EXPECT_EQ(refreshes, 0);
     for (int i = 0; i < 50 && refreshes == 0; ++i) QTest::qWait(10);
     QTest::qWait(150);
     EXPECT_EQ(refreshes, 1);
     EXPECT_GE(at, 115);
-    EXPECT_FALSE(gui_->_fx_data_dirty);
+    EXPECT_FALSE(gui_->session()._fx_data_dirty);
 
     // Not dirty and refreshed less than a second ago: a second run does nothing.
-    gui_->_schedule_fx_data_refresh("tab", 0);
+    gui_->session()._schedule_fx_data_refresh("tab", 0);
     QTest::qWait(30);
     EXPECT_EQ(refreshes, 1);
 }
@@ -645,7 +645,8 @@ TEST_F(Wiring, EveryToolsButtonOfBothRowsMakesItsCall) {
     AppModules modules = default_modules();
     modules.find("vyra")->factory = [](TabHost& h) { return std::make_unique<ToolsVyraTab>(h); };
     window_ = new QWidget();
-    auto owned = std::make_unique<RecordingWindow>(window_, std::string(), std::move(modules), Components{});
+    session_ = std::make_unique<AppSession>(std::move(modules), Components{});
+    auto owned = std::make_unique<RecordingWindow>(window_, *session_);
     RecordingWindow* gui = owned.get();
     gui_ = std::move(owned);
     gui_->set_dialogs(&dialogs_);
