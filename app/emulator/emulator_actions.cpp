@@ -212,10 +212,8 @@ void EmulatorTab::_vyra_preview_from_rom(const std::string& rom_key) {
     state_.modes.vyra_static_preview_lock = true;
     vyra_last_rom_ = rom;
     if (!vyra_emulator_) return;
-    vyra_emulator_->load_profile_by_rom(rom);
     guarded("EMULATOR tab: still preview", [&] {
-        const json snapshot = vyra_static_snapshot(_effective_controls_for_rom(state_, rom).first);
-        if (!snapshot.empty()) vyra_emulator_->apply_snapshot(snapshot);
+        vyra_emulator_->show_still_preview(rom, vyra_static_snapshot(_effective_controls_for_rom(state_, rom).first));
     });
 }
 

@@ -298,6 +298,46 @@ TEST_F(Wiring, EmulatorLoadMapShowsTheMapOnTheVirtualDeckWhileTheServiceIsConnec
     EXPECT_EQ(shown(), "#ff8000");
 }
 
+// SAVE CHANGES of a new game selects it everywhere: the service is lit as
+// the cards show it (the admin buttons lit, the rest dark), not all dark.
+TEST_F(Wiring, ANewGameSavedLightsTheServiceAsTheCardsShowIt) {
+    if (!testing::LiveLumora::built()) GTEST_SKIP() << "Lumora is not built";
+    testing::LiveLumora lumora;
+    ASSERT_TRUE(lumora.ready()) << lumora.output();
+    setenv("LUMORA_PORT", std::to_string(lumora.port()).c_str(), 1);
+    start_real_tabs(R"({"sf2": {"metadata": {"title": "Street Fighter II"}}})");
+    ASSERT_TRUE(gui_->is_connected());
+    ASSERT_TRUE(gui_->vyra().has_virtual_deck());
+
+    gm_->gm_new_game();
+    gm_->set_gm_field("title", "Brand New");
+    gm_->set_gm_field("rom_key", "brandnew");
+    const std::size_t before = lumora.frame_count();
+    gm_->gm_save_changes();
+    ASSERT_EQ(gui_->state().games.selected_rom(), "brandnew");
+
+    // The cards: each LED's first colour; the admin buttons are lit.
+    std::vector<std::pair<std::size_t, json>> cards;
+    for (const auto& [name, index] : gui_->state().service.cab->LEDS())
+        cards.emplace_back(static_cast<std::size_t>(index), led(name.c_str()));
+    EXPECT_NE(led("P1_START"), json::array({0, 0, 0}));
+    EXPECT_NE(led("MENU"), json::array({0, 0, 0}));
+    const auto as_cards = [&](const json& px) {
+        if (!px.is_array()) return false;
+        for (const auto& [pin, rgb] : cards)
+            if (pin >= px.size() || px[pin] != rgb) return false;
+        return true;
+    };
+    bool shown = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!shown && std::chrono::steady_clock::now() < deadline) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        const auto frames = lumora.frames();
+        for (std::size_t i = before; i < frames.size() && !shown; ++i) shown = as_cards(frames[i].pixels);
+    }
+    EXPECT_TRUE(shown);
+}
+
 // A game deleted in the GAME MANAGER is in no view: no list highlights it,
 // no details or editor show it, and the searches that found it are emptied.
 TEST_F(Wiring, ADeletedGameIsShownByNoView) {
