@@ -417,6 +417,24 @@ void raise_window(QWidget* w) {
     w->activateWindow();
 }
 
+// A window of its own, one at a time: the open one raised, else `build`
+// fills a new top-level window; without a builder the box says it is missing.
+void open_own_window(QWidget* parent, QPointer<QWidget>& slot, const char* missing, const WindowBuilder& build) {
+    if (!build) {
+        QMessageBox::critical(parent, "Error", missing);
+        return;
+    }
+    if (slot) {
+        raise_window(slot);
+        return;
+    }
+    auto* top = new QWidget(nullptr, Qt::Window);
+    top->setAttribute(Qt::WA_DeleteOnClose);
+    slot = top;
+    build(top);
+    top->show();
+}
+
 }  // namespace
 
 void AppSession::open_window(HostWindow which) {
@@ -430,35 +448,13 @@ void AppSession::open_window(HostWindow which) {
 }
 
 void AppSession::show_help() {
-    if (!modules_.help_window) {
-        QMessageBox::critical(window(), "Error", "QNHelp not found.");
-        return;
-    }
-    if (help_window_) {
-        raise_window(help_window_);
-        return;
-    }
-    auto* top = new QWidget(nullptr, Qt::Window);
-    top->setAttribute(Qt::WA_DeleteOnClose);
-    help_window_ = top;
-    modules_.help_window(top);
-    top->show();
+    open_own_window(window(), help_window_, "QNHelp not found.", modules_.help_window);
 }
 
 void AppSession::open_game_manager() {
-    if (!modules_.game_manager_window) {
-        QMessageBox::critical(window(), "Error", "VXGameManager not found.");
-        return;
-    }
-    if (gm_window_) {
-        raise_window(gm_window_);
-        return;
-    }
-    auto* top = new QWidget(nullptr, Qt::Window);
-    top->setAttribute(Qt::WA_DeleteOnClose);
-    gm_window_ = top;
-    modules_.game_manager_window(top, *this);
-    top->show();
+    const auto build = modules_.game_manager_window;
+    open_own_window(window(), gm_window_, "VXGameManager not found.",
+                    build ? WindowBuilder([this, build](QWidget* top) { build(top, *this); }) : WindowBuilder());
 }
 
 AppSession::SubWindow* AppSession::sub_slot(const std::string& tab_id) {
