@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include "AppEvents.hpp"
+#include "external_game_files.hpp"
+#include "game_library.hpp"
 #include "AppState.hpp"
 #include "ControllerConfigTab.hpp"
 #include "Dialogs.hpp"
@@ -287,8 +289,8 @@ bool ControllerConfigTab::save_app_settings() {
     // highlighted game: no list reselects its first row or runs its
     // selection handler, so unsaved deck edits are not replaced.
     guarded("external game files after a settings save", [&] {
-        host_._reload_external_game_files(true);
-        host_._upsert_catalog_row();
+        _reload_external_game_files(state_);
+        rebuild_catalogue_rows(state_, host_.events());
     });
     _refresh_external_status_label();
 

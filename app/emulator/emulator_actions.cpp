@@ -14,6 +14,8 @@
 #include <QStringList>
 
 #include "AppEvents.hpp"
+#include "external_game_files.hpp"
+#include "game_library.hpp"
 #include "AppState.hpp"
 #include "EmulatorApp.hpp"
 #include "EmulatorTab.hpp"
@@ -168,20 +170,20 @@ void EmulatorTab::_vyra_load_selected() {
 void EmulatorTab::load_game(const std::string& rom_text) {
     const std::string rom = to_lower(trim(rom_text));
     if (rom.empty()) return;
-    const TabHost::DbEntry entry = host_._db_entry(rom);
+    const std::string key = _db_entry(state_.games.db(), rom).second;
     // The one preview of a selection, whichever list it was made in; the
     // selection itself loads the game's colours into the LED state.
     _vyra_preview_from_rom(rom);
     _vyra_update_game_meta(rom);
     guarded("EMULATOR tab: event assignments of the loaded game",
             [&] { _vyra_refresh_event_assignment_list(rom); });
-    host_.select_game(entry.key.empty() ? rom : entry.key, "vyra");
+    host_.select_game(key.empty() ? rom : key, "vyra");
 }
 
 void EmulatorTab::_vyra_update_game_meta(const std::string& rom_key) {
     if (!game_meta_) return;
-    const TabHost::DbEntry entry = host_._db_entry(rom_key);
-    game_meta_->setText(q(vyra_game_meta_line(entry.record, entry.key, rom_key)));
+    const auto [record, key] = _db_entry(state_.games.db(), rom_key);
+    game_meta_->setText(q(vyra_game_meta_line(record, key, rom_key)));
 }
 
 void EmulatorTab::show_no_game() {
@@ -210,20 +212,17 @@ void EmulatorTab::_vyra_preview_from_rom(const std::string& rom_key) {
     state_.modes.vyra_static_preview_lock = true;
     vyra_last_rom_ = rom;
     if (!vyra_emulator_) return;
-    vyra_emulator_->load_profile_by_rom(rom);
     guarded("EMULATOR tab: still preview", [&] {
-        const json snapshot = vyra_static_snapshot(host_._effective_controls_for_rom(rom));
-        if (!snapshot.empty()) vyra_emulator_->apply_snapshot(snapshot);
+        vyra_emulator_->show_still_preview(rom, vyra_static_snapshot(_effective_controls_for_rom(state_, rom).first));
     });
 }
 
 void EmulatorTab::_vyra_apply_to_control_deck(const std::string& rom_key) {
     const std::string rom = to_lower(trim(rom_key));
-    const TabHost::DbEntry entry = host_._db_entry(rom);
-    const json controls = host_._effective_controls_for_rom(rom);
+    const json record = _db_entry(state_.games.db(), rom).first;
+    const json controls = _effective_controls_for_rom(state_, rom).first;
     json modulation = json::object();
-    if (entry.record.is_object() && entry.record.contains("modulation") && entry.record["modulation"].is_object())
-        modulation = entry.record["modulation"];
+    if (record.contains("modulation") && record["modulation"].is_object()) modulation = record["modulation"];
     _load_controls_into_vexilon_preview(host_, controls, true, modulation);
 }
 

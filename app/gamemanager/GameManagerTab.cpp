@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 
 #include "AppEvents.hpp"
+#include "external_game_files.hpp"
+#include "game_library.hpp"
 #include "AppState.hpp"
 #include "Dialogs.hpp"
 #include "ModernButton.hpp"
@@ -232,7 +234,7 @@ void GameManagerTab::build_library_card(QWidget* c) {
     col->addLayout(search_row);
 
     // The catalogue every list shows is the model's, built before it.
-    handler("catalogue", [this] { host_._upsert_catalog_row(); });
+    handler("catalogue", [this] { rebuild_catalogue_rows(state_, host_.events()); });
     gm_list_ = new GameListView(GameListModel::of(state_, host_.events()), GameListFilter::Shows::titles, c);
     gm_list_->setObjectName("gm_list");
     gm_list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -653,8 +655,8 @@ void GameManagerTab::gm_reload_db() {
         host_.dialogs().warning("Game Database", GameCatalogue::unread_file_notice(*unread));
         state_.games.told_of_unread_file();
     }
-    guarded("LOAD DB: external game files", [this] { host_._reload_external_game_files(true); });
-    host_._upsert_catalog_row();
+    guarded("LOAD DB: external game files", [this] { _reload_external_game_files(state_); });
+    rebuild_catalogue_rows(state_, host_.events());
     _refresh_gm_list(true);
     guarded("LOAD DB: reference lists", [this] { Q_EMIT host_.events().libraries_changed("gm_reload_db"); });
 }

@@ -40,13 +40,14 @@ Q_SIGNALS:
     // shared-effect, animation and event-assignment lists where it has them,
     // keeping a choice that is still offered; `kind` is the reason given
     // ("tab", "fx", "animation_save", "gm_save", "gm_reload_db",
-    // "keymap_save", "dev_smoke") and changes nothing. The main window hears
-    // it before any tab: it reads the keymap library again and refills the
-    // VEXILON tab's LOAD EFFECT row, so the tabs list what is on disk.
+    // "keymap_save", "dev_smoke") and changes nothing. The session hears it
+    // before any tab (it reads the keymap library again), then the main
+    // window (it refills the VEXILON tab's LOAD EFFECT row), so the tabs list
+    // what is on disk.
     void libraries_changed(const std::string& kind);
     // The FX EDITOR tab's own lists (asset manager, composer cards, the
     // profile loader's map choices) are to be read again; announced after
-    // the reference lists (announce_fx_data_changed). The main window takes
+    // the reference lists (announce_fx_data_changed). The session takes
     // it for its own delayed FX refresh, which then does not run again
     // within a second unless something marked the FX data dirty since.
     void fx_data_views_changed();
@@ -70,6 +71,10 @@ struct AppState;
 // their changes on `events`; the database's announcement rebuilds the
 // catalogue rows first. Called once by whoever owns both.
 void announce_model_changes(AppState& state, AppEvents& events);
+
+// The catalogue rows every game list shows rebuilt from the database and the
+// external game files, which the lists hear of (game_list_changed).
+void rebuild_catalogue_rows(AppState& state, AppEvents& events);
 
 // The FX library changed: the reference lists and then the FX EDITOR tab's
 // own lists are read again (libraries_changed("fx"), fx_data_views_changed).

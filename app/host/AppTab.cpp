@@ -12,7 +12,7 @@ namespace vx::app {
 AppTab::AppTab(TabHost& host) : host_(host), state_(host.model()) {}
 
 void NullTabHost::select_game(const std::string& rom, const std::string& source) {
-    apply_game_selection(model(), events(), rom, source, [this](const std::string& r) { return _effective_controls_for_rom(r); });
+    apply_game_selection(model(), events(), rom, source);
 }
 
 void announce_model_changes(AppState& state, AppEvents& events) {
@@ -33,6 +33,11 @@ void announce_model_changes(AppState& state, AppEvents& events) {
     };
     state.settings.changed = [&events](const std::vector<std::string>& keys) { Q_EMIT events.settings_changed(keys); };
 
+}
+
+void rebuild_catalogue_rows(AppState& state, AppEvents& events) {
+    _upsert_catalog_row(state);
+    Q_EMIT events.game_list_changed();
 }
 
 void announce_fx_data_changed(AppEvents& events) {

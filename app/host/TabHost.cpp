@@ -24,25 +24,6 @@ bool NullTabHost::is_connected() {
 
 StartupEntry NullTabHost::_refresh_lumora_startup_status() { return {}; }
 
-void NullTabHost::_reload_external_game_files(bool) { vx::app::_reload_external_game_files(model()); }
-
-void NullTabHost::_upsert_catalog_row() {
-    vx::app::_upsert_catalog_row(model());
-    Q_EMIT events().game_list_changed();
-}
-
-TabHost::DbEntry db_entry_in(const AppState& state, const std::string& rom) {
-    auto [record, key] = vx::app::_db_entry(state.games.db(), rom);
-    if (key.empty()) return {};
-    return {std::move(record), std::move(key)};
-}
-
-TabHost::DbEntry NullTabHost::_db_entry(const std::string& rom) { return db_entry_in(model(), rom); }
-
-json NullTabHost::_effective_controls_for_rom(const std::string& rom) {
-    return vx::app::_effective_controls_for_rom(model(), rom).first;
-}
-
 void show_deck_preview(TabHost& host, const json& controls) {
     host.model().modes.vyra_static_preview_lock = true;
     _load_controls_into_vexilon_preview(host, controls, false);

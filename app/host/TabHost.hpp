@@ -1,9 +1,11 @@
 #pragma once
 // What a tab receives from the window it lives in: the shared model, the
 // events, the theme, the other tabs' services, the runtime error log and the
-// windows it may open. The interface is pure: the main window is one host;
-// NullTabHost holds what a host without a main window answers, and tests
-// build a tab with a test host derived from it.
+// windows it may open. The interface is pure: each window of the desktop
+// application is a host showing the process's session; NullTabHost holds
+// what a host without a session answers, and tests build a tab with a test
+// host derived from it. Operations on the model itself (a game's record and
+// colours, the catalogue rows) are the model's own functions, not the host's.
 
 #include <string>
 
@@ -81,22 +83,6 @@ public:
     virtual bool is_connected() = 0;
     // All LEDs off, then every LED's first colour, in one request.
     virtual void apply_settings_to_hardware() = 0;
-    // The external game files (Colors.ini, controls.xml) read again, both
-    // of them whatever `force` says; and the catalogue every game list shows
-    // rebuilt from the database and those files, which the lists hear of
-    // (AppEvents::game_list_changed). Both work on model().
-    virtual void _reload_external_game_files(bool force) = 0;
-    virtual void _upsert_catalog_row() = 0;
-    // The game database's record of `rom` (matched ignoring case) with its
-    // real key, and the game's effective colours (LED name -> colour text),
-    // from model().
-    struct DbEntry {
-        json record;      // null without a record
-        std::string key;  // empty without a record
-    };
-    virtual DbEntry _db_entry(const std::string& rom) = 0;
-    virtual json _effective_controls_for_rom(const std::string& rom) = 0;
-
     // The service connection's window operations (PORT, the driver settings).
     // Makes `port` the deck's driver port: normalised, saved, sent.
     virtual void set_port(const std::string& port) = 0;
@@ -107,7 +93,7 @@ public:
     // an empty address and in a host without a main window.
     virtual bool _open_vendor_url(const std::string& address) = 0;
 
-    // The service launcher. The main window owns it, so start-up and the
+    // The service launcher. The session owns it, so start-up and the
     // status strip have it even when the CONTROLLER CONFIG tab failed to
     // build; a host without it does nothing and answers false.
     // reason: "startup", "status" or "settings"; whether the service runs afterwards.
@@ -123,8 +109,8 @@ public:
     // Makes `rom` the application's selected game, picked in the list
     // `source`, and announces it once (AppEvents::game_selected) to the other
     // lists; nothing happens for the game already selected from that list, or
-    // while a selection is being carried to the lists. The main window
-    // carries it to the other lists itself (_sync_game_selection).
+    // while a selection is being carried to the lists. The session carries
+    // it to the lists of every window (apply_game_selection).
     virtual void select_game(const std::string& rom, const std::string& source) = 0;
 
     // The banner strip above the notebook; nullptr in a host without one.
@@ -142,14 +128,11 @@ void _load_controls_into_vexilon_preview(TabHost& host, const json& controls, bo
 // started).
 void show_deck_preview(TabHost& host, const json& controls);
 
-// The game database's record of `rom` in `state`, as TabHost::_db_entry gives it.
-TabHost::DbEntry db_entry_in(const AppState& state, const std::string& rom);
 
 // What a host without a main window answers: each window command does
-// nothing or says no, and the model's own operations (the catalogue rows, a
-// game's record and colours, the selection) work on model() and events(). A
-// test host derives from it; the main window (and each single-tab window it
-// opens) implements TabHost itself.
+// nothing or says no, and the selection works on model() and events(). A
+// test host derives from it; the windows and the session implement TabHost
+// themselves.
 class NullTabHost : public TabHost {
 public:
     EffectsServices& effects() override;
@@ -160,10 +143,6 @@ public:
     void all_off() override {}
     bool is_connected() override;
     void apply_settings_to_hardware() override {}
-    void _reload_external_game_files(bool force) override;
-    void _upsert_catalog_row() override;
-    DbEntry _db_entry(const std::string& rom) override;
-    json _effective_controls_for_rom(const std::string& rom) override;
     void set_port(const std::string&) override {}
     void prompt_for_port() override {}
     bool _open_vendor_url(const std::string&) override { return false; }

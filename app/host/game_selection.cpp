@@ -21,8 +21,7 @@ bool load_controls_into_deck(AppState& state, AppEvents& events, const json& con
     return true;
 }
 
-void apply_game_selection(AppState& state, AppEvents& events, const std::string& rom, const std::string& source,
-                          const std::function<json(const std::string&)>& controls_of) {
+void apply_game_selection(AppState& state, AppEvents& events, const std::string& rom, const std::string& source) {
     GameCatalogue& games = state.games;
     if (games.syncing()) return;
     std::string key = _resolve_db_key(games.db(), rom);
@@ -32,7 +31,7 @@ void apply_game_selection(AppState& state, AppEvents& events, const std::string&
     // each handler runs once, and the LED state is loaded once per pick.
     GameCatalogue::SyncGuard guard(games);
     const std::string lower = to_lower(key);
-    const json controls = controls_of ? controls_of(lower) : _effective_controls_for_rom(state, lower).first;
+    const json controls = _effective_controls_for_rom(state, lower).first;
     const json modulation = object_member(_db_entry(games.db(), key).first, "modulation");
     load_controls_into_deck(state, events, controls, modulation);
     Q_EMIT events.game_selected(key, source);

@@ -3,7 +3,6 @@
 // window of the process becomes the game every view shows, and how the views
 // hear that the selected game is gone.
 
-#include <functional>
 #include <string>
 
 #include "vx/json_io.hpp"
@@ -20,9 +19,7 @@ class AppEvents;
 // highlights it and runs its handler. The same game picked again is applied
 // again. Nothing happens for a blank key, or while a selection is being
 // applied (the other lists' handlers call this too).
-// `controls_of` gives a game's effective colours (the host's); none: the model's.
-void apply_game_selection(AppState& state, AppEvents& events, const std::string& rom, const std::string& source,
-                          const std::function<json(const std::string&)>& controls_of = nullptr);
+void apply_game_selection(AppState& state, AppEvents& events, const std::string& rom, const std::string& source);
 
 // The whole LED state from a `controls` map (and `modulation`), announced
 // (AppEvents::led_state_changed) so that every view of it redraws. False,

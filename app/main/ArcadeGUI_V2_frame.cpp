@@ -1,11 +1,14 @@
-// The main window's frame: title, window-manager controls, tray icon,
-// closing and quitting, sub-windows, and the chrome of the theme.
+// A window's frame: title, window-manager controls, tray icon, closing and
+// quitting, the status strip, and the chrome of the theme.
 
 #include <filesystem>
 #include <iostream>
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTimer>
@@ -13,6 +16,8 @@
 #include "ArcadeGUI_V2.hpp"
 #include "sound_import.hpp"
 #include "banner_strip.hpp"
+#include "canvas_paint.hpp"
+#include "vx_theme.hpp"
 #include "guarded.hpp"
 #include "led_loop.hpp"
 #include "app_settings.hpp"
@@ -36,7 +41,8 @@ std::string ArcadeGUI_V2::_runtime_label() const {
 
 void ArcadeGUI_V2::_update_window_title() {
     if (!root_) return;
-    const std::string endpoint = state_->service.cab ? state_->service.cab->port() : std::string();
+    const auto& cab = model().service.cab;
+    const std::string endpoint = cab ? cab->port() : std::string();
     const std::string title = window_title(app_version_text(), _runtime_label(), endpoint);
     if (title == _last_title) return;
     _last_title = title;
@@ -76,7 +82,7 @@ void ArcadeGUI_V2::_restore_window_manager_controls(int retries, int delay_ms) {
 // ---------------------------------------------------------------- tray
 
 void ArcadeGUI_V2::setup_tray_icon() {
-    if (!components_.tray || !setting_is_on(state_->settings.values, "tray_enabled", true)) return;
+    if (!session_.components().tray || !setting_is_on(model().settings.values, "tray_enabled", true)) return;
 #ifndef _WIN32
     if (trim(env_or("VX_FORCE_TRAY")) != "1") {
         if (_is_wsl_runtime()) return;
@@ -90,8 +96,8 @@ void ArcadeGUI_V2::setup_tray_icon() {
         root_->raise();
         _restore_window_manager_controls();
     };
-    actions.is_connected = [this] { return state_->service.cab && state_->service.cab->is_connected(); };
-    actions.toggle_connection = [this] { toggle_connection_from_tray(); };
+    actions.is_connected = [this] { return is_connected(); };
+    actions.toggle_connection = [this] { session_.toggle_connection_from_tray(); };
     actions.stop_all_leds = [this] { all_off(); };
     actions.quit = [this] {
         force_exit = true;
@@ -112,37 +118,24 @@ void ArcadeGUI_V2::setup_tray_icon() {
 bool ArcadeGUI_V2::eventFilter(QObject* obj, QEvent* ev) {
     if (obj == root_ && ev->type() == QEvent::Close) {
         ev->ignore();
-        if (close_handler_) close_handler_();
+        if (close_handler) close_handler();
         else on_close();
         return true;
     }
-    if (ev->type() == QEvent::KeyPress || ev->type() == QEvent::MouseButtonPress) note_activity();
+    if (ev->type() == QEvent::KeyPress || ev->type() == QEvent::MouseButtonPress) session_.note_activity();
     return QObject::eventFilter(obj, ev);
 }
 
 void ArcadeGUI_V2::on_close() {
-    const bool to_tray = components_.tray && setting_is_on(state_->settings.values, "tray_enabled", true) && !force_exit &&
-                         icon_ && icon_->running();
+    const bool to_tray = session_.components().tray && setting_is_on(model().settings.values, "tray_enabled", true) &&
+                         !force_exit && icon_ && icon_->running();
     if (to_tray) {
         if (root_) root_->hide();
         guarded("tray notice", [this] { icon_->notify("Minimized", "Vexilon is running in the tray."); });
         return;
     }
     force_exit = true;
-    // A self-test still running puts back what it changed while the client and
-    // the libraries are still there.
-    guarded("self-test stop at quit", [this] { controller()._stop_dev_smoke_runner(); });
-    // A running LED test and the hardware sender end here, before the client.
-    state_->modes.force_exit = true;
-    if (led_loop_) led_loop_->stop();
-    state_->modes.animating = false;
-    guarded("service client close", [this] {
-        if (state_->service.cab) state_->service.cab->close();
-    });
-    // The converted sound and the trimmed cut go.
-    if (sound_) sound_->close();
-    _cleanup_trimmed_preview_audio();
-    sdl::shutdown();
+    session_.shutdown();
     if (icon_) icon_->stop();
     if (root_) {
         root_->hide();
@@ -156,98 +149,48 @@ void ArcadeGUI_V2::quit_now() {
     on_close();
 }
 
-// ---------------------------------------------------------------- sub-windows
+// ---------------------------------------------------------------- status strip
 
-ArcadeGUI_V2* ArcadeGUI_V2::sub_window_gui(const std::string& which) const {
-    if (which == "vyra") return vyra_window_.gui.get();
-    if (which == "fx_editor") return fx_editor_sub_window_.gui.get();
-    if (which == "controller") return controller_window_.gui.get();
-    return nullptr;
+void ArcadeGUI_V2::build_status_strip() {
+    QWidget* parent = tab_frame("main") ? tab_frame("main") : root_.data();
+    auto* frame = new QWidget(parent);
+    frame->setObjectName("status_strip");
+    frame->setAutoFillBackground(true);
+    QPalette pal = frame->palette();
+    pal.setColor(QPalette::Window, qcolor(color("BG")));
+    frame->setPalette(pal);
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(30, 5, 30, 5);
+    auto* label = new QLabel(QString::fromStdString(model().service.status_text), frame);
+    label->setObjectName("status_lbl");
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setFont(make_font(UI_FAMILY, 9));
+    label->setStyleSheet(QString::fromStdString("color: " + color("TEXT_DIM") + ";"));
+    row->addWidget(label, 1);
+    if (parent->layout()) {
+        parent->layout()->addWidget(frame);
+    } else {
+        auto* column = new QVBoxLayout(parent);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addStretch(1);
+        column->addWidget(frame);
+    }
+    status_frame_ = frame;
+    status_lbl_ = label;
+    connect(&events(), &AppEvents::service_status_changed, this,
+            [this] { guarded("status strip", [this] { show_status_strip(); }); });
 }
 
-QWidget* ArcadeGUI_V2::sub_window(const std::string& which) const {
-    if (which == "help") return help_window_;
-    if (which == "gm") return gm_window_;
-    if (which == "vyra") return vyra_window_.window;
-    if (which == "fx_editor") return fx_editor_sub_window_.window;
-    if (which == "controller") return controller_window_.window;
-    return nullptr;
-}
-
-namespace {
-
-void raise_window(QWidget* w) {
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
-
-}  // namespace
-
-void ArcadeGUI_V2::show_help() {
-    if (!modules_.help_window) {
-        QMessageBox::critical(root_, "Error", "QNHelp not found.");
-        return;
+void ArcadeGUI_V2::show_status_strip() {
+    const ServiceLink& link = model().service;
+    if (status_lbl_) {
+        status_lbl_->setText(QString::fromStdString(link.status_text));
+        // The status loop reports twice a second; a style sheet set again,
+        // even the same one, polishes and repaints the label each time.
+        const QString sheet = QString::fromStdString("color: " + color(link.status_colour) + ";");
+        if (status_lbl_->styleSheet() != sheet) status_lbl_->setStyleSheet(sheet);
     }
-    if (help_window_) {
-        raise_window(help_window_);
-        return;
-    }
-    auto* top = new QWidget(nullptr, Qt::Window);
-    top->setAttribute(Qt::WA_DeleteOnClose);
-    help_window_ = top;
-    modules_.help_window(top);
-    top->show();
-}
-
-void ArcadeGUI_V2::open_game_manager() {
-    if (!modules_.game_manager_window) {
-        QMessageBox::critical(root_, "Error", "VXGameManager not found.");
-        return;
-    }
-    if (gm_window_) {
-        raise_window(gm_window_);
-        return;
-    }
-    auto* top = new QWidget(nullptr, Qt::Window);
-    top->setAttribute(Qt::WA_DeleteOnClose);
-    gm_window_ = top;
-    modules_.game_manager_window(top, *this);
-    top->show();
-}
-
-void ArcadeGUI_V2::open_emulator_window() { open_single_tab_window(vyra_window_, "vyra"); }
-void ArcadeGUI_V2::open_fx_editor_window() { open_single_tab_window(fx_editor_sub_window_, "fx_editor"); }
-void ArcadeGUI_V2::open_controller_config_window() { open_single_tab_window(controller_window_, "controller"); }
-
-void ArcadeGUI_V2::open_single_tab_window(SubWindow& slot, const std::string& tab_id) {
-    if (slot.window) {
-        raise_window(slot.window);
-        return;
-    }
-    auto* top = new QWidget(nullptr, Qt::Window);
-    slot.window = top;
-    try {
-        slot.gui = std::make_unique<ArcadeGUI_V2>(top, tab_id, modules_, components_, this);
-    } catch (...) {
-        delete top;
-        slot.window = nullptr;
-        throw;
-    }
-    SubWindow* s = &slot;
-    slot.gui->close_handler_ = [this, s] {
-        // Leave the close event first; the window and its object go after it.
-        QTimer::singleShot(0, this, [this, s] { close_sub_window(*s); });
-    };
-}
-
-void ArcadeGUI_V2::close_sub_window(SubWindow& slot) {
-    guarded("single-tab window close", [&slot] { slot.gui.reset(); });
-    if (slot.window) {
-        slot.window->hide();
-        slot.window->deleteLater();
-    }
-    slot.window = nullptr;
+    if (port_btn_) port_btn_->set_base_bg(color(link.port_button_colour));
 }
 
 // ---------------------------------------------------------------- chrome
@@ -257,8 +200,8 @@ void ArcadeGUI_V2::_apply_scale_theme() {
 }
 
 void ArcadeGUI_V2::_apply_card_outline_setting(QWidget* w) {
-    theme_->_apply_card_outline_setting(w ? w : root_.data(),
-                                        setting_is_on(state_->settings.values, "card_outlines_enabled", true));
+    theme()._apply_card_outline_setting(w ? w : root_.data(),
+                                        setting_is_on(model().settings.values, "card_outlines_enabled", true));
 }
 
 void ArcadeGUI_V2::build_header() { header_ = app::build_header(root_, app_version_text()); }

@@ -1,7 +1,6 @@
-// The main window's wiring of the tabs: one game selection carried to every
-// game list, the reference lists refreshed on every change and tab change,
-// the tools row and utilities bar, the notebook's tab-change work and tab
-// help, and the effects bridge with its LOAD EFFECT row.
+// A window's wiring of its tabs: the reference lists refreshed on every tab
+// change, the tools row and utilities bar, the notebook's tab-change work and
+// tab help, and the LOAD EFFECT row on the session's effects bridge.
 
 #include <chrono>
 #include <iostream>
@@ -33,10 +32,6 @@ namespace vx::app {
 
 namespace {
 
-double monotonic_now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 void paint(QWidget* w, const std::string& colour) {
     w->setAutoFillBackground(true);
@@ -47,72 +42,16 @@ void paint(QWidget* w, const std::string& colour) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- game selection
-
-void ArcadeGUI_V2::select_game(const std::string& rom, const std::string& source) { _sync_game_selection(rom, source); }
-
-void ArcadeGUI_V2::_sync_game_selection(const std::string& rom, const std::string& source) {
-    if (_syncing_game_selection) return;
-    _syncing_game_selection = true;
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{_syncing_game_selection};
-    // Every game list (the VEXILON, GAME MANAGER and EMULATOR lists of this
-    // window and of the application's other windows) follows the selection
-    // itself: it highlights the game and runs its handler.
-    apply_game_selection(*state_, *events_, rom, source,
-                         [this](const std::string& r) { return _effective_controls_for_rom(r); });
-}
-
 // ---------------------------------------------------------------- reference lists
 
-ReferenceLibraries* ArcadeGUI_V2::libraries() {
-    if (libraries_) return libraries_.get();
-    return opener_ ? opener_->libraries() : nullptr;
-}
-
 void ArcadeGUI_V2::listen_to_library_changes() {
-    // Connected before any tab is built, so heard before the tabs: the FX
-    // editor's event animation choices, the EMULATOR tab's lists and the game
-    // manager's are refilled from a keymap library already read again.
-    connect(events_, &AppEvents::libraries_changed, this, [this](const std::string&) {
-        if (libraries_) guarded("keymap library refresh", [this] { libraries_->_refresh_keymap_library(); });
-        if (vexilon_fx_row_ && effects_bridge_)
-            guarded("LOAD EFFECT list", [this] { vexilon_fx_row_->refill(effects_bridge_->_get_shared_effect_options()); });
+    // After the session read the keymap library again, the LOAD EFFECT row
+    // lists the shared effects on disk.
+    connect(&events(), &AppEvents::libraries_changed, this, [this](const std::string&) {
+        EffectsBridge* bridge = session_.effects_bridge();
+        if (vexilon_fx_row_ && bridge)
+            guarded("LOAD EFFECT list", [&] { vexilon_fx_row_->refill(bridge->_get_shared_effect_options()); });
     });
-    // Whoever asked for it, the FX views were just read again.
-    connect(events_, &AppEvents::fx_data_views_changed, this, [this] {
-        _fx_data_last_refresh = monotonic_now();
-        _fx_data_dirty = false;
-    });
-}
-
-bool ArcadeGUI_V2::fx_refresh_pending() const { return fx_refresh_timer_ && fx_refresh_timer_->isActive(); }
-
-void ArcadeGUI_V2::_schedule_fx_data_refresh(const std::string& reason, int delay_ms) {
-    (void)reason;  // every caller gets the same refresh
-    if (opener_) {
-        opener_->_schedule_fx_data_refresh(reason, delay_ms);
-        return;
-    }
-    auto run = [this] {
-        guarded("FX views refresh", [this] {
-            const bool recent = _fx_data_last_refresh > 0.0 && monotonic_now() - _fx_data_last_refresh < 1.0;
-            if (!_fx_data_dirty && recent) return;
-            announce_fx_data_changed(*events_);
-        });
-    };
-    if (!fx_refresh_timer_) {
-        fx_refresh_timer_ = new QTimer(this);
-        fx_refresh_timer_->setSingleShot(true);
-        // A coarse timer may fire a few milliseconds early.
-        fx_refresh_timer_->setTimerType(Qt::PreciseTimer);
-    }
-    fx_refresh_timer_->stop();
-    QObject::disconnect(fx_refresh_timer_.data(), nullptr, nullptr, nullptr);
-    connect(fx_refresh_timer_.data(), &QTimer::timeout, this, run);
-    fx_refresh_timer_->start(std::max(0, delay_ms));
 }
 
 // ---------------------------------------------------------------- tools row
@@ -188,7 +127,7 @@ ModernButton* ArcadeGUI_V2::_build_tools_buttons(QWidget* container, bool track_
         // A row that holds the place only until the utilities bar takes it
         // over keeps its own colour: painted now, it would keep the start-up
         // colour once the status passes paint the other row.
-        if (track_port) port->set_base_bg(color(state_->service.port_button_colour));
+        if (track_port) port->set_base_bg(color(model().service.port_button_colour));
     }
     return port;
 }
@@ -230,7 +169,7 @@ void ArcadeGUI_V2::_update_notebook_theme() {
     if (!notebook_) return;
     if (!tab_help_)
         tab_help_ = std::make_unique<TabHelpTips>(notebook_, TAB_HELP_MAP(), [this](const std::string& t, const std::string& m) {
-            dialogs_->information(t, m);
+            dialogs().information(t, m);
         });
     tab_help_->_cancel_tab_help_hover_poll();
     tab_help_->_hide_tab_help_tooltip();
@@ -256,39 +195,28 @@ void ArcadeGUI_V2::_update_notebook_theme() {
     }
 
     if (caption.find("FX EDITOR") != std::string::npos) {
-        _fx_data_dirty = true;
-        _schedule_fx_data_refresh("tab", 120);
-        if (state_->effects._audio_waveform_dirty)
+        session_._fx_data_dirty = true;
+        session_._schedule_fx_data_refresh("tab", 120);
+        if (model().effects._audio_waveform_dirty)
             guarded("waveform redraw", [this] { fx_editor()._fx_editor_draw_waveform(); });
     }
 
     const bool gm_tab = caption.find("GAME MANAGER") != std::string::npos || id == "gm";
-    apply_notebook_tab_colours(notebook_, theme_->app_section(), gm_tab ? "gm" : id);
+    apply_notebook_tab_colours(notebook_, theme().app_section(), gm_tab ? "gm" : id);
 
-    guarded("reference lists on tab change", [this] { Q_EMIT events_->libraries_changed("tab"); });
+    guarded("reference lists on tab change", [this] { Q_EMIT events().libraries_changed("tab"); });
 }
 
 // ---------------------------------------------------------------- effects
 
-EffectsServices& ArcadeGUI_V2::effects() {
-    if (effects_bridge_) return *effects_bridge_;
-    if (opener_) return opener_->effects();
-    static NullEffectsServices none;
-    return none;
-}
-
-void ArcadeGUI_V2::_init_effects_runtime() {
-    if (effects_bridge_) effects_bridge_->_init_effects_runtime();
-}
-
 void ArcadeGUI_V2::build_vexilon_fx_row() {
     QWidget* main = tab_frame("main");
-    if (!main || !effects_bridge_) return;
+    EffectsBridge* bridge = session_.effects_bridge();
+    if (!main || !bridge) return;
     QWidget* place = main->findChild<QWidget*>("vexilon_fx_row");
     if (!place) return;
-    auto* row = new VexilonFxRow(place, effects_bridge_->_get_shared_effect_options(), [this](const std::string& label) {
-        if (effects_bridge_) effects_bridge_->_vexilon_apply_selected_effect(label);
-    });
+    auto* row = new VexilonFxRow(place, bridge->_get_shared_effect_options(),
+                                 [bridge](const std::string& label) { bridge->_vexilon_apply_selected_effect(label); });
     if (place->layout()) place->layout()->addWidget(row);
     vexilon_fx_row_ = row;
 }

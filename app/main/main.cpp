@@ -52,9 +52,11 @@ int main(int argc, char** argv) {
     interrupt_watch.start(100);
 
     QPointer<QWidget> root = new QWidget();
+    std::unique_ptr<vx::app::AppSession> session;
     std::unique_ptr<vx::app::ArcadeGUI_V2> gui;
     try {
-        gui = std::make_unique<vx::app::ArcadeGUI_V2>(root, std::string(), modules, components);
+        session = std::make_unique<vx::app::AppSession>(modules, components);
+        gui = std::make_unique<vx::app::ArcadeGUI_V2>(root, *session);
     } catch (...) {
         // The data folder or the settings could not be set up: nothing to run on.
         const vx::app::FailureText f = vx::app::describe_current_failure();
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
             QMessageBox::critical(nullptr, "VexilonV2",
                                   QString::fromStdString("VexilonV2 could not start and will close.\n\n" + f.message));
         });
+        gui.reset();
+        session.reset();
         vx::app::sdl::shutdown();
         delete root.data();
         return 1;
@@ -84,10 +88,11 @@ int main(int argc, char** argv) {
         if (gui->tray_icon()) gui->tray_icon()->stop();
     });
     vx::app::guarded("service client close at exit", [&] {
-        if (gui->state().service.cab) gui->state().service.cab->close();
+        if (session->model().service.cab) session->model().service.cab->close();
     });
     vx::app::sdl::shutdown();
     gui.reset();
+    session.reset();
     delete root.data();
     return status;
 }

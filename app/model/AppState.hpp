@@ -1,7 +1,7 @@
 #pragma once
 // The shared model of the desktop application, in named parts. One AppState
-// serves the main window and every window of the same process (a single-tab
-// window works on its opener's model), so two windows never hold two copies
+// serves the main window and every window of the same process (the session
+// of the process owns it), so two windows never hold two copies
 // of one file. Each part is GUI-thread only unless a field says otherwise;
 // state private to one tab lives in that tab.
 

@@ -69,8 +69,8 @@ void settle(ArcadeGUI_V2& gui) {
     do {
         QApplication::processEvents();
         QApplication::sendPostedEvents();
-        if (gui.fx_refresh_pending()) QTest::qWait(5);
-    } while (gui.fx_refresh_pending() && Steady::now() < until);
+        if (gui.session().fx_refresh_pending()) QTest::qWait(5);
+    } while (gui.session().fx_refresh_pending() && Steady::now() < until);
     QApplication::processEvents();
 }
 
@@ -117,13 +117,16 @@ int make_library(const fs::path& file, int count, const fs::path& wavs) {
 struct Window {
     ScriptedDialogs dialogs;
     QPointer<QWidget> root = new QWidget();
+    std::unique_ptr<AppSession> session;
     std::unique_ptr<ArcadeGUI_V2> gui;
     ~Window() {
         gui.reset();
+        session.reset();
         delete root.data();
     }
     void open() {
-        gui = std::make_unique<ArcadeGUI_V2>(root, std::string(), default_modules(), Components{});
+        session = std::make_unique<AppSession>(default_modules(), Components{});
+        gui = std::make_unique<ArcadeGUI_V2>(root, *session);
         gui->set_dialogs(&dialogs);
         root->resize(1920, 1080);
         root->show();

@@ -107,9 +107,11 @@ int main(int argc, char** argv) {
     // Boxes (the "Saved" after SAVE CHANGES) are answered without waiting.
     ScriptedDialogs dialogs;
     QPointer<QWidget> root = new QWidget();
+    std::unique_ptr<AppSession> session;
     std::unique_ptr<ArcadeGUI_V2> gui;
     timed("startup", [&] {
-        gui = std::make_unique<ArcadeGUI_V2>(root, std::string(), modules, Components{});
+        session = std::make_unique<AppSession>(modules, Components{});
+        gui = std::make_unique<ArcadeGUI_V2>(root, *session);
         gui->set_dialogs(&dialogs);
         root->show();
     });
@@ -140,13 +142,14 @@ int main(int argc, char** argv) {
     type_and_erase("emulator_key", emulator ? emulator->vyra_search() : nullptr, gui->vyra().vyra_listbox(), typed);
 
     for (int i = 0; i < 2; ++i) {
-        timed("standalone_open", [&] { gui->open_window(HostWindow::game_manager); });
+        timed("standalone_open", [&] { session->open_window(HostWindow::game_manager); });
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w != root && w->isVisible()) w->close();
         QApplication::processEvents();
     }
 
     gui.reset();
+    session.reset();
     delete root.data();
     return 0;
 }

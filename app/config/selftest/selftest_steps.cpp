@@ -234,7 +234,7 @@ json SmokeSteps::vexilon() {
     }
 
     if (ReferenceLibraries* libs = host_.libraries()) libs->_refresh_keymap_library();
-    host_._upsert_catalog_row();
+    rebuild_catalogue_rows(host_.model(), host_.events());
     refresh_lists();
 
     host_.deck().set_game_search("");

@@ -115,8 +115,8 @@ TEST_F(ConfigWindow, FirmwareStartsTheBrowserFoundOnTheSearchPath) {
 TEST_F(ConfigWindow, ASwitchChangedInTheWindowAndAnotherInTheTabAreBothInTheFile) {
     start();
     ASSERT_NE(tab_, nullptr);
-    gui_->open_window(HostWindow::controller_config);
-    ArcadeGUI_V2* sub = gui_->sub_window_gui("controller");
+    gui_->session().open_window(HostWindow::controller_config);
+    ArcadeGUI_V2* sub = gui_->session().sub_window_gui("controller");
     ASSERT_NE(sub, nullptr);
     auto* window_tab = dynamic_cast<ControllerConfigTab*>(sub->tab("controller"));
     ASSERT_NE(window_tab, nullptr);
@@ -145,7 +145,7 @@ TEST_F(ConfigWindow, HelpIsPartOfTheBuildAndOpensOnTheFirstTopic) {
 
     start();
     gui_->show_help();
-    QWidget* help = gui_->sub_window("help");
+    QWidget* help = gui_->session().sub_window("help");
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->windowTitle(), "VEXILON HELP");
     auto* viewer = help->findChild<VexilonHelp*>();
@@ -154,7 +154,7 @@ TEST_F(ConfigWindow, HelpIsPartOfTheBuildAndOpensOnTheFirstTopic) {
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "1) Quick Start\n\n" + help_topics().front().body);
     // A second HELP raises the open window.
     gui_->show_help();
-    EXPECT_EQ(gui_->sub_window("help"), help);
+    EXPECT_EQ(gui_->session().sub_window("help"), help);
 }
 
 }  // namespace

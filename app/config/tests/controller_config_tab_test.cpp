@@ -124,10 +124,8 @@ public:
         urls.push_back(address);
         return browser_opens;
     }
-    void _reload_external_game_files(bool force) override { external_reloads += force; }
     std::vector<std::string> offers, ports, urls;
     bool browser_opens = false;
-    int external_reloads = 0;
 };
 
 class GameListsSpy : public NullDeckServices {
@@ -308,6 +306,7 @@ TEST_F(ConfigTab, SavesWriteWhatTheViewChangedAndLeaveTheServiceKeysAlone) {
 
     int list_changes = 0;
     QObject::connect(&host_->events(), &AppEvents::game_list_changed, [&] { ++list_changes; });
+    host_->model().deck.external_game_files["status"] = "not read again";
     tab_->path_entry("external_colors_ini_path")->setText("/games/Colors.ini");
     tab_->check("skip_splash")->setChecked(true);
     file = settings_file();
@@ -327,7 +326,8 @@ TEST_F(ConfigTab, SavesWriteWhatTheViewChangedAndLeaveTheServiceKeysAlone) {
     // The game lists hear of the rebuilt catalogue; none runs a selection handler.
     EXPECT_EQ(list_changes, 1);
     EXPECT_EQ(lists_.selects, 0);
-    EXPECT_EQ(host_->external_reloads, 1);
+    // The external game files were read again from the new path.
+    EXPECT_NE(host_->model().deck.external_game_files["status"], "not read again");
 
     // Only an off-to-on switch of the service prompt offers the service, 150 ms later.
     EXPECT_TRUE(host_->offers.empty());

@@ -47,7 +47,8 @@ TEST(GameLibraryWindow, StartUpLoadsTheDatabaseAndTheExternalFilesAndSelectsTheF
     ScriptedDialogs dialogs;
     auto* window = new QWidget();
     {
-        ArcadeGUI_V2 gui(window, std::string(), default_modules(), Components{});
+        AppSession session(default_modules(), Components{});
+        ArcadeGUI_V2 gui(window, session);
         gui.set_dialogs(&dialogs);
         QApplication::processEvents();
         ASSERT_TRUE(gui.initialized());

@@ -611,6 +611,19 @@ void EmulatorApp::load_profile_by_rom(const std::string& rom_key) {
     reset_to_static();
 }
 
+void EmulatorApp::show_still_preview(const std::string& rom_key, const json& snapshot) {
+    current_rom_ = rom_key;
+    // The stored colours alone are not the picture: the snapshot carries the
+    // external files' colours and the admin buttons, so it alone is mirrored.
+    reset_to_static_impl(false);
+    apply_snapshot(snapshot);
+    if (!may_mirror()) return;
+    _send_hw_all(std::nullopt);
+    for (const auto& [id, led] : leds_)
+        if (const auto colour = led->colour()) _send_hw_color(id, colour);
+    _send_hw_show();
+}
+
 void EmulatorApp::on_game_selected(const std::string& rom_key) {
     current_rom_ = rom_key;
     reset_to_static();

@@ -107,6 +107,10 @@ public:
 
     // Paints every LED from a snapshot (deck only, nothing mirrored).
     void apply_snapshot(const json& snapshot);
+    // A game's still picture: `rom_key` becomes the deck's game, every LED is
+    // painted from `snapshot`, and the hardware, where the deck mirrors to
+    // it, gets that same picture in one go (unlit LEDs black).
+    void show_still_preview(const std::string& rom_key, const json& snapshot);
     void _schedule_hw_sync();
     void _sync_from_hw_state();
     // "launch", "pause", "stop", "idle" or an alias. With deck_only the

@@ -55,7 +55,6 @@ class EmuHost : public TestHost {
 public:
     RecordingEffects fx;
     ReferenceLibraries libs{model()};
-    json controls_by_rom = json::object();
     std::vector<json> deck_syncs;  // the frames announced for the virtual deck
     std::string log_path;
 
@@ -66,15 +65,6 @@ public:
 
     EffectsServices& effects() override { return fx; }
     ReferenceLibraries* libraries() override { return &libs; }
-    DbEntry _db_entry(const std::string& rom) override {
-        const json& db = model().games.db();
-        for (auto it = db.begin(); it != db.end(); ++it)
-            if (vx::to_lower(it.key()) == vx::to_lower(rom)) return {it.value(), it.key()};
-        return {};
-    }
-    json _effective_controls_for_rom(const std::string& rom) override {
-        return controls_by_rom.contains(rom) ? controls_by_rom[rom] : json::object();
-    }
     std::string _log_runtime_error(const std::string& context, const std::string& trace) override {
         TestHost::_log_runtime_error(context, trace);
         return log_path;
@@ -286,11 +276,11 @@ TEST_F(EmulatorTabTest, GameListLabelsAndLoadingAGameLeavesTheDatabaseUnchanged)
            {{"fx_on_start", "RAINBOW"},
             {"lighting_policy", "FORCE"},
             {"events", {{"GAME_QUIT", {{"animation", "PLASMA"}, {"button_map", "Neo"}}}}}}},
-          {"modulation", json::object()}}}});
+          {"modulation", json::object()},
+          {"controls", {{"P1_A", "#ff0000"}, {"P1_B", "0,255,0"}}}}}});
     // Rows of the test's own, after the database's announcement rebuilt them.
     host_->model().games.rows.assign(rows);
     const json db_before = host_->model().games.db();
-    host_->controls_by_rom["sf2ce"] = {{"P1_A", "#ff0000"}, {"P1_B", "0,255,0"}};
 
     EmulatorTab& tab = build();
     EXPECT_EQ(lines(tab.vyra_listbox()), (std::vector<std::string>{"Street Fighter", "Street Fighter [sf2ce]"}));

@@ -116,8 +116,8 @@ TEST_F(FxEditorWindow, LoadSoundAnalysesInTheBackgroundAndDrawsTheWaveform) {
 }
 
 TEST_F(FxEditorWindow, TheSingleTabWindowBuildsItsOwnEditor) {
-    gui_->open_fx_editor_window();
-    ArcadeGUI_V2* single = gui_->sub_window_gui("fx_editor");
+    gui_->session().open_single_tab_window("fx_editor");
+    ArcadeGUI_V2* single = gui_->session().sub_window_gui("fx_editor");
     ASSERT_NE(single, nullptr);
     ASSERT_TRUE(single->build_errors().empty()) << single->build_errors()[0].error;
     auto* tab = dynamic_cast<FxEditorTab*>(single->tab("fx_editor"));
@@ -125,9 +125,9 @@ TEST_F(FxEditorWindow, TheSingleTabWindowBuildsItsOwnEditor) {
     EXPECT_NE(tab, fx());
     EXPECT_TRUE(tab->has_editor_window());
     EXPECT_EQ(tab->_fx_editor_collect_state()["width"], 0.65);
-    // Each window has its own sound, as it has its own trim window.
+    // The session's one sound shows in both editors.
     ASSERT_NE(single->sound_import(), nullptr);
-    EXPECT_NE(single->sound_import(), gui_->sound_import());
+    EXPECT_EQ(single->sound_import(), gui_->sound_import());
     EXPECT_EQ(&single->model(), &gui_->model());
 }
 

@@ -58,7 +58,11 @@ protected:
         std::erase_if(modules.tabs,
                       [&](const TabSpec& t) { return t.id != "main" && t.id != "fx_editor" && t.id != also; });
         window_ = new QWidget();
-        gui_ = std::make_unique<ArcadeGUI_V2>(window_, std::string(), std::move(modules), Components{});
+        // One session at a time, and no window without its session.
+        gui_.reset();
+        session_.reset();
+        session_ = std::make_unique<AppSession>(std::move(modules), Components{});
+        gui_ = std::make_unique<ArcadeGUI_V2>(window_, *session_);
         gui_->set_dialogs(&dialogs_);
         QApplication::processEvents();
         if (clean) {
@@ -67,6 +71,7 @@ protected:
     }
     void stop() {
         gui_.reset();
+        session_.reset();
         delete window_.data();
         QApplication::processEvents();
     }
@@ -117,6 +122,7 @@ protected:
     testing::FakeListener listener_;
     ScriptedDialogs dialogs_;
     QPointer<QWidget> window_;
+    std::unique_ptr<AppSession> session_;
     std::unique_ptr<ArcadeGUI_V2> gui_;
     fs::path old_cwd_;
 };
@@ -195,7 +201,7 @@ TEST_F(FxLibraryWindow, TabChangesAndClicksRebuildOnlyWhatChangedAndNothingHidde
     window_->show();
     FxEditorTab* tab = fx();
     const auto settle = [&] {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !gui_->fx_refresh_pending(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !gui_->session().fx_refresh_pending(); }, 10000));
         QApplication::processEvents();
     };
     const auto enter = [&](const std::string& id) {

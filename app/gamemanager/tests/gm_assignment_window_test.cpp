@@ -55,7 +55,8 @@ TEST(GmAssignWindow, ABindingWithASavedMapIsWhatTheDispatcherSends) {
     {
         AppModules modules = default_modules();
         modules.find("vyra")->factory = nullptr;
-        ArcadeGUI_V2 gui(window, std::string(), std::move(modules), Components{});
+        AppSession session(std::move(modules), Components{});
+        ArcadeGUI_V2 gui(window, session);
         gui.set_dialogs(&dialogs);
         QApplication::processEvents();
         auto* tab = dynamic_cast<GameManagerTab*>(gui.tab("gm"));

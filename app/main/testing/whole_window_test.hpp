@@ -33,6 +33,7 @@ protected:
     }
     void TearDown() override {
         gui_.reset();
+        session_.reset();
         delete window_.data();
         QApplication::processEvents();
         unsetenv("LUMORA_PORT");
@@ -43,7 +44,11 @@ protected:
     }
     void open_window(AppModules modules = default_modules()) {
         window_ = new QWidget();
-        gui_ = std::make_unique<ArcadeGUI_V2>(window_, std::string(), std::move(modules), Components{});
+        // One session at a time, and no window without its session.
+        gui_.reset();
+        session_.reset();
+        session_ = std::make_unique<AppSession>(std::move(modules), Components{});
+        gui_ = std::make_unique<ArcadeGUI_V2>(window_, *session_);
         gui_->set_dialogs(&dialogs_);
         QApplication::processEvents();
     }
@@ -65,6 +70,7 @@ protected:
     vx::testing::FakeListener listener_;
     ScriptedDialogs dialogs_;
     QPointer<QWidget> window_;
+    std::unique_ptr<AppSession> session_;
     std::unique_ptr<ArcadeGUI_V2> gui_;
 };
 

@@ -62,6 +62,7 @@ protected:
     }
     void TearDown() override {
         gui_.reset();
+        session_.reset();
         delete window_.data();
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -77,12 +78,16 @@ protected:
         // while it is built, before a test can answer them.
         AppModules modules = default_modules();
         std::erase_if(modules.tabs, [](const TabSpec& t) { return t.id == "vyra"; });
-        gui_ = std::make_unique<ArcadeGUI_V2>(window_, std::string(), std::move(modules), Components{});
+        // One session at a time, and no window without its session.
+        gui_.reset();
+        session_.reset();
+        session_ = std::make_unique<AppSession>(std::move(modules), Components{});
+        gui_ = std::make_unique<ArcadeGUI_V2>(window_, *session_);
         gui_->set_dialogs(&prompts_);
         // The detection and the launcher look only in a folder of the test's own.
         LauncherSetup setup;
         setup.places = DetectPlaces{program_dir_, [](const std::string&) { return std::optional<std::string>(); }};
-        gui_->set_launcher_setup(std::move(setup));
+        gui_->session().set_launcher_setup(std::move(setup));
         QApplication::processEvents();
     }
     json settings() { return json::parse(vt::read_text(config_ / "vx_settings.json")); }
@@ -92,6 +97,7 @@ protected:
     fs::path program_dir_ = program_dir_holder_.path();
     fs::path config_;
     QPointer<QWidget> window_;
+    std::unique_ptr<AppSession> session_;
     std::unique_ptr<ArcadeGUI_V2> gui_;
     ScriptedDialogs prompts_;
 };
@@ -210,7 +216,7 @@ TEST_F(Connection, WithTheServiceDownTheStripCarriesTheLaunchFailure) {
     fs::permissions(program_dir_ / "Lumora.exe", fs::perms::owner_all);
     start(closed.port());
     // The start-up offer could not be shown offscreen: it counts as no, nothing hangs.
-    EXPECT_FALSE(gui_->_ensure_lumora_running_on_startup(0.5));
+    EXPECT_FALSE(gui_->session()._ensure_lumora_running_on_startup(0.5));
     EXPECT_EQ(gui_->state().service._lumora_launch_last_error, "Lumora not listening");
     const std::regex expected("DISCONNECTED on 127\\.0\\.0\\.1:" + std::to_string(closed.port()) +
                               " \\| Mode: [A-Z]+ \\| LMR: Lumora not listening \\(Lumora\\.exe\\)");
@@ -285,22 +291,22 @@ TEST_F(Connection, TheTrayEntryOpensTheDialogWithoutAPortAndReappliesAKnownOne) 
     start(closed.port(), ", \"auto_launch_lumora\": false");
     ASSERT_FALSE(gui_->is_connected());
     window_->hide();
-    gui_->toggle_connection_from_tray();
+    gui_->session().toggle_connection_from_tray();
     EXPECT_TRUE(window_->isVisible());
-    ASSERT_NE(gui_->port_dialog(), nullptr);
-    EXPECT_EQ(gui_->port_dialog()->windowTitle(), "Select Control Deck Port");
-    gui_->port_dialog()->close();
+    ASSERT_NE(gui_->session().port_dialog(), nullptr);
+    EXPECT_EQ(gui_->session().port_dialog()->windowTitle(), "Select Control Deck Port");
+    gui_->session().port_dialog()->close();
 
     // The dialog's MANUAL... reaches the window's set_port, which stores the port.
     gui_->prompt_for_port();
     prompts_.texts = {std::string("COM4")};
-    gui_->port_dialog()->manual();
+    gui_->session().port_dialog()->manual();
     EXPECT_EQ(settings()["port"], "COM4");
     EXPECT_EQ(settings()["driver_port"], "COM4");
 
     // A known port is applied again from the tray.
     vt::write_text(config_ / "vx_settings.json", R"({"skip_splash": true})");
-    gui_->toggle_connection_from_tray();
+    gui_->session().toggle_connection_from_tray();
     EXPECT_EQ(settings()["port"], "COM4");
 }
 
@@ -309,7 +315,7 @@ TEST_F(Connection, TheAboutBoxShowsTheDetectionCopiesTheReportAndOpensTheTexts) 
     start(closed.port(), ", \"auto_launch_lumora\": false");
 
     gui_->show_about();
-    AboutBox* box = gui_->about_window();
+    AboutBox* box = gui_->session().about_window();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowTitle(), "About Vexilon");
     EXPECT_TRUE(box->isModal());
@@ -319,7 +325,7 @@ TEST_F(Connection, TheAboutBoxShowsTheDetectionCopiesTheReportAndOpensTheTexts) 
     EXPECT_EQ(box->location_value()->text().toStdString(), DASH);
     EXPECT_EQ(box->warning()->text(), "Lumora not detected. Lighting features will be unavailable.");
     EXPECT_TRUE(box->setup_button()->isVisibleTo(box));
-    ASSERT_TRUE(gui_->lumora_detect_cache());
+    ASSERT_TRUE(gui_->session().lumora_detect_cache());
 
     // The header and the report carry the version the window's title shows.
     const std::string& title_version = app_version_text();  // "v2.0.0 Networked"
@@ -337,16 +343,16 @@ TEST_F(Connection, TheAboutBoxShowsTheDetectionCopiesTheReportAndOpensTheTexts) 
               (ScriptedDialogs::Shown{"information", "Copied", "System info copied to clipboard."}));
 
     box->button("View License")->click();
-    ASSERT_NE(gui_->text_viewer(), nullptr);
-    EXPECT_EQ(gui_->text_viewer()->windowTitle(), "MIT License");
-    EXPECT_EQ(gui_->text_viewer()->findChild<QPlainTextEdit*>("viewer_text")->toPlainText().toStdString(),
+    ASSERT_NE(gui_->session().text_viewer(), nullptr);
+    EXPECT_EQ(gui_->session().text_viewer()->windowTitle(), "MIT License");
+    EXPECT_EQ(gui_->session().text_viewer()->findChild<QPlainTextEdit*>("viewer_text")->toPlainText().toStdString(),
               builtin_license_text());
-    gui_->text_viewer()->close();
+    gui_->session().text_viewer()->close();
     box->button("Third-Party Notices")->click();
-    EXPECT_EQ(gui_->text_viewer()->windowTitle(), "Third-Party Notices");
-    EXPECT_TRUE(gui_->text_viewer()->findChild<QPlainTextEdit*>("viewer_text")->toPlainText().startsWith(
+    EXPECT_EQ(gui_->session().text_viewer()->windowTitle(), "Third-Party Notices");
+    EXPECT_TRUE(gui_->session().text_viewer()->findChild<QPlainTextEdit*>("viewer_text")->toPlainText().startsWith(
         "Third-Party Notices\n\nLumora\n- Purpose: Required lighting engine for Vexilon"));
-    gui_->text_viewer()->close();
+    gui_->session().text_viewer()->close();
 
     box->setup_button()->click();
     EXPECT_EQ(prompts_.shown.back().title, "Lumora Setup Info");
@@ -354,14 +360,14 @@ TEST_F(Connection, TheAboutBoxShowsTheDetectionCopiesTheReportAndOpensTheTexts) 
 
     // One box at a time; a later one shows the cached result at once.
     gui_->show_about();
-    EXPECT_EQ(gui_->about_window(), box);
+    EXPECT_EQ(gui_->session().about_window(), box);
     box->button("Close")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(gui_->about_window(), nullptr);
+    EXPECT_EQ(gui_->session().about_window(), nullptr);
     gui_->show_about();
-    ASSERT_NE(gui_->about_window(), nullptr);
-    EXPECT_EQ(gui_->about_window()->status_value()->text(), "Not Detected");
-    gui_->about_window()->close();
+    ASSERT_NE(gui_->session().about_window(), nullptr);
+    EXPECT_EQ(gui_->session().about_window()->status_value()->text(), "Not Detected");
+    gui_->session().about_window()->close();
 }
 
 TEST_F(Connection, TheBrowserOpenerTakesOnlyWebAddresses) {
@@ -382,7 +388,7 @@ TEST_F(Connection, TheBrowserOpenerTakesOnlyWebAddresses) {
         defaults.push_back(url);
         return true;
     };
-    gui_->set_browser_openers(o);
+    gui_->session().set_browser_openers(o);
     for (const char* bad : {"", "   ", "file:///etc/passwd", "javascript:alert(1)", "-new-window http://x",
                             "https:///path", "http://a b", "ftp://example.com"})
         EXPECT_FALSE(gui_->_open_vendor_url(bad)) << bad;
@@ -393,7 +399,7 @@ TEST_F(Connection, TheBrowserOpenerTakesOnlyWebAddresses) {
     EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"/usr/bin/firefox", "https://example.com/firmware?x=1"},
                                                               {"/usr/bin/xdg-open", "https://example.com/firmware?x=1"}}));
     o.find = [](const std::string&) { return std::optional<fs::path>(); };
-    gui_->set_browser_openers(o);
+    gui_->session().set_browser_openers(o);
     EXPECT_TRUE(gui_->_open_vendor_url("HTTP://Example.com"));
     EXPECT_EQ(defaults, std::vector<std::string>{"HTTP://Example.com"});
 }

@@ -70,7 +70,7 @@ TEST_F(LedsWindow, BtnTestOpensOneInputTestWindowAndClosingItRunsApply) {
     ModernButton* btn = tool("BTN TEST");
     ASSERT_NE(btn, nullptr);
     QTest::mouseClick(btn, Qt::LeftButton);
-    QPointer<InputTestWindow> w = gui_->test_window();
+    QPointer<InputTestWindow> w = gui_->session().test_window();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isWindow());
     EXPECT_TRUE(w->isVisible());
@@ -87,12 +87,12 @@ TEST_F(LedsWindow, BtnTestOpensOneInputTestWindowAndClosingItRunsApply) {
     })) << "the deck lights white";
 
     QTest::mouseClick(btn, Qt::LeftButton);
-    EXPECT_EQ(gui_->test_window(), w.data()) << "a second press raises the open window";
+    EXPECT_EQ(gui_->session().test_window(), w.data()) << "a second press raises the open window";
 
     const std::size_t before = state_updates().size();
     w->close();
     EXPECT_TRUE(pump_until([&] { return w.isNull(); }));
-    EXPECT_EQ(gui_->test_window(), nullptr);
+    EXPECT_EQ(gui_->session().test_window(), nullptr);
     EXPECT_FALSE(s.modes.test_window_open);
     const std::string p1a = led::_format_rgb_slot(s.deck.led_state["P1_A"]["primary"]);
     EXPECT_TRUE(pump_until([&] {
@@ -154,7 +154,7 @@ TEST_F(LedsWindow, TheFxEditorGridShowsTheProfileLoadedAtStart) {
 TEST_F(LedsWindow, LedTestOffersTheThreeRoutinesOrSaysTheTesterIsMissing) {
     start();
     gui_->show_tester_menu(20, 20);
-    QMenu* menu = gui_->tester_menu();
+    QMenu* menu = gui_->session().tester_menu();
     ASSERT_NE(menu, nullptr);
     // The text as the menu paints it: mnemonic markers taken out, "&&" shown
     // as "&"; no entry carries a keyboard mnemonic.

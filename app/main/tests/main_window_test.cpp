@@ -302,7 +302,7 @@ TEST_F(MainWindow, SingleTabWindowsExistOnce) {
     window_->activateWindow();
     QApplication::setActiveWindow(window_);
     QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
-    QWidget* first = gui_->sub_window("vyra");
+    QWidget* first = gui_->session().sub_window("vyra");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->windowTitle(), "VEXILON - EMULATOR");
     // 1280x720 at least, where the screen holds that inside the frame.
@@ -312,11 +312,11 @@ TEST_F(MainWindow, SingleTabWindowsExistOnce) {
     EXPECT_LE(first->minimumSize().height(), least.height());
     EXPECT_GE(first->minimumSize().width(), least.width() - 8);
     EXPECT_GE(first->minimumSize().height(), least.height() - 8);
-    gui_->open_emulator_window();
-    EXPECT_EQ(gui_->sub_window("vyra"), first);
+    gui_->session().open_single_tab_window("vyra");
+    EXPECT_EQ(gui_->session().sub_window("vyra"), first);
 
-    gui_->open_controller_config_window();
-    EXPECT_EQ(gui_->sub_window("controller")->windowTitle(), "VEXILON - CONTROLLER CONFIG");
+    gui_->session().open_single_tab_window("controller");
+    EXPECT_EQ(gui_->session().sub_window("controller")->windowTitle(), "VEXILON - CONTROLLER CONFIG");
 
     // Closing it destroys that window only; the key makes a new one.
     QPointer<QWidget> closed = first;
@@ -324,16 +324,16 @@ TEST_F(MainWindow, SingleTabWindowsExistOnce) {
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closed.isNull());
-    EXPECT_EQ(gui_->sub_window("vyra"), nullptr);
+    EXPECT_EQ(gui_->session().sub_window("vyra"), nullptr);
     EXPECT_TRUE(window_->isVisible());
-    gui_->open_emulator_window();
-    EXPECT_NE(gui_->sub_window("vyra"), nullptr);
+    gui_->session().open_single_tab_window("vyra");
+    EXPECT_NE(gui_->session().sub_window("vyra"), nullptr);
 }
 
 TEST_F(MainWindow, ASingleTabWindowWorksOnTheMainWindowsModel) {
     start();
-    gui_->open_fx_editor_window();
-    ArcadeGUI_V2* sub = gui_->sub_window_gui("fx_editor");
+    gui_->session().open_single_tab_window("fx_editor");
+    ArcadeGUI_V2* sub = gui_->session().sub_window_gui("fx_editor");
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(&sub->model(), &gui_->model());
     EXPECT_EQ(&sub->events(), &gui_->events());

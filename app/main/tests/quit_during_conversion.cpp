@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     // picture would wait for an answer.
     vx::app::AppModules modules = vx::app::default_modules();
     modules.find("vyra")->factory = nullptr;
-    auto gui = std::make_unique<vx::app::ArcadeGUI_V2>(root, std::string(), std::move(modules), vx::app::Components{});
+    auto session = std::make_unique<vx::app::AppSession>(std::move(modules), vx::app::Components{});
+    auto gui = std::make_unique<vx::app::ArcadeGUI_V2>(root, *session);
     vx::app::ScriptedDialogs dialogs;
     gui->set_dialogs(&dialogs);
     vx::app::ModernButton* quit = nullptr;
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     if (gui->state().service.cab) gui->state().service.cab->close();
     vx::app::sdl::shutdown();
     gui.reset();
+    session.reset();
     delete root.data();
     std::cout << "window gone" << std::endl;
     return status;

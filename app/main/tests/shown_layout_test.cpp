@@ -218,7 +218,7 @@ TEST_F(ShownLayout, TheInputTestWindowShowsEveryControlOfFourSixAndTenButtonPlay
         gui_->controller().set_controller_var("buttons_per_player_p1", std::to_string(buttons));
         gui_->controller().set_controller_var("buttons_per_player_p2", std::to_string(buttons));
         gui_->open_button_test();
-        InputTestWindow* w = gui_->test_window();
+        InputTestWindow* w = gui_->session().test_window();
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(wait_for([&] { return w->isVisible(); }));
         settle();
@@ -239,7 +239,7 @@ TEST_F(ShownLayout, TheInputTestWindowShowsEveryControlOfFourSixAndTenButtonPlay
             EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text())) << name;
         }
         w->close();
-        ASSERT_TRUE(wait_for([&] { return gui_->test_window() == nullptr; }));
+        ASSERT_TRUE(wait_for([&] { return gui_->session().test_window() == nullptr; }));
     }
 }
 

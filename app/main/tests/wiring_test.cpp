@@ -295,8 +295,48 @@ TEST_F(Wiring, EmulatorLoadMapShowsTheMapOnTheVirtualDeckWhileTheServiceIsConnec
     tab->_vyra_apply_button_map_selection();
     const auto shown = [&] { return tab->vyra_emulator()->led("P1_A")->colour().value_or(""); };
     EXPECT_EQ(shown(), "#ff8000");
-    gui_->led_loop()._sync_vyra_emulator();
+    gui_->session().led_loop()._sync_vyra_emulator();
     EXPECT_EQ(shown(), "#ff8000");
+}
+
+// SAVE CHANGES of a new game selects it everywhere: the service is lit as
+// the cards show it (the admin buttons lit, the rest dark), not all dark.
+TEST_F(Wiring, ANewGameSavedLightsTheServiceAsTheCardsShowIt) {
+    if (!testing::LiveLumora::built()) GTEST_SKIP() << "Lumora is not built";
+    testing::LiveLumora lumora;
+    ASSERT_TRUE(lumora.ready()) << lumora.output();
+    setenv("LUMORA_PORT", std::to_string(lumora.port()).c_str(), 1);
+    start_real_tabs(R"({"sf2": {"metadata": {"title": "Street Fighter II"}}})");
+    ASSERT_TRUE(gui_->is_connected());
+    ASSERT_TRUE(gui_->vyra().has_virtual_deck());
+
+    gm_->gm_new_game();
+    gm_->set_gm_field("title", "Brand New");
+    gm_->set_gm_field("rom_key", "brandnew");
+    const std::size_t before = lumora.frame_count();
+    gm_->gm_save_changes();
+    ASSERT_EQ(gui_->state().games.selected_rom(), "brandnew");
+
+    // The cards: each LED's first colour; the admin buttons are lit.
+    std::vector<std::pair<std::size_t, json>> cards;
+    for (const auto& [name, index] : gui_->state().service.cab->LEDS())
+        cards.emplace_back(static_cast<std::size_t>(index), led(name.c_str()));
+    EXPECT_NE(led("P1_START"), json::array({0, 0, 0}));
+    EXPECT_NE(led("MENU"), json::array({0, 0, 0}));
+    const auto as_cards = [&](const json& px) {
+        if (!px.is_array()) return false;
+        for (const auto& [pin, rgb] : cards)
+            if (pin >= px.size() || px[pin] != rgb) return false;
+        return true;
+    };
+    bool shown = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!shown && std::chrono::steady_clock::now() < deadline) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        const auto frames = lumora.frames();
+        for (std::size_t i = before; i < frames.size() && !shown; ++i) shown = as_cards(frames[i].pixels);
+    }
+    EXPECT_TRUE(shown);
 }
 
 // A game deleted in the GAME MANAGER is in no view: no list highlights it,
@@ -339,7 +379,7 @@ TEST_F(Wiring, ASelectionInTheGameManagerRunsTheOtherTwoHandlersOnce) {
     EXPECT_EQ(vyra_->asked, std::vector<std::string>{"SF2"});
     EXPECT_EQ(gm_->gm_selected_rom(), gm_before);  // the source's handler does not run again
     EXPECT_EQ(heard_, std::vector<std::string>{"SF2@gm"});
-    EXPECT_FALSE(gui_->_syncing_game_selection);
+    EXPECT_FALSE(gui_->session()._syncing_game_selection);
 
     // The "fx" source has no list: all three select.
     gui_->select_game(" mk ", "fx");
@@ -562,16 +602,16 @@ TEST_F(Wiring, ThreeFxEditorOpeningsWithin100MsGiveOneRefresh120MsAfterTheLast) 
     }
     // Each tab change refreshed the reference lists at once.
     EXPECT_EQ(reference, 6);
-    EXPECT_TRUE(gui_->fx_refresh_pending());
+    EXPECT_TRUE(gui_->session().fx_refresh_pending());
     EXPECT_EQ(refreshes, 0);
     for (int i = 0; i < 50 && refreshes == 0; ++i) QTest::qWait(10);
     QTest::qWait(150);
     EXPECT_EQ(refreshes, 1);
     EXPECT_GE(at, 115);
-    EXPECT_FALSE(gui_->_fx_data_dirty);
+    EXPECT_FALSE(gui_->session()._fx_data_dirty);
 
     // Not dirty and refreshed less than a second ago: a second run does nothing.
-    gui_->_schedule_fx_data_refresh("tab", 0);
+    gui_->session()._schedule_fx_data_refresh("tab", 0);
     QTest::qWait(30);
     EXPECT_EQ(refreshes, 1);
 }
@@ -646,7 +686,8 @@ TEST_F(Wiring, EveryToolsButtonOfBothRowsMakesItsCall) {
     AppModules modules = default_modules();
     modules.find("vyra")->factory = [](TabHost& h) { return std::make_unique<ToolsVyraTab>(h); };
     window_ = new QWidget();
-    auto owned = std::make_unique<RecordingWindow>(window_, std::string(), std::move(modules), Components{});
+    session_ = std::make_unique<AppSession>(std::move(modules), Components{});
+    auto owned = std::make_unique<RecordingWindow>(window_, *session_);
     RecordingWindow* gui = owned.get();
     gui_ = std::move(owned);
     gui_->set_dialogs(&dialogs_);

@@ -135,6 +135,9 @@ TEST_F(SelfTestFullRun, NineStepsPassAndEveryStoreIsAsBefore) {
     EXPECT_EQ(names_in(tmp_), tmp_before) << "the converted sound and its folder are gone, nothing else";
     EXPECT_EQ(gui_->state().deck.led_state, led_before);
     EXPECT_TRUE(runner_->context().empty());
+    // The test game is the earlier record again; the look-alike it never
+    // selected stays unselected, and every search lists what it finds.
+    expect_views_follow_the_catalogue("smoke_test_deluxe");
 }
 
 TEST_F(SelfTestFullRun, QuitDuringARunClearsUpAndWhatAnInterruptedRunLeftIsNotPutBack) {

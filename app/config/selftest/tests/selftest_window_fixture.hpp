@@ -11,6 +11,10 @@
 #include "ArcadeGUI_V2.hpp"
 #include "ControllerConfigTab.hpp"
 #include "DevSmokeRunner.hpp"
+#include "EmulatorTab.hpp"
+#include "game_library.hpp"
+#include "game_list_model.hpp"
+#include "vx/text.hpp"
 #include "app_modules.hpp"
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
@@ -39,6 +43,29 @@ protected:
         runner_->print = [](const std::string&) {};
     }
     void press(Qt::Key key) { QTest::keyClick(window_, key, Qt::ControlModifier | Qt::ShiftModifier); }
+    // Every view shows a game the catalogue holds, or none: the VEXILON
+    // details, each list's highlighted row, and a search that holds text
+    // lists a game. `gone`: a game no view shows.
+    void expect_views_follow_the_catalogue(const std::string& gone) {
+        const GameCatalogue& games = gui_->state().games;
+        EXPECT_NE(games.selected_rom(), gone);
+        const std::string detail = gui_->deck().game_detail("profile_rom");
+        EXPECT_TRUE(detail == EMPTY_DETAIL || games.rows.find_by_rom(to_lower(detail))) << detail;
+        EXPECT_NE(to_lower(detail), gone);
+        for (GameListView* l : {gui_->deck().game_listbox(), gui_->gm().gm_listbox(), gui_->vyra().vyra_listbox()}) {
+            ASSERT_NE(l, nullptr);
+            EXPECT_NE(l->selected_rom(), gone) << l->objectName().toStdString();
+        }
+        const auto lists_a_game = [](const QString& search, const GameListView* list) {
+            return search.isEmpty() || list->filter().count() > 0;
+        };
+        EXPECT_TRUE(lists_a_game(QString::fromStdString(gui_->deck().game_search_text()), gui_->deck().game_listbox()));
+        if (auto* gm_search = gui_->window()->findChild<QLineEdit*>("gm_search"))
+            EXPECT_TRUE(lists_a_game(gm_search->text(), gui_->gm().gm_listbox())) << gm_search->text().toStdString();
+        if (auto* vyra = dynamic_cast<EmulatorTab*>(gui_->tab("vyra")))
+            EXPECT_TRUE(lists_a_game(vyra->vyra_search()->text(), vyra->vyra_listbox()))
+                << vyra->vyra_search()->text().toStdString();
+    }
     json db_on_disk() const { return json::parse(testing::read_text(data_ / "games" / "VX_GameData_V3.json")); }
 
     fs::path data_;

@@ -45,6 +45,8 @@ TEST_F(SelfTestWindow, StopAfterTheFirstStepTakesAwayTheTestGameAndItsButtonMapA
     EXPECT_FALSE(db_on_disk().contains("smoketest"));
     EXPECT_FALSE(fs::exists(keymap));
     EXPECT_EQ(gui_->state().deck.led_state, led_before) << "the deck's colours are put back";
+    expect_views_follow_the_catalogue("smoketest");
+    EXPECT_EQ(gui_->deck().game_detail("profile_rom"), EMPTY_DETAIL);
     EXPECT_EQ(runner_->overlay()->text(), "DEV SMOKE STOPPED");
     EXPECT_EQ(runner_->report_window(), nullptr);
     QTest::qWait(1200);

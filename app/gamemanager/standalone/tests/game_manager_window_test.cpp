@@ -56,6 +56,7 @@ protected:
     }
     void TearDown() override {
         gui_.reset();
+        session_.reset();
         delete main_.data();
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -73,14 +74,18 @@ protected:
             new StableQuesselManager(top, std::move(prompts), &host);
         };
         main_ = new QWidget();
-        gui_ = std::make_unique<ArcadeGUI_V2>(main_, std::string(), std::move(modules), Components{});
+        // One session at a time, and no window without its session.
+        gui_.reset();
+        session_.reset();
+        session_ = std::make_unique<AppSession>(std::move(modules), Components{});
+        gui_ = std::make_unique<ArcadeGUI_V2>(main_, *session_);
         QApplication::processEvents();
     }
     StableQuesselManager* press_key() {
         main_->activateWindow();
         QApplication::setActiveWindow(main_);
         QTest::keyClick(main_, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
-        QWidget* top = gui_->sub_window("gm");
+        QWidget* top = gui_->session().sub_window("gm");
         return top ? top->findChild<StableQuesselManager*>() : nullptr;
     }
     static QTreeWidgetItem* item_for(StableQuesselManager& w, const std::string& key) {
@@ -112,6 +117,7 @@ protected:
     }
     vt::FakeListener listener_;
     QPointer<QWidget> main_;
+    std::unique_ptr<AppSession> session_;
     std::unique_ptr<ArcadeGUI_V2> gui_;
     // The main window, its boxes answered by main_dialogs_, and the window.
     StableQuesselManager* start_with_window() {
@@ -155,7 +161,7 @@ TEST_F(GameManagerWindow, TheKeyOpensOneWindowRaisesItAndCancelClosesIt) {
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closed.isNull());
-    EXPECT_EQ(gui_->sub_window("gm"), nullptr);
+    EXPECT_EQ(gui_->session().sub_window("gm"), nullptr);
     ASSERT_NE(press_key(), nullptr);
     EXPECT_EQ(built_, 2);
 }

@@ -1,8 +1,8 @@
-// The main window's service connection: the port choice and its dialog, the
-// tray's Connect entry, the status strip, the about box with its detection
-// thread and text viewer, the browser opener, and the service launcher the
-// window owns. The decisions are the widget-free model's and the launcher's;
-// this file only wires them to the window.
+// The session's service connection: the port choice and its dialog, the
+// tray's Connect entry, the about box with its detection thread and text
+// viewer, the browser opener, and the service launcher. The decisions are the
+// widget-free model's and the launcher's; this file only wires them to the
+// main window's boxes.
 
 #include <iostream>
 #include <mutex>
@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "AppSession.hpp"
 #include "ArcadeGUI_V2.hpp"
 #include "canvas_paint.hpp"
 #include "connection_windows.hpp"
@@ -34,7 +35,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 // Filled by the about box's detection thread, read on the window's thread.
-struct ArcadeGUI_V2::DetectRelay {
+struct AppSession::DetectRelay {
     std::mutex m;
     std::optional<LumoraDetection> cache;
     bool running = false;
@@ -45,13 +46,13 @@ struct ArcadeGUI_V2::DetectRelay {
 
 // ---------------------------------------------------------------- launcher
 
-void ArcadeGUI_V2::make_launcher(LauncherSetup setup) {
+void AppSession::make_launcher(LauncherSetup setup) {
     detect_places_ = setup.places;
     // With the offscreen platform nobody can see or answer a box of the
     // toolkit: the launcher's question then counts as no and its error goes
     // to the console, as for any box that cannot be shown.
     const auto can_show = [this] {
-        return dialogs_ != own_dialogs_.get() || QGuiApplication::platformName() != "offscreen";
+        return (front_ && front_->dialogs_answered_by_test()) || QGuiApplication::platformName() != "offscreen";
     };
     setup.prompts.ask_yes_no = [this, can_show](const std::string& title, const std::string& text) -> std::optional<bool> {
         if (!can_show()) return std::nullopt;
@@ -70,74 +71,57 @@ void ArcadeGUI_V2::make_launcher(LauncherSetup setup) {
     launcher_ = std::make_unique<LumoraLauncher>(std::move(setup));
 }
 
-void ArcadeGUI_V2::set_launcher_setup(LauncherSetup setup) {
-    if (opener_) opener_->set_launcher_setup(std::move(setup));
-    else make_launcher(std::move(setup));
-}
-
-LauncherContext ArcadeGUI_V2::launcher_context() {
-    ServiceLink& link = state_->service;
-    return LauncherContext{state_->settings.values,        link.cab.get(),
+LauncherContext AppSession::launcher_context() {
+    ServiceLink& link = state_.service;
+    return LauncherContext{state_.settings.values,        link.cab.get(),
                            link.lumora_port,               link.port,
                            link._lumora_launch_last_error, link._lumora_launch_last_target,
                            link._lumora_checked_on_startup};
 }
 
-bool ArcadeGUI_V2::_offer_start_lumora_if_offline(const std::string& reason, bool force) {
-    if (opener_) return opener_->_offer_start_lumora_if_offline(reason, force);
+bool AppSession::_offer_start_lumora_if_offline(const std::string& reason, bool force) {
     return launcher_ && launcher_->_offer_start_lumora_if_offline(launcher_context(), reason, force);
 }
 
-bool ArcadeGUI_V2::_ensure_lumora_running_on_startup(double wait_seconds) {
-    if (opener_) return opener_->_ensure_lumora_running_on_startup(wait_seconds);
+bool AppSession::_ensure_lumora_running_on_startup(double wait_seconds) {
     return launcher_ && launcher_->_ensure_lumora_running_on_startup(launcher_context(), wait_seconds);
 }
 
-LumoraStartupPanel* ArcadeGUI_V2::lumora_startup_panel() {
-    if (opener_) return opener_->lumora_startup_panel();
+LumoraStartupPanel* AppSession::lumora_startup_panel() {
     return launcher_ ? &launcher_->panel : nullptr;
 }
 
-StartupEntry ArcadeGUI_V2::_refresh_lumora_startup_status() {
-    if (opener_) return opener_->_refresh_lumora_startup_status();
+StartupEntry AppSession::_refresh_lumora_startup_status() {
     return launcher_ ? launcher_->_refresh_lumora_startup_status(launcher_context()) : StartupEntry{};
 }
 
-void ArcadeGUI_V2::_install_lumora_startup() {
-    if (opener_) opener_->_install_lumora_startup();
-    else if (launcher_) launcher_->_install_lumora_startup(launcher_context());
+void AppSession::_install_lumora_startup() {
+    if (launcher_) launcher_->_install_lumora_startup(launcher_context());
 }
 
-void ArcadeGUI_V2::_remove_lumora_startup() {
-    if (opener_) opener_->_remove_lumora_startup();
-    else if (launcher_) launcher_->_remove_lumora_startup(launcher_context());
+void AppSession::_remove_lumora_startup() {
+    if (launcher_) launcher_->_remove_lumora_startup(launcher_context());
 }
 
 // ---------------------------------------------------------------- port
 
-void ArcadeGUI_V2::set_port(const std::string& port) {
-    if (opener_) {
-        opener_->set_port(port);
-        return;
-    }
+void AppSession::set_port(const std::string& port) {
     // The CONTROLLER CONFIG tab shows the new port when the settings announce it.
     SetPortHooks hooks;
     hooks.launch = [this](double wait) { _ensure_lumora_running_on_startup(wait); };
     hooks.after = [this] {
-        guarded("window title", [this] { _update_window_title(); });
+        guarded("window title", [this] {
+            if (front_) front_->_update_window_title();
+        });
         guarded("APPLY after a port choice", [this] { apply_settings_to_hardware(); });
     };
-    vx::app::set_port(*state_, port, hooks);
+    vx::app::set_port(state_, port, hooks);
 }
 
-void ArcadeGUI_V2::prompt_for_port() {
-    if (opener_) {
-        opener_->prompt_for_port();
-        return;
-    }
+void AppSession::prompt_for_port() {
     const std::vector<SerialPortEntry> entries = available_serial_port_entries();
     const std::vector<std::string> names = entries.empty() ? available_serial_ports() : std::vector<std::string>{};
-    auto* dialog = new PortDialog(root_, entries, names, state_->service.port, dialogs(),
+    auto* dialog = new PortDialog(window(), entries, names, state_.service.port, dialogs(),
                                   [this](const std::string& port) { set_port(port); });
     port_dialog_ = dialog;
     dialog->show();
@@ -145,100 +129,49 @@ void ArcadeGUI_V2::prompt_for_port() {
     dialog->activateWindow();
 }
 
-void ArcadeGUI_V2::toggle_connection_from_tray() {
-    if (opener_) {
-        opener_->toggle_connection_from_tray();
-        return;
-    }
+void AppSession::toggle_connection_from_tray() {
     if (is_connected()) {
-        state_->service.cab->close();
+        state_.service.cab->close();
         return;
     }
-    if (state_->service.port && !state_->service.port->empty()) {
-        set_port(*state_->service.port);
+    if (state_.service.port && !state_.service.port->empty()) {
+        set_port(*state_.service.port);
         return;
     }
-    root_->show();
-    _restore_window_manager_controls();
+    if (front_ && front_->root()) {
+        front_->root()->show();
+        front_->_restore_window_manager_controls();
+    }
     prompt_for_port();
-}
-
-// ---------------------------------------------------------------- status strip
-
-void ArcadeGUI_V2::build_status_strip() {
-    QWidget* parent = tab_frame("main") ? tab_frame("main") : root_.data();
-    auto* frame = new QWidget(parent);
-    frame->setObjectName("status_strip");
-    frame->setAutoFillBackground(true);
-    QPalette pal = frame->palette();
-    pal.setColor(QPalette::Window, qcolor(color("BG")));
-    frame->setPalette(pal);
-    auto* row = new QHBoxLayout(frame);
-    row->setContentsMargins(30, 5, 30, 5);
-    auto* label = new QLabel(q(state_->service.status_text), frame);
-    label->setObjectName("status_lbl");
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setFont(make_font(UI_FAMILY, 9));
-    label->setStyleSheet(q("color: " + color("TEXT_DIM") + ";"));
-    row->addWidget(label, 1);
-    if (parent->layout()) {
-        parent->layout()->addWidget(frame);
-    } else {
-        auto* column = new QVBoxLayout(parent);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addStretch(1);
-        column->addWidget(frame);
-    }
-    status_frame_ = frame;
-    status_lbl_ = label;
-    connect(events_, &AppEvents::service_status_changed, this,
-            [this] { guarded("status strip", [this] { show_status_strip(); }); });
-}
-
-void ArcadeGUI_V2::show_status_strip() {
-    const ServiceLink& link = state_->service;
-    if (status_lbl_) {
-        status_lbl_->setText(q(link.status_text));
-        // The status loop reports twice a second; a style sheet set again,
-        // even the same one, polishes and repaints the label each time.
-        const QString sheet = q("color: " + color(link.status_colour) + ";");
-        if (status_lbl_->styleSheet() != sheet) status_lbl_->setStyleSheet(sheet);
-    }
-    if (port_btn_) port_btn_->set_base_bg(color(link.port_button_colour));
 }
 
 // ---------------------------------------------------------------- about box
 
-AppInfo ArcadeGUI_V2::_get_app_info() {
-    const auto& cab = state_->service.cab;
+AppInfo AppSession::_get_app_info() {
+    const auto& cab = state_.service.cab;
     return vx::app::_get_app_info(app_version_text(), cab ? cab->port() : std::string(), is_connected());
 }
 
-std::string ArcadeGUI_V2::_get_runtime_mode() {
-    const auto& cab = state_->service.cab;
+std::string AppSession::_get_runtime_mode() {
+    const auto& cab = state_.service.cab;
     return vx::app::_get_runtime_mode(app_version_text(), cab ? cab->port() : std::string());
 }
 
-int ArcadeGUI_V2::_get_node_count() { return state_->service.cab && is_connected() ? 1 : 0; }
+int AppSession::_get_node_count() { return state_.service.cab && is_connected() ? 1 : 0; }
 
-std::optional<LumoraDetection> ArcadeGUI_V2::lumora_detect_cache() const {
-    if (opener_) return opener_->lumora_detect_cache();
+std::optional<LumoraDetection> AppSession::lumora_detect_cache() const {
     if (!detect_relay_) return std::nullopt;
     std::scoped_lock lock(detect_relay_->m);
     return detect_relay_->cache;
 }
 
-void ArcadeGUI_V2::show_about() {
-    if (opener_) {
-        opener_->show_about();
-        return;
-    }
+void AppSession::show_about() {
     if (about_window_) {
         about_window_->raise();
         about_window_->activateWindow();
         return;
     }
-    auto* box = new AboutBox(root_, _get_app_info());
+    auto* box = new AboutBox(window(), _get_app_info());
     about_window_ = box;
     const auto read_and_show = [this](const char* file, const std::string& builtin, const char* title) {
         const auto [text, path] = _read_text_file_with_fallback(file, builtin, running_program_dir(), std::cout);
@@ -271,20 +204,20 @@ void ArcadeGUI_V2::show_about() {
         show_detection(*cached);
         return;
     }
-    detect_threads_.start([relay = detect_relay_, settings = state_->settings.values, places = detect_places_] {
+    detect_threads_.start([relay = detect_relay_, settings = state_.settings.values, places = detect_places_] {
         LumoraDetection result;
         guarded("service detection", [&] { result = DetectLumora(settings, places, true); });
         std::scoped_lock lock(relay->m);
         relay->cache = result;
         relay->running = false;
-        if (auto* gui = static_cast<ArcadeGUI_V2*>(relay->receiver))
+        if (auto* gui = static_cast<AppSession*>(relay->receiver))
             QMetaObject::invokeMethod(
                 gui, [gui, result] { guarded("about box detection", [&] { gui->show_detection(result); }); },
                 Qt::QueuedConnection);
     });
 }
 
-void ArcadeGUI_V2::_end_detection() {
+void AppSession::_end_detection() {
     // A detection still running posts to nobody; it ends within its own timeouts.
     if (detect_relay_) {
         std::scoped_lock lock(detect_relay_->m);
@@ -293,18 +226,18 @@ void ArcadeGUI_V2::_end_detection() {
     detect_threads_.join_all();
 }
 
-void ArcadeGUI_V2::show_detection(const LumoraDetection& result) {
+void AppSession::show_detection(const LumoraDetection& result) {
     if (about_window_) about_window_->show_detection(result);
 }
 
-void ArcadeGUI_V2::_show_text_viewer(const std::string& title, const std::string& text) {
-    QWidget* parent = about_window_ ? static_cast<QWidget*>(about_window_.data()) : root_.data();
+void AppSession::_show_text_viewer(const std::string& title, const std::string& text) {
+    QWidget* parent = about_window_ ? static_cast<QWidget*>(about_window_.data()) : window();
     text_viewer_ = show_text_viewer(parent, title, text);
 }
 
-void ArcadeGUI_V2::_show_lumora_setup_info() { dialogs().information("Lumora Setup Info", lumora_setup_info_text()); }
+void AppSession::_show_lumora_setup_info() { dialogs().information("Lumora Setup Info", lumora_setup_info_text()); }
 
-void ArcadeGUI_V2::_copy_system_info(const LumoraDetection& result) {
+void AppSession::_copy_system_info(const LumoraDetection& result) {
     const QString report = q(system_report(_get_app_info(), result));
     bool copied = false;
     guarded("clipboard", [&] {
@@ -321,7 +254,7 @@ void ArcadeGUI_V2::_copy_system_info(const LumoraDetection& result) {
 
 // ---------------------------------------------------------------- browser
 
-bool ArcadeGUI_V2::_open_vendor_url(const std::string& address) {
+bool AppSession::_open_vendor_url(const std::string& address) {
     bool opened = false;
     guarded("browser opener", [&] {
         const BrowserOpeners openers = browser_openers_ ? *browser_openers_ : process_browser_openers([](const std::string& url) {

@@ -1,0 +1,247 @@
+#pragma once
+// The desktop application's session: one per process, made before any
+// window and gone after the last. It owns what every window shares: the
+// model, the events, the theme, the game-list model, the loops, the service
+// link's launcher and windows, the reference libraries, the sound import,
+// the effects bridge, and the windows opened on their own (help, the game
+// manager, the single-tab windows). A window (the main window or a single-tab
+// one) only shows the session: it owns its frame, notebook and header, and
+// asks the session for the rest, including the tabs of the other windows.
+//
+// The session is itself a host (the loops', the effects bridge's and the
+// stand-alone game manager's): its boxes and notebook are the main window's
+// while there is one.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include "AppEvents.hpp"
+#include "AppState.hpp"
+#include "Dialogs.hpp"
+#include "TabHost.hpp"
+#include "Theme.hpp"
+#include "about_info.hpp"
+#include "app_modules.hpp"
+#include "components.hpp"
+#include "connection_windows.hpp"
+#include "input_test_window.hpp"
+#include "lumora_launcher.hpp"
+#include "seams.hpp"
+#include "tab_build_report.hpp"
+#include "vendor_url.hpp"
+#include "vx/owned_threads.hpp"
+
+namespace vx::app {
+
+class ArcadeGUI_V2;
+class LedLoop;
+class InputPoller;
+class IdleWatchdog;
+class StatusPoller;
+class EffectsBridge;
+class GameListModel;
+
+class AppSession : public QObject, public TabHost {
+    Q_OBJECT
+public:
+    // Reads the settings (after moving files of an older layout into place)
+    // and starts the game-input library when `components` ask for it.
+    AppSession(AppModules modules, Components components);
+    ~AppSession() override;
+
+    const AppModules& modules() const { return modules_; }
+    const Components& components() const { return components_; }
+    GameListModel& game_list() { return *game_list_; }
+
+    // Windows showing the session. The first one added is the main window:
+    // the session's boxes, notebook and tools row are its own.
+    void add_window(ArcadeGUI_V2& window);
+    void remove_window(ArcadeGUI_V2& window);
+    ArcadeGUI_V2* main_window() const { return front_; }
+
+    // Start-up of the model, once the main window made its tab objects (the
+    // FX EDITOR's built-in records come from its tab): the data paths, the
+    // settings again, the external game files, the service client, the LED
+    // state, the effects runtime, the FX library and the reference
+    // libraries. Problems for the start-up box go to `notices`.
+    void load_model(std::vector<TabBuildError>& notices);
+    // The game database, its unread file named in `notices`.
+    void load_game_db(std::vector<TabBuildError>& notices);
+    // The loops, once every tab is built.
+    void start_loops();
+    // What quitting ends, whichever window quits: a self-test still running,
+    // the LED loop and the hardware sender, the client, the sound.
+    void shutdown();
+
+    // TabHost.
+    AppState& model() override { return state_; }
+    AppEvents& events() override { return events_; }
+    const Theme& theme() const override { return theme_; }
+    DeckServices& deck() override;
+    GameManagerServices& gm() override;
+    FxEditorServices& fx_editor() override;
+    EmulatorServices& vyra() override;
+    ConfigServices& controller() override;
+    EffectsServices& effects() override;
+    ReferenceLibraries* libraries() override { return libraries_.get(); }
+    SoundImport* sound_import() override;
+    ModernButton* _build_tools_buttons(QWidget* container, bool track_port = false, bool compact = false) override;
+    Dialogs& dialogs() override;
+    std::string _log_runtime_error(const std::string& context, const std::string& trace) override;
+    QWidget* window() const override;
+    void select_tab(const std::string& tab_id) override;
+    void quit_now() override;
+    void all_off() override;
+    bool is_connected() override;
+    void apply_settings_to_hardware() override;
+    void set_port(const std::string& port) override;
+    void prompt_for_port() override;
+    bool _open_vendor_url(const std::string& address) override;
+    bool _offer_start_lumora_if_offline(const std::string& reason = "startup", bool force = false) override;
+    LumoraStartupPanel* lumora_startup_panel() override;
+    StartupEntry _refresh_lumora_startup_status() override;
+    void _install_lumora_startup() override;
+    void _remove_lumora_startup() override;
+    void select_game(const std::string& rom, const std::string& source) override;
+    BannerStrip* banner_strip() override;
+
+    // The game selection every list of every window follows.
+    void _sync_game_selection(const std::string& rom, const std::string& source);
+    bool _syncing_game_selection = false;
+
+    // The deck-wide commands of the tools row, on the LED loop.
+    void swap_fight_buttons();
+    void swap_start_buttons();
+    void start_cycle_mode();
+    void start_demo_mode();
+    // LED TEST: the routines' menu ("Error" / "ArcadeTester not found." without them).
+    void show_tester_menu(int screen_x = -1, int screen_y = -1);
+    QMenu* tester_menu() const { return tester_menu_; }
+    // BTN TEST: the input test window, one at a time; closing it runs APPLY.
+    void open_button_test();
+    InputTestWindow* test_window() const { return input_test_.window(); }
+    // Activity of the operator (keys and mouse buttons, application-wide).
+    void note_activity();
+
+    LedLoop& led_loop() { return *led_loop_; }
+    InputPoller& input_poller() { return *input_poller_; }
+    EffectsBridge* effects_bridge() const { return effects_bridge_.get(); }
+
+    // The FX EDITOR tab's data read again `delay_ms` after the last call,
+    // unless it was read less than a second ago and nothing marked it dirty.
+    void _schedule_fx_data_refresh(const std::string& reason = "tab", int delay_ms = 120);
+    bool fx_refresh_pending() const;
+    bool _fx_data_dirty = false;
+    double _fx_data_last_refresh = 0.0;
+
+    // The service connection: the tray's Connect entry, the about box with
+    // its detection, the launcher.
+    void toggle_connection_from_tray();
+    void show_about();
+    bool _ensure_lumora_running_on_startup(double wait_seconds = 4.0);
+    AppInfo _get_app_info();
+    std::string _get_runtime_mode();
+    int _get_node_count();
+    void _show_text_viewer(const std::string& title, const std::string& text);
+    void _show_lumora_setup_info();
+    // The report of `result` to the clipboard, then "Copied" or "Copy Failed".
+    void _copy_system_info(const LumoraDetection& result);
+    // Tests: where the launcher and the detection look, and the start-up
+    // entry's store; the boxes stay the main window's dialogs.
+    void set_launcher_setup(LauncherSetup setup) { make_launcher(std::move(setup)); }
+    // Tests: the browsers and the default-browser facility.
+    void set_browser_openers(BrowserOpeners openers) { browser_openers_ = std::move(openers); }
+    PortDialog* port_dialog() const { return port_dialog_; }
+    AboutBox* about_window() const { return about_window_; }
+    QDialog* text_viewer() const { return text_viewer_; }
+    std::optional<LumoraDetection> lumora_detect_cache() const;
+
+    // The windows opened on their own; one of each at a time.
+    void open_window(HostWindow which);
+    void show_help();
+    void open_game_manager();
+    void open_single_tab_window(const std::string& tab_id);
+    QWidget* sub_window(const std::string& which) const;
+    // The object of a single-tab window ("vyra", "fx_editor", "controller").
+    ArcadeGUI_V2* sub_window_gui(const std::string& which) const;
+
+private:
+    struct SubWindow {
+        std::string tab_id;
+        QPointer<QWidget> window;
+        std::unique_ptr<ArcadeGUI_V2> gui;
+    };
+    SubWindow* sub_slot(const std::string& tab_id);
+    void close_sub_window(SubWindow& slot);
+
+    // A tab's services from the first window that built the tab, else the null ones.
+    template <class S, class Null>
+    S& services_of(const std::string& tab_id, Null& null_services);
+    // Every FX EDITOR of the windows (the one sound shows in each).
+    std::vector<FxEditorServices*> fx_editors();
+
+    void make_launcher(LauncherSetup setup);
+    LauncherContext launcher_context();
+    void make_sound_import();
+    void make_effects_bridge();
+    void show_detection(const LumoraDetection& result);
+    void _end_detection();
+
+    AppModules modules_;
+    Components components_;
+    AppState state_;
+    AppEvents events_;
+    Theme theme_;
+    GameListModel* game_list_ = nullptr;  // a child of events_
+    // Boxes before there is a main window, and after it went.
+    std::unique_ptr<Dialogs> own_dialogs_;
+
+    std::vector<ArcadeGUI_V2*> windows_;
+    ArcadeGUI_V2* front_ = nullptr;
+
+    NullDeckServices null_deck_;
+    NullGameManagerServices null_gm_;
+    NullFxEditorServices null_fx_;
+    NullEmulatorServices null_vyra_;
+    NullConfigServices null_controller_;
+
+    std::unique_ptr<ReferenceLibraries> libraries_;
+    std::unique_ptr<SoundImport> sound_;
+    std::unique_ptr<LedLoop> led_loop_;
+    QPointer<QMenu> tester_menu_;
+    std::unique_ptr<InputPoller> input_poller_;
+    // The input test window; it goes before the model its LED cycles use.
+    InputTestSlot input_test_;
+    std::unique_ptr<IdleWatchdog> idle_watchdog_;
+    std::unique_ptr<StatusPoller> status_poller_;
+    std::unique_ptr<EffectsBridge> effects_bridge_;
+    QPointer<QTimer> fx_refresh_timer_;
+
+    // The service connection's windows and the launcher.
+    std::unique_ptr<LumoraLauncher> launcher_;
+    DetectPlaces detect_places_;
+    std::optional<BrowserOpeners> browser_openers_;
+    QPointer<PortDialog> port_dialog_;
+    QPointer<AboutBox> about_window_;
+    QPointer<QDialog> text_viewer_;
+    // The about box's detection result, filled from its thread.
+    struct DetectRelay;
+    std::shared_ptr<DetectRelay> detect_relay_;
+
+    QPointer<QWidget> help_window_;
+    QPointer<QWidget> gm_window_;
+    std::vector<SubWindow> sub_windows_;
+    // The about box's detection runs here; joined as the session goes.
+    vx::OwnedThreads detect_threads_;
+};
+
+}  // namespace vx::app
