@@ -3,7 +3,7 @@
 # CTest. Test programs land outside the application root so that a test never
 # mistakes the build's root for its own.
 function(vx_add_test name)
-  if(NOT VX_BUILD_TESTS)
+  if(NOT VX_BUILD_TESTS OR (WIN32 AND name IN_LIST VX_WINDOWS_UNTESTED))
     return()
   endif()
   # TIMEOUT: seconds each of its tests may take (60 unless given).

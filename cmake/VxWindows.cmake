@@ -20,6 +20,21 @@ add_library(vx_host_headers INTERFACE)
 target_include_directories(vx_host_headers SYSTEM INTERFACE "${_vx_host_headers}")
 add_library(nlohmann_json::nlohmann_json ALIAS vx_host_headers)
 
+# pugixml (controls.xml) and libsndfile (WAV files), which Debian packages for
+# Linux only: scripts/install-deps --windows builds them from Debian's source
+# packages into this toolchain's library root.
+find_package(pugixml CONFIG)
+find_package(SndFile CONFIG)
+if(NOT pugixml_FOUND OR NOT SndFile_FOUND)
+  message(FATAL_ERROR "pugixml or libsndfile for mingw-w64 is missing: run scripts/install-deps --windows")
+endif()
+add_library(PkgConfig::SNDFILE INTERFACE IMPORTED)
+target_link_libraries(PkgConfig::SNDFILE INTERFACE SndFile::sndfile)
+
+# Rooms built only because a Windows room links them: no Windows code of
+# their own, so their tests stay out of the run under wine.
+set(VX_WINDOWS_UNTESTED vx_effects_engine_tests vx_fxeditor_core_tests)
+
 # Sockets for Asio; the registry and processes for the Windows branches.
 link_libraries(ws2_32 mswsock shell32)
 add_compile_definitions(_WIN32_WINNT=0x0A00 WIN32_LEAN_AND_MEAN NOMINMAX)
@@ -54,11 +69,17 @@ set(VX_WINDOWS_POSIX_ONLY_TESTS
   operator_files_test.cpp shared_writers_test.cpp
   # app/client/tests: pseudo-terminal ports, signals
   launcher_test.cpp
+  # app/model/tests: fork, file modes, symbolic links; a lookup by POSIX program rules
+  shared_game_db_test.cpp ffmpeg_lookup_test.cpp
+  # app/effects/audio/tests: shell-script stand-ins for ffmpeg, fork, signals
+  sound_import_test.cpp
 )
 set(VX_WINDOWS_TESTS_vx_common_tests ${CMAKE_SOURCE_DIR}/common/tests/windows/platform_win_test.cpp)
 set(VX_WINDOWS_TESTS_lumora_tests ${CMAKE_SOURCE_DIR}/service/tests/windows/lumora_win_test.cpp)
 set(VX_WINDOWS_TESTS_lumora_serial_tests ${CMAKE_SOURCE_DIR}/service/serial/tests/windows/serial_ports_win_test.cpp)
 set(VX_WINDOWS_TESTS_vx_service_client_tests ${CMAKE_SOURCE_DIR}/app/client/tests/windows/client_win_test.cpp)
+set(VX_WINDOWS_TESTS_vx_app_model_tests ${CMAKE_SOURCE_DIR}/app/model/tests/windows/model_win_test.cpp)
+set(VX_WINDOWS_TESTS_vx_sound_import_tests ${CMAKE_SOURCE_DIR}/app/effects/audio/tests/windows/audio_win_test.cpp)
 set(VX_WINDOWS_TESTS_vx_plugin_installer_tests
   ${CMAKE_SOURCE_DIR}/app/config/installer/tests/windows/installer_win_test.cpp)
 

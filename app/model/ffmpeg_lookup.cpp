@@ -4,6 +4,7 @@
 
 #include "vx/app_paths.hpp"
 #include "vx/text.hpp"
+#include "vx/user_path.hpp"
 
 namespace vx::app {
 
@@ -41,7 +42,7 @@ std::optional<std::filesystem::path> find_ffmpeg_in(const std::filesystem::path&
     for (const auto& entry : split(search_path, sep)) {
         // An empty or relative entry means the working folder (or a folder
         // below it): never looked in.
-        const std::filesystem::path dir(entry);
+        const std::filesystem::path dir = path_from_utf8(entry);
         if (entry.empty() || !dir.is_absolute()) continue;
         const auto candidate = dir / exe;
         if (is_runnable(candidate)) return candidate;

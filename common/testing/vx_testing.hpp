@@ -13,6 +13,12 @@ namespace vx::testing {
 
 namespace fs = std::filesystem;
 
+// How long a test waits for something it expects: far beyond what the work
+// takes, even under wine on a machine whose every core is busy. Every wait
+// ends as soon as what it waits for happens, so a passing test never spends
+// it; only a test that is failing anyway does.
+inline constexpr std::chrono::seconds WAIT_BOUND{60};
+
 // A fresh folder that is removed again at the end of the test.
 class TempDir {
 public:
@@ -56,7 +62,7 @@ struct RunResult {
 
 // Runs a program to its end (killed after `timeout`).
 RunResult run(const std::vector<std::string>& argv, const EnvChanges& env = clean_env(),
-              std::chrono::milliseconds timeout = std::chrono::seconds(20), const fs::path& cwd = {});
+              std::chrono::milliseconds timeout = WAIT_BOUND, const fs::path& cwd = {});
 
 // A program running in the background; killed when destroyed.
 class Process {
@@ -71,7 +77,7 @@ public:
     // Sends a signal and waits for the end; returns the exit code (-1 on a signal or time-out).
     // Windows has no signals for another process: there it ends the program
     // at once and returns -1, as for a kill.
-    int stop(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    int stop(int signal, std::chrono::milliseconds timeout = WAIT_BOUND);
     // Waits for the program to end by itself.
     std::optional<int> wait(std::chrono::milliseconds timeout);
     std::string out() const;

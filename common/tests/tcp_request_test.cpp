@@ -50,7 +50,8 @@ TEST(TcpRequest, RefusedAndSilentPeersReportErrors) {
     r = tcp_request("127.0.0.1", port, "x", Seconds(0.5), true, Seconds(0.3));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "timed out");
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    // The peer would keep silent for ever: only the reply's time-out ends the wait.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, vx::testing::WAIT_BOUND);
 }
 
 TEST(TcpRequest, SentFlagAndReplyLimit) {

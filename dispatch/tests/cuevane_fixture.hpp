@@ -32,7 +32,7 @@ public:
     }
 
     RunResult run(std::vector<std::string> args, const EnvChanges& extra = {},
-                  std::chrono::milliseconds timeout = std::chrono::seconds(20)) const {
+                  std::chrono::milliseconds timeout = WAIT_BOUND) const {
         args.insert(args.begin(), path_to_utf8(exe_));
         EnvChanges env = clean_env();
         for (const auto& [k, v] : extra) env[k] = v;

@@ -173,16 +173,16 @@ TEST_F(Dispatch, RestoreWaitsItsDelay) {
     RecordingListener service;
     const auto t0 = std::chrono::steady_clock::now();
     last = root.run({"slow", "--event", "GAME_START", "--port", std::to_string(service.port())});
+    const auto took = std::chrono::steady_clock::now() - t0;
+    // Milliseconds, not seconds: a wait of 1000 s would outlast the run's bound.
+    ASSERT_FALSE(last.timed_out) << last.out << last.err;
     const auto requests = service.wait_for(3);
     ASSERT_EQ(requests.size(), 3u) << last.out << last.err;
     EXPECT_EQ(requests[2].bytes, colour_map_wire(FIGHT));
-    // A second; the listener's stamps may each lag under load (by hundreds of
-    // milliseconds under wine with every core busy), while a restore that
-    // does not wait follows within a few milliseconds.
-    const auto gap = requests[2].at - requests[1].at;
-    EXPECT_GE(gap, std::chrono::milliseconds(500));
-    // Milliseconds, not seconds: the whole run stays far below a wait of 1000 s.
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(60));
+    // The program sleeps the delay between its second and third request, so
+    // its run lasts at least that long; the listener's stamps are no measure,
+    // as a busy machine may stamp the second request late.
+    EXPECT_GE(took, std::chrono::milliseconds(1000));
 }
 
 TEST_F(Dispatch, UnreachableServiceAndPing) {

@@ -22,7 +22,7 @@ TEST(DispatchToLumora, EventMapShowsInTheViewerFrames) {
     EnvChanges env = clean_env();
     env["LUMORA_EMULATOR_PORT"] = std::to_string(viewer.port());
     Process service({lumora.string(), "--no-tray", "--driver-port", "emulator", "--port", std::to_string(port)}, env);
-    ASSERT_TRUE(service.wait_for_output("[Lumora] Listening on", 30s)) << service.out() << service.err();
+    ASSERT_TRUE(service.wait_for_output("[Lumora] Listening on", WAIT_BOUND)) << service.out() << service.err();
 
     const RunResult r = root.run({"sf2", "--event", "GAME_START", "--port", std::to_string(port)});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
@@ -31,7 +31,7 @@ TEST(DispatchToLumora, EventMapShowsInTheViewerFrames) {
     // The standard pin map puts P1_A on LED 0 and P1_B on LED 1.
     const json red = json::parse("[255, 0, 0]"), blue = json::parse("[0, 0, 255]");
     bool seen = false;
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + WAIT_BOUND;
     while (!seen && std::chrono::steady_clock::now() < deadline) {
         const auto datagram = viewer.receive(500ms);
         if (!datagram) continue;

@@ -13,6 +13,8 @@
 
 #include <asio.hpp>
 
+#include "vx_testing.hpp"
+
 namespace vx::testing {
 
 class RecordingListener {
@@ -42,7 +44,7 @@ public:
     int port() const { return port_; }
 
     // The requests so far, after waiting up to `timeout` for at least `count` of them.
-    std::vector<Request> wait_for(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
+    std::vector<Request> wait_for(size_t count, std::chrono::milliseconds timeout = WAIT_BOUND) {
         std::unique_lock lock(mutex_);
         cv_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
         return requests_;

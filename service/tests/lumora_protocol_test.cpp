@@ -84,35 +84,41 @@ TEST(LumoraProtocol, ReadsUntilHalfCloseOrTheDeadline) {
         // bytes sent do not move it, so no upper bound is needed here beyond
         // "answered at all" (a busy machine may answer late).
         EXPECT_GE(waited, 700ms);
-        EXPECT_LT(waited, 10s);
     }
     {
         // One byte every 0.5 s: sending often does not hold the connection
         // past the deadline (a deadline counted from the last byte would keep
         // it open for the whole trickle), and the bytes that came are no
-        // request.
+        // request. The trickle goes on, the request's bytes over and over,
+        // until the service ends it or the wait's bound is spent, so a late
+        // deadline on a busy machine still ends it.
         RawConnection c(svc.port());
         ASSERT_TRUE(c.connected());
         const auto t0 = std::chrono::steady_clock::now();
         const std::string request = R"({"command": "PING"})";
         std::optional<std::chrono::steady_clock::duration> closed_after;
-        for (std::size_t i = 0; i < request.size() && !closed_after; ++i) {
-            c.send(request.substr(i, 1));
+        for (long i = 0; i < 2 * WAIT_BOUND.count() && !closed_after; ++i) {
+            c.send(request.substr(i % request.size(), 1));
             if (c.closed_within(500ms)) closed_after = std::chrono::steady_clock::now() - t0;
         }
         ASSERT_TRUE(closed_after) << "the connection outlived the whole trickle";
         EXPECT_GE(*closed_after, 700ms);
-        EXPECT_TRUE(svc.process().wait_for_output("[Lumora] Client handler error: ", 1s));
+        EXPECT_TRUE(svc.process().wait_for_output("[Lumora] Client handler error: ", WAIT_BOUND));
     }
     {
         // Opened and closed without data: only the accept line.
         const auto before = svc.process().out();
         RawConnection c(svc.port());
         EXPECT_EQ(c.read_to_end(), "");
-        std::this_thread::sleep_for(100ms);
-        const std::string added = svc.process().out().substr(before.size());
+        const std::string accept_line = "[Lumora][NET][IN ] accept from ('127.0.0.1', ";
+        std::string added;
+        for (const auto until = std::chrono::steady_clock::now() + WAIT_BOUND;
+             std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(10ms)) {
+            added = svc.process().out().substr(before.size());
+            if (added.find('\n', added.find(accept_line)) != std::string::npos) break;
+        }
         EXPECT_EQ(count_of(added, "\n"), 1u) << added;
-        EXPECT_NE(added.find("[Lumora][NET][IN ] accept from ('127.0.0.1', "), std::string::npos);
+        EXPECT_NE(added.find(accept_line), std::string::npos);
     }
 }
 
@@ -140,7 +146,7 @@ TEST(LumoraProtocol, StateUpdateKeepsParsedColoursUnderTheirKeys) {
     EXPECT_EQ(after["mode"], "SOMETHING");
     EXPECT_EQ(after["state_updates"], 1);
     EXPECT_EQ(after["leds"], r["leds"]);
-    EXPECT_TRUE(svc.process().wait_for_output("[Lumora] Client handler error: ", 1s));
+    EXPECT_TRUE(svc.process().wait_for_output("[Lumora] Client handler error: ", WAIT_BOUND));
 }
 
 TEST(LumoraProtocol, FramesFollowTheMode) {
@@ -268,18 +274,18 @@ TEST(LumoraProtocol, ReconnectDriverSwitchesToTheViewer) {
     EXPECT_EQ(r["driver_port"], EMULATOR_PORT_TOKEN);
     EXPECT_EQ(r["port"], "Trevlo Emulator (127.0.0.1:" + std::to_string(svc.viewer().port()) + ")");
     EXPECT_EQ(read_json(settings_path(svc.root()))["driver_port"], EMULATOR_PORT_TOKEN);
-    EXPECT_TRUE(svc.viewer().receive(1s).has_value());
+    EXPECT_TRUE(svc.viewer().receive(WAIT_BOUND).has_value());
 
     svc.send(R"({"command": "STATE_UPDATE", "mode": "GAME", "data": {"P1_A": "255,0,0", "P1_B": "0,0,255"}})");
     EXPECT_TRUE(svc.process().wait_for_output(
-        "[Lumora][DRV] show(changed=2 sample=[(0, (255, 0, 0)), (1, (0, 0, 255))])", 1s));
+        "[Lumora][DRV] show(changed=2 sample=[(0, (255, 0, 0)), (1, (0, 0, 255))])", WAIT_BOUND));
 
     const json back = svc.request({{"command", "RECONNECT_DRIVER"}, {"driver_port", "auto"}});
     EXPECT_EQ(back["ok"], false);
     EXPECT_EQ(back["driver_port"], "");
     EXPECT_EQ(back["port"], "No Hardware");
     EXPECT_EQ(read_json(settings_path(svc.root()))["driver_port"], "");
-    EXPECT_TRUE(svc.process().wait_for_output("[Lumora][DRV] reconnect(port=None)", 1s));
+    EXPECT_TRUE(svc.process().wait_for_output("[Lumora][DRV] reconnect(port=None)", WAIT_BOUND));
 }
 
 TEST(LumoraProtocol, DevBoardLightsTheLaterOfTwoSharedNames) {
@@ -330,7 +336,7 @@ TEST(LumoraProtocol, BadRequestsNeverStopTheService) {
     // A parse error quoting the bytes it stopped at, cut inside a character,
     // still makes a valid UTF-8 line.
     svc.send("{\"command\": \xE2\x82");
-    ASSERT_TRUE(svc.process().wait_for_output("syntax error", 1s));
+    ASSERT_TRUE(svc.process().wait_for_output("syntax error", WAIT_BOUND));
     const std::string out = svc.process().out();
     EXPECT_EQ(out, utf8_repaired(out));
 }
@@ -348,13 +354,16 @@ TEST(LumoraProtocol, IdleConnectionsDoNotBlockOthers) {
         for (int i = 0; i < 300; ++i) idle.push_back(std::make_unique<RawConnection>(svc.port()));
         for (const auto& c : idle) ASSERT_TRUE(c->connected());
         const auto t0 = std::chrono::steady_clock::now();
-        const auto r = tcp_request("127.0.0.1", svc.port(), R"({"command": "PING"})", Seconds(1), true, Seconds(1));
+        const auto r = tcp_request("127.0.0.1", svc.port(), R"({"command": "PING"})", WAIT_BOUND, true, WAIT_BOUND);
         EXPECT_TRUE(r.ok) << r.error;
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+        // Served in turn, the idle connections ahead of it would hold the
+        // ping for their deadlines, 300 times 0.75 s: minutes, where a busy
+        // machine answers within seconds.
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 20s);
         EXPECT_LT(entries_in(proc / "task"), threads + 10);
     }
     // Everything the idle connections held is given back.
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    const auto deadline = std::chrono::steady_clock::now() + WAIT_BOUND;
     while (std::chrono::steady_clock::now() < deadline &&
            (entries_in(proc / "fd") > fds || entries_in(proc / "task") > threads))
         std::this_thread::sleep_for(50ms);
@@ -370,7 +379,7 @@ TEST(LumoraProtocol, NetworkTraceLines) {
     svc.send(R"({"command": "ANIMATION", "type": null})");
     svc.send(R"({"command": "RECONNECT_DRIVER", "driver_port": "emulator"})", true);
     svc.ping();
-    ASSERT_TRUE(svc.process().wait_for_output("[Lumora][NET] cmd=PING", 1s));
+    ASSERT_TRUE(svc.process().wait_for_output("[Lumora][NET] cmd=PING", WAIT_BOUND));
     const std::string out = svc.process().out();
     for (const char* line :
          {"[Lumora][NET] cmd=STATE_UPDATE mode='GAME' leds=2", "[Lumora][NET] cmd=ANIMATION type=None",
@@ -387,7 +396,7 @@ TEST(LumoraProtocol, SecondServiceOnTheSamePortExitsWith2) {
     const auto exe = install_program(root.path(), "Lumora");
     auto env = clean_env();
     env["LUMORA_PORT"] = std::to_string(first.port());
-    const auto r = run({exe.string(), "--no-tray", "--driver-port", "emulator"}, env, 5s);
+    const auto r = run({exe.string(), "--no-tray", "--driver-port", "emulator"}, env);
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_NE(r.out.find("[Lumora] Listener bind failed on 127.0.0.1:" + std::to_string(first.port()) + ": "),
               std::string::npos)

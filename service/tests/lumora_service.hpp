@@ -53,9 +53,7 @@ public:
         std::vector<std::string> argv = {path_to_utf8(exe_), "--no-tray"};
         argv.insert(argv.end(), extra.begin(), extra.end());
         proc_ = std::make_unique<Process>(argv, env);
-        // A bound for a service under wine on a busy machine; it starts in
-        // well under a second on its own.
-        ready_ = proc_->wait_for_output("[Lumora] Listening on", 30s);
+        ready_ = proc_->wait_for_output("[Lumora] Listening on", WAIT_BOUND);
     }
 
     bool ready() const { return ready_; }
@@ -68,8 +66,8 @@ public:
     // that get none. It always waits for the service to close the connection,
     // which it does once the request is handled, so the next request of the
     // test sees its effect (connections are served in parallel).
-    std::string send(const std::string& payload, bool want_reply = false, Seconds reply_timeout = Seconds(3)) const {
-        const auto r = tcp_request("127.0.0.1", tcp_port_, payload, Seconds(2), true, reply_timeout);
+    std::string send(const std::string& payload, bool want_reply = false) const {
+        const auto r = tcp_request("127.0.0.1", tcp_port_, payload, WAIT_BOUND, true, WAIT_BOUND);
         EXPECT_TRUE(r.ok) << r.error << " for " << payload.substr(0, 80);
         if (want_reply) {
             EXPECT_FALSE(r.reply.empty()) << "no reply for " << payload.substr(0, 80);
@@ -88,7 +86,7 @@ public:
 
     // Reads viewer frames until one satisfies `wanted`; its 20 pixels.
     std::optional<json> frame_where(const std::function<bool(const json&)>& wanted,
-                                    std::chrono::milliseconds timeout = 2s) {
+                                    std::chrono::milliseconds timeout = WAIT_BOUND) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
             const auto d = viewer_.receive(100ms);
@@ -128,7 +126,7 @@ public:
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         a.sin_port = htons(static_cast<uint16_t>(port));
         connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        set_receive_timeout(fd_, 3000);
+        set_receive_timeout(fd_, static_cast<int>(std::chrono::milliseconds(WAIT_BOUND).count()));
     }
     ~RawConnection() { close_socket(fd_); }
     RawConnection(const RawConnection&) = delete;

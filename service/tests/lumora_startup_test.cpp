@@ -108,17 +108,17 @@ TEST(LumoraStartup, RefusedCommandLineWritesNothing) {
              {"--led-count", "many"}, {"--port", "abc"}, {"--port", "0"}, {"--nope"}, {"extra"}, {"--trace"}}) {
         std::vector<std::string> argv = {exe.string()};
         argv.insert(argv.end(), args.begin(), args.end());
-        const auto r = run(argv, clean_env(), 5s);
+        const auto r = run(argv, clean_env());
         EXPECT_EQ(r.exit_code, 2) << args[0];
         EXPECT_NE(r.err.find("usage: Lumora"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(settings_path(root.path()))) << args[0];
     }
     auto env = clean_env();
     env["LUMORA_TEST_SECONDS"] = "soon";
-    EXPECT_EQ(run({exe.string()}, env, 5s).exit_code, 2);
+    EXPECT_EQ(run({exe.string()}, env).exit_code, 2);
     EXPECT_FALSE(fs::exists(settings_path(root.path())));
 
-    const auto help = run({exe.string(), "--help"}, clean_env(), 5s);
+    const auto help = run({exe.string(), "--help"}, clean_env());
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("--trace-driver"), std::string::npos);
 }
@@ -145,9 +145,9 @@ TEST(LumoraStartup, TracedRunAppendsToDefaultLog) {
         LumoraService svc({"--driver-port", "emulator", "--trace-io"}, clean_env(), &rp);
         ASSERT_TRUE(svc.ready());
         svc.ping();
-        ASSERT_TRUE(svc.process().wait_for_output("[Lumora][NET][OUT] ", 2s));
+        ASSERT_TRUE(svc.process().wait_for_output("[Lumora][NET][OUT] ", WAIT_BOUND));
         // Frames are drawn on the driver's own thread, not before the listener starts.
-        ASSERT_TRUE(svc.process().wait_for_output("[Lumora][DRV] show(set_all=(0, 0, 0))", 2s));
+        ASSERT_TRUE(svc.process().wait_for_output("[Lumora][DRV] show(set_all=(0, 0, 0))", WAIT_BOUND));
         EXPECT_EQ(svc.stop(SIGINT), 0);
     }
     const auto lines = lines_of(read_text(log));
@@ -214,7 +214,7 @@ TEST(LumoraStartup, RainbowSelfTestNeedsASerialBoard) {
     const auto exe = install_program(root.path(), "Lumora");
     auto env = clean_env();
     env["ARCADE_DRIVER_DISABLE"] = "1";
-    const auto r = run({exe.string(), "--test-rainbow", "--led-count", "20"}, env, 10s);
+    const auto r = run({exe.string(), "--test-rainbow", "--led-count", "20"}, env);
     EXPECT_EQ(r.exit_code, 2) << r.out;
     EXPECT_NE(r.out.find("[Lumora] TEST_FAIL: driver not connected: "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Listening on"), std::string::npos);

@@ -28,7 +28,7 @@ protected:
             std::vector<std::string>{exe.string(), "--no-tray", "--driver-port", "emulator", "--port",
                                      std::to_string(tcp_port_)},
             env, root_.path());
-        ASSERT_TRUE(vt::wait_for_tcp(tcp_port_, 30s)) << service_->out() << service_->err();
+        ASSERT_TRUE(vt::wait_for_tcp(tcp_port_, vt::WAIT_BOUND)) << service_->out() << service_->err();
     }
 
     ArcadeOptions quiet() {
@@ -37,10 +37,9 @@ protected:
         return o;
     }
 
-    // The first frame whose LED `index` shows `rgb`; the bound is generous
-    // for a service under wine on a busy machine.
+    // The first frame whose LED `index` shows `rgb`.
     bool frame_shows(std::size_t index, const json& rgb) {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = std::chrono::steady_clock::now() + vt::WAIT_BOUND;
         while (std::chrono::steady_clock::now() < deadline) {
             const auto datagram = viewer_->receive(200ms);
             if (!datagram) continue;
@@ -52,12 +51,12 @@ protected:
 
     // The client's STATE_UPDATE gets no answer, so the service may serve the
     // next PING, on a connection of its own, first: ask until the status
-    // shows `leds`, for ten seconds at most, and give the last answer.
+    // shows `leds` and give the last answer.
     std::optional<json> status_showing(Arcade& client, const json& leds) {
         std::optional<json> status;
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = std::chrono::steady_clock::now() + vt::WAIT_BOUND;
         do {
-            status = client.get_status();
+            status = client.get_status(vt::WAIT_BOUND);
             if (status && (*status)["leds"] == leds) break;
             std::this_thread::sleep_for(10ms);
         } while (std::chrono::steady_clock::now() < deadline);
@@ -96,7 +95,7 @@ TEST_F(LiveService, ColoursSentWithShowComeBackInTheNextPing) {
 TEST_F(LiveService, DriverChangeToAnotherProfileSwitchesTheClientsTable) {
     Arcade client(tcp_port_, "127.0.0.1", quiet());
     client.set("TRACKBALL", {1, 2, 3});
-    const auto reply = client.set_driver_config(std::string("emulator"), nullptr, nullptr, std::string("dev"));
+    const auto reply = client.set_driver_config(std::string("emulator"), nullptr, nullptr, std::string("dev"), vt::WAIT_BOUND);
     ASSERT_TRUE(reply);
     EXPECT_EQ((*reply)["pinmap"], "DEV20");
     EXPECT_EQ((*reply)["led_count"], 20);

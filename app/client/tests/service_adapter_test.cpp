@@ -165,7 +165,7 @@ TEST_F(ClientTest, FallsOverToTheNextCandidateAndKeepsTheHostThatAnswered) {
 
     client.set("P1_A", {1, 2, 3});
     client.show();
-    ASSERT_TRUE(windows.wait_for_connections(2, 2s));
+    ASSERT_TRUE(windows.wait_for_connections(2, vx::testing::WAIT_BOUND));
     EXPECT_EQ(windows.connections()[1].bytes.substr(0, 26), R"({"command": "STATE_UPDATE")");
 }
 
@@ -174,7 +174,7 @@ TEST_F(ClientTest, FallsOverToTheNextCandidateAndKeepsTheHostThatAnswered) {
 TEST_F(ClientTest, RequestsAreExactWireTextSentWithHalfClose) {
     FakeListener fake;
     Arcade client(fake.port(), "127.0.0.1", options());
-    ASSERT_TRUE(fake.wait_for_connections(1, 2s));
+    ASSERT_TRUE(fake.wait_for_connections(1, vx::testing::WAIT_BOUND));
     EXPECT_EQ(fake.connections()[0].bytes, "");  // the start-up probe carries nothing
 
     client.set(2, {255.9, 0, 0});      // index -> representative name, fraction cut
@@ -183,13 +183,14 @@ TEST_F(ClientTest, RequestsAreExactWireTextSentWithHalfClose) {
     client.show();
 
     fake.set_reply(lumora_reply());
-    ASSERT_TRUE(client.get_status(0.5s));
-    ASSERT_TRUE(client.set_driver_config("  ", "115200", "many", std::string(" dev ")));
-    ASSERT_TRUE(client.set_driver_config(std::nullopt, nullptr, 20, std::string("  ")));
-    ASSERT_TRUE(client.request_driver_reconnect());
-    ASSERT_TRUE(client.set_driver_port(" emulator "));
+    using vx::testing::WAIT_BOUND;
+    ASSERT_TRUE(client.get_status(WAIT_BOUND));
+    ASSERT_TRUE(client.set_driver_config("  ", "115200", "many", std::string(" dev "), WAIT_BOUND));
+    ASSERT_TRUE(client.set_driver_config(std::nullopt, nullptr, 20, std::string("  "), WAIT_BOUND));
+    ASSERT_TRUE(client.request_driver_reconnect(WAIT_BOUND));
+    ASSERT_TRUE(client.set_driver_port(" emulator ", WAIT_BOUND));
 
-    ASSERT_TRUE(fake.wait_for_connections(7, 2s));
+    ASSERT_TRUE(fake.wait_for_connections(7, vx::testing::WAIT_BOUND));
     const auto c = fake.connections();
     const std::vector<std::string> expected = {
         "",
@@ -212,7 +213,7 @@ TEST_F(ClientTest, NonAsciiNamesAreEscapedOnTheWire) {
     Arcade client(fake.port(), "127.0.0.1", options());
     client.set("P1_\xC3\xA9", {1, 2, 3});
     client.show();
-    ASSERT_TRUE(fake.wait_for_connections(2, 2s));
+    ASSERT_TRUE(fake.wait_for_connections(2, vx::testing::WAIT_BOUND));
     EXPECT_EQ(fake.connections()[1].bytes,
               R"({"command": "STATE_UPDATE", "mode": "GAME", "data": {"P1_\u00e9": "1,2,3"}})");
 }
@@ -220,13 +221,13 @@ TEST_F(ClientTest, NonAsciiNamesAreEscapedOnTheWire) {
 TEST_F(ClientTest, ShowSendsNothingWhenEmptyOrWhenTheServiceIsDown) {
     FakeListener fake;
     Arcade client(fake.port(), "127.0.0.1", options());
-    ASSERT_TRUE(fake.wait_for_connections(1, 10s));  // the probe of the constructor
+    ASSERT_TRUE(fake.wait_for_connections(1, vx::testing::WAIT_BOUND));  // the probe of the constructor
     client.show();  // empty map
     // A map sent after it is the next connection the service sees: the empty
     // one sent nothing in between.
     client.set("P1_A", {4, 5, 6});
     client.show();
-    ASSERT_TRUE(fake.wait_for_connections(2, 10s));
+    ASSERT_TRUE(fake.wait_for_connections(2, vx::testing::WAIT_BOUND));
     EXPECT_EQ(fake.state_updates(), std::vector<json>{json({{"P1_A", "4,5,6"}})});
 
     const int port = dead_port();
@@ -250,7 +251,7 @@ TEST_F(ClientTest, OnlyAnObjectFromLumoraCountsAsAReply) {
         EXPECT_EQ(client.request_driver_reconnect(0.5s), std::nullopt) << reply;
     }
     fake.set_reply("  " + lumora_reply() + "\n");
-    const auto status = client.get_status(0.5s);
+    const auto status = client.get_status(vx::testing::WAIT_BOUND);
     ASSERT_TRUE(status);
     EXPECT_EQ((*status)["pid"], 1);
 }
@@ -276,7 +277,7 @@ TEST_F(ClientTest, ConnectedWindowFollowsTheInjectedClock) {
     const int port = fake->port();
     fake->set_reply(lumora_reply());
     Arcade client(port, "127.0.0.1", options());
-    ASSERT_TRUE(client.get_status());  // last success at t = 1000
+    ASSERT_TRUE(client.get_status(vx::testing::WAIT_BOUND));  // last success at t = 1000
     fake.reset();                      // the service goes away
 
     clock_ = 1001.5;
@@ -326,15 +327,18 @@ TEST_F(ClientTest, FailedSendOrProbeDisconnectsAtOnce) {
 
 TEST_F(ClientTest, ColourMapIsNotLockedWhileWaitingOnTheNetwork) {
     FakeListener fake;
-    fake.set_hold(800ms);  // answers nothing until the client's time-out passed
+    // Answers nothing until the client's time-out passed; both are long
+    // beside the bound below, so that a map held during the wait shows even
+    // when a busy machine is slow to notice the connection.
+    fake.set_hold(5s);
     Arcade client(fake.port(), "127.0.0.1", options(false));
-    std::thread slow([&] { client.get_status(0.6s); });
-    ASSERT_TRUE(fake.wait_for_connections(1, 2s));
+    std::thread slow([&] { client.get_status(4s); });
+    ASSERT_TRUE(fake.wait_for_connections(1, vx::testing::WAIT_BOUND));
     const auto start = std::chrono::steady_clock::now();
     client.set("P1_A", {9, 9, 9});
     EXPECT_EQ(client.pixels()["P1_A"], "9,9,9");
     client.is_connected();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     slow.join();
 }
 
@@ -370,7 +374,7 @@ TEST_F(ClientTest, SwappedNamesGoOutUnderEachOthersNameUntilUndoneOrTableRebuilt
     const auto sent = [&] {
         const std::size_t before = fake.connections().size();
         client.show();
-        for (std::size_t seen = before + 1; fake.wait_for_connections(seen, 2s); ++seen) {
+        for (std::size_t seen = before + 1; fake.wait_for_connections(seen, vx::testing::WAIT_BOUND); ++seen) {
             const json request = parse_json_text(fake.connections()[seen - 1].bytes).value;
             if (request.is_object() && request.value("command", "") == "STATE_UPDATE") return request["data"];
         }

@@ -1,6 +1,7 @@
 #include "AudioWav.hpp"
 
-#include <sndfile.h>
+#include "sound_file_open.hpp"
+#include "vx/user_path.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -81,23 +82,23 @@ struct WavReader::File {
 
 WavReader::WavReader(const std::filesystem::path& path) : file_(std::make_unique<File>()), path_(path) {
     SF_INFO info{};
-    file_->handle.reset(sf_open(path.string().c_str(), SFM_READ, &info));
+    file_->handle.reset(open_sound_file(path, SFM_READ, &info));
     if (!file_->handle) {
         const std::string reason = sf_strerror(nullptr);
         if (auto fmt = peek_fmt_chunk(path); fmt && fmt->integer_pcm) {
             const int width = (fmt->bits + 7) / 8;
             if (width < 1 || width > 4) throw std::runtime_error(unsupported_width(width));
         }
-        throw std::runtime_error("Cannot read WAV file " + path.string() + ": " + reason);
+        throw std::runtime_error("Cannot read WAV file " + path_to_utf8(path) + ": " + reason);
     }
     const int major = info.format & SF_FORMAT_TYPEMASK;
     if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX)
-        throw std::runtime_error("Not a WAV file: " + path.string());
+        throw std::runtime_error("Not a WAV file: " + path_to_utf8(path));
     width_ = width_of_subtype(info.format & SF_FORMAT_SUBMASK);
     if (width_ == 0)
-        throw std::runtime_error("Unsupported WAV encoding in " + path.string() + ": only integer PCM can be read");
+        throw std::runtime_error("Unsupported WAV encoding in " + path_to_utf8(path) + ": only integer PCM can be read");
     if (info.channels < 1 || info.samplerate < 1)
-        throw std::runtime_error("Cannot read WAV file " + path.string() + ": no channels or no sample rate");
+        throw std::runtime_error("Cannot read WAV file " + path_to_utf8(path) + ": no channels or no sample rate");
     const double seconds = static_cast<double>(info.frames) / info.samplerate;
     if (info.frames > MAX_WAV_FRAMES || seconds > MAX_WAV_SECONDS) {
         char msg[160];
@@ -128,7 +129,7 @@ std::size_t WavReader::read(double* out, std::size_t max) {
         const std::size_t want = std::min({max - count, chunk_frames, frames_ - done_});
         const sf_count_t got = sf_readf_int(file_->handle.get(), buf_.data(), static_cast<sf_count_t>(want));
         if (got <= 0)
-            throw std::runtime_error("Cannot read WAV file " + path_.string() + ": the sound data ends early");
+            throw std::runtime_error("Cannot read WAV file " + path_to_utf8(path_) + ": the sound data ends early");
         const int* src = buf_.data();
         double* dst = out + count;
         if (ch == 1) {

@@ -17,6 +17,7 @@
 #include "child_process.hpp"
 #include "ffmpeg_lookup.hpp"
 #include "guarded.hpp"
+#include "sound_file_open.hpp"
 #include "trim.hpp"
 #include "vx/text.hpp"
 
@@ -216,33 +217,26 @@ struct SndFile {
     }
 };
 
-SNDFILE* open_sound(const fs::path& p, int mode, SF_INFO* info) {
-#ifdef _WIN32
-    return sf_wchar_open(p.wstring().c_str(), mode, info);
-#else
-    return sf_open(p.string().c_str(), mode, info);
-#endif
-}
 
 }  // namespace
 
 long long wav_frame_count(const fs::path& in) {
     SF_INFO info{};
-    SndFile src{open_sound(in, SFM_READ, &info)};
+    SndFile src{open_sound_file(in, SFM_READ, &info)};
     if (!src.f) throw std::runtime_error(sf_strerror(nullptr));
     return static_cast<long long>(info.frames);
 }
 
 void copy_wav_frames(const fs::path& in, const fs::path& out, long long first, long long last) {
     SF_INFO info{};
-    SndFile src{open_sound(in, SFM_READ, &info)};
+    SndFile src{open_sound_file(in, SFM_READ, &info)};
     if (!src.f) throw std::runtime_error(sf_strerror(nullptr));
     if (first < 0 || last > info.frames || first >= last) throw std::runtime_error("frame range outside the sound");
     SF_INFO out_info{};
     out_info.samplerate = info.samplerate;
     out_info.channels = info.channels;
     out_info.format = info.format;
-    SndFile dst{open_sound(out, SFM_WRITE, &out_info)};
+    SndFile dst{open_sound_file(out, SFM_WRITE, &out_info)};
     if (!dst.f) throw std::runtime_error(sf_strerror(nullptr));
     if (sf_seek(src.f, first, SEEK_SET) < 0) throw std::runtime_error(sf_strerror(src.f));
     // Whole-number samples copy integer PCM of every width unchanged.

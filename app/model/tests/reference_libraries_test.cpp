@@ -6,6 +6,7 @@
 #include "FXLibrary.hpp"
 #include "reference_libraries.hpp"
 #include "vx/app_paths.hpp"
+#include "vx/user_path.hpp"
 #include "vx_testing.hpp"
 
 namespace vx::app {
@@ -221,7 +222,9 @@ TEST_F(Libraries, AWorkstationFileWithFieldsItDoesNotReadIsKeptBeforeTheRewrite)
         {"a time stamp as a text", R"({"schema": 1, "updated_at": "soon"})", true},
     };
     write_text(paths().keymap_dir / "m.json", R"({"controls": {"P1_A": "1,1,1"}})");
-    const std::string path = (paths().keymap_dir / "m.json").string();
+    // As a JSON text holds it: a Windows path's separators are escaped there.
+    const std::string quoted = json(path_to_utf8(paths().keymap_dir / "m.json")).dump();
+    const std::string path = quoted.substr(1, quoted.size() - 2);
     for (const auto& c : cases) {
         std::string bytes = c.bytes;
         if (const auto at = bytes.find("PATH"); at != std::string::npos) bytes.replace(at, 4, path);

@@ -135,7 +135,11 @@ std::string build_day() {
     const auto sys = std::chrono::file_clock::to_sys(written);
     const std::time_t t = std::chrono::system_clock::to_time_t(sys);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &t);
+#else
     localtime_r(&t, &local);
+#endif
     char day[16];
     std::strftime(day, sizeof day, "%Y-%m-%d", &local);
     return day;

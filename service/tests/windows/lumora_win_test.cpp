@@ -17,7 +17,7 @@ TEST(WindowsLumora, EmulatorServiceAnswersPingAndSendsViewerFrames) {
     EXPECT_EQ(status["ok"], true);
     EXPECT_EQ(status["port"], "Trevlo Emulator (127.0.0.1:" + std::to_string(svc.viewer().port()) + ")");
     svc.send(R"({"command": "STATE_UPDATE", "mode": "GAME", "data": {"P1_A": "255,0,0"}})");
-    const auto pixels = svc.frame_where([](const json& p) { return p.size() == 20 && p[0] == rgb(255, 0, 0); }, 5s);
+    const auto pixels = svc.frame_where([](const json& p) { return p.size() == 20 && p[0] == rgb(255, 0, 0); });
     EXPECT_TRUE(pixels) << "no viewer frame with P1_A red";
 }
 
