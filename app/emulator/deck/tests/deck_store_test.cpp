@@ -216,7 +216,7 @@ TEST(DeckStoreSave, ASaveWhileAnotherProgramWritesTheDesignSaysSoAndKeepsIt) {
     const auto wait = file_lock_wait();
     set_file_lock_wait(std::chrono::milliseconds(200));
     {
-        testing::LockHolder other(design);
+        vx::testing::LockHolder other(design);
         const auto error = store.save_layout(s, store.load_existing_layout(s), store._load_existing_design(s));
         ASSERT_TRUE(error.has_value());
         EXPECT_NE(error->find(design.string()), std::string::npos) << *error;
