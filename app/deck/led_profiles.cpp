@@ -138,7 +138,7 @@ json default_led_profile(const std::vector<std::string>& names) {
 }
 
 void write_led_profile(const std::filesystem::path& path, const json& profile) {
-    backup_if_unparseable(path);
+    // The write keeps a copy of a file that does not parse as the object it replaces.
     write_json_file(path, profile, 4);
 }
 

@@ -330,7 +330,8 @@ void FxEditorTab::_fx_assets_export_selected() {
         host_.dialogs().save_file(title, JSON_FILTER, clean_file_name(name, kind == "animation" ? "Animation" : "ButtonMap"));
     if (!path) return;
     try {
-        write_json_file(*path, doc, 2);
+        // A file at a place the operator picked: no lock file beside it.
+        write_json_file(*path, doc, 2, Sharing::unshared);
     } catch (const std::exception& e) {
         host_.dialogs().error(title, std::string("Could not write file:\n") + e.what());
         return;

@@ -179,7 +179,7 @@ void FxEditorTab::_fx_library_export() {
     if (FXLibrary* lib = state_.effects.fx_library.get())
         if (json* stored = lib->get_fx_by_id(text_of(selected_fx, "fx_id"))) record = *stored;
     try {
-        write_json_file(*path, record, 2);
+        write_json_file(*path, record, 2, Sharing::unshared);
     } catch (const std::exception& e) {
         host_.dialogs().error("Export FX", std::string("Could not write file:\n") + e.what());
         return;

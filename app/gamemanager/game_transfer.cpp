@@ -135,7 +135,7 @@ void game_export(TabHost& host, bool list_exists, const std::optional<std::strin
     std::filesystem::path path(*picked);
     if (!path.has_extension()) path += ".json";
     try {
-        write_json_file(path, out, 2);
+        write_json_file(path, out, 2, Sharing::unshared);
     } catch (...) {
         record_current_failure("EXPORT");
         return;

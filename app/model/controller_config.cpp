@@ -119,7 +119,7 @@ ControllerSaveResult save_controller_config(const json* tab_fields, json& curren
     }
 
     try {
-        backup_if_unparseable(path);
+        // The write keeps a copy of a file that does not parse as the object it replaces.
         write_json_file(path, record, 2);
     } catch (const std::exception& e) {
         result.status = std::string("Save failed: ") + e.what();

@@ -2,10 +2,12 @@
 
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
 #include "vx/file_lock.hpp"
+#include "vx/file_text.hpp"
 #include "vx/game_db.hpp"
 #include "vx/json_io.hpp"
 
@@ -207,8 +209,15 @@ void migrate_legacy_runtime_files() {
     const fs::path seed = d.ASSETS_DIR / "VX_GameData_V3.json";
     const fs::path v3 = d.GAMES_DIR / "VX_GameData_V3.json";
     try {
-        if (path_exists(seed) && !path_exists(v3)) {
-            fs::copy_file(seed, v3);
+        // Two programs starting at once make one copy, and the copy appears
+        // whole or not at all: a reader never takes a half-copied seed (or a
+        // power cut's empty file) for the operator's database.
+        std::optional<FileWriteLock> lock;
+        if (path_exists(seed) && !path_exists(v3)) lock.emplace(v3);
+        if (lock && !path_exists(v3)) {
+            const FileBytes bytes = read_regular_file(seed);
+            if (!bytes.bytes) throw std::runtime_error(bytes.error);
+            write_file_atomic(v3, *bytes.bytes);
             std::error_code ec;
             fs::last_write_time(v3, fs::last_write_time(seed), ec);
             // The copy is the operator's to save: a seed installed read-only

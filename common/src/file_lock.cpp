@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
@@ -51,14 +52,11 @@ std::uint64_t new_mark() {
     return m;
 }
 
+// The mark is written as 16 lower-case hex digits; a cut-short or foreign
+// text reads as far as it holds digits, and none as no mark.
 std::uint64_t parse_mark(const char* text, std::size_t n) {
     std::uint64_t m = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = text[i];
-        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (d < 0) break;
-        m = (m << 4) | static_cast<std::uint64_t>(d);
-    }
+    (void)std::from_chars(text, text + n, m, 16);
     return m;
 }
 
@@ -69,9 +67,12 @@ std::string held_too_long(const fs::path& lock, std::chrono::milliseconds wait) 
 }
 
 std::string mark_text(std::uint64_t m) {
-    static const char* digits = "0123456789abcdef";
-    std::string s(16, '0');
-    for (int i = 15; i >= 0; --i, m >>= 4) s[static_cast<std::size_t>(i)] = digits[m & 0xF];
+    // Zero-padded to a fixed width, so that a shorter mark never leaves the
+    // tail of a longer one behind it in the file.
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, m, 16).ptr;
+    std::string s(16 - static_cast<std::size_t>(end - digits), '0');
+    s.append(digits, end);
     return s;
 }
 

@@ -404,22 +404,43 @@ std::string dump_tight(const json& value) {
     return out;
 }
 
-void write_file_atomic(const fs::path& path, const std::string& bytes) {
-    write_file_atomic(path, std::vector<std::string_view>{bytes});
+namespace {
+
+// Runs a write of `path` under its writer lock when the file is shared, and
+// leaves a new write mark once the rename is done.
+template <class Write>
+void write_locked(const fs::path& path, Sharing sharing, Write&& write) {
+    if (sharing == Sharing::unshared) {
+        write();
+        return;
+    }
+    FileWriteLock lock(path);
+    write();
+    lock.wrote();
 }
 
-void write_file_atomic(const fs::path& path, const std::vector<std::string_view>& pieces) {
-    refuse_read_only(path);
-    keep_before_replace(path, std::nullopt);
-    replace_file(path, pieces);
+}  // namespace
+
+void write_file_atomic(const fs::path& path, const std::string& bytes, Sharing sharing) {
+    write_file_atomic(path, std::vector<std::string_view>{bytes}, sharing);
 }
 
-void write_json_file(const fs::path& path, const json& value, int indent) {
+void write_file_atomic(const fs::path& path, const std::vector<std::string_view>& pieces, Sharing sharing) {
     refuse_read_only(path);
-    keep_before_replace(path, kind_of(value));
+    write_locked(path, sharing, [&] {
+        keep_before_replace(path, std::nullopt);
+        replace_file(path, pieces);
+    });
+}
+
+void write_json_file(const fs::path& path, const json& value, int indent, Sharing sharing) {
+    refuse_read_only(path);
     const std::string text = dump_file_form(value, indent);
-    replace_file(path, {text});
-    remember_known(path, stamp_of(path), value.type(), false);
+    write_locked(path, sharing, [&] {
+        keep_before_replace(path, kind_of(value));
+        replace_file(path, {text});
+        remember_known(path, stamp_of(path), value.type(), false);
+    });
 }
 
 void _safe_write_json(const fs::path& path, const json& value) { write_json_file(path, value, 2); }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "vx/json_io.hpp"
 #include "vx_testing.hpp"
 
@@ -21,10 +23,10 @@ TEST(JsonFile, ExactBytesWithNonAsciiKeyOrderAndNoTrailingNewline) {
               "  \"empty\": {}\n}");
     write_json_file(path, json{{"a", 1}}, 4);
     EXPECT_EQ(read_text(path), "{\n    \"a\": 1\n}");
-    // No temporary file is left beside the target.
-    int files = 0;
-    for (auto& e : fs::directory_iterator(dir / "sub")) (void)e, ++files;
-    EXPECT_EQ(files, 1);
+    // No temporary file is left beside the target, only its writer lock.
+    std::set<std::string> files;
+    for (auto& e : fs::directory_iterator(dir / "sub")) files.insert(e.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"x.json", "x.json.lock"}));
 }
 
 TEST(JsonFile, WireAndTightForms) {

@@ -6,17 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <future>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "vx/file_lock.hpp"
 #include "vx/json_io.hpp"
+#include "lock_holder.hpp"
 #include "vx_testing.hpp"
 
 using namespace vx;
+using vx::testing::LockHolder;
 using vx::testing::read_text;
 using vx::testing::TempDir;
 using vx::testing::write_text;
@@ -45,31 +48,6 @@ struct Child {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-};
-
-// Holds the writer lock of `path` on a thread of its own until released.
-class LockHolder {
-public:
-    explicit LockHolder(const fs::path& path) {
-        std::promise<void> taken;
-        auto held = taken.get_future();
-        thread_ = std::thread([this, path, t = std::move(taken)]() mutable {
-            FileWriteLock lock(path);
-            t.set_value();
-            release_.get_future().wait();
-        });
-        held.wait();
-    }
-    ~LockHolder() { release(); }
-    void release() {
-        if (!thread_.joinable()) return;
-        release_.set_value();
-        thread_.join();
-    }
-
-private:
-    std::promise<void> release_;
-    std::thread thread_;
 };
 
 }  // namespace
@@ -112,43 +90,74 @@ TEST(SharedWriters, TwoProcessesMergeWritingSettingsKeysKeepEveryKeysLastValue) 
     EXPECT_EQ(last[keys[1]], ROUNDS);
 }
 
-TEST(SharedWriters, AWriterKeptFromTheLockSaysSoWritesNothingAndReadersNeverWait) {
-    TempDir dir;
-    const fs::path file = dir / "vx_settings.json";
-    write_text(file, "{\n  \"a\": 1\n}");
+TEST(SharedWriters, EveryWriterKeptFromTheLockSaysSoWritesNothingAndReadersNeverWait) {
+    struct Writer {
+        const char* name;
+        std::function<void(const fs::path&)> write;
+    };
+    const std::vector<Writer> writers{
+        {"settings merge-write", [](const fs::path& f) { merge_write_json_object(f, json{{"a", 2}}, 2); }},
+        {"JSON file write", [](const fs::path& f) { write_json_file(f, json{{"a", 2}}, 2); }},
+        {"byte write", [](const fs::path& f) { write_file_atomic(f, "{\"a\": 2}"); }},
+        {"piecewise write", [](const fs::path& f) { write_file_atomic(f, std::vector<std::string_view>{"{\"a\"", ": 2}"}); }},
+    };
     const auto wait = file_lock_wait();
-    set_file_lock_wait(std::chrono::milliseconds(200));
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        TempDir dir;
+        const fs::path file = dir / "vx_settings.json";
+        write_text(file, "{\n  \"a\": 1\n}");
+        set_file_lock_wait(std::chrono::milliseconds(200));
+        {
+            LockHolder other(file);
+            try {
+                w.write(file);
+                ADD_FAILURE() << "wrote while another writer held the lock";
+            } catch (const std::exception& e) {
+                const std::string said = e.what();
+                EXPECT_NE(said.find(file.string()), std::string::npos) << said;
+                EXPECT_NE(said.find("another program is writing it"), std::string::npos) << said;
+            }
+            EXPECT_EQ(read_text(file), "{\n  \"a\": 1\n}");
+            // A reader goes on while the lock is held (with a long wait it would hang here).
+            set_file_lock_wait(std::chrono::minutes(10));
+            EXPECT_EQ(_safe_load_json(file).value["a"], 1);
+            EXPECT_EQ(read_write_mark(file), 0u);
+        }
+        set_file_lock_wait(std::chrono::milliseconds(200));
+        w.write(file);
+        EXPECT_EQ(json::parse(read_text(file))["a"], 2);
+        // Each locked write leaves a new mark, which a writer that remembers
+        // the last one uses to tell that someone saved since.
+        const auto first = read_write_mark(file);
+        EXPECT_NE(first, 0u);
+        w.write(file);
+        EXPECT_NE(read_write_mark(file), first);
+        // A writer holding the lock may call a helper that takes it again.
+        {
+            FileWriteLock outer(file);
+            w.write(file);
+            const auto mine = outer.wrote();
+            EXPECT_EQ(read_write_mark(file), mine);
+        }
+    }
+    set_file_lock_wait(wait);
+}
+
+TEST(SharedWriters, AFileNoOtherProgramWritesTakesNoLock) {
+    // An export to a place the operator picked: no lock file is left beside
+    // it, and a lock held on its name (nothing of ours would) keeps nothing out.
+    TempDir dir;
+    const fs::path file = dir / "Exported.json";
+    const auto wait = file_lock_wait();
+    set_file_lock_wait(std::chrono::minutes(10));
+    write_json_file(file, json{{"a", 1}}, 2, Sharing::unshared);
+    EXPECT_FALSE(fs::exists(write_lock_path(file)));
     {
         LockHolder other(file);
-        try {
-            merge_write_json_object(file, json{{"a", 2}}, 2);
-            ADD_FAILURE() << "wrote while another writer held the lock";
-        } catch (const std::exception& e) {
-            const std::string said = e.what();
-            EXPECT_NE(said.find(file.string()), std::string::npos) << said;
-            EXPECT_NE(said.find("another program is writing it"), std::string::npos) << said;
-        }
-        EXPECT_EQ(read_text(file), "{\n  \"a\": 1\n}");
-        // A reader goes on while the lock is held (with a long wait it would hang here).
-        set_file_lock_wait(std::chrono::minutes(10));
-        EXPECT_EQ(_safe_load_json(file).value["a"], 1);
-        EXPECT_EQ(read_write_mark(file), 0u);
+        write_file_atomic(file, "{\"a\": 2}", Sharing::unshared);
     }
-    set_file_lock_wait(std::chrono::milliseconds(200));
-    merge_write_json_object(file, json{{"a", 2}}, 2);
-    EXPECT_EQ(json::parse(read_text(file))["a"], 2);
-    // Each locked write leaves a new mark, which a writer that remembers the
-    // last one uses to tell that someone saved since.
-    const auto first = read_write_mark(file);
-    merge_write_json_object(file, json{{"a", 3}}, 2);
-    EXPECT_NE(first, 0u);
-    EXPECT_NE(read_write_mark(file), first);
-    // A writer holding the lock may call a helper that takes it again.
-    {
-        FileWriteLock outer(file);
-        merge_write_json_object(file, json{{"a", 4}}, 2);
-    }
-    EXPECT_EQ(json::parse(read_text(file))["a"], 4);
+    EXPECT_EQ(read_text(file), "{\"a\": 2}");
     set_file_lock_wait(wait);
 }
 

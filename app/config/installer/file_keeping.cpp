@@ -69,7 +69,9 @@ void replace_file_bytes(const fs::path& path, const std::string& bytes) {
     }
     const fs::file_status before = fs::status(target, ec);
     const bool existed = !ec && fs::exists(before);
-    write_file_atomic(target, bytes);
+    // The front-end's own files know nothing of the suite's writer locks;
+    // a lock file would only be litter in its folders.
+    write_file_atomic(target, bytes, Sharing::unshared);
     if (existed) fs::permissions(target, before.permissions(), fs::perm_options::replace, ec);
 }
 

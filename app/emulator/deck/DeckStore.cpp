@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "vx/app_paths.hpp"
+#include "vx/file_lock.hpp"
 #include "vx/text.hpp"
 
 namespace vx::app {
@@ -227,7 +228,7 @@ bool DeckStore::_safe_write_json(const fs::path& path, const json& data, int ind
         return false;
     }
     try {
-        backup_if_unparseable(path);
+        // The write keeps a copy of a file that does not parse as the object it replaces.
         write_json_file(path, data, indent);
         return true;
     } catch (const std::exception& e) {
@@ -414,17 +415,28 @@ std::optional<std::string> DeckStore::save_layout(const DeckSelection& selection
         return error;
     DeckDesign d = design;
     d.deck = selection.deck;
-    if (selection.design_path == folder.path / "design.json") _save_design(selection.design_path, d);
+    if (selection.design_path == folder.path / "design.json" && !_save_design(selection.design_path, d, &error))
+        return error;
     _save_layout_config(selection.deck, selection.template_name);
     return std::nullopt;
 }
 
-bool DeckStore::_save_design(const fs::path& design_path, const DeckDesign& design) const {
-    if (design_path.empty()) return false;
+bool DeckStore::_save_design(const fs::path& design_path, const DeckDesign& design, std::string* error) const {
+    if (design_path.empty()) {
+        if (error) *error = "no path";
+        return false;
+    }
     json out = design.to_json();
-    const json existing = _safe_read_json(design_path, json::object());
-    if (existing.is_object() && existing.contains("native_size")) out["native_size"] = existing["native_size"];
-    return _safe_write_json(design_path, out, 2);
+    try {
+        // The "native_size" taken over is the one in the file this write replaces.
+        FileWriteLock lock(design_path);
+        const json existing = _safe_read_json(design_path, json::object());
+        if (existing.is_object() && existing.contains("native_size")) out["native_size"] = existing["native_size"];
+        return _safe_write_json(design_path, out, 2, error);
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+        return false;
+    }
 }
 
 VirtualDeckChoice DeckStore::virtual_deck_choice() const {

@@ -202,16 +202,18 @@ public:
     DeckFolder checked_deck_dir(std::string_view name) const;
 
     // SAVE: layout (indent 4), then design, then the deck choice. Nothing is
-    // written when the folder is refused or the layout write fails; the error
-    // text is returned ("Invalid deck name." or the write's failure).
+    // written when the folder is refused or the layout write fails, nor the
+    // choice when the design write fails; the error text is returned
+    // ("Invalid deck name." or the write's failure).
     std::optional<std::string> save_layout(const DeckSelection& selection, const LayoutMap& layout,
                                            const DeckDesign& design) const;
     // The layout alone into a checked deck folder (the wizard and NEW DECK use indent 2).
     std::optional<std::string> write_layout(std::string_view deck, const LayoutMap& layout,
                                             LayoutIndent indent) const;
     // design.json (indent 2) with exactly "deck", "button_ids" and "props",
-    // keeping an existing "native_size" (the deck viewer reads it).
-    bool _save_design(const fs::path& design_path, const DeckDesign& design) const;
+    // keeping an existing "native_size" (the deck viewer reads it). False on
+    // any failure (error filled).
+    bool _save_design(const fs::path& design_path, const DeckDesign& design, std::string* error = nullptr) const;
 
     // The virtual deck's reading of the deck choice.
     VirtualDeckChoice virtual_deck_choice() const;

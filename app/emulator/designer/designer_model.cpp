@@ -8,6 +8,8 @@
 #include <QString>
 
 #include "vx/app_paths.hpp"
+#include "vx/file_text.hpp"
+#include "vx/json_io.hpp"
 #include "vx/text.hpp"
 
 namespace vx::app {
@@ -452,11 +454,8 @@ bool DesignerModel::save_layout() {
     // choice write is reported, so "Success" means every file is on disk.
     DeckDesign d = design_;
     d.deck = selection_.deck;
-    json out = d.to_json();
-    const json existing = DeckStore::_safe_read_json(folder.path / "design.json", json::object());
-    if (existing.is_object() && existing.contains("native_size")) out["native_size"] = existing["native_size"];
     std::string error;
-    if (!DeckStore::_safe_write_json(folder.path / "design.json", out, 2, &error)) {
+    if (!store_._save_design(folder.path / "design.json", d, &error)) {
         dialogs_.error("Error", fail + error);
         return false;
     }
@@ -485,8 +484,16 @@ std::optional<std::string> DesignerModel::copy_background(const fs::path& from, 
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return ec.message();
-    fs::copy_file(from, folder / "background.png", fs::copy_options::overwrite_existing, ec);
-    if (ec) return ec.message();
+    // A copy in place would leave the deck viewer a half picture to read,
+    // and a power cut an empty one: the picture is replaced whole, as every
+    // file of the data folder is.
+    const FileBytes picture = read_regular_file(from);
+    if (!picture.bytes) return picture.error;
+    try {
+        write_file_atomic(folder / "background.png", *picture.bytes);
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
     return std::nullopt;
 }
 

@@ -565,7 +565,8 @@ void QuesselData::context_export_profile() {
             return;
         }
         const nlohmann::json sorted = nlohmann::json::parse(rec->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-        write_file_atomic(*target, sorted.dump(2, ' ', true, nlohmann::json::error_handler_t::replace) + "\n");
+        // An export is the operator's to take away; no program writes it again.
+        write_file_atomic(*target, sorted.dump(2, ' ', true, nlohmann::json::error_handler_t::replace) + "\n", Sharing::unshared);
         prompts_.information("Exported", "Profile exported:\n" + target->string());
     } catch (const std::exception& e) {
         prompts_.error("Error", std::string("Failed to export profile:\n") + e.what());

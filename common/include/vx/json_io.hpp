@@ -61,15 +61,26 @@ std::string dump_file_form(const json& value, int indent);
 std::string dump_wire(const json& value);
 std::string dump_tight(const json& value);
 
+// Whether other programs of the suite write a file too. Every file of the
+// data folder is shared: its writes hold the file's writer lock
+// (file_lock.hpp) from the look at what they replace through the rename, and
+// leave a new write mark. A file only this write puts there (an export to a
+// place the operator picked, a front-end's own file) takes no lock, so that
+// no lock file is left beside it.
+enum class Sharing { shared, unshared };
+
 // Writes bytes atomically: temporary file beside the target, then rename.
 // Creates the parent folder when missing. Throws std::runtime_error on failure.
-void write_file_atomic(const fs::path& path, const std::string& bytes);
+// A caller that re-reads a shared file and merges into it takes the writer
+// lock itself before the re-read; the write below takes it again for free.
+void write_file_atomic(const fs::path& path, const std::string& bytes, Sharing sharing = Sharing::shared);
 // The same for a file made of pieces, written one after the other, so that a
 // large file need not be joined in memory first.
-void write_file_atomic(const fs::path& path, const std::vector<std::string_view>& pieces);
+void write_file_atomic(const fs::path& path, const std::vector<std::string_view>& pieces,
+                       Sharing sharing = Sharing::shared);
 
 // Writes a JSON value in file form (atomic). Throws on failure.
-void write_json_file(const fs::path& path, const json& value, int indent);
+void write_json_file(const fs::path& path, const json& value, int indent, Sharing sharing = Sharing::shared);
 
 // Writes a JSON value with 2-space indentation (atomic). Throws on failure.
 void _safe_write_json(const fs::path& path, const json& value);

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "DeckStore.hpp"
+#include "vx/file_lock.hpp"
 #include "deck_fixture.hpp"
+#include "lock_holder.hpp"
 
 namespace vx::app {
 namespace {
@@ -200,6 +202,31 @@ TEST(DeckStoreSave, BuiltInDeckSaveWritesItsFolderAndKeepsTheAssets) {
     EXPECT_EQ(design, json::parse(R"({"deck": "Vyra", "button_ids": )" + json(default_button_ids()).dump() +
                                   R"(, "props": [], "native_size": [2638, 1600]})"));
     EXPECT_EQ(root.read_json(root.assets() / "layout_config.json"), json({{"template", "Vyra"}}));
+}
+
+TEST(DeckStoreSave, ASaveWhileAnotherProgramWritesTheDesignSaysSoAndKeepsIt) {
+    // The design is re-read for what the deck viewer put in it; another
+    // writer between that look and the rename would have its save undone.
+    DeckRoot root;
+    const fs::path design = root.decks() / "Vyra" / "design.json";
+    const std::string kept = R"({"deck": "Vyra", "native_size": [2638, 1600]})";
+    root.write(design, kept);
+    const DeckStore store(root.assets());
+    const DeckSelection s = store._select_deck("Vyra");
+    const auto wait = file_lock_wait();
+    set_file_lock_wait(std::chrono::milliseconds(200));
+    {
+        vx::testing::LockHolder other(design);
+        const auto error = store.save_layout(s, store.load_existing_layout(s), store._load_existing_design(s));
+        ASSERT_TRUE(error.has_value());
+        EXPECT_NE(error->find(design.string()), std::string::npos) << *error;
+        EXPECT_NE(error->find("another program is writing it"), std::string::npos) << *error;
+        EXPECT_EQ(root.read(design), kept);
+        EXPECT_FALSE(fs::exists(root.config() / "deck_config.json"));
+    }
+    EXPECT_EQ(store.save_layout(s, store.load_existing_layout(s), store._load_existing_design(s)), std::nullopt);
+    EXPECT_EQ(root.read_json(design)["native_size"], json::parse("[2638, 1600]"));
+    set_file_lock_wait(wait);
 }
 
 TEST(DeckStoreSave, RecordEditsKeepOtherKeysAndUnreadableFilesAreBackedUp) {
