@@ -25,6 +25,7 @@
 #include "reference_libraries.hpp"
 #include "seams.hpp"
 #include "sound_import.hpp"
+#include "vx/file_lock.hpp"
 #include "vx/file_text.hpp"
 #include "vx/text.hpp"
 
@@ -122,6 +123,10 @@ json SmokeSteps::init_context() {
         prior["game"] = {{"key", key}, {"record", clone(s.games.db()[key])}};
     if (const auto text = read_file_text(s.paths.keymap_dir / "SmokeTest.json"))
         if (!made_by_a_run(parse_json_text(*text).value)) prior["keymap_text"] = *text;
+    {
+        std::error_code ec;
+        prior["keymap_lock"] = fs::exists(write_lock_path(s.paths.keymap_dir / "SmokeTest.json"), ec);
+    }
     if (ReferenceLibraries* libs = host_.libraries()) {
         json anims = json::object();
         for (const char* name : {kStart, kEnd})
@@ -552,6 +557,9 @@ json SmokeSteps::cleanup() {
                 // a single file that cannot be put back does not stop the clean-up
             }
         }
+        // The writer lock the run's writes made beside the map goes too, so
+        // the folder holds what it held before the run.
+        if (!prior.value("keymap_lock", false)) fs::remove(write_lock_path(p), ec);
     }
 
     // The two animations, or the ones they replaced.
