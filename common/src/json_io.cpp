@@ -94,7 +94,7 @@ std::optional<FileStamp> stamp_of(const fs::path& path) {
     if (!ec && st.type() == fs::file_type::symlink) {
         fs::path to = fs::read_symlink(path, ec);
         if (ec || to.empty()) return std::nullopt;
-        return FileStamp{0, {}, to.string()};
+        return FileStamp{0, {}, path_to_utf8(to)};
     }
     if (ec || st.type() != fs::file_type::regular) return std::nullopt;
     const auto size = fs::file_size(path, ec);
@@ -502,8 +502,8 @@ std::optional<fs::path> keep_before_replace(const fs::path& path, std::optional<
         const FileBytes probe = probe_regular_file(path);
         if (!probe.bytes) why = probe.error;
         else if (loaded.ok)
-            why = path.string() + " holds " + type_name(loaded.value.type()) + " where " + kind_name(*need) + " is needed";
-        else why = path.string() + " does not parse: " + loaded.error;
+            why = path_to_utf8(path) + " holds " + type_name(loaded.value.type()) + " where " + kind_name(*need) + " is needed";
+        else why = path_to_utf8(path) + " does not parse: " + loaded.error;
     } else {
         const FileBytes probe = probe_regular_file(path);
         if (probe.bytes) return std::nullopt;
