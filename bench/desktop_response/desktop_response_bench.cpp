@@ -8,8 +8,13 @@
 //       (analysis and BUILD SEQ as the FX editor does), without the
 //       built-in entries, as a library brought from elsewhere.
 //   desktop_response_bench --startup <root>
-//       "startup_cpu_ms=<cpu> startup_ms=<wall> rss_mb=<resident memory>":
-//       the window built and shown, the start-up work done.
+//       "startup_cpu_ms=<cpu> startup_gui_cpu_ms=<cpu> startup_ms=<wall>
+//       rss_mb=<resident memory>": the window built and shown, what it
+//       queued done; the process's CPU time and the GUI thread's alone (a
+//       worker's time is in the first, and the window does not wait for it).
+//       Then "library_ms=<wall> library_cpu_ms=<cpu> library_gui_cpu_ms=<cpu>
+//       fx=<records>": the FX library in and its lists filled in, from the
+//       same start.
 //   desktop_response_bench --tabs <root> <repeats>
 //       "tab <left> <entered> cpu_ms=<cpu>" for every ordered pair of tabs:
 //       the change and whatever it leaves queued (the FX EDITOR tab's
@@ -53,6 +58,7 @@ namespace fs = std::filesystem;
 using Steady = std::chrono::steady_clock;
 
 using vx::bench::process_cpu_ms;
+using vx::bench::thread_cpu_ms;
 
 double rss_mb() {
     std::ifstream in("/proc/self/status");
@@ -191,13 +197,20 @@ int run_games(int repeats) {
 
 int run_startup() {
     const double c0 = process_cpu_ms();
+    const double g0 = thread_cpu_ms();
     const auto t0 = Steady::now();
+    const auto wall_ms = [&] { return std::chrono::duration<double, std::milli>(Steady::now() - t0).count(); };
     Window w;
     w.open();
-    const double wall = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
-    std::printf("startup_cpu_ms=%.2f startup_ms=%.2f rss_mb=%.1f games=%zu fx=%zu\n", process_cpu_ms() - c0, wall, rss_mb(),
-                w.gui->model().games.db().size(),
-                w.gui->model().effects.fx_library ? w.gui->model().effects.fx_library->_db["fx"].size() : 0);
+    std::printf("startup_cpu_ms=%.2f startup_gui_cpu_ms=%.2f startup_ms=%.2f rss_mb=%.1f games=%zu\n",
+                process_cpu_ms() - c0, thread_cpu_ms() - g0, wall_ms(), rss_mb(), w.gui->model().games.db().size());
+    // The library is in once the session holds it (bounded: a library that
+    // never comes is reported as missing, not waited for).
+    const auto& effects = w.gui->model().effects;
+    QTest::qWaitFor([&] { return effects.fx_library != nullptr; }, 60000);
+    settle(*w.gui);
+    std::printf("library_ms=%.2f library_cpu_ms=%.2f library_gui_cpu_ms=%.2f fx=%zu\n", wall_ms(),
+                process_cpu_ms() - c0, thread_cpu_ms() - g0, effects.fx_library ? effects.fx_library->_db["fx"].size() : 0);
     return 0;
 }
 
