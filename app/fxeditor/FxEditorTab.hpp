@@ -52,8 +52,6 @@ public:
     void _build_fx_editor_ui(QWidget* parent);
 
     // The tab's operations; those marked override are its FxEditorServices.
-    void _ensure_quick_fx_library_entries() override;
-    void _ensure_effects_preset_library_entries() override;
     void _fx_editor_load_selected_fx();
     void _fx_editor_draw_preview();
     void _fx_editor_draw_waveform() override;

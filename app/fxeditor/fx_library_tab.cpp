@@ -55,24 +55,6 @@ bool FxEditorTab::store_write(const std::string& title, const std::function<void
     }
 }
 
-// ---------------------------------------------------------------- start-up
-
-void FxEditorTab::_ensure_quick_fx_library_entries() {
-    if (!state_.effects.fx_library) return;
-    if (fx::_ensure_quick_fx_library_entries(*state_.effects.fx_library) > 0 && fx_editor_window) _fx_assets_refresh();
-}
-
-void FxEditorTab::_ensure_effects_preset_library_entries() {
-    if (!state_.effects.fx_library) return;
-    if (fx::_ensure_effects_preset_library_entries(*state_.effects.fx_library, state_.effects.preset_map) == 0) return;
-    // Before the tab is built this is the start-up, whose own resync of the
-    // workstation index follows once the animations and maps are loaded; one
-    // made here, from libraries not read yet, would only rewrite the index.
-    if (!fx_editor_window) return;
-    _fx_assets_refresh();
-    if (ReferenceLibraries* libs = host_.libraries()) libs->_sync_workstation_library();
-}
-
 // ---------------------------------------------------------------- load, preview
 
 json FxEditorTab::_fx_library_item_from_index(int row) const {
@@ -91,9 +73,10 @@ void FxEditorTab::_fx_editor_load_selected_fx() {
         host_.dialogs().information("No FX Selected", "Select an FX from the library first.");
         return;
     }
-    if (fx::_upgrade_legacy_fx_to_editor_state(record) && state_.effects.fx_library) {
-        if (store_write("FX Library", [&] { state_.effects.fx_library->save_fx(record); })) {
-            if (json* stored = state_.effects.fx_library->get_fx_by_id(text_of(record, "fx_id"))) record = *stored;
+    FXLibrary* lib = state_.effects.fx_library_now();
+    if (fx::_upgrade_legacy_fx_to_editor_state(record) && lib) {
+        if (store_write("FX Library", [&] { lib->save_fx(record); })) {
+            if (json* stored = lib->get_fx_by_id(text_of(record, "fx_id"))) record = *stored;
             _fx_assets_refresh();
         }
     }
@@ -145,7 +128,7 @@ void FxEditorTab::_fx_editor_preview_selected_fx() {
 // ---------------------------------------------------------------- import, export, delete
 
 void FxEditorTab::_fx_library_import() {
-    FXLibrary* lib = state_.effects.fx_library.get();
+    FXLibrary* lib = state_.effects.fx_library_now();
     if (!lib) {
         host_.dialogs().information("FX Library", "FX Library unavailable.");
         return;
@@ -176,7 +159,7 @@ void FxEditorTab::_fx_library_export() {
     const auto path = host_.dialogs().save_file("Export FX", JSON_FILTER);
     if (!path) return;
     json record = selected_fx;
-    if (FXLibrary* lib = state_.effects.fx_library.get())
+    if (FXLibrary* lib = state_.effects.fx_library_now())
         if (json* stored = lib->get_fx_by_id(text_of(selected_fx, "fx_id"))) record = *stored;
     try {
         write_json_file(*path, record, 2, Sharing::unshared);
@@ -191,7 +174,7 @@ void FxEditorTab::_fx_library_delete() {
     if (!selected_fx.is_object()) return;
     const std::string name = text_of(selected_fx, "name");
     if (!host_.dialogs().ask_yes_no("Delete FX", "Delete '" + (name.empty() ? std::string("FX") : name) + "'?")) return;
-    FXLibrary* lib = state_.effects.fx_library.get();
+    FXLibrary* lib = state_.effects.fx_library_now();
     const std::string id = text_of(selected_fx, "fx_id");
     if (lib && lib->get_fx_by_id(id)) {
         if (store_write("Delete FX", [&] { lib->delete_fx(id); })) selected_fx = nullptr;
@@ -203,7 +186,7 @@ void FxEditorTab::_fx_library_delete() {
 // ---------------------------------------------------------------- SAVE TO LIB
 
 void FxEditorTab::fx_save_to_library() {
-    FXLibrary* lib = state_.effects.fx_library.get();
+    FXLibrary* lib = state_.effects.fx_library_now();
     if (!lib) {
         host_.dialogs().error("Error", "FX Library not available.");
         return;
@@ -267,7 +250,7 @@ void FxEditorTab::_fx_library_context_menu(int row, int screen_x, int screen_y) 
 }
 
 void FxEditorTab::_fx_library_rename() {
-    FXLibrary* lib = state_.effects.fx_library.get();
+    FXLibrary* lib = state_.effects.fx_library_now();
     if (!lib || !selected_fx.is_object()) return;
     const auto answer = host_.dialogs().ask_text("Rename FX", "New name:");
     if (!answer || trim(*answer).empty()) return;
@@ -282,7 +265,7 @@ void FxEditorTab::_fx_library_rename() {
 }
 
 void FxEditorTab::_fx_library_duplicate() {
-    FXLibrary* lib = state_.effects.fx_library.get();
+    FXLibrary* lib = state_.effects.fx_library_now();
     if (!lib || !selected_fx.is_object()) return;
     const auto answer = host_.dialogs().ask_text("Duplicate FX", "New effect name:");
     if (!answer || trim(*answer).empty()) return;
@@ -292,7 +275,7 @@ void FxEditorTab::_fx_library_duplicate() {
 }
 
 void FxEditorTab::_fx_library_toggle_star() {
-    FXLibrary* lib = state_.effects.fx_library.get();
+    FXLibrary* lib = state_.effects.fx_library_now();
     if (!lib || !selected_fx.is_object()) return;
     json* stored = lib->get_fx_by_id(text_of(selected_fx, "fx_id"));
     if (!stored) return;

@@ -129,7 +129,7 @@ void game_export(TabHost& host, bool list_exists, const std::optional<std::strin
         return;
     }
     const json record = _db_entry(state.games.db(), _row_rom_key(*row)).first;
-    const json out = build_game_export(*row, record, state.effects.fx_library.get());
+    const json out = build_game_export(*row, record, state.effects.fx_library_now());
     const auto picked = dialogs.save_file("Export Game", json_filter());
     if (!picked || picked->empty()) return;
     std::filesystem::path path(*picked);
@@ -163,7 +163,7 @@ void game_import(TabHost& host) {
     // import before the record changes.
     std::optional<std::string> fx_id;
     try {
-        fx_id = import_fx_link(file, state.effects.fx_library.get());
+        fx_id = import_fx_link(file, state.effects.fx_library_now());
     } catch (...) {
         record_current_failure("IMPORT: FX library");
         return;
@@ -201,8 +201,9 @@ std::optional<std::string> apply_game_profile(TabHost& host, const std::string& 
 
     std::optional<std::string> fx_record;
     const std::string fx_id = trimmed_text(record, "fx_id");
-    if (FXLibrary* library = state.effects.fx_library.get(); !fx_id.empty() && library && library->get_fx_by_id(fx_id))
-        fx_record = fx_id;
+    if (!fx_id.empty())
+        if (FXLibrary* library = state.effects.fx_library_now(); library && library->get_fx_by_id(fx_id))
+            fx_record = fx_id;
 
     const json& profile = member_or_null(record, "profile");
     std::string anim;

@@ -79,8 +79,6 @@ public:
 class FxEditorServices {
 public:
     virtual ~FxEditorServices() = default;
-    virtual void _ensure_quick_fx_library_entries() = 0;
-    virtual void _ensure_effects_preset_library_entries() = 0;
     virtual void _fx_editor_draw_waveform() = 0;
     virtual void _ensure_banner_image() = 0;
     // The banner strip's intro video: the VEXILON tab stops it (strip kept)
@@ -195,8 +193,6 @@ public:
 
 class NullFxEditorServices : public FxEditorServices {
 public:
-    void _ensure_quick_fx_library_entries() override {}
-    void _ensure_effects_preset_library_entries() override {}
     void _fx_editor_draw_waveform() override {}
     void _ensure_banner_image() override {}
     void _stop_fx_editor_video(bool = false) override {}

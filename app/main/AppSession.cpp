@@ -104,6 +104,11 @@ AppSession::AppSession(AppModules modules, Components components)
 }
 
 AppSession::~AppSession() {
+    // A start-up read of the FX library still running ends first (it posts
+    // to the session); what it read goes with it.
+    fx_read_thread_.join_all();
+    fx_library_read_.reset();
+    state_.effects.finish_fx_library_read = nullptr;
     // The windows opened on their own go first: their tabs work on this
     // session's model and loops.
     for (SubWindow& slot : sub_windows_) close_sub_window(slot);
@@ -202,6 +207,11 @@ void AppSession::load_model(std::vector<TabBuildError>& notices) {
     AppState& s = state_;
     s.paths = AppPaths::of_data_folder();
     s.settings.file = s.paths.settings_file;
+    s.effects.preset_map = get_preset_map();
+    // Read while the rest is read and the window built; its notices, when
+    // it comes, go where they stood when it was read here.
+    fx_notices_at_ = notices.size();
+    start_fx_library_read();
 
     // The settings once more, over the defaults.
     const json again = load_settings(s.settings.file);
@@ -233,7 +243,6 @@ void AppSession::load_model(std::vector<TabBuildError>& notices) {
     for (const auto& [name, index] : s.service.cab->LEDS()) names.push_back(name);
     s.deck.led_state = led::initial_led_state(names);
 
-    s.effects.preset_map = get_preset_map();
     s.effects.enabled = setting_is_on(settings, "effects_enabled", true);
     s.effects.preset_id = setting_text(settings, "effects_preset_id", "showroom_default");
     s.effects.pending_presses.clear();
@@ -252,33 +261,64 @@ void AppSession::load_model(std::vector<TabBuildError>& notices) {
         std::cout << "DEBUG: AudioFXEngine init failed. Audio FX disabled. (" << e.what() << ")" << std::endl;
     }
 
-    // The FX library with the editor's built-in records.
-    s.effects.fx_library = std::make_unique<FXLibrary>(fx_library_file());
-    // A library file that cannot be written costs the built-in records, with
-    // a message, not the whole window.
-    try {
-        // One write for all of them: a library of sound-built effects is
-        // megabytes, written whole each time.
-        FXLibrary::HeldWrites held(*s.effects.fx_library);
-        fx_editor()._ensure_quick_fx_library_entries();
-        fx_editor()._ensure_effects_preset_library_entries();
-        held.write();
-    } catch (...) {
-        const FailureText f = describe_current_failure();
-        notices.push_back(TabBuildError{"FX library", f.message, _log_runtime_error("FX library", f.trace), true});
-    }
-    // The built-in records replaced a library that did not load: the
-    // operator's effects are in the copy, and are named once.
-    if (auto notice = s.effects.fx_library->take_set_aside_notice())
-        notices.push_back(TabBuildError{"FX library", *notice, "", true});
-
     // Animations, the workstation index, the button maps, then one sync.
     libraries_->load_at_startup();
+    model_loaded_ = true;
 
     s.deck.controller_config = load_controller_config(s.paths.controller_config_file);
     s.games.override_enabled = true;
     s.effects.fx_presets = FX_PRESETS();
     theme_ = Theme::load();
+}
+
+void AppSession::start_fx_library_read() {
+    if (fx_library_read_ || state_.effects.fx_library) return;
+    // The library folder in place, as for any other reader of the library.
+    migrate_legacy_runtime_files();
+    // The built-in records are the FX EDITOR's: added where the session has
+    // that tab.
+    const bool builtins = &fx_editor() != &null_fx_;
+    std::promise<fx::StartupLibrary> done;
+    fx_library_read_ = done.get_future();
+    state_.effects.finish_fx_library_read = [this] { take_fx_library(); };
+    // The thread owns the library until it is taken; the session waits for
+    // the thread before it goes, so the post always finds it.
+    fx_read_thread_.start([this, done = std::move(done), file = fx_library_file(), builtins,
+                           presets = state_.effects.preset_map]() mutable {
+        done.set_value(fx::read_startup_library(file, builtins ? &presets : nullptr));
+        QMetaObject::invokeMethod(
+            this, [this] { guarded("FX library arrival", [this] { take_fx_library(); }); }, Qt::QueuedConnection);
+    });
+}
+
+void AppSession::take_fx_library() {
+    if (!fx_library_read_) return;  // taken already
+    fx::StartupLibrary read = fx_library_read_->get();
+    fx_library_read_.reset();
+    state_.effects.finish_fx_library_read = nullptr;
+    std::vector<TabBuildError> notices;
+    // A library file that cannot be written costs the built-in records, with
+    // a message, not the whole window.
+    if (read.failure) {
+        const FailureText f = describe_failure(read.failure);
+        notices.push_back(TabBuildError{"FX library", f.message, _log_runtime_error("FX library", f.trace), true});
+    }
+    state_.effects.fx_library = std::move(read.library);
+    // The built-in records replaced a library that did not load: the
+    // operator's effects are in the copy, and are named once.
+    if (FXLibrary* library = state_.effects.fx_library.get())
+        if (auto notice = library->take_set_aside_notice()) notices.push_back(TabBuildError{"FX library", *notice, "", true});
+    // Come while the window was up: the workstation index and the FX
+    // EDITOR's lists (the only views of the records) take the effects.
+    // Before, start-up reads them from the library itself.
+    if (model_loaded_)
+        guarded("FX library lists", [this] {
+            libraries_->_sync_workstation_library();
+            Q_EMIT events_.fx_data_views_changed();
+        });
+    if (front_) front_->fx_library_arrived(fx_notices_at_, std::move(notices));
+    else
+        for (const TabBuildError& n : notices) std::cout << "DEBUG: " << n.label << ": " << n.error << std::endl;
 }
 
 void AppSession::load_game_db(std::vector<TabBuildError>& notices) {

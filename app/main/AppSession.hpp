@@ -13,6 +13,7 @@
 // while there is one.
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,7 @@
 #include "app_modules.hpp"
 #include "components.hpp"
 #include "connection_windows.hpp"
+#include "fx_library_records.hpp"
 #include "input_test_window.hpp"
 #include "lumora_launcher.hpp"
 #include "seams.hpp"
@@ -69,10 +71,13 @@ public:
     ArcadeGUI_V2* main_window() const { return front_; }
 
     // Start-up of the model, once the main window made its tab objects (the
-    // FX EDITOR's built-in records come from its tab): the data paths, the
-    // settings again, the external game files, the service client, the LED
-    // state, the effects runtime, the FX library and the reference
-    // libraries. Problems for the start-up box go to `notices`.
+    // FX EDITOR's built-in records are added when it has that tab): the data
+    // paths, the settings again, the external game files, the service
+    // client, the LED state, the effects runtime, the reference libraries,
+    // and the FX library's read started on a thread of its own (it comes
+    // in, with its notices for the main window, when read; see
+    // EffectsRuntime::fx_library). Problems for the start-up box go to
+    // `notices`.
     void load_model(std::vector<TabBuildError>& notices);
     // The game database, its unread file named in `notices`.
     void load_game_db(std::vector<TabBuildError>& notices);
@@ -189,6 +194,11 @@ private:
     // Every FX EDITOR of the windows (the one sound shows in each).
     std::vector<FxEditorServices*> fx_editors();
 
+    // The FX library's start-up read, and its arrival on the GUI thread
+    // (posted by the read's thread, or earlier when something needs it).
+    void start_fx_library_read();
+    void take_fx_library();
+
     void make_launcher(LauncherSetup setup);
     LauncherContext launcher_context();
     void make_sound_import();
@@ -242,6 +252,16 @@ private:
     std::vector<SubWindow> sub_windows_;
     // The about box's detection runs here; joined as the session goes.
     vx::OwnedThreads detect_threads_;
+
+    // The FX library's read while it runs, and where its notices go among
+    // the main window's start-up notices (where they stood when it was read
+    // before the window was built).
+    std::optional<std::future<fx::StartupLibrary>> fx_library_read_;
+    std::size_t fx_notices_at_ = 0;
+    // The reference libraries were read: the library's arrival has the lists
+    // read again.
+    bool model_loaded_ = false;
+    vx::OwnedThreads fx_read_thread_;
 };
 
 }  // namespace vx::app

@@ -1,5 +1,6 @@
 #include "ArcadeGUI_V2.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <iostream>
@@ -196,7 +197,8 @@ void ArcadeGUI_V2::initialize_app() {
         controller()._init_dev_smoke_runner();
 
         initialized_ = true;
-        if (!build_errors_.empty()) show_startup_warning();
+        startup_warning_due_ = true;
+        show_startup_warning_when_due();
     } catch (...) {
         const FailureText f = describe_current_failure();
         show_critical_error(f.message, f.trace);
@@ -305,6 +307,18 @@ void ArcadeGUI_V2::_safe_build(TabSlot& slot) {
         layout->setContentsMargins(16, 16, 16, 16);
         layout->addWidget(label_widget);
     });
+}
+
+void ArcadeGUI_V2::fx_library_arrived(std::size_t at, std::vector<TabBuildError> notices) {
+    build_errors_.insert(build_errors_.begin() + static_cast<std::ptrdiff_t>(std::min(at, build_errors_.size())),
+                         std::make_move_iterator(notices.begin()), std::make_move_iterator(notices.end()));
+    show_startup_warning_when_due();
+}
+
+void ArcadeGUI_V2::show_startup_warning_when_due() {
+    if (!startup_warning_due_ || session_.model().effects.fx_library_loading()) return;
+    startup_warning_due_ = false;
+    if (!build_errors_.empty()) show_startup_warning();
 }
 
 void ArcadeGUI_V2::show_startup_warning() {

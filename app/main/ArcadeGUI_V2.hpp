@@ -159,6 +159,10 @@ public:
     QWidget* tab_page(const std::string& tab_id) const;
     AppTab* tab(const std::string& tab_id) const;
     const std::vector<TabBuildError>& build_errors() const { return build_errors_; }
+    // The FX library read at start-up came in (the session calls it): its
+    // notices join the start-up notices at `at`, and the start-up box, which
+    // waits for them, is shown when due.
+    void fx_library_arrived(std::size_t at, std::vector<TabBuildError> notices);
     QMessageBox* startup_warning_box() const { return warning_box_; }
     QMessageBox* critical_error_box() const { return critical_box_; }
     AnimatedTitle* title_widget() const { return header_.title; }
@@ -193,6 +197,8 @@ private:
     void build_notebook_tabs();
     void _safe_build(TabSlot& slot);
     void show_startup_warning();
+    // The start-up box once start-up and the FX library's read are done.
+    void show_startup_warning_when_due();
     void show_critical_error(const std::string& error, const std::string& trace);
     void _initialize_as_subapp();
     void bind_application_keys();
@@ -234,6 +240,8 @@ private:
     QPointer<QLabel> status_lbl_;
 
     std::vector<TabBuildError> build_errors_;
+    // Start-up ended; the start-up box waits for the FX library.
+    bool startup_warning_due_ = false;
     QPointer<QMessageBox> warning_box_;
     QPointer<QMessageBox> critical_box_;
     std::unique_ptr<TrayIcon> icon_;

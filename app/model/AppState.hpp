@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AudioFXEngine.hpp"
@@ -113,7 +114,21 @@ struct EffectsRuntime {
     EffectContext* effects_context = nullptr;
 
     std::unique_ptr<AudioFXEngine> audio_engine;
+    // Null while start-up still reads it on its own thread (a library of
+    // sound-built effects is megabytes; the window does not wait for it).
+    // Views show what is there and fill in when it comes (the session
+    // announces fx_data_views_changed); what acts on the records (a save, an
+    // import, a game's effect looked up) takes fx_library_now().
     std::unique_ptr<FXLibrary> fx_library;
+    // Set while that read runs: waits for it and puts the library in place.
+    std::function<void()> finish_fx_library_read;
+    bool fx_library_loading() const { return static_cast<bool>(finish_fx_library_read); }
+    // The library, once start-up's read of it ended (waiting for it when it
+    // still runs); null when there is none.
+    FXLibrary* fx_library_now() {
+        if (auto finish = std::exchange(finish_fx_library_read, nullptr)) finish();
+        return fx_library.get();
+    }
     json fx_presets = json::array();
 
     // The running animation preview (its name, or null).

@@ -265,7 +265,11 @@ void ReferenceLibraries::_sync_workstation_library() {
     }
 
     json effects = json::object();
-    if (state_.effects.fx_library) {
+    if (state_.effects.fx_library_loading()) {
+        // Still being read at start-up: the index keeps the effects it lists
+        // until the library is in, whose arrival syncs it again.
+        effects = section(workstation_library, "effects");
+    } else if (state_.effects.fx_library) {
         const json& db = state_.effects.fx_library->_db;
         const json& records = section(db, "fx");
         for (const json& rec : records) {

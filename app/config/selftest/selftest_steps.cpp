@@ -394,7 +394,8 @@ json SmokeSteps::fx_editor() {
     seq["meta"]["trim_frames"] = frames;
     seq["meta"]["source"] = "dev_smoke";
 
-    if (!s.effects.fx_library) fail("FX library not available");
+    FXLibrary* library = s.effects.fx_library_now();
+    if (!library) fail("FX library not available");
     FXEffect fx;
     fx.name = fx_name;
     fx.entrance = seq.value("entrance", json::object());
@@ -407,7 +408,7 @@ json SmokeSteps::fx_editor() {
     std::sort(applied.begin(), applied.end());
     fx.applied_to = applied;
     fx.meta = json{{"source", "dev_smoke_audio"}, {"editor_state", host_.fx_editor()._fx_editor_collect_state()}};
-    const std::string fx_id = s.effects.fx_library->save_fx(fx);
+    const std::string fx_id = library->save_fx(fx);
     runner_.context()["created_fx_id"] = fx_id;
 
     ReferenceLibraries* libs = host_.libraries();
@@ -520,7 +521,7 @@ json SmokeSteps::cleanup() {
 
     // The FX record the run saved, and any an interrupted run left behind:
     // their id was lost with that run, so they are known by their marker.
-    if (FXLibrary* fx = s.effects.fx_library.get()) {
+    if (FXLibrary* fx = s.effects.fx_library_now()) {
         guarded("self-test clean-up: FX records", [&] {
             const std::string fx_id = c.value("created_fx_id", std::string());
             std::vector<std::string> ids;

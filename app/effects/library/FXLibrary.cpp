@@ -128,6 +128,11 @@ FXLibrary::FXLibrary(std::optional<std::filesystem::path> path) {
     _load();
 }
 
+FXLibrary::FXLibrary(std::filesystem::path path, WithoutMigration) : path_(std::move(path)) {
+    _db = new_library();
+    _load();
+}
+
 void FXLibrary::_load() {
     _db = new_library();
     keep_unusable_file_ = false;

@@ -41,6 +41,10 @@ public:
     // Runs the legacy migration first (so the library folder exists), then
     // loads `path`, by default fx_library_file().
     explicit FXLibrary(std::optional<std::filesystem::path> path = std::nullopt);
+    // Loads `path` alone: the caller ran the migration, and a thread of its
+    // own may load it this way, as it touches no other file.
+    struct WithoutMigration {};
+    FXLibrary(std::filesystem::path path, WithoutMigration);
 
     const std::filesystem::path& path() const { return path_; }
 

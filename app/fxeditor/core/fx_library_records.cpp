@@ -232,6 +232,24 @@ int _ensure_effects_preset_library_entries(FXLibrary& library, const PresetMap& 
     return saved;
 }
 
+StartupLibrary read_startup_library(const fs::path& file, const PresetMap* presets) {
+    StartupLibrary out;
+    try {
+        out.library = std::make_unique<FXLibrary>(file, FXLibrary::WithoutMigration{});
+        if (presets) {
+            // One write for all of them: a library of sound-built effects is
+            // megabytes, written whole each time.
+            FXLibrary::HeldWrites held(*out.library);
+            _ensure_quick_fx_library_entries(*out.library);
+            _ensure_effects_preset_library_entries(*out.library, *presets);
+            held.write();
+        }
+    } catch (...) {
+        out.failure = std::current_exception();
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------- asset manager
 
 std::vector<std::string> fx_keys_in_list_order(const json& library_db) {

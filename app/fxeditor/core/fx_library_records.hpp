@@ -8,8 +8,10 @@
 // - the records that SAVE TO LIB and IMPORT make, the file names of exported
 //   and imported files, and the one place a record's sound is looked up.
 
+#include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +50,18 @@ bool _fx_library_matches_filter(const json& record, const std::string& filter);
 // records saved.
 int _ensure_quick_fx_library_entries(FXLibrary& library);
 int _ensure_effects_preset_library_entries(FXLibrary& library, const PresetMap& presets);
+
+// The library as start-up reads it, on a thread of its own while the window
+// is built: the file at `file` (the migration already run), and with
+// `presets` the built-in entries added with one write. It touches nothing
+// but that file and what it was given. `failure`: the library could not be
+// made (no `library`), or the built-in entries could not be written (the
+// library as read and with them).
+struct StartupLibrary {
+    std::unique_ptr<FXLibrary> library;
+    std::exception_ptr failure;
+};
+StartupLibrary read_startup_library(const std::filesystem::path& file, const PresetMap* presets);
 
 // ---------------------------------------------------------------- asset manager
 

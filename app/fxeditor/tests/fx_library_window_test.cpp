@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListWidget>
 #include <QTest>
 
 #include "ArcadeGUI_V2.hpp"
@@ -51,9 +54,19 @@ protected:
         fs::create_directories(root_ / "work" / "assets");
         fs::current_path(root_ / "work");
     }
-    // The VEXILON and FX EDITOR tabs, and `also` where given.
-    // `clean`: the start tells of no failure.
+    // The VEXILON and FX EDITOR tabs, and `also` where given, the FX library
+    // read at start-up in. `clean`: the start tells of no failure.
     void start(const std::string& also = {}, bool clean = true) {
+        open(also);
+        QApplication::processEvents();
+        gui_->state().effects.fx_library_now();
+        if (clean) {
+            ASSERT_TRUE(gui_->build_errors().empty());
+        }
+    }
+    // The window up, nothing of the event loop run yet: the FX library is
+    // still coming.
+    void open(const std::string& also = {}) {
         AppModules modules = default_modules();
         std::erase_if(modules.tabs,
                       [&](const TabSpec& t) { return t.id != "main" && t.id != "fx_editor" && t.id != also; });
@@ -64,10 +77,59 @@ protected:
         session_ = std::make_unique<AppSession>(std::move(modules), Components{});
         gui_ = std::make_unique<ArcadeGUI_V2>(window_, *session_);
         gui_->set_dialogs(&dialogs_);
-        QApplication::processEvents();
-        if (clean) {
-            ASSERT_TRUE(gui_->build_errors().empty());
+    }
+    // A library brought from elsewhere as sound-built effects make it: each
+    // record with a long list of frames, megabytes in all, no built-in
+    // entries. Their names.
+    std::set<std::string> write_large_library(int count) {
+        json fx = json::object();
+        std::set<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            json frames = json::array();
+            for (int f = 0; f < 4000; ++f)
+                frames.push_back({{"t", f * 0.023}, {"P1_A", {f % 256, 40, 200}}, {"P1_B", {12, (f * 7) % 256, 9}}});
+            char id[40];
+            std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", i);
+            const std::string name = "Sound effect " + std::to_string(i);
+            fx[id] = {{"fx_id", id},
+                      {"name", name},
+                      {"entrance", json::object()},
+                      {"main", {{"frames", std::move(frames)}}},
+                      {"exit", json::object()},
+                      {"audio_path", "effect.wav"},
+                      {"applied_to", {"P1_A", "P1_B"}},
+                      {"meta", {{"source", "audio_sequence"}}}};
+            names.insert(name);
         }
+        fs::create_directories(library_file().parent_path());
+        write_json_file(library_file(), json{{"fx", std::move(fx)}}, 2);
+        return names;
+    }
+    // The names the Asset Manager's list shows for effects, as many times as
+    // it shows each.
+    std::multiset<std::string> listed_effects() {
+        std::multiset<std::string> names;
+        auto* list = qobject_cast<QListWidget*>(fx()->control("lib_list"));
+        for (int i = 0; list && i < list->count(); ++i) {
+            const std::string row = list->item(i)->text().toStdString();
+            if (row.rfind("[FX] ", 0) == 0) names.insert(row.substr(5));
+        }
+        return names;
+    }
+    // The names of the records in the library file.
+    std::multiset<std::string> names_in_file() {
+        const JsonLoad loaded = _safe_load_json(library_file());
+        std::multiset<std::string> names;
+        if (loaded.ok)
+            for (const auto& rec : loaded.value["fx"]) names.insert(rec.value("name", std::string()));
+        return names;
+    }
+    static std::multiset<std::string> with_builtins(const std::set<std::string>& names) {
+        std::multiset<std::string> all(names.begin(), names.end());
+        for (const char* n : {"RAINBOW", "BREATH", "STROBE", "FADE", "EFFECTS: SHOWROOM DEFAULT", "EFFECTS: CLASSIC STATIC",
+                              "EFFECTS: NEON MINIMAL", "EFFECTS: PARTY MODE", "EFFECTS: TEASE", "EFFECTS: TEASE INDEPENDENT"})
+            all.insert(n);
+        return all;
     }
     void stop() {
         gui_.reset();
@@ -149,7 +211,12 @@ TEST_F(FxLibraryWindow, StartUpEntriesOnceAndABrokenLibraryKeptAside) {
     for (const auto& e : fs::directory_iterator(library_file().parent_path()))
         copies += e.path().filename().string().rfind("VX_FXLibrary.json.bak-", 0) == 0;
     EXPECT_EQ(copies, 1);
-    // The page lists them; "presets" only the six managed entries.
+    // The page lists them once shown (the library came in after it was
+    // built); "presets" only the six managed entries.
+    window_->show();
+    gui_->select_tab("fx_editor");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fx()->asset_manager_entries().empty(); },
+                                std::chrono::milliseconds(testing::WAIT_BOUND).count()));
     EXPECT_EQ(fx()->asset_manager_entries()[0]["kind"], "effect");
     fx()->model().set("lib_filter_var", "presets");
     EXPECT_EQ(fx()->asset_manager_entries().size(), 6u);
@@ -158,6 +225,54 @@ TEST_F(FxLibraryWindow, StartUpEntriesOnceAndABrokenLibraryKeptAside) {
     stop();
     start();
     EXPECT_EQ(testing::read_text(library_file()), bytes);
+}
+
+// A large library is read while the window is built: the window is up
+// before it is in, and then its lists show every effect once, and the
+// built-in entries went into the file with one write.
+TEST_F(FxLibraryWindow, ALargeLibraryComesInAfterTheWindowIsUpAndTheListsShowEveryEffectOnce) {
+    const auto expected = with_builtins(write_large_library(30));
+    open();
+    EXPECT_TRUE(gui_->initialized());
+    EXPECT_TRUE(gui_->state().effects.fx_library_loading()) << "the window waited for the library";
+    EXPECT_EQ(gui_->state().effects.fx_library, nullptr);
+    window_->show();
+    gui_->select_tab("fx_editor");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed_effects() == expected; },
+                                std::chrono::milliseconds(testing::WAIT_BOUND).count()));
+    EXPECT_EQ(listed_effects(), expected);
+    ASSERT_FALSE(gui_->state().effects.fx_library_loading());
+    EXPECT_TRUE(gui_->build_errors().empty());
+    EXPECT_EQ(lib().writes(), 1u);
+    EXPECT_EQ(names_in_file(), expected);
+    // The workstation index lists them too.
+    const JsonLoad index = _safe_load_json(workstation_library_file());
+    ASSERT_TRUE(index.ok) << index.error;
+    std::multiset<std::string> indexed;
+    for (auto it = index.value["effects"].begin(); it != index.value["effects"].end(); ++it) indexed.insert(it.key());
+    EXPECT_EQ(indexed, expected);
+}
+
+// SAVE TO LIB before the library is in waits for it: the file then holds
+// every effect read and the new one, and the list shows each once.
+TEST_F(FxLibraryWindow, ASaveRightAfterStartKeepsTheEffectsStillBeingRead) {
+    auto expected = with_builtins(write_large_library(30));
+    open();
+    ASSERT_TRUE(gui_->state().effects.fx_library_loading());
+    dialogs_.texts = {std::string("Made at once")};
+    fx()->fx_save_to_library();
+    EXPECT_EQ(last().text, "FX 'Made at once' saved to library.");
+    expected.insert("Made at once");
+    EXPECT_EQ(names_in_file(), expected);
+    window_->show();
+    gui_->select_tab("fx_editor");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed_effects() == expected; },
+                                std::chrono::milliseconds(testing::WAIT_BOUND).count()));
+    EXPECT_EQ(listed_effects(), expected);
+    // The read's own arrival, still posted, changes nothing.
+    QApplication::processEvents();
+    EXPECT_EQ(names_in_file(), expected);
+    EXPECT_EQ(lib().writes(), 2u) << "the built-in entries, then the save";
 }
 
 // The CONTROLLER CONFIG tab shows what loading a preset entry saved, and its

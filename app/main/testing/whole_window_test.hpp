@@ -51,6 +51,8 @@ protected:
         gui_ = std::make_unique<ArcadeGUI_V2>(window_, *session_);
         gui_->set_dialogs(&dialogs_);
         QApplication::processEvents();
+        // The FX library read at start-up in, and what its arrival shows.
+        session_->model().effects.fx_library_now();
     }
     // The window with the VEXILON tab and one other.
     static AppModules main_tab_and(const std::string& id) {

@@ -266,6 +266,8 @@ TEST_F(MainWindow, ASettingsFileThatCannotBeWrittenIsToldAtStartUpAndOnALaterSav
     ASSERT_NE(gui_->splash(), nullptr) << "the splash switch cannot be read";
     gui_->initialize_app();
     ASSERT_TRUE(gui_->initialized());
+    // The box comes once the FX library read at start-up is in.
+    gui_->state().effects.fx_library_now();
     ASSERT_NE(gui_->startup_warning_box(), nullptr);
     const std::string text = gui_->startup_warning_box()->text().toStdString();
     EXPECT_NE(text.find("- Settings: The settings could not be saved to " + settings.string()), std::string::npos)
