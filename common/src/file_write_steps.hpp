@@ -1,9 +1,12 @@
 #pragma once
-// The steps of write_file_atomic, for the JSON writers of json_io.cpp.
+// The durable write of a file (file_write.cpp): the bytes go to a temporary
+// file beside the target, reach the disk, and are renamed over it, so that a
+// reader in another process never sees half a file and a power cut leaves the
+// old file or the new one. Its steps, for the JSON writers of json_io.cpp.
 
 #include <functional>
 
-#include "vx/file_write.hpp"
+#include "vx/json_io.hpp"
 
 namespace vx::detail {
 

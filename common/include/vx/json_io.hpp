@@ -2,8 +2,9 @@
 // JSON file and wire helpers shared by every program.
 //
 // File form: indent 2 or 4, keys in memory order, every non-ASCII character
-// escaped as \uXXXX, no trailing newline. Files are written as
-// write_file_atomic writes them (file_write.hpp).
+// escaped as \uXXXX, no trailing newline. Files are written to a temporary
+// file beside the target and renamed over it, so a reader in another process
+// never sees half a file.
 //
 // Wire form: the one-line form the service and its senders exchange,
 // ", " between members and ": " after keys, ASCII-escaped, e.g.
@@ -20,7 +21,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vx/file_write.hpp"
 #include "vx/json_object_map.hpp"
 
 namespace vx {
@@ -60,6 +60,24 @@ std::string dump_file_form(const json& value, int indent);
 // One-line forms.
 std::string dump_wire(const json& value);
 std::string dump_tight(const json& value);
+
+// Whether other programs of the suite write a file too. Every file of the
+// data folder is shared: its writes hold the file's writer lock
+// (file_lock.hpp) from the look at what they replace through the rename, and
+// leave a new write mark. A file only this write puts there (an export to a
+// place the operator picked, a front-end's own file) takes no lock, so that
+// no lock file is left beside it.
+enum class Sharing { shared, unshared };
+
+// Writes bytes atomically: temporary file beside the target, then rename.
+// Creates the parent folder when missing. Throws std::runtime_error on failure.
+// A caller that re-reads a shared file and merges into it takes the writer
+// lock itself before the re-read; the write below takes it again for free.
+void write_file_atomic(const fs::path& path, const std::string& bytes, Sharing sharing = Sharing::shared);
+// The same for a file made of pieces, written one after the other, so that a
+// large file need not be joined in memory first.
+void write_file_atomic(const fs::path& path, const std::vector<std::string_view>& pieces,
+                       Sharing sharing = Sharing::shared);
 
 // Writes a JSON value in file form (atomic). Throws on failure.
 void write_json_file(const fs::path& path, const json& value, int indent, Sharing sharing = Sharing::shared);

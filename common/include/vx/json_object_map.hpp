@@ -69,8 +69,23 @@ public:
     // A copy holds the same keys at the same positions, so it shares the
     // index until one of them adds or removes a key: the rows of a catalogue
     // with a column per game are copies of one row of its headers, and an
-    // index of each row's own missed the cache on every member. A move takes
-    // the index with the members and leaves the source empty.
+    // index of each row's own missed the cache on every member.
+    IndexedOrderedMap(const IndexedOrderedMap&) = default;
+    IndexedOrderedMap& operator=(const IndexedOrderedMap&) = default;
+    // A move takes the index with the members; the source is left empty.
+    IndexedOrderedMap(IndexedOrderedMap&& other) noexcept
+        : members_(std::move(other.members_)), index_(std::move(other.index_)) {
+        other.members_.clear();
+    }
+    IndexedOrderedMap& operator=(IndexedOrderedMap&& other) noexcept {
+        if (this != &other) {
+            members_ = std::move(other.members_);
+            index_ = std::move(other.index_);
+            other.members_.clear();
+        }
+        return *this;
+    }
+    ~IndexedOrderedMap() = default;
 
     iterator begin() noexcept { return members_.begin(); }
     iterator end() noexcept { return members_.end(); }
@@ -86,6 +101,7 @@ public:
     void reserve(size_type n) { members_.reserve(n); }
 
     friend bool operator==(const IndexedOrderedMap& a, const IndexedOrderedMap& b) { return a.members_ == b.members_; }
+    friend bool operator<(const IndexedOrderedMap& a, const IndexedOrderedMap& b) { return a.members_ < b.members_; }
     // The library orders values with <=> where the language has it (and the
     // toolkit's meta-types ask for that order of every type they carry).
     friend auto operator<=>(const IndexedOrderedMap& a, const IndexedOrderedMap& b) { return a.members_ <=> b.members_; }
@@ -174,7 +190,13 @@ public:
 
     std::pair<iterator, bool> insert(value_type&& value) { return emplace(value.first, std::move(value.second)); }
 
-    std::pair<iterator, bool> insert(const value_type& value) { return emplace(value.first, T(value.second)); }
+    std::pair<iterator, bool> insert(const value_type& value) {
+        if (const auto pos = position_of(value.first); pos != npos) return {begin() + pos, false};
+        make_room();
+        members_.push_back(value);
+        note_appended();
+        return {std::prev(end()), true};
+    }
 
     template <class InputIt,
               class = std::enable_if_t<std::is_convertible_v<
