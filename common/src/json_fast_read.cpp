@@ -362,7 +362,7 @@ void read_members(Reader& r, const char* stop, int indent, Members& out) {
 bool read_object_members(std::string_view text, const char* first, int indent, std::vector<Members>& parts) {
     const char* end = text.data() + text.size();
     std::vector<const char*> from{first};
-    for (const std::size_t s : part_starts(TextWindows(text), part_count(text.size())))
+    for (const std::size_t s : part_starts(text, part_count(text.size())))
         if (text.data() + s > from.back()) from.push_back(text.data() + s);
     const auto read = [&] {
         parts.assign(from.size(), Members{});
@@ -411,14 +411,10 @@ bool fast_read_json_object(std::string_view text, int indent, json& out, std::ve
     for (Members& part : parts) {
         for (std::size_t i = 0; i < part.keys.size(); ++i) {
             // A key given again keeps its first place and takes the last value.
-            const auto known = members.find(part.keys[i]);
-            if (known != members.end()) {
-                known->second = std::move(part.values[i]);
-                forms[static_cast<std::size_t>(known - members.begin())] = part.forms[i];
-                continue;
-            }
-            members.emplace(std::move(part.keys[i]), std::move(part.values[i]));
-            forms.push_back(part.forms[i]);
+            const auto [at, added] = members.emplace(std::move(part.keys[i]), std::move(part.values[i]));
+            if (!added) at->second = std::move(part.values[i]);
+            forms.resize(members.size());
+            forms[static_cast<std::size_t>(at - members.begin())] = part.forms[i];
         }
         part = Members{};
     }

@@ -97,25 +97,29 @@ void put_int(std::string& out, Int v) {
     out.append(buf, r.ptr);
 }
 
+// The file form at `indent` (>= 0), or the wire form's one line (indent < 0).
 void put(std::string& out, const json& v, int indent, int level) {
+    const auto line = [&](int at) {
+        if (indent < 0) return;
+        out.push_back('\n');
+        out.append(static_cast<std::size_t>(at * indent), ' ');
+    };
+    const char* const between = indent < 0 ? ", " : ",";
     switch (v.type()) {
         case json::value_t::object: {
             if (v.empty()) {
                 out += "{}";
                 return;
             }
-            out += "{\n";
-            bool first = true;
+            out.push_back('{');
             for (auto it = v.begin(); it != v.end(); ++it) {
-                if (!first) out += ",\n";
-                first = false;
-                out.append(static_cast<std::size_t>((level + 1) * indent), ' ');
+                if (it != v.begin()) out += between;
+                line(level + 1);
                 put_string(out, it.key());
                 out += ": ";
                 put(out, it.value(), indent, level + 1);
             }
-            out.push_back('\n');
-            out.append(static_cast<std::size_t>(level * indent), ' ');
+            line(level);
             out.push_back('}');
             return;
         }
@@ -124,16 +128,13 @@ void put(std::string& out, const json& v, int indent, int level) {
                 out += "[]";
                 return;
             }
-            out += "[\n";
-            bool first = true;
-            for (const auto& e : v) {
-                if (!first) out += ",\n";
-                first = false;
-                out.append(static_cast<std::size_t>((level + 1) * indent), ' ');
-                put(out, e, indent, level + 1);
+            out.push_back('[');
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                if (it != v.begin()) out += between;
+                line(level + 1);
+                put(out, *it, indent, level + 1);
             }
-            out.push_back('\n');
-            out.append(static_cast<std::size_t>(level * indent), ' ');
+            line(level);
             out.push_back(']');
             return;
         }
@@ -182,5 +183,17 @@ void append_file_form(std::string& out, const json& value, int indent, int level
 }
 
 void append_file_form_key(std::string& out, const std::string& key) { put_string(out, key); }
+
+std::string dump_wire(const json& value) {
+    std::string out;
+    try {
+        put(out, value, -1, 0);
+    } catch (const BinaryFound&) {
+        return value.dump(-1, ' ', true, kReplace);  // no message carries a byte array
+    }
+    return out;
+}
+
+std::string dump_tight(const json& value) { return value.dump(-1, ' ', true, kReplace); }
 
 }  // namespace vx

@@ -10,6 +10,17 @@ namespace {
 
 std::string library_form(const json& v, int indent) { return v.dump(indent, ' ', true, json::error_handler_t::replace); }
 
+// The wire form from the library's dump at indent 0: its only raw line breaks
+// are the layout's, since every text is escaped.
+std::string library_wire_form(const json& v) {
+    std::string out;
+    for (const char c : library_form(v, 0)) {
+        if (c != '\n') out.push_back(c);
+        else if (!out.empty() && out.back() == ',') out.push_back(' ');
+    }
+    return out;
+}
+
 TEST(JsonFileForm, ByteForByteTheLibrarysDump) {
     json doc = json::object();
     doc["texts"] = json::array({"", "plain", "quote \" back \\ slash /", "\b\f\n\r\t\x01\x1f\x7f", "caf\xC3\xA9 \xE2\x82\xAC",
@@ -24,6 +35,7 @@ TEST(JsonFileForm, ByteForByteTheLibrarysDump) {
     for (const json& v : {json(nullptr), json(3), json("x"), json::object(), json::array()})
         EXPECT_EQ(dump_file_form_fast(v, 4), library_form(v, 4));
     EXPECT_EQ(dump_file_form_fast(doc, -1), library_form(doc, -1));
+    EXPECT_EQ(dump_wire(doc), library_wire_form(doc));
 }
 
 TEST(JsonFileForm, RandomDocumentsMatch) {
@@ -54,6 +66,7 @@ TEST(JsonFileForm, RandomDocumentsMatch) {
     for (int i = 0; i < 300; ++i) {
         const json doc = make(0);
         ASSERT_EQ(dump_file_form_fast(doc, 4), library_form(doc, 4)) << i;
+        ASSERT_EQ(dump_wire(doc), library_wire_form(doc)) << i;
     }
 }
 
