@@ -24,6 +24,12 @@ constexpr double CONNECTED_WINDOW_S = 3.0;
 constexpr double FAILED_REPLY_GRACE_S = 2.0;
 constexpr Seconds SEND_TIMEOUT{0.35};
 constexpr Seconds SHOW_PROBE_TIMEOUT{0.25};
+// The constructor's probe of a loopback candidate: its answer, accepted or
+// refused, comes from this machine's own network stack, so the probe waits
+// for that answer instead of a short time-out a busy machine can outlast.
+// This is only a ceiling, reached by a stack that never answers; a remote
+// candidate, which may drop the attempt unanswered, keeps SEND_TIMEOUT.
+constexpr Seconds LOOPBACK_PROBE_CEILING{5.0};
 constexpr std::size_t MAX_REPLY_BYTES = 1024 * 1024;
 
 double steady_seconds() {
@@ -48,6 +54,13 @@ bool is_serial_port_name(const std::string& text) {
     if (text.size() > 3 && starts_with_ci(text, "COM"))
         return std::all_of(text.begin() + 3, text.end(), [](char c) { return c >= '0' && c <= '9'; });
     return false;
+}
+
+// "localhost", "::1" or an address 127.x.y.z.
+bool is_loopback_host(const std::string& host) {
+    if (host == "::1" || equals_ci(host, "localhost")) return true;
+    if (host.rfind("127.", 0) != 0) return false;
+    return std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
 }
 
 // Component of a colour list: numbers only, fractions cut toward zero.
@@ -172,7 +185,7 @@ Arcade::Arcade(const json& port, const std::string& host, Options options)
         const auto env_pinmap = env_text("LUMORA_PINMAP");
         install_profile_locked(env_pinmap && !env_pinmap->empty() ? *env_pinmap : std::string(PINMAP_STANDARD17));
     }
-    if (options.probe) reconnect(nullptr, SEND_TIMEOUT);
+    if (options.probe) probe_candidates(nullptr, SEND_TIMEOUT, LOOPBACK_PROBE_CEILING);
 }
 
 void Arcade::install_profile_locked(std::string_view name) {
@@ -226,7 +239,9 @@ std::vector<std::string> Arcade::hosts_current_first() const {
     return order;
 }
 
-bool Arcade::reconnect(const json& port, Seconds timeout) {
+bool Arcade::reconnect(const json& port, Seconds timeout) { return probe_candidates(port, timeout, timeout); }
+
+bool Arcade::probe_candidates(const json& port, Seconds timeout, Seconds loopback_timeout) {
     bool was_connected = false;
     std::vector<std::string> hosts;
     int p = 0;
@@ -238,7 +253,7 @@ bool Arcade::reconnect(const json& port, Seconds timeout) {
         p = port_;
     }
     for (const auto& h : hosts) {
-        if (!tcp_probe(h, p, timeout)) continue;
+        if (!tcp_probe(h, p, is_loopback_host(h) ? loopback_timeout : timeout)) continue;
         mark_success(h);
         if (!was_connected) log_("[Adapter] Connected to Lumora at " + h + ":" + std::to_string(p) + ".");
         return true;

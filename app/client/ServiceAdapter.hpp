@@ -79,7 +79,7 @@ struct ArcadeOptions {
     Clock clock;        // default: steady clock
     HostFacts facts;    // where the WSL rules read
     LogSink log;        // default: a line on standard output
-    bool probe = true;  // the constructor's reconnect
+    bool probe = true;  // the constructor's reconnect (a loopback candidate's answer awaited)
 };
 
 class Arcade {
@@ -138,6 +138,8 @@ public:
     bool connected_flag() const;
 
 private:
+    // reconnect with a time-out of its own for the loopback candidates.
+    bool probe_candidates(const json& port, Seconds timeout, Seconds loopback_timeout);
     std::optional<json> exchange(const json& request, Seconds timeout);
     std::vector<std::string> hosts_current_first() const;
     void mark_success(const std::string& host);

@@ -2,6 +2,7 @@
 
 #include "app_settings.hpp"
 #include "vx/app_paths.hpp"
+#include "vx/user_path.hpp"
 
 namespace vx::app {
 
@@ -24,7 +25,7 @@ std::optional<std::string> SettingsStore::save(const json& data, OnFailure on_fa
     const bool told_before = failing_;
     failing_ = !error.empty();
     if (failing_ && !told_before && on_failure == OnFailure::tell && write_failed)
-        write_failed("The settings could not be saved to " + file.string() + ": " + error +
+        write_failed("The settings could not be saved to " + path_to_utf8(file) + ": " + error +
                      "\nThis session keeps the new values; the next start will not have them.");
     if (!values.is_object()) values = json::object();
     std::vector<std::string> keys;

@@ -20,6 +20,7 @@
 #include "vx/switch_value.hpp"
 #include "vx/text.hpp"
 #include "vx/utf8.hpp"
+#include "vx/user_path.hpp"
 
 namespace vx::app {
 
@@ -210,7 +211,7 @@ ExternalRead parse_colors_ini(std::string_view bytes) {
 
 ExternalRead read_colors_ini(const std::filesystem::path& path) {
     const auto bytes = read_file_text(path);
-    if (!bytes) return ExternalRead{json::object(), "cannot read " + path.string()};
+    if (!bytes) return ExternalRead{json::object(), "cannot read " + path_to_utf8(path)};
     return parse_colors_ini(*bytes);
 }
 
@@ -305,7 +306,7 @@ ExternalRead parse_controls_xml(std::string_view bytes) {
 
 ExternalRead read_controls_xml(const std::filesystem::path& path) {
     const auto bytes = read_file_text(path);
-    if (!bytes) return ExternalRead{json::object(), "cannot read " + path.string()};
+    if (!bytes) return ExternalRead{json::object(), "cannot read " + path_to_utf8(path)};
     return parse_controls_xml(*bytes);
 }
 

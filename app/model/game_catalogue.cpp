@@ -9,6 +9,7 @@
 #include "vx/game_db.hpp"
 #include "vx/json_file_form.hpp"
 #include "vx/text.hpp"
+#include "vx/user_path.hpp"
 
 namespace vx::app {
 
@@ -57,7 +58,7 @@ void GameCatalogue::load(const fs::path& path) {
         db_ = json::object();
         file = JsonObjectFile{};
         if (fs::symlink_status(path, ec).type() != fs::file_type::not_found)
-            unread_ = path.string() + " could not be read: " + reason;
+            unread_ = path_to_utf8(path) + " could not be read: " + reason;
     }
     whole_ = false;
     touched_.clear();

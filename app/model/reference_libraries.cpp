@@ -9,6 +9,7 @@
 #include "vx/file_lock.hpp"
 #include "vx/keymap.hpp"
 #include "vx/text.hpp"
+#include "vx/user_path.hpp"
 
 namespace vx::app {
 
@@ -188,10 +189,10 @@ std::vector<ReferenceLibraries::FolderFile> ReferenceLibraries::folder_state(con
         std::vector<FolderFile> files;
         std::error_code ec;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string name = it->path().filename().string();
+            const std::string name = path_to_utf8(it->path().filename());
             if (name.size() < 5 || !equals_ci(std::string_view(name).substr(name.size() - 5), ".json")) continue;
             FolderFile f;
-            f.path = it->path().string();
+            f.path = path_to_utf8(it->path());
             std::error_code fe;
             f.size = fs::file_size(it->path(), fe);
             if (fe) f.size = static_cast<std::uintmax_t>(-1);
@@ -200,7 +201,7 @@ std::vector<ReferenceLibraries::FolderFile> ReferenceLibraries::folder_state(con
         }
         std::sort(files.begin(), files.end(), [](const FolderFile& a, const FolderFile& b) { return a.path < b.path; });
         // A folder that appears or goes counts too.
-        state.push_back(FolderFile{folder.string() + (ec ? "?" : "/"), 0, {}});
+        state.push_back(FolderFile{path_to_utf8(folder) + (ec ? "?" : "/"), 0, {}});
         state.insert(state.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
     }
     return state;
@@ -229,7 +230,7 @@ json ReferenceLibraries::_load_keymap_library() {
     if (!keymaps.empty()) folders.push_back(keymaps);
     json lib = json::object();
     for (const Keymap& map : maps_of(keymap_folders_, folders))
-        lib[map.name] = json{{"path", map.path.string()}, {"controls", map.controls}};
+        lib[map.name] = json{{"path", path_to_utf8(map.path)}, {"controls", map.controls}};
     return lib;
 }
 
@@ -260,7 +261,7 @@ void ReferenceLibraries::_sync_workstation_library() {
             maps[profile.name] = json{{"name", profile.name},
                                       {"controls", profile.controls},
                                       {"source", "profile"},
-                                      {"path", profile.path.string()}};
+                                      {"path", path_to_utf8(profile.path)}};
         }
     }
 

@@ -10,6 +10,7 @@
 #include "value_read.hpp"
 #include "vx/hex_rgb.hpp"
 #include "vx/text.hpp"
+#include "vx/user_path.hpp"
 
 namespace vx::app {
 
@@ -241,7 +242,7 @@ StatusStrip status_strip_text(const StatusStripInputs& in) {
     if (!in.connected && in.auto_launch && !in.last_error.empty()) {
         lmr_note = " | LMR: " + first_line_cut(in.last_error);
         if (!in.last_target.empty()) {
-            const std::string base = std::filesystem::path(in.last_target).filename().string();
+            const std::string base = path_to_utf8(path_from_utf8(in.last_target).filename());
             if (!base.empty() && to_lower(in.last_error).find(to_lower(base)) == std::string::npos)
                 lmr_note += " (" + base + ")";
         }

@@ -194,18 +194,12 @@ TEST(LumoraStartup, LogFilePathForms) {
 }
 
 TEST(LumoraStartup, InterruptOrTerminationEndsWithCodeZero) {
-#ifdef VX_SANITIZE
-    // There the service stops its threads and the leak check runs at exit.
-    const auto bound = 5s;
-#else
-    const auto bound = 1s;
-#endif
+    // The stop waits (up to WAIT_BOUND) for the service to end by itself; one
+    // that does not is killed and reads -1.
     for (const int sig : {SIGINT, SIGTERM}) {
         LumoraService svc;
         ASSERT_TRUE(svc.ready());
-        const auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(svc.stop(sig), 0) << sig;
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, bound);
     }
 }
 

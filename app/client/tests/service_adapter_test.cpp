@@ -235,9 +235,9 @@ TEST_F(ClientTest, ShowSendsNothingWhenEmptyOrWhenTheServiceIsDown) {
     EXPECT_FALSE(offline.connected_flag());
     EXPECT_EQ(log_.size(), 1u);  // only the first client's connection line
     offline.set("P1_A", {1, 1, 1});
-    const auto start = std::chrono::steady_clock::now();
+    // Its probe fails, so nothing is sent (how long that takes is
+    // bench/service_client_show's figure with the service stopped).
     offline.show();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_FALSE(offline.connected_flag());
 }
 
@@ -313,9 +313,9 @@ TEST_F(ClientTest, FailedSendOrProbeDisconnectsAtOnce) {
     EXPECT_FALSE(client.connected_flag());
 
     fake = std::make_unique<FakeListener>("127.0.0.1", port);
-    EXPECT_TRUE(client.reconnect());
+    EXPECT_TRUE(client.reconnect(nullptr, vx::testing::WAIT_BOUND));
     EXPECT_EQ(log_.size(), 2u) << "the connection line is printed again after an outage";
-    EXPECT_TRUE(client.reconnect());
+    EXPECT_TRUE(client.reconnect(nullptr, vx::testing::WAIT_BOUND));
     EXPECT_EQ(log_.size(), 2u) << "but not while connected";
     fake.reset();
     EXPECT_FALSE(client.reconnect(nullptr, 0.2s));

@@ -20,6 +20,7 @@
 #include "sound_file_open.hpp"
 #include "trim.hpp"
 #include "vx/text.hpp"
+#include "vx/user_path.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -35,19 +36,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_wav_name(const std::string& path) { return to_lower(fs::path(path).extension().string()) == ".wav"; }
+// The sound's paths are UTF-8 text in the fields, the picked name and the FX
+// records; they become paths, and paths text, only through the one helper
+// pair (vx/user_path.hpp).
+std::string extension_lower(const std::string& path) { return to_lower(path_to_utf8(path_from_utf8(path).extension())); }
 
-std::string file_name(const std::string& path) { return fs::path(path).filename().string(); }
+bool is_wav_name(const std::string& path) { return extension_lower(path) == ".wav"; }
+
+std::string file_name(const std::string& path) { return path_to_utf8(path_from_utf8(path).filename()); }
 
 bool file_exists(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec);
+    return !path.empty() && fs::is_regular_file(path_from_utf8(path), ec);
 }
 
 void remove_quietly(const std::string& path) {
     if (path.empty()) return;
     std::error_code ec;
-    fs::remove(path, ec);  // already gone is not an error
+    fs::remove(path_from_utf8(path), ec);  // already gone is not an error
 }
 
 std::string one_decimal(double v) {
@@ -82,18 +88,19 @@ std::pair<std::string, std::string> convert_to_wav(const std::string& path, cons
     }
     // "file:" and an absolute path: no picked name can read as an option or
     // another protocol.
-    const std::string source = "file:" + fs::absolute(path).string();
-    const FinishedRun run = run_to_end({ffmpeg->string(), "-y", "-i", source, "-vn", "-acodec", "pcm_s16le", "-ar",
-                                        "44100", "-ac", "2", tmp.string()},
+    const std::string source = "file:" + path_to_utf8(fs::absolute(path_from_utf8(path)));
+    const std::string out = path_to_utf8(tmp);
+    const FinishedRun run = run_to_end({path_to_utf8(*ffmpeg), "-y", "-i", source, "-vn", "-acodec", "pcm_s16le", "-ar",
+                                        "44100", "-ac", "2", out},
                                        stop);
     if (!run.started || run.exit_code != 0) {
-        remove_quietly(tmp.string());
+        remove_quietly(out);
         const std::string why = !run.started ? run.error
                                 : run.exit_code < 0 ? std::string("ffmpeg was ended by a signal")
                                                     : "ffmpeg exited with status " + std::to_string(run.exit_code);
         throw std::runtime_error("ffmpeg convert failed: " + why);
     }
-    return {tmp.string(), tmp.string()};
+    return {out, out};
 }
 
 }  // namespace
@@ -187,7 +194,8 @@ int remove_leftover_private_temp_dirs(const std::string& prefix) {
     if (ec) return 0;
     std::vector<fs::path> leftovers;
     for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+        // Any file of the temporary folder: its name may hold any letters.
+        const std::string name = path_to_utf8(it->path().filename());
         if (name.rfind(prefix, 0) != 0) continue;
         const std::size_t dash = name.find('-', prefix.size());
         if (dash == std::string::npos || dash == prefix.size() || dash - prefix.size() > 18) continue;
@@ -375,20 +383,19 @@ void SoundImport::replace_sound(const std::string& source, const std::string& wa
 }
 
 std::string SoundImport::load_record_sound(const std::string& file) {
-    const std::string name = std::filesystem::path(file).filename().string();
+    const std::string name = file_name(file);
     _audio_load_job_id = new_job_id();
     _audio_analysis_job_id = new_job_id();
     try {
         auto [wav, tmp] = _prepare_audio_wav(file);
         replace_sound(file, wav, tmp);
     } catch (const std::exception& e) {
-        const bool is_wav = to_lower(std::filesystem::path(file).extension().string()) == ".wav";
-        replace_sound(file, is_wav ? file : std::string(), std::string());
+        replace_sound(file, is_wav_name(file) ? file : std::string(), std::string());
         return "Audio loaded (no trim analysis): " + name + " [" + e.what() + "]";
     }
     if (engine_) {
         try {
-            json analysis = engine_->analyze_wav(audio_wav_path);
+            json analysis = engine_->analyze_wav(path_from_utf8(audio_wav_path));
             if (analysis.is_object()) {
                 analysis["_norm"] = normalised_series(analysis);
                 audio_analysis = std::move(analysis);
@@ -458,7 +465,7 @@ void SoundImport::_start_audio_analysis_async() {
     status("Analyzing sound... (this may take a moment)");
     start_job([this, job, wav, engine = engine_]() -> std::function<void()> {
         try {
-            json analysis = engine->analyze_wav(wav);
+            json analysis = engine->analyze_wav(path_from_utf8(wav));
             if (!analysis.is_object()) throw std::runtime_error("the analysis is not an object");
             analysis["_norm"] = normalised_series(analysis);
             return [this, job, wav, analysis = std::move(analysis)] {
@@ -513,7 +520,7 @@ void SoundImport::_start_audio_build_sequence_async() {
             json whole = analysis;
             const bool made = !whole.is_object() || whole.empty();
             if (made) {
-                whole = engine->analyze_wav(wav);
+                whole = engine->analyze_wav(path_from_utf8(wav));
                 whole["_norm"] = normalised_series(whole);
             }
             const json slice = fx::_fx_editor_trim_analysis(whole, bounds);
@@ -528,7 +535,7 @@ void SoundImport::_start_audio_build_sequence_async() {
                 meta["trim_end_pct"] = round2(bounds.second * 100.0);
                 meta["trim_frames"] = frames;
                 meta["source_file"] = named;
-                meta["source_ext"] = to_lower(fs::path(named).extension().string());
+                meta["source_ext"] = extension_lower(named);
                 meta["generated_at"] = std::chrono::duration_cast<std::chrono::seconds>(
                                            std::chrono::system_clock::now().time_since_epoch())
                                            .count();
@@ -570,21 +577,22 @@ std::optional<std::string> SoundImport::_prepare_trimmed_preview_wav() {
     if (bounds.first <= 0.0005 && bounds.second >= 0.9995) return audio_wav_path;
     std::error_code ec;
     const std::string key =
-        fs::absolute(audio_wav_path, ec).string() + "|" + five_places(bounds.first) + "|" + five_places(bounds.second);
+        path_to_utf8(fs::absolute(path_from_utf8(audio_wav_path), ec)) + "|" + five_places(bounds.first) + "|" + five_places(bounds.second);
     if (!audio_trim_preview_path.empty() && audio_trim_preview_key == key && file_exists(audio_trim_preview_path))
         return audio_trim_preview_path;
     _cleanup_trimmed_preview_audio();
     std::optional<std::string> out;
     guarded("trimmed preview sound", [&] {
-        const long long f = wav_frame_count(audio_wav_path);
+        const fs::path wav = path_from_utf8(audio_wav_path);
+        const long long f = wav_frame_count(wav);
         if (f <= 0) return;
         const auto [s, e] = fx::trim_frame_range(f, bounds);
         if (s == 0 && e == f) {
             out = audio_wav_path;
             return;
         }
-        OwnedFile cut(create_temp_wav("vx_trim_").string());
-        copy_wav_frames(audio_wav_path, cut.path(), s, e);
+        OwnedFile cut(path_to_utf8(create_temp_wav("vx_trim_")));
+        copy_wav_frames(wav, path_from_utf8(cut.path()), s, e);
         audio_trim_preview_key = key;
         audio_trim_preview_path = cut.release();
         out = audio_trim_preview_path;
