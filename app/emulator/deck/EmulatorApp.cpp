@@ -66,6 +66,35 @@ double number_or_zero(const json& object, const char* key) {
     return it != object.end() && it->is_number() ? it->get<double>() : 0.0;
 }
 
+// The badge's size on the canvas.
+constexpr int BADGE_W = 220;
+constexpr int BADGE_H = 22;
+
+// Where a badge of BADGE_W by BADGE_H goes: at `wanted` unless that covers
+// one of the `taken` rectangles (the buttons and their captions), else at the
+// canvas place nearest to it, in steps of 4 pixels, that covers none; at
+// `wanted` after all when the canvas has no such place.
+QPoint clear_badge_place(QPoint wanted, QSize canvas, const std::vector<QRectF>& taken) {
+    const auto clear = [&](QPoint at) {
+        const QRectF box(at, QSizeF(BADGE_W, BADGE_H));
+        return std::none_of(taken.begin(), taken.end(), [&](const QRectF& t) { return box.intersects(t); });
+    };
+    if (clear(wanted)) return wanted;
+    std::optional<QPoint> best;
+    long best_distance = 0;
+    constexpr int STEP = 4;
+    for (int y = 0; y + BADGE_H <= canvas.height(); y += STEP)
+        for (int x = 0; x + BADGE_W <= canvas.width(); x += STEP) {
+            const long dx = x - wanted.x(), dy = y - wanted.y();
+            const long distance = dx * dx + dy * dy;
+            if (best && distance >= best_distance) continue;
+            if (!clear(QPoint(x, y))) continue;
+            best = QPoint(x, y);
+            best_distance = distance;
+        }
+    return best.value_or(wanted);
+}
+
 bool ends_with(const std::string& s, std::string_view tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -427,6 +456,20 @@ void EmulatorApp::_render_scene(bool force) {
 
 QString EmulatorApp::notice_text() const { return notice_ ? notice_->text() : QString(); }
 
+QRectF EmulatorApp::badge_rect() const {
+    return badge_box_ ? QRectF(badge_box_->pos(), badge_box_->rect().size()) : QRectF();
+}
+
+std::vector<QRectF> EmulatorApp::button_rects() const {
+    std::vector<QRectF> rects;
+    for (const auto& [id, led] : leds_) {
+        QRectF r = led->glow()->sceneBoundingRect();
+        if (led->caption()) r |= led->caption()->sceneBoundingRect();
+        rects.push_back(r);
+    }
+    return rects;
+}
+
 QString EmulatorApp::badge_text() const { return badge_text_ ? badge_text_->text() : QString(); }
 
 VirtualLED* EmulatorApp::led(const std::string& id) const {
@@ -460,16 +503,20 @@ void EmulatorApp::_update_connection_status() {
     int sw = shown_w_, sh = shown_h_;
     if (sw <= 0 || sh <= 0) std::tie(sw, sh) = last_canvas_size_;
     if (sw <= 0 || sh <= 0) std::tie(sw, sh) = canvas_size();
-    const int left = off_x_ + static_cast<int>(sw * 0.03);
-    const int top = off_y_ + static_cast<int>(sh * 0.05);
     if (!badge_box_) {
-        badge_box_ = scene_->addRect(QRectF(0, 0, 220, 22), QPen(QColor("#1C1C1C")), QBrush(QColor("#0B1116")));
+        // Near the picture's top left corner, clear of every button: on a
+        // small deck that corner reaches the top row.
+        const QPoint wanted(off_x_ + static_cast<int>(sw * 0.03), off_y_ + static_cast<int>(sh * 0.05));
+        const auto [cw, ch] = last_canvas_size_;
+        badge_at_ = clear_badge_place(wanted, QSize(cw, ch), button_rects());
+        badge_box_ = scene_->addRect(QRectF(0, 0, BADGE_W, BADGE_H), QPen(QColor("#1C1C1C")), QBrush(QColor("#0B1116")));
         badge_text_ = scene_->addSimpleText({}, segoe(9, true));
     }
+    const int left = badge_at_.x(), top = badge_at_.y();
     badge_box_->setPos(left, top);
     badge_text_->setText(connected ? "CONSOLE CONNECTED" : "CONSOLE DISCONNECTED");
     badge_text_->setBrush(QColor(connected ? "#39FF14" : "#FF5555"));
-    badge_text_->setPos(left + 8, top + 11 - badge_text_->boundingRect().height() / 2.0);
+    badge_text_->setPos(left + 8, top + BADGE_H / 2 - badge_text_->boundingRect().height() / 2.0);
     badge_box_->setZValue(BADGE_Z);
     badge_text_->setZValue(BADGE_Z + 1);
 }

@@ -151,6 +151,10 @@ public:
     QString notice_text() const;
     // The connection badge's text, or empty before a scene exists.
     QString badge_text() const;
+    // Where the badge's box is on the scene, or empty before a scene exists.
+    QRectF badge_rect() const;
+    // What each button covers on the scene: its glow and its caption.
+    std::vector<QRectF> button_rects() const;
     // The simulated animation's next step: its delay, or -1 when none is pending.
     int pending_step_interval() const;
     // Runs the pending simulated step now (tests step through an animation).
@@ -251,6 +255,7 @@ private:
     QGraphicsSimpleTextItem* notice_ = nullptr;
     QGraphicsRectItem* badge_box_ = nullptr;
     QGraphicsSimpleTextItem* badge_text_ = nullptr;
+    QPoint badge_at_;
 
     bool animation_running_ = false;
     bool event_deck_only_ = false;

@@ -104,6 +104,49 @@ TEST_F(DeckScene, PlacesTheLedOnTheScaledPicture) {
     EXPECT_TRUE(failures.empty());
 }
 
+// The badge sits near the picture's top left corner, but never over a button:
+// on a small deck the top row of the Vyra deck comes up under that corner.
+TEST_F(DeckScene, TheConnectionBadgeCoversNoButtonAtAnySize) {
+    root.write(root.assets() / "layout.json", json::parse(R"({
+        "REWIND": {"rel_x": 0.40702, "rel_y": 0.1664, "rel_r": 0.01588, "label_type": "INSIDE"},
+        "P1_START": {"rel_x": 0.45334, "rel_y": 0.1664, "rel_r": 0.01588, "label_type": "INSIDE"},
+        "MENU": {"rel_x": 0.49967, "rel_y": 0.1664, "rel_r": 0.01588, "label_type": "INSIDE"},
+        "P1_Y": {"rel_x": 0.27465, "rel_y": 0.3962, "rel_r": 0.01985, "label_type": "ABOVE"},
+        "L_FLIPPER": {"rel_x": 0.0225, "rel_y": 0.45959, "rel_r": 0.01191, "label_type": "BELOW"}})"));
+    auto deck = make();
+    struct Case {
+        QSize frame;
+        bool at_its_corner;  // room there: the badge stays where it always was
+    };
+    for (const Case& c : {Case{{420, 420}, false}, Case{{620, 340}, false}, Case{{1340, 700}, true}}) {
+        SCOPED_TRACE(std::to_string(c.frame.width()) + "x" + std::to_string(c.frame.height()));
+        host.resize(c.frame);
+        frame->setGeometry(QRect(QPoint(0, 0), c.frame));
+        // Drawn again for the canvas's new size: the picture fills it one way.
+        QSize view;
+        ASSERT_TRUE(wait_until(
+            [&] {
+                QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                view = deck->canvas()->viewport()->size();
+                return deck->leds().size() == 5u && (std::abs(deck->shown_w() - view.width()) <= 1 ||
+                                                     std::abs(deck->shown_h() - view.height()) <= 1);
+            },
+            5000));
+        const QRectF badge = deck->badge_rect();
+        ASSERT_FALSE(badge.isEmpty());
+        EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(view)).contains(badge)) << badge.x() << "," << badge.y();
+        for (const auto& [id, led] : deck->leds()) {
+            QRectF covered = led->glow()->sceneBoundingRect();
+            if (led->caption()) covered |= led->caption()->sceneBoundingRect();
+            EXPECT_FALSE(badge.intersects(covered)) << id << " under the badge at " << badge.x() << "," << badge.y();
+        }
+        if (c.at_its_corner) {
+            EXPECT_EQ(badge.topLeft().toPoint(), QPoint(deck->offset_x() + static_cast<int>(deck->shown_w() * 0.03),
+                                                        deck->offset_y() + static_cast<int>(deck->shown_h() * 0.05)));
+        }
+    }
+}
+
 TEST_F(DeckScene, AnUnshownCanvasIsLaidOutFor1320By660) {
     auto deck = make(false);
     ASSERT_EQ(deck->leds().size(), 1u);
