@@ -37,10 +37,18 @@ public:
         // A window manager reports its frame moments after the window shows;
         // one that never does leaves the first placement standing. Framing
         // need not move the client area, so no event may tell of it: the
-        // frame is looked at a few times a second as well.
-        QTimer::singleShot(5000, this, [this] { deleteLater(); });
+        // frame is looked at a few times a second as well. The watch ends
+        // after a number of looks at the shown window, not after a time: a
+        // start that keeps the event loop busy (the tabs are built before it
+        // runs) must not use the watch up before the frame is reported.
         auto* look = new QTimer(this);
-        QObject::connect(look, &QTimer::timeout, this, [this] { check(); });
+        QObject::connect(look, &QTimer::timeout, this, [this] {
+            if (window_ && window_->isVisible() && ++looks_ > MOST_LOOKS) {
+                deleteLater();
+                return;
+            }
+            check();
+        });
         look->start(100);
     }
     void ask(int width, int height) {
@@ -101,6 +109,9 @@ private:
     // Placements one window may take before the operator's own moves count.
     static constexpr int MOST_PLACES = 6;
     int places_ = 0;
+    // Looks at the shown window before the watch ends (about 5 s on an idle machine).
+    static constexpr int MOST_LOOKS = 50;
+    int looks_ = 0;
 
     QPointer<QWidget> window_;
     int width_, height_;

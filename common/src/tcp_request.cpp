@@ -5,6 +5,10 @@
 
 #include <asio.hpp>
 
+#ifdef _WIN32
+#include <mstcpip.h>
+#endif
+
 namespace vx {
 
 namespace {
@@ -27,6 +31,24 @@ bool run_until(asio::io_context& io, const bool& done, std::chrono::steady_clock
     return true;
 }
 
+// Windows answers a refused connection by sending its SYN again, so a probe of a
+// loopback port nobody listens on would take about two seconds to fail; with the
+// retransmissions turned off it fails as soon as the refusal comes, as elsewhere.
+// (Only for loopback: a SYN lost on a real network is still sent again.)
+// A stack that does not know the option keeps its own behaviour.
+void refuse_at_once(tcp::socket& sock) {
+#ifdef _WIN32
+    TCP_INITIAL_RTO_PARAMETERS rto{};
+    rto.Rtt = TCP_INITIAL_RTO_UNSPECIFIED_RTT;
+    rto.MaxSynRetransmissions = TCP_INITIAL_RTO_NO_SYN_RETRANSMISSIONS;
+    DWORD returned = 0;
+    WSAIoctl(sock.native_handle(), SIO_TCP_INITIAL_RTO, &rto, sizeof rto, nullptr, 0, &returned, nullptr,
+             nullptr);
+#else
+    (void)sock;
+#endif
+}
+
 bool connect_with_timeout(asio::io_context& io, tcp::socket& sock, const std::string& host, int port,
                           Seconds timeout, std::string& error) {
     const auto deadline = std::chrono::steady_clock::now() + to_steady(timeout);
@@ -37,24 +59,31 @@ bool connect_with_timeout(asio::io_context& io, tcp::socket& sock, const std::st
         error = ec.message();
         return false;
     }
-    bool done = false;
-    asio::error_code result;
-    asio::async_connect(sock, endpoints, [&](const asio::error_code& e, const tcp::endpoint&) {
-        result = e;
-        done = true;
-    });
-    if (!run_until(io, done, deadline)) {
+    asio::error_code result = asio::error::host_not_found;
+    for (const auto& entry : endpoints) {
         sock.close(ec);
-        io.restart();
-        io.run_for(std::chrono::milliseconds(50));  // let the cancelled handler run
-        error = "timed out";
-        return false;
+        sock.open(entry.endpoint().protocol(), ec);
+        if (ec) {
+            result = ec;
+            continue;
+        }
+        if (entry.endpoint().address().is_loopback()) refuse_at_once(sock);
+        bool done = false;
+        sock.async_connect(entry.endpoint(), [&](const asio::error_code& e) {
+            result = e;
+            done = true;
+        });
+        if (!run_until(io, done, deadline)) {
+            sock.close(ec);
+            io.restart();
+            io.run_for(std::chrono::milliseconds(50));  // let the cancelled handler run
+            error = "timed out";
+            return false;
+        }
+        if (!result) return true;
     }
-    if (result) {
-        error = result.message();
-        return false;
-    }
-    return true;
+    error = result.message();
+    return false;
 }
 
 }  // namespace
