@@ -15,6 +15,8 @@
 
 namespace vx::app {
 
+class GameRecords;
+
 // Label -> ROM key, in catalogue order (a label appears once).
 using LabelMap = std::vector<std::pair<std::string, std::string>>;
 
@@ -38,6 +40,9 @@ bool vyra_listed_for(const std::string& label_lower, const std::string& rom_lowe
 // empty. Nothing for an empty text or no match.
 std::optional<std::pair<std::string, std::string>> vyra_search_match(const LabelMap& label_to_rom,
                                                                      const json& game_db, const std::string& search);
+std::optional<std::pair<std::string, std::string>> vyra_search_match(const LabelMap& label_to_rom,
+                                                                     const GameRecords& game_db,
+                                                                     const std::string& search);
 
 // A colour the deck should not show as such: nothing, blank text, "#000000",
 // "0,0,0" or three zeros.
