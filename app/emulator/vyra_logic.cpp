@@ -7,7 +7,6 @@
 
 #include "colour_text.hpp"
 #include "event_bindings.hpp"
-#include "game_catalogue.hpp"
 #include "vx/game_db.hpp"
 #include "vx/text.hpp"
 

@@ -10,12 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "game_catalogue.hpp"
 #include "game_list.hpp"
 #include "vx/json_io.hpp"
 
 namespace vx::app {
-
-class GameRecords;
 
 // Label -> ROM key, in catalogue order (a label appears once).
 using LabelMap = std::vector<std::pair<std::string, std::string>>;
