@@ -341,7 +341,7 @@ void DeckTab::save_game_entry() {
     gm.gm_save_changes();
     // The save writes the record under the target key; the row's key holds
     // the same record, so the file carries two identical records.
-    const json& db = games.db();
+    const GameRecords& db = games.db();
     if (target != rom && db.contains(target) && db.value(rom, json()) != db[target]) {
         games.put(rom, json(db[target]));
         _save_game_db(host_);

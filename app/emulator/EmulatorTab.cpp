@@ -187,7 +187,7 @@ std::unique_ptr<EmulatorApp> EmulatorTab::make_virtual_deck(QWidget* host, const
                                               std::move(hw_set_all), std::move(hw_show),
                                               [this] { return host_.is_connected(); },
                                               [this] { return _vyra_hw_snapshot(); }, false);
-    deck->set_game_db_source([this]() -> const json& { return state_.games.db(); });
+    deck->set_game_record_source([this](const std::string& rom) { return state_.games.db().value(rom, json()); });
     return deck;
 }
 

@@ -355,7 +355,7 @@ void EmulatorTab::_vyra_refresh_event_assignment_list(const std::optional<std::s
         return;
     }
     static const json none = json::object();
-    const json& db = state_.games.db();
+    const GameRecords& db = state_.games.db();
     const json& record = db.is_object() && db.contains(*rom) ? db[*rom] : none;
     // The list works on a copy: showing a game must not change its stored record.
     event_cache_ = vyra_event_assignments(record);

@@ -23,7 +23,8 @@ bool less_ignoring_case(const std::string& a, const std::string& b) {
     return la != lb ? la < lb : a < b;
 }
 
-std::vector<std::string> sorted_db_keys(const json& game_db) {
+template <class Db>
+std::vector<std::string> sorted_db_keys(const Db& game_db) {
     std::vector<std::string> keys;
     if (game_db.is_object())
         for (auto it = game_db.begin(); it != game_db.end(); ++it) keys.push_back(it.key());
@@ -76,8 +77,11 @@ VyraGameList vyra_game_list(const GameList& rows, const json& game_db, const std
     return out;
 }
 
-std::optional<std::pair<std::string, std::string>> vyra_search_match(const LabelMap& label_to_rom,
-                                                                     const json& game_db, const std::string& search) {
+namespace {
+
+template <class Db>
+std::optional<std::pair<std::string, std::string>> search_match(const LabelMap& label_to_rom, const Db& game_db,
+                                                                const std::string& search) {
     const std::string needle = to_lower(trim(search));
     if (needle.empty()) return std::nullopt;
     if (!label_to_rom.empty()) {
@@ -89,6 +93,18 @@ std::optional<std::pair<std::string, std::string>> vyra_search_match(const Label
     for (const auto& key : sorted_db_keys(game_db))
         if (contains(to_lower(key), needle)) return std::make_pair(key, key);
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::pair<std::string, std::string>> vyra_search_match(const LabelMap& label_to_rom,
+                                                                     const json& game_db, const std::string& search) {
+    return search_match(label_to_rom, game_db, search);
+}
+std::optional<std::pair<std::string, std::string>> vyra_search_match(const LabelMap& label_to_rom,
+                                                                     const GameRecords& game_db,
+                                                                     const std::string& search) {
+    return search_match(label_to_rom, game_db, search);
 }
 
 bool _is_blank(const json& value) {

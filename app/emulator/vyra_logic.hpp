@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "game_catalogue.hpp"
 #include "game_list.hpp"
 #include "vx/json_io.hpp"
 
@@ -38,6 +39,9 @@ bool vyra_listed_for(const std::string& label_lower, const std::string& rom_lowe
 // empty. Nothing for an empty text or no match.
 std::optional<std::pair<std::string, std::string>> vyra_search_match(const LabelMap& label_to_rom,
                                                                      const json& game_db, const std::string& search);
+std::optional<std::pair<std::string, std::string>> vyra_search_match(const LabelMap& label_to_rom,
+                                                                     const GameRecords& game_db,
+                                                                     const std::string& search);
 
 // A colour the deck should not show as such: nothing, blank text, "#000000",
 // "0,0,0" or three zeros.

@@ -521,7 +521,7 @@ void GameManagerTab::show_count_line() {
     const bool query = gm_search_ && !trim(gm_search_->text().toStdString()).empty();
     guarded("GAME MANAGER count line", [&] {
         const std::string file = state_.paths.game_db_path.filename().string();
-        gm_count_->setText(q(gm_count_line(state_.games.db(), file, state_.games.rows.rows().size(),
+        gm_count_->setText(q(gm_count_line(state_.games.db().size(), file, state_.games.rows.rows().size(),
                                            static_cast<size_t>(gm_list_->filter().count()), query)));
     });
 }
@@ -668,7 +668,7 @@ void GameManagerTab::gm_save_changes() {
         dialogs.warning(check.error_title, check.error_text);
         return;
     }
-    const json& db = state_.games.db();
+    const GameRecords& db = state_.games.db();
     std::string target = _resolve_db_key(db, check.key);
     if (target.empty()) target = check.key;
     json record = db.contains(target) && db[target].is_object() ? db[target] : json::object();

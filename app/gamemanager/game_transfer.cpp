@@ -168,7 +168,7 @@ void game_import(TabHost& host) {
         record_current_failure("IMPORT: FX library");
         return;
     }
-    const json& db = state.games.db();
+    const GameRecords& db = state.games.db();
     const json current = db.contains(check.key) ? db[check.key] : json();
     state.games.put(check.key, merge_game_import(current, file, fx_id));
     if (!_save_game_db(host)) return;

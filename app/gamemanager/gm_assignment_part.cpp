@@ -309,7 +309,7 @@ void GmAssignmentPart::build(GameManagerTab& tab) {
 
 json GmAssignmentPart::current_record() const {
     if (!tab_ || !tab_->gm_selected_rom()) return json::object();
-    const json& db = tab_->host().model().games.db();
+    const GameRecords& db = tab_->host().model().games.db();
     return _db_entry(db, *tab_->gm_selected_rom()).first;
 }
 

@@ -161,9 +161,9 @@ void gm_write_fields_into_record(json& record, const json& fields, bool override
     }
 }
 
-std::string gm_count_line(const json& game_db, const std::string& db_file_name, std::size_t library_rows,
+std::string gm_count_line(std::size_t db_records, const std::string& db_file_name, std::size_t library_rows,
                           std::size_t shown, bool filtered) {
-    std::string line = "DB: " + std::to_string(game_db.is_object() ? game_db.size() : 0);
+    std::string line = "DB: " + std::to_string(db_records);
     if (!db_file_name.empty()) line += " (" + db_file_name + ")";
     line += "  |  Library: " + std::to_string(library_rows);
     line += "  |  Showing: " + std::to_string(shown);

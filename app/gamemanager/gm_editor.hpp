@@ -97,7 +97,7 @@ GmSaveKey gm_save_key(const json& fields);
 void gm_write_fields_into_record(json& record, const json& fields, bool override_enabled, const CatalogRow* base_row);
 
 // The count line: "DB: 3 (VX_GameData_V3.json)  |  Library: 3  |  Showing: 1 (filtered)".
-std::string gm_count_line(const json& game_db, const std::string& db_file_name, std::size_t library_rows,
+std::string gm_count_line(std::size_t db_records, const std::string& db_file_name, std::size_t library_rows,
                           std::size_t shown, bool filtered);
 
 }  // namespace vx::app

@@ -33,7 +33,79 @@ GameCatalogue::FileStamp GameCatalogue::stamp_of(const fs::path& path) {
     return s;
 }
 
+// ------------------------------------------------------------------ records
+
+const json& GameRecords::parsed(const std::string& key, const Record& record) const {
+    if (record.parsed) return *record.parsed;
+    for (const auto& [k, value] : recent_)
+        if (value && k == key) return *value;
+    auto& slot = recent_[next_recent_];
+    next_recent_ = (next_recent_ + 1) % RECENT;
+    const std::string_view text = record.text();
+    slot = {key, std::make_unique<json>(json::parse(text.begin(), text.end()))};
+    return *slot.second;
+}
+
+void GameRecords::forget_parsed(const std::string& key) const {
+    for (auto& slot : recent_)
+        if (slot.second && slot.first == key) slot = {};
+}
+
+void GameRecords::forget_parsed() const {
+    for (auto& slot : recent_) slot = {};
+}
+
+const json& GameRecords::at(const std::string& key) const {
+    const auto it = map_.find(key);
+    if (it == map_.end()) throw std::out_of_range("no game record " + key);
+    return parsed(key, it->second);
+}
+
+const json& GameRecords::operator[](const std::string& key) const {
+    static const json none;
+    const auto it = map_.find(key);
+    return it == map_.end() ? none : parsed(key, it->second);
+}
+
+json GameRecords::value(const std::string& key, const json& fallback) const {
+    const auto it = map_.find(key);
+    return it == map_.end() ? fallback : parsed(key, it->second);
+}
+
+json GameRecords::whole() const {
+    json all = json::object();
+    for (const auto& [key, record] : map_) {
+        const std::string_view text = record.text();
+        all[key] = record.parsed ? *record.parsed : json::parse(text.begin(), text.end());
+    }
+    return all;
+}
+
 // ------------------------------------------------------------------ memory
+
+JsonObjectFile GameCatalogue::read_records(const fs::path& path) {
+    return load_json_object_file(path, 4, [](json&& record) { return listed_record_parts(record); });
+}
+
+GameRecords::Map GameCatalogue::records_of(JsonObjectFile& file) {
+    GameRecords::Map records;
+    json& read = file.load.value;
+    const bool with_forms = file.member_forms.size() == read.size();
+    records.reserve(read.size());
+    std::size_t i = 0;
+    for (auto it = read.begin(); it != read.end(); ++it, ++i) {
+        GameRecords::Record record;
+        if (with_forms && !file.member_forms[i].empty()) {
+            record.file_text = file.member_forms[i];
+            record.listed = std::move(it.value());
+        } else {
+            record.parsed = std::make_unique<json>(std::move(it.value()));
+        }
+        records.emplace(it.key(), std::move(record));
+    }
+    read = json();
+    return records;
+}
 
 void GameCatalogue::load(const fs::path& path) {
     read_path_ = path;
@@ -43,19 +115,22 @@ void GameCatalogue::load(const fs::path& path) {
     // other way round.
     known_mark_ = read_write_mark(known_path_);
     known_ = stamp_of(known_path_);
-    JsonObjectFile file = load_json_object_file(path, 4);
+    JsonObjectFile file = read_records(path);
     JsonLoad& loaded = file.load;
     unread_.reset();
     told_ = false;
     std::error_code ec;
+    db_.forget_parsed();
     if (loaded.ok && loaded.value.is_object()) {
-        db_ = std::move(loaded.value);
+        db_.map_ = records_of(file);
+        file_text_ = file.text;
     } else {
         // The reason is taken before the file's record is let go: `loaded`
         // lives in it.
         const std::string reason =
             loaded.ok ? std::string("it holds no game records (not a JSON object)") : loaded.error;
-        db_ = json::object();
+        db_.map_.clear();
+        file_text_.reset();
         file = JsonObjectFile{};
         if (fs::symlink_status(path, ec).type() != fs::file_type::not_found)
             unread_ = path_to_utf8(path) + " could not be read: " + reason;
@@ -64,7 +139,6 @@ void GameCatalogue::load(const fs::path& path) {
     touched_.clear();
     touched_set_.clear();
     unknown_.clear();
-    keep_chunks(db_, file);
     announce({});
 }
 
@@ -74,63 +148,71 @@ std::string GameCatalogue::unread_file_notice(const std::string& unread) {
 }
 
 void GameCatalogue::replace(json db) {
-    db_ = db.is_object() ? std::move(db) : json::object();
+    db_.forget_parsed();
+    db_.map_.clear();
+    if (db.is_object()) {
+        db_.map_.reserve(db.size());
+        for (auto it = db.begin(); it != db.end(); ++it) {
+            GameRecords::Record record;
+            record.parsed = std::make_unique<json>(std::move(it.value()));
+            db_.map_.emplace(it.key(), std::move(record));
+        }
+    }
+    file_text_.reset();
     whole_ = true;
     touched_.clear();
     touched_set_.clear();
     unknown_.clear();
-    chunks_.clear();
-    file_text_.reset();
     announce({});
 }
 
-void GameCatalogue::touch(const std::string& key) {
+json* GameCatalogue::touch(const std::string& key) {
+    const auto it = db_.map_.find(key);
+    GameRecords::Record* record = it == db_.map_.end() ? nullptr : &it->second;
+    if (record && !record->parsed) {
+        // Kept parsed from now on, until the write.
+        const json& known = db_.parsed(key, *record);
+        record->parsed = std::make_unique<json>(known);
+        record->listed = json();
+    }
+    db_.forget_parsed(key);
     if (touched_set_.insert(key).second) {
         touched_.push_back(key);
         // The record as it stands before this change, whose parts the
         // program does not read must not be lost without a copy.
-        if (!whole_)
-            if (const auto it = db_.find(key); it != db_.end())
-                note_unknown_record_parts(*it, json::json_pointer() / key, unknown_);
+        if (!whole_ && record) note_unknown_record_parts(*record->parsed, json::json_pointer() / key, unknown_);
     }
-    chunks_.erase(key);
+    if (!record) return nullptr;
+    record->owns = false;
+    record->own = std::string();
+    return record->parsed.get();
 }
 
 json& GameCatalogue::edit(const std::string& key) {
-    touch(key);
-    return db_[key];
+    if (json* record = touch(key)) return *record;
+    GameRecords::Record made;
+    made.parsed = std::make_unique<json>();
+    return *db_.map_.emplace(key, std::move(made)).first->second.parsed;
 }
 
 void GameCatalogue::put(const std::string& key, json record) { edit(key) = std::move(record); }
 
 bool GameCatalogue::erase(const std::string& key) {
     touch(key);
-    return db_.erase(key) > 0;
+    return db_.map_.erase(key) > 0;
 }
 
 // ------------------------------------------------------------------ file
 
-std::string_view GameCatalogue::chunk_of(const std::string& key, const json& record) {
-    auto chunk = chunks_.find(key);
-    if (chunk != chunks_.end()) return chunk->second.text;
+std::string_view GameCatalogue::text_of(GameRecords::Record& record) {
+    if (!record.parsed || record.owns) return record.text();
     // Written into one reused buffer and then copied at its size: a record's
     // own string grown as it is written is reallocated a dozen times.
     chunk_scratch_.clear();
-    append_file_form(chunk_scratch_, record, 4, 1);
-    Chunk& made = chunks_[key];  // a node of the map, which does not move
-    made.own = chunk_scratch_;
-    made.text = made.own;
-    return made.text;
-}
-
-void GameCatalogue::keep_chunks(const json& records, const JsonObjectFile& file) {
-    chunks_.clear();
-    file_text_ = file.text;
-    if (file.member_forms.size() != records.size()) return;
-    chunks_.reserve(records.size());
-    std::size_t i = 0;
-    for (auto it = records.begin(); it != records.end(); ++it, ++i)
-        if (!file.member_forms[i].empty()) chunks_[it.key()].text = file.member_forms[i];
+    append_file_form(chunk_scratch_, *record.parsed, 4, 1);
+    record.own = chunk_scratch_;
+    record.owns = true;
+    return record.own;
 }
 
 std::vector<std::string_view> GameCatalogue::file_pieces() {
@@ -144,13 +226,13 @@ std::vector<std::string_view> GameCatalogue::file_pieces() {
     std::vector<std::pair<std::size_t, std::string_view>> parts;  // end of the head in `heads`, record text
     parts.reserve(db_.size());
     heads += "{\n";
-    for (auto it = db_.begin(); it != db_.end(); ++it) {
-        if (left_out_ && it.key() == *left_out_) continue;
+    for (auto& [key, record] : db_.map_) {
+        if (left_out_ && key == *left_out_) continue;
         if (!parts.empty()) heads += ",\n";
         heads.append(4, ' ');
-        append_file_form_key(heads, it.key());
+        append_file_form_key(heads, key);
         heads += ": ";
-        parts.emplace_back(heads.size(), chunk_of(it.key(), it.value()));
+        parts.emplace_back(heads.size(), text_of(record));
     }
     heads += "\n}";
     std::vector<std::string_view> pieces;
@@ -169,22 +251,42 @@ std::vector<std::string_view> GameCatalogue::file_pieces() {
 bool GameCatalogue::merge_other_writer(const fs::path& target, std::uint64_t mark) {
     const FileStamp now = stamp_of(target);
     if (!now.exists || (target == known_path_ && now == known_ && mark == known_mark_)) return false;
-    JsonObjectFile file = load_json_object_file(target, 4);
-    JsonLoad& fresh = file.load;
+    JsonObjectFile file = read_records(target);
+    const JsonLoad& fresh = file.load;
     // A file that does not parse holds no records to keep; the write keeps a
     // copy of it.
     if (!fresh.ok || !fresh.value.is_object()) return false;
     // The other writer's records keep the file form the file gives them;
-    // ours are put over theirs and written out anew.
-    keep_chunks(fresh.value, file);
+    // ours are put over theirs.
+    GameRecords::Map records = records_of(file);
     for (const auto& key : touched_) {
-        chunks_.erase(key);
-        const auto mine = db_.find(key);
-        if (mine != db_.end()) fresh.value[key] = *mine;
-        else fresh.value.erase(key);
+        const auto mine = db_.map_.find(key);
+        if (mine == db_.map_.end()) {
+            records.erase(key);
+            continue;
+        }
+        GameRecords::Record& record = mine->second;
+        // Its text in the file this process read goes with that file.
+        if (!record.parsed && !record.owns) {
+            record.own = std::string(record.file_text);
+            record.owns = true;
+        }
+        records[key] = std::move(record);
     }
-    db_ = std::move(fresh.value);
+    db_.forget_parsed();
+    db_.map_ = std::move(records);
+    file_text_ = file.text;
     return true;
+}
+
+// After a write: the records written from their parsed form are kept as the
+// text written, like the others.
+void GameCatalogue::keep_written_as_text() {
+    for (auto& [key, record] : db_.map_) {
+        if (!record.parsed || !record.owns) continue;
+        record.listed = listed_record_parts(*record.parsed);
+        record.parsed.reset();
+    }
 }
 
 std::optional<std::string> GameCatalogue::save() { return save(read_path_); }
@@ -218,7 +320,12 @@ std::optional<std::string> GameCatalogue::save(const fs::path& path) {
         // save fail with the memory as it was.
         FileWriteLock lock(target);
         if (!whole_) merged = merge_other_writer(target, lock.mark());
-        unknown_.keep_before_rewrite(target, db_);
+        if (!unknown_.empty()) {
+            json noted = json::object();
+            for (const std::string& key : unknown_.top_keys())
+                if (db_.contains(key)) noted[key] = db_.at(key);
+            unknown_.keep_before_rewrite(target, noted);
+        }
         backup_if_unparseable(target, JsonKind::object);
         write_file_atomic(target, file_pieces());
         remember_parseable(target);
@@ -228,10 +335,8 @@ std::optional<std::string> GameCatalogue::save(const fs::path& path) {
     } catch (const std::exception& e) {
         return std::string(e.what());
     }
-    if (left_out_) {
-        db_.erase(*left_out_);
-        chunks_.erase(*left_out_);
-    }
+    if (left_out_) db_.map_.erase(*left_out_);
+    keep_written_as_text();
     whole_ = false;
     unread_.reset();
     std::vector<std::string> keys;

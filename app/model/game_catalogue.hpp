@@ -18,6 +18,7 @@
 // (or the load) until the record changes, so that saving one game of a large
 // database does not write every record out anew.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -32,6 +33,7 @@
 #include "game_list.hpp"
 #include "vx/file_keeping.hpp"
 #include "vx/json_io.hpp"
+#include "vx/json_object_map.hpp"
 
 namespace vx::app {
 
@@ -39,12 +41,83 @@ namespace vx::app {
 // assets is read but never written; its place is the data folder's games folder.
 std::filesystem::path db_write_path(const std::filesystem::path& db_path);
 
+// The records of the game database as the catalogue keeps them. A record
+// read from the file is kept as its file form, the text the file holds (which
+// a write puts back byte for byte), with the few of its fields that the game
+// lists read for every game (listed_record_parts); the whole record is parsed
+// when it is asked for, and the last RECENT records asked for stay parsed. A
+// record changed here is kept parsed until it is written, and so is one whose
+// text in the file is not its file form. A database of 100,000 games parsed
+// whole took more than twice its file's size in memory.
+//
+// The reference at() gives stays valid until the catalogue changes or RECENT
+// other records have been parsed; a reader that needs a record for longer
+// copies it.
+class GameRecords {
+public:
+    static constexpr std::size_t RECENT = 8;
+
+    struct Record {
+        std::string_view file_text;    // the file form in the file last read
+        std::string own;               // the file form written here
+        bool owns = false;             // own holds the file form, not file_text
+        std::unique_ptr<json> parsed;  // the record, while changed here or without a file form
+        json listed;                   // what the lists read, while only the text is kept
+        std::string_view text() const { return owns ? std::string_view(own) : file_text; }
+    };
+    using Map = IndexedOrderedMap<std::string, Record>;
+
+    class const_iterator {
+    public:
+        const_iterator() = default;
+        explicit const_iterator(Map::const_iterator it) : it_(it) {}
+        const std::string& key() const { return it_->first; }
+        // The fields listed_record_parts keeps (the whole record where it is
+        // kept parsed), for a reader that goes through every record.
+        const json& listed() const { return it_->second.parsed ? *it_->second.parsed : it_->second.listed; }
+        const_iterator& operator++() {
+            ++it_;
+            return *this;
+        }
+        bool operator==(const const_iterator&) const = default;
+
+    private:
+        Map::const_iterator it_;
+    };
+
+    bool is_object() const { return true; }
+    std::size_t size() const { return map_.size(); }
+    bool empty() const { return map_.empty(); }
+    bool contains(const std::string& key) const { return map_.count(key) > 0; }
+    const_iterator begin() const { return const_iterator(map_.begin()); }
+    const_iterator end() const { return const_iterator(map_.end()); }
+    const_iterator find(const std::string& key) const { return const_iterator(map_.find(key)); }
+    // The record `key`; std::out_of_range when there is none.
+    const json& at(const std::string& key) const;
+    // The record `key`, null when there is none.
+    const json& operator[](const std::string& key) const;
+    json value(const std::string& key, const json& fallback) const;
+    // Every record parsed, as one object in file order (a copy).
+    json whole() const;
+
+private:
+    friend class GameCatalogue;
+    const json& parsed(const std::string& key, const Record& record) const;
+    void forget_parsed(const std::string& key) const;
+    void forget_parsed() const;
+
+    Map map_;
+    // The records last parsed for a reader, oldest first replaced.
+    mutable std::array<std::pair<std::string, std::unique_ptr<json>>, RECENT> recent_;
+    mutable std::size_t next_recent_ = 0;
+};
+
 class GameCatalogue {
 public:
     // ------------------------------------------------------------ database
 
-    // The records, ROM key -> GameRecord (an object; {} until loaded).
-    const json& db() const { return db_; }
+    // The records, ROM key -> GameRecord (none until loaded).
+    const GameRecords& db() const { return db_; }
 
     // Reads the whole file (a missing, unreadable or malformed file, or one
     // that is not an object, gives {}), forgetting changes not yet written,
@@ -140,20 +213,24 @@ private:
     };
     static FileStamp stamp_of(const std::filesystem::path& path);
 
-    void touch(const std::string& key);
+    // Marks the record changed here; the record `key`, parsed (null when none).
+    json* touch(const std::string& key);
     // The record's file form, kept until the record changes.
-    std::string_view chunk_of(const std::string& key, const json& record);
-    // The file form of every record: where the file read already holds it,
-    // its text there; the others are written out when a write needs them.
-    void keep_chunks(const json& records, const JsonObjectFile& file);
+    std::string_view text_of(GameRecords::Record& record);
+    // The records of a file read with listed_record_parts: each record kept
+    // as its text in the file where the text is its file form, else parsed.
+    static GameRecords::Map records_of(JsonObjectFile& file);
+    // Reads the file as records_of keeps it.
+    static JsonObjectFile read_records(const std::filesystem::path& path);
     // The file, in pieces that stay valid until the memory changes.
     std::vector<std::string_view> file_pieces();
     // Another writer's file since the last read or write here: read it and put
     // our changes on top. Whether anything of theirs came in.
     bool merge_other_writer(const std::filesystem::path& target, std::uint64_t mark);
+    void keep_written_as_text();
     void announce(const std::vector<std::string>& keys) const;
 
-    json db_ = json::object();
+    GameRecords db_;
     std::optional<std::string> unread_;
     bool told_ = false;
     std::filesystem::path read_path_;
@@ -165,13 +242,7 @@ private:
     std::optional<std::string> left_out_;  // the record a write leaves out (erase_saved)
     std::vector<std::string> touched_;  // keys changed in memory since the last write
     std::unordered_set<std::string> touched_set_;  // the same keys, for an import of many games
-    // A record's file form: its text in the file last read, or written here.
-    struct Chunk {
-        std::string own;
-        std::string_view text;
-    };
-    std::unordered_map<std::string, Chunk> chunks_;  // ROM key -> the record's file form
-    std::shared_ptr<const std::string> file_text_;   // the file last read, which chunks point into
+    std::shared_ptr<const std::string> file_text_;  // the file last read, which records' texts point into
     std::string file_buffer_;
     std::string chunk_scratch_;
 

@@ -1,6 +1,8 @@
 #include "game_library.hpp"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <map>
 #include <set>
 
@@ -14,11 +16,48 @@ namespace vx::app {
 
 namespace {
 
-// The first text that is not blank under one of the (object, key) places, trimmed.
-std::string first_text(std::initializer_list<std::pair<const json*, const char*>> places) {
-    for (const auto& [object, key] : places)
-        if (std::string text = trimmed_text(*object, key); !text.empty()) return text;
-    return {};
+// A place of a catalogue text in a record: a member of one of its maps, or
+// of the record itself (object nullptr).
+struct Place {
+    const char* object;
+    const char* key;
+};
+using Places = std::initializer_list<Place>;
+
+// The places each column of a row (after the ROM key) takes its text from:
+// the first of them that holds one; the places after it are not read.
+const std::array<Places, 7>& column_places() {
+    static const std::array<Places, 7> columns = {
+        Places{{"catalog_override", "title"}, {"metadata", "title"}, {"catalog_base", "title"}, {"catalog", "title"}},
+        Places{{"catalog_override", "developer"},
+               {nullptr, "vendor"},
+               {"metadata", "manufacturer"},
+               {"catalog_base", "developer"},
+               {"catalog", "developer"},
+               {"catalog", "manufacturer"}},
+        Places{{"catalog_override", "year"}, {"metadata", "year"}, {"catalog_base", "year"}, {"catalog", "year"}},
+        Places{{"catalog_override", "genre"}, {"metadata", "genre"}, {"catalog_base", "genre"}, {"catalog", "genre"}},
+        Places{{"catalog_override", "platforms"}, {"catalog_base", "platforms"}},
+        Places{{"catalog_override", "rec_platform"}, {"catalog_base", "rec_platform"}},
+        Places{{"catalog_override", "rank"}, {"catalog_base", "rank"}},
+    };
+    return columns;
+}
+
+const json& holder_of(const json& record, const Place& place) {
+    return place.object ? object_member(record, place.object) : record;
+}
+
+// The first of the places that holds a text (trimmed), or nullptr.
+const Place* first_text_place(const json& record, Places places) {
+    for (const Place& place : places)
+        if (!trimmed_text(holder_of(record, place), place.key).empty()) return &place;
+    return nullptr;
+}
+
+std::string first_text(const json& record, Places places) {
+    const Place* place = first_text_place(record, places);
+    return place ? trimmed_text(holder_of(record, *place), place->key) : std::string();
 }
 
 std::string lower_trim(const std::string& s) { return to_lower(trim(s)); }
@@ -27,26 +66,13 @@ std::string lower_trim(const std::string& s) { return to_lower(trim(s)); }
 CatalogRow catalog_row(const std::string& rom, const json* found, const json& titles, bool with_external) {
     static const json empty = json::object();
     const json& record = found && found->is_object() ? *found : empty;
-    const json& meta = object_member(record, "metadata");
-    const json& over = object_member(record, "catalog_override");
-    const json& base = object_member(record, "catalog_base");
-    const json& cat = object_member(record, "catalog");
     const std::string external_title = with_external ? trimmed_text(titles, rom.c_str()) : std::string();
 
-    // Each column takes the first of its places that holds a text; the
-    // places after it are not read.
     CatalogRow row;
     auto& cells = row.cells;
     cells[0] = rom;
-    cells[1] = first_text({{&over, "title"}, {&meta, "title"}, {&base, "title"}, {&cat, "title"}});
+    for (std::size_t c = 0; c < column_places().size(); ++c) cells[c + 1] = first_text(record, column_places()[c]);
     if (cells[1].empty()) cells[1] = !external_title.empty() ? external_title : rom;
-    cells[2] = first_text({{&over, "developer"}, {&record, "vendor"}, {&meta, "manufacturer"}, {&base, "developer"},
-                           {&cat, "developer"}, {&cat, "manufacturer"}});
-    cells[3] = first_text({{&over, "year"}, {&meta, "year"}, {&base, "year"}, {&cat, "year"}});
-    cells[4] = first_text({{&over, "genre"}, {&meta, "genre"}, {&base, "genre"}, {&cat, "genre"}});
-    cells[5] = first_text({{&over, "platforms"}, {&base, "platforms"}});
-    cells[6] = first_text({{&over, "rec_platform"}, {&base, "rec_platform"}});
-    cells[7] = first_text({{&over, "rank"}, {&base, "rank"}});
     return row;
 }
 
@@ -60,7 +86,10 @@ bool gives_rom(const std::string& key, const std::string& rom) {
 
 // ---------------------------------------------------------------- database
 
-std::string _resolve_db_key(const json& game_db, const std::string& rom_key) {
+namespace {
+
+template <class Db>
+std::string resolve_key(const Db& game_db, const std::string& rom_key) {
     if (!game_db.is_object()) return {};
     const std::string key = trim(rom_key);
     if (key.empty()) return {};
@@ -71,17 +100,20 @@ std::string _resolve_db_key(const json& game_db, const std::string& rom_key) {
     return {};
 }
 
-std::pair<json, std::string> _db_entry(const json& game_db, const std::string& rom_key) {
-    const std::string key = _resolve_db_key(game_db, rom_key);
+template <class Db>
+std::pair<json, std::string> entry_of(const Db& game_db, const std::string& rom_key) {
+    const std::string key = resolve_key(game_db, rom_key);
     if (key.empty()) return {json::object(), {}};
     const json& record = game_db.at(key);
     return {record.is_object() ? record : json::object(), key};
 }
 
-// ---------------------------------------------------------------- catalogue
+// What the rows read of the record an iterator stands at.
+const json& listed_of(json::const_iterator it) { return it.value(); }
+const json& listed_of(GameRecords::const_iterator it) { return it.listed(); }
 
-std::vector<CatalogRow> _load_game_catalog(const json& game_db, const json& external_game_files,
-                                           const ExternalGameFilesCfg& cfg) {
+template <class Db>
+std::vector<CatalogRow> catalog_of(const Db& game_db, const json& external_game_files, const ExternalGameFilesCfg& cfg) {
     // Lower-cased key -> the first database key giving it.
     std::map<std::string, std::string> keys;
     if (game_db.is_object())
@@ -99,12 +131,63 @@ std::vector<CatalogRow> _load_game_catalog(const json& game_db, const json& exte
     for (const auto& [rom, db_key] : keys) {
         if (rom.empty()) continue;
         const json* found = nullptr;
-        if (game_db.is_object() && game_db.contains(db_key)) found = &game_db.at(db_key);
         // An external-only key was entered with an empty database key; a
         // database key "" is itself no game (its lower form is empty).
-        rows.push_back(catalog_row(rom, found && !db_key.empty() ? found : nullptr, titles, with_external));
+        if (!db_key.empty() && game_db.is_object())
+            if (const auto it = game_db.find(db_key); it != game_db.end()) found = &listed_of(it);
+        rows.push_back(catalog_row(rom, found, titles, with_external));
     }
     return rows;
+}
+
+}  // namespace
+
+std::string _resolve_db_key(const json& game_db, const std::string& rom_key) { return resolve_key(game_db, rom_key); }
+std::string _resolve_db_key(const GameRecords& game_db, const std::string& rom_key) {
+    return resolve_key(game_db, rom_key);
+}
+
+std::pair<json, std::string> _db_entry(const json& game_db, const std::string& rom_key) {
+    return entry_of(game_db, rom_key);
+}
+std::pair<json, std::string> _db_entry(const GameRecords& game_db, const std::string& rom_key) {
+    return entry_of(game_db, rom_key);
+}
+
+json listed_record_parts(const json& record) {
+    if (!record.is_object()) return record;
+    json parts = json::object();
+    // The catalogue rows: of each column, the place its text is taken from.
+    for (const Places& places : column_places()) {
+        const Place* place = first_text_place(record, places);
+        if (!place) continue;
+        const json& value = holder_of(record, *place).at(place->key);
+        if (place->object) parts[place->object][place->key] = value;
+        else parts[place->key] = value;
+    }
+    // The standalone game manager's rows: the full name, the vendor, and
+    // whether the record has colours and the profile's three settings.
+    for (const char* key : {"full_name", "vendor"})
+        if (const auto it = record.find(key); it != record.end()) parts[key] = *it;
+    if (const auto it = record.find("controls"); it != record.end() && it->is_object() && !it->empty())
+        parts["controls"] = {{it->begin().key(), nullptr}};
+    if (const auto it = record.find("profile"); it != record.end() && it->is_object()) {
+        json& profile = parts["profile"] = json::object();
+        for (const char* key : {"controller_mode", "lighting_policy", "default_fx"})
+            if (it->contains(key)) profile[key] = nullptr;
+    }
+    return parts;
+}
+
+// ---------------------------------------------------------------- catalogue
+
+std::vector<CatalogRow> _load_game_catalog(const json& game_db, const json& external_game_files,
+                                           const ExternalGameFilesCfg& cfg) {
+    return catalog_of(game_db, external_game_files, cfg);
+}
+std::vector<CatalogRow> _load_game_catalog(const GameRecords& game_db, const json& external_game_files,
+                                           const ExternalGameFilesCfg& cfg) {
+    return catalog_of(game_db, external_game_files, cfg);
 }
 
 void _upsert_catalog_row(AppState& state) {
@@ -114,7 +197,7 @@ void _upsert_catalog_row(AppState& state) {
 
 bool _update_catalog_rows(AppState& state, const std::vector<std::string>& keys, std::vector<std::size_t>* updated) {
     if (keys.empty()) return false;
-    const json& db = state.games.db();
+    const GameRecords& db = state.games.db();
     const ExternalGameFilesCfg cfg = _external_game_files_cfg(state.settings.values);
     const bool with_external = cfg.enabled && cfg.include_in_library;
     const json& titles = object_member(state.deck.external_game_files, "titles");
@@ -140,7 +223,7 @@ bool _update_catalog_rows(AppState& state, const std::vector<std::string>& keys,
     for (auto it = db.begin(); it != db.end() && missing > 0; ++it) {
         for (Wanted& w : wanted) {
             if (!w.found && gives_rom(it.key(), w.rom)) {
-                w.found = &it.value();
+                w.found = &it.listed();
                 --missing;
             }
         }

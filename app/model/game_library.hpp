@@ -18,13 +18,25 @@
 namespace vx::app {
 
 struct AppState;
+class GameRecords;
 
 // The trimmed key when the database holds it exactly; else the first key (in
 // database order) equal to it after trimming and lower-casing; else "".
 std::string _resolve_db_key(const json& game_db, const std::string& rom_key);
+std::string _resolve_db_key(const GameRecords& game_db, const std::string& rom_key);
 
 // The record (an empty object when none or not an object) and the key found.
 std::pair<json, std::string> _db_entry(const json& game_db, const std::string& rom_key);
+std::pair<json, std::string> _db_entry(const GameRecords& game_db, const std::string& rom_key);
+
+// What the game lists read of a record for every game, which the catalogue
+// keeps beside each record's text (game_catalogue.hpp): of each catalogue
+// column the one place its text is taken from, and for the standalone game
+// manager's rows the full name, the vendor, a colour map standing in for
+// the record's when that is not empty, and the profile's controller mode,
+// lighting policy and default effect (as keys only). A row built from these
+// parts is the row built from the whole record.
+json listed_record_parts(const json& record);
 
 inline std::string _row_rom_key(const CatalogRow& row) { return GameList::row_rom_key(row); }
 
@@ -32,6 +44,8 @@ inline std::string _row_rom_key(const CatalogRow& row) { return GameList::row_ro
 // record of keys that differ only in case) and, while the external files are
 // on and included in the library, of their titles and colour maps; sorted by key.
 std::vector<CatalogRow> _load_game_catalog(const json& game_db, const json& external_game_files,
+                                           const ExternalGameFilesCfg& cfg);
+std::vector<CatalogRow> _load_game_catalog(const GameRecords& game_db, const json& external_game_files,
                                            const ExternalGameFilesCfg& cfg);
 // Rebuilds the shared catalogue of every game list from the model.
 void _upsert_catalog_row(AppState& state);

@@ -321,7 +321,7 @@ struct Members {
 // must be where a member begins after a comma, or with stop == nullptr to the
 // object's end and the end of the text. A member's text is kept when the
 // writer would write its value so.
-void read_members(Reader& r, const char* stop, int indent, Members& out) {
+void read_members(Reader& r, const char* stop, int indent, const KeptOfMember& kept, Members& out) {
     std::string written;
     for (;;) {
         std::string key;
@@ -337,7 +337,9 @@ void read_members(Reader& r, const char* stop, int indent, Members& out) {
         out.values.push_back(r.values.take());
         written.clear();
         append_file_form(written, out.values.back(), indent, 1);
-        out.forms.push_back(written == text ? text : std::string_view());
+        const bool in_file_form = written == text;
+        out.forms.push_back(in_file_form ? text : std::string_view());
+        if (in_file_form && kept) out.values.back() = kept(std::move(out.values.back()));
         r.ws();
         if (r.p_ >= r.end_) return;
         if (*r.p_ == ',') {
@@ -359,7 +361,8 @@ void read_members(Reader& r, const char* stop, int indent, Members& out) {
 
 // The members from `first` (the first key) on, in parts where the text is
 // large; false unless every part ended where the next began.
-bool read_object_members(std::string_view text, const char* first, int indent, std::vector<Members>& parts) {
+bool read_object_members(std::string_view text, const char* first, int indent, const KeptOfMember& kept,
+                         std::vector<Members>& parts) {
     const char* end = text.data() + text.size();
     std::vector<const char*> from{first};
     for (const std::size_t s : part_starts(text, part_count(text.size())))
@@ -369,7 +372,7 @@ bool read_object_members(std::string_view text, const char* first, int indent, s
         run_parts(parts.size(), [&](std::size_t i) {
             try {
                 Reader r(from[i], end);
-                read_members(r, i + 1 < from.size() ? from[i + 1] : nullptr, indent, parts[i]);
+                read_members(r, i + 1 < from.size() ? from[i + 1] : nullptr, indent, kept, parts[i]);
             } catch (...) {
                 parts[i].ok = false;  // nested too deep, or out of memory: the library says which
             }
@@ -385,7 +388,8 @@ bool read_object_members(std::string_view text, const char* first, int indent, s
 
 }  // namespace
 
-bool fast_read_json_object(std::string_view text, int indent, json& out, std::vector<std::string_view>& forms) {
+bool fast_read_json_object(std::string_view text, int indent, json& out, std::vector<std::string_view>& forms,
+                           const KeptOfMember& kept) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     Reader head(text.data(), text.data() + text.size());
     head.ws();
@@ -401,7 +405,7 @@ bool fast_read_json_object(std::string_view text, int indent, json& out, std::ve
         return true;
     }
     std::vector<Members> parts;
-    if (!read_object_members(text, head.p_, indent, parts)) return false;
+    if (!read_object_members(text, head.p_, indent, kept, parts)) return false;
     std::size_t total = 0;
     for (const Members& m : parts) total += m.keys.size();
     json made(json::value_t::object);

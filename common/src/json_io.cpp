@@ -129,14 +129,15 @@ namespace {
 // The text as the library reads it (one byte-order mark at its start
 // skipped), with its error texts. `forms`, when given, gets each member's
 // text where the quick reader of the game database could keep it.
-JsonLoad parse_body(std::string_view body, std::vector<std::string_view>* forms, int indent) {
+JsonLoad parse_body(std::string_view body, std::vector<std::string_view>* forms, int indent,
+                    const KeptOfMember& kept = {}) {
     JsonLoad r;
     try {
         // The parser stops at a NUL byte as if the text ended there, so a
         // valid object followed by NUL and junk would pass; JSON never holds one.
         if (const auto nul = body.find('\0'); nul != std::string_view::npos)
             throw std::runtime_error("invalid byte 0x00 at offset " + std::to_string(nul));
-        if (!forms || !detail::fast_read_json_object(body, indent, r.value, *forms)) {
+        if (!forms || !detail::fast_read_json_object(body, indent, r.value, *forms, kept)) {
             detail::ValueBuilder reader;
             json::sax_parse(body.begin(), body.end(), &reader);
             r.value = reader.take();
@@ -182,11 +183,11 @@ JsonLoad _safe_load_json(const fs::path& path) {
     return load_file(path, [](std::string bytes) { return parse_json_text(bytes); });
 }
 
-JsonObjectFile load_json_object_file(const fs::path& path, int indent) {
+JsonObjectFile load_json_object_file(const fs::path& path, int indent, const KeptOfMember& kept) {
     JsonObjectFile file;
     file.load = load_file(path, [&](std::string bytes) {
         auto text = std::make_shared<const std::string>(std::move(bytes));
-        JsonLoad r = parse_body(*text, &file.member_forms, indent);
+        JsonLoad r = parse_body(*text, &file.member_forms, indent, kept);
         file.text = std::move(text);
         return r;
     });
@@ -302,6 +303,17 @@ std::optional<fs::path> UnknownParts::keep_before_rewrite(const fs::path& path, 
     parts_.erase(std::remove_if(parts_.begin(), parts_.end(), [&](const auto& part) { return !same(part); }),
                  parts_.end());
     return copy;
+}
+
+std::vector<std::string> UnknownParts::top_keys() const {
+    std::vector<std::string> keys;
+    for (const auto& [where, value] : parts_) {
+        json::json_pointer top = where;
+        if (top.empty()) continue;
+        while (!top.parent_pointer().empty()) top = top.parent_pointer();
+        if (std::find(keys.begin(), keys.end(), top.back()) == keys.end()) keys.push_back(top.back());
+    }
+    return keys;
 }
 
 bool json_type_fits(const json& value, JsonType type) {

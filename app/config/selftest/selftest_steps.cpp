@@ -81,7 +81,7 @@ bool select_list_row(GameListView* list, const std::string& target) {
 json rgb_json(const std::array<int, 3>& c) { return json::array({c[0], c[1], c[2]}); }
 
 // The record's key in the database matching `rom` ignoring case; empty for none.
-std::string db_key(const json& db, const std::string& rom) {
+std::string db_key(const GameRecords& db, const std::string& rom) {
     if (!db.is_object()) return {};
     if (db.contains(rom)) return rom;
     const std::string want = lower_trim(rom);
@@ -198,7 +198,7 @@ json SmokeSteps::vexilon() {
     if (!controls.is_object() || controls.empty()) fail("Failed to capture vexilon controls");
 
     // The game record.
-    const json& db = s.games.db();
+    const GameRecords& db = s.games.db();
     std::string key = db_key(db, rom);
     if (key.empty()) key = rom;
     json record = db.contains(key) && db[key].is_object() ? db[key] : json::object();
@@ -279,7 +279,7 @@ json SmokeSteps::controls_for_button_map(const std::string& rom, const std::stri
             if (c.is_object() && !c.empty()) return c;
         }
     }
-    const json& db = host_.model().games.db();
+    const GameRecords& db = host_.model().games.db();
     const std::string key = db_key(db, rom);
     if (key.empty() || !db[key].is_object()) return json::object();
     const auto it = db[key].find("controls");
@@ -298,7 +298,7 @@ bool SmokeSteps::ensure_hw_connected() {
 std::string SmokeSteps::trigger_profile_event(const std::string& rom, const std::string& event) {
     const std::string ev = upper_trim(event);
     if (ev.empty()) return "no_event";
-    const json& db = host_.model().games.db();
+    const GameRecords& db = host_.model().games.db();
     const std::string key = db_key(db, rom);
     json profile = json::object();
     if (!key.empty() && db[key].is_object() && db[key].contains("profile") && db[key]["profile"].is_object())

@@ -100,7 +100,7 @@ protected:
     }
     std::string detail(const std::string& key) const { return tab_->game_detail_labels.at(key)->text().toStdString(); }
     std::string mode_label() const { return tab_->player_mode_labels.at("P1")->text().toStdString(); }
-    const json& db() const { return host_->model().games.db(); }
+    const GameRecords& db() const { return host_->model().games.db(); }
 
     testing::TempDir root_;
     std::unique_ptr<TestHost> host_;
@@ -202,11 +202,11 @@ TEST_F(GamePanel, AssignMapUnderAnotherCaseStoresTheRecordUnderBothKeys) {
 
 TEST_F(GamePanel, AssignMapStopsWithItsBoxesAndChangesNothing) {
     build();
-    const json before = db();
+    const json before = db().whole();
 
     host_->prompts.yes_no_cancel = {Dialogs::Answer::cancel};
     tab_->save_game_entry();
-    EXPECT_EQ(db(), before);
+    EXPECT_EQ(db().whole(), before);
     EXPECT_TRUE(gm_->calls.empty());
     EXPECT_TRUE(gm_->fields.empty());
 
@@ -220,7 +220,7 @@ TEST_F(GamePanel, AssignMapStopsWithItsBoxesAndChangesNothing) {
     tab_->save_game_entry();
     EXPECT_EQ(host_->prompts.shown.back(),
               (ScriptedDialogs::Shown{"information", "Save Game", "Select a game to save overrides."}));
-    EXPECT_EQ(db(), before);
+    EXPECT_EQ(db().whole(), before);
 }
 
 TEST_F(GamePanel, AFailedWriteShowsTheErrorAndKeepsTheChangeInMemory) {

@@ -148,7 +148,8 @@ EmulatorApp::EmulatorApp(QWidget* parent, std::optional<fs::path> db_path, const
     install_qt_colour_names();
     guarded("migrate_legacy_runtime_files", [] { migrate_legacy_runtime_files(); });
     guarded("game database path", [&] { db_path_ = db_path ? *db_path : game_db_file(); });
-    if (AppState* shared = games_.state) db_source_ = [shared]() -> const json& { return shared->games.db(); };
+    if (AppState* shared = games_.state)
+        record_source_ = [shared](const std::string& rom) { return shared->games.db().value(rom, json()); };
 
     parent_ = parent;
     is_root_ = parent->isWindow();
@@ -612,15 +613,10 @@ void EmulatorApp::clear_leds() {
     _send_hw_show();
 }
 
-template <class Use>
-void EmulatorApp::with_game_db(const Use& use) const {
-    if (db_source_) {
-        const json& db = db_source_();
-        if (db.is_object()) use(db);
-        return;
-    }
+json EmulatorApp::game_record(const std::string& rom) const {
+    if (record_source_) return record_source_(rom);
     const JsonLoad db = _safe_load_json(db_path_);
-    if (db.ok && db.value.is_object()) use(db.value);
+    return db.ok && db.value.is_object() ? db.value.value(rom, json()) : json();
 }
 
 void EmulatorApp::reset_to_static() { reset_to_static_impl(true); }
@@ -635,12 +631,10 @@ void EmulatorApp::reset_to_static_impl(bool mirror) {
     profile_colors_.clear();
     if (!current_rom_) return;
     json controls;
-    with_game_db([&](const json& db) {
-        const auto record = db.find(*current_rom_);
-        if (record == db.end() || !record->is_object()) return;
-        const auto found = record->find("controls");
-        if (found != record->end() && found->is_object()) controls = *found;
-    });
+    if (const json record = game_record(*current_rom_); record.is_object()) {
+        const auto found = record.find("controls");
+        if (found != record.end() && found->is_object()) controls = *found;
+    }
     if (!controls.is_object()) return;
     for (auto it = controls.begin(); it != controls.end(); ++it) {
         VirtualLED* l = led(it.key());

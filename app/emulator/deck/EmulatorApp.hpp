@@ -94,9 +94,9 @@ public:
 
     // Takes the game records from the application's catalogue instead of
     // reading the database file (the file is large, and a preview is shown on
-    // every selection and search key).
-    using GameDbSource = std::function<const json&()>;
-    void set_game_db_source(GameDbSource source) { db_source_ = std::move(source); }
+    // every selection and search key): the record of a ROM key, null for none.
+    using GameRecordSource = std::function<json(const std::string& rom)>;
+    void set_game_record_source(GameRecordSource source) { record_source_ = std::move(source); }
 
     // Chooses the deck and reloads picture and layout. Never throws.
     void load_environment();
@@ -199,9 +199,9 @@ private:
     bool may_mirror();
     void paint_all(const std::optional<std::string>& colour, bool mirror);
     void reset_to_static_impl(bool mirror);
-    // The catalogue's records, else the file's ({} when it does not parse).
-    template <class Use>
-    void with_game_db(const Use& use) const;
+    // The record of `rom` in the catalogue, else in the file (null for none,
+    // or when the file does not parse).
+    json game_record(const std::string& rom) const;
     void run_step(Step step);
     void arm_step(Step step, int interval_ms);
     void animate_rainbow();
@@ -215,7 +215,7 @@ private:
 
     DeckStore store_;
     std::filesystem::path db_path_;
-    GameDbSource db_source_;
+    GameRecordSource record_source_;
     int target_w_;
     bool show_sidebar_;
     HwSet hw_set_;

@@ -280,7 +280,7 @@ TEST_F(EmulatorTabTest, GameListLabelsAndLoadingAGameLeavesTheDatabaseUnchanged)
           {"controls", {{"P1_A", "#ff0000"}, {"P1_B", "0,255,0"}}}}}});
     // Rows of the test's own, after the database's announcement rebuilt them.
     host_->model().games.rows.assign(rows);
-    const json db_before = host_->model().games.db();
+    const json db_before = host_->model().games.db().whole();
 
     EmulatorTab& tab = build();
     EXPECT_EQ(lines(tab.vyra_listbox()), (std::vector<std::string>{"Street Fighter", "Street Fighter [sf2ce]"}));
@@ -291,7 +291,7 @@ TEST_F(EmulatorTabTest, GameListLabelsAndLoadingAGameLeavesTheDatabaseUnchanged)
     EXPECT_EQ(lines(tab.vyra_event_assign_listbox()),
               (std::vector<std::string>{"GAME_START       -> RAINBOW (Current Deck)",
                                         "GAME_QUIT        -> PLASMA (Neo)"}));
-    EXPECT_EQ(host_->model().games.db(), db_before);
+    EXPECT_EQ(host_->model().games.db().whole(), db_before);
     EXPECT_EQ(tab.vyra_last_rom(), "sf2ce");
     EXPECT_TRUE(host_->model().modes.vyra_static_preview_lock);
     EXPECT_EQ(host_->model().games.selected_rom(), "sf2ce");

@@ -47,12 +47,12 @@ TEST(VyraGameList, WithoutRowsTheDatabaseKeysAreListedSortedUnderTheirOwnNames) 
 TEST(VyraSearchMatch, FirstMatchInCatalogueOrderNotListOrder) {
     const VyraGameList list = vyra_game_list(rows({{"Zeta Fight", "zf"}, {"Alpha Fight", "af"}}), {}, "");
     ASSERT_EQ(list.labels.front(), "Alpha Fight");
-    const auto m = vyra_search_match(list.label_to_rom, {}, "  FIGHT ");
+    const auto m = vyra_search_match(list.label_to_rom, json::object(), "  FIGHT ");
     ASSERT_TRUE(m);
     EXPECT_EQ(m->second, "zf");
-    EXPECT_FALSE(vyra_search_match(list.label_to_rom, {}, "nothing"));
-    EXPECT_FALSE(vyra_search_match(list.label_to_rom, {}, "   "));
-    EXPECT_EQ(vyra_search_match({}, json{{"mk2", {}}, {"mk1", {}}}, "mk")->second, "mk1");
+    EXPECT_FALSE(vyra_search_match(list.label_to_rom, json::object(), "nothing"));
+    EXPECT_FALSE(vyra_search_match(list.label_to_rom, json::object(), "   "));
+    EXPECT_EQ(vyra_search_match(LabelMap{}, json{{"mk2", {}}, {"mk1", {}}}, "mk")->second, "mk1");
 }
 
 TEST(VyraHwSnapshot, FirstSourceThatAppliesWins) {

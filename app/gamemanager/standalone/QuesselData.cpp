@@ -147,9 +147,8 @@ vxgm::Catalog QuesselData::load_csv() { return vxgm::load_catalog(paths_.csv_pat
 const json* QuesselData::record_of(const std::string& rom_key) const {
     if (rom_key.empty()) return nullptr;
     if (const auto mine = pending_.find(rom_key); mine != pending_.end()) return mine->second ? &*mine->second : nullptr;
-    const json& db = games_->db();
-    const auto it = db.find(rom_key);
-    return it == db.end() ? nullptr : &*it;
+    const GameRecords& db = games_->db();
+    return db.contains(rom_key) ? &db.at(rom_key) : nullptr;
 }
 
 std::string QuesselData::_profile_status_text(const std::string& rom_key) const {
@@ -190,12 +189,13 @@ LibraryRow QuesselData::_row_from_db(const std::string& rom_key) const {
 }
 
 std::vector<LibraryRow> QuesselData::_get_library_rows() const {
-    const json& db = games_->db();
+    const GameRecords& db = games_->db();
     // The copy is an ordered map that looks keys up one by one; an index
     // keeps a list of thousands of games quick to rebuild.
     std::unordered_map<std::string_view, const json*> index;
     index.reserve(db.size() + pending_.size());
-    for (auto it = db.begin(); it != db.end(); ++it) index.emplace(it.key(), &it.value());
+    // What the rows read of each record is kept beside it (listed_record_parts).
+    for (auto it = db.begin(); it != db.end(); ++it) index.emplace(it.key(), &it.listed());
     for (const auto& [key, record] : pending_) {
         if (record) index[key] = &*record;
         else index.erase(key);

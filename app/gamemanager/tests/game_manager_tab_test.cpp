@@ -201,7 +201,7 @@ TEST_F(GmTab, DeleteAsksAndARefusedWriteShowsOnlyTheError) {
     // A games folder that cannot be written: the error box, neither
     // "Saved" nor "Deleted"; the memory keeps the record in its place and
     // the file is as it was.
-    const auto keys_of = [](const json& db) {
+    const auto keys_of = [](const GameRecords& db) {
         std::vector<std::string> keys;
         for (auto it = db.begin(); it != db.end(); ++it) keys.push_back(it.key());
         return keys;

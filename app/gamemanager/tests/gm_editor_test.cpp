@@ -158,10 +158,9 @@ TEST(GmEditor, WritingTheEditorKeepsOtherKeysAndTheFirstCatalogueBase) {
 }
 
 TEST(GmEditor, CountLine) {
-    const json db = {{"a", {}}, {"b", {}}, {"c", {}}};
-    EXPECT_EQ(gm_count_line(db, "VX_GameData_V3.json", 3, 1, true),
+    EXPECT_EQ(gm_count_line(3, "VX_GameData_V3.json", 3, 1, true),
               "DB: 3 (VX_GameData_V3.json)  |  Library: 3  |  Showing: 1 (filtered)");
-    EXPECT_EQ(gm_count_line(json::array(), "", 5, 5, false), "DB: 0  |  Library: 5  |  Showing: 5");
+    EXPECT_EQ(gm_count_line(0, "", 5, 5, false), "DB: 0  |  Library: 5  |  Showing: 5");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "AppState.hpp"
+#include "game_catalogue.hpp"
 #include "game_library.hpp"
 #include "vx/game_db.hpp"
 #include "vx/json_io.hpp"
@@ -42,11 +43,11 @@ TEST(GameCatalogueFile, LoadsTolerantlyAndSavesIndentedByFourAndEscaped) {
     const auto file = dir.path() / "games" / "VX_GameData_V3.json";
     GameCatalogue games;
     games.load(file);
-    EXPECT_EQ(games.db(), json::object());
+    EXPECT_EQ(games.db().whole(), json::object());
     EXPECT_EQ(games.unread_file(), std::nullopt) << "no file is no fault";
     write_text(file, "[1, 2]");
     games.load(file);
-    EXPECT_EQ(games.db(), json::object());
+    EXPECT_EQ(games.db().whole(), json::object());
     ASSERT_TRUE(games.unread_file());
     EXPECT_NE(games.unread_file()->find(file.string()), std::string::npos) << *games.unread_file();
     EXPECT_EQ(*games.unread_file(),
@@ -72,7 +73,7 @@ TEST(GameCatalogueFile, LoadsTolerantlyAndSavesIndentedByFourAndEscaped) {
     EXPECT_NE(refused->find(file.string()), std::string::npos) << *refused;
     EXPECT_NE(refused->find("Nothing was written"), std::string::npos) << *refused;
     EXPECT_EQ(read_text(file), "{ broken");
-    EXPECT_EQ(games.db(), db) << "the new records wait in memory";
+    EXPECT_EQ(games.db().whole(), db) << "the new records wait in memory";
     ASSERT_EQ(games.save(), std::nullopt);
     EXPECT_EQ(games.unread_file(), std::nullopt);
     EXPECT_EQ(read_text(file), "{\n    \"zed\": {\n        \"vendor\": \"Techn\\u014ds\"\n    },\n    \"abc\": {}\n}");
@@ -120,7 +121,7 @@ TEST(GameCatalogueFile, AWriteKeepsAnotherWritersRecordsAndAnnouncesItsKeys) {
     EXPECT_EQ(saved["sf2"]["vendor"], "Capcom Japan");
     EXPECT_EQ(saved["dkong"]["vendor"], "Nintendo");
     EXPECT_FALSE(saved.contains("mk"));
-    EXPECT_EQ(games.db(), saved);
+    EXPECT_EQ(games.db().whole(), saved);
     EXPECT_EQ(heard.back(), std::vector<std::string>{});  // others' records came in
 
     // Nobody else wrote since: only this write's key is announced.
@@ -155,15 +156,113 @@ TEST(GameCatalogueFile, WritesCopyUnchangedRecordsFromTheFileAndMatchTheWholeFor
              {"a shorter file of the same records",
               [&] {
                   games.save();
-                  write_text(file, games.db().dump());
+                  write_text(file, games.db().whole().dump());
               }},
          }) {
         games.edit("game" + std::to_string(n++))["vendor"] = std::string("changed by ") + s.what;
         s.between();
         ASSERT_EQ(games.save(), std::nullopt) << s.what;
-        EXPECT_EQ(read_text(file), dump_file_form(games.db(), 4)) << s.what;
+        EXPECT_EQ(read_text(file), dump_file_form(games.db().whole(), 4)) << s.what;
     }
     EXPECT_EQ(load_game_db(file)["game3"]["vendor"], "changed by a shorter file of the same records");
+}
+
+// The catalogue keeps a record read from the file as its text and parses it
+// when asked: a write puts back the text of every record not changed here as
+// the file held it, and writes the changed ones, and the ones whose text was
+// not the writer's form, as the writer writes them; a record written here
+// reads back as it was set, and the next write leaves its text as it is.
+TEST(GameCatalogueFile, RecordsKeptAsTextAreWrittenBackAsReadAndChangedOnesAsTheWriterWrites) {
+    TempDir dir;
+    const auto file = dir.path() / "games" / "VX_GameData_V3.json";
+    json db = json::object();
+    for (int i = 0; i < 3 * static_cast<int>(GameRecords::RECENT); ++i)
+        db["game" + std::to_string(i)] = {{"vendor", "Vendör " + std::to_string(i)}, {"speed", 1.25}, {"n", i}};
+    // Not the writer's form: another indent, and a number the writer writes shorter.
+    const std::string odd = "{\n      \"vendor\":  \"Odd\",\n        \"speed\": 1.50\n    }";
+    std::string text = dump_file_form(db, 4);
+    text.insert(text.size() - 2, ",\n    \"odd\": " + odd);
+    write_text(file, text);
+    db["odd"] = {{"vendor", "Odd"}, {"speed", 1.5}};
+
+    GameCatalogue games;
+    games.load(file);
+    // Every record read through the few kept parsed, some more than once.
+    for (int round = 0; round < 2; ++round)
+        for (auto it = games.db().begin(); it != games.db().end(); ++it)
+            EXPECT_EQ(games.db().at(it.key()), db[it.key()]) << it.key();
+
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+    };
+    for (const Change& c : std::vector<Change>{
+             {"nothing changed", [] {}},
+             {"one record edited", [&] { games.edit("game1")["vendor"] = "Edited"; }},
+             {"one put and one added", [&] {
+                  games.put("game2", {{"vendor", "Put"}, {"speed", 0.1}});
+                  games.put("new", json::object());
+              }},
+             {"one removed", [&] { games.erase("game3"); }},
+             {"nothing changed after those writes", [] {}},
+         }) {
+        c.change();
+        const json expected_records = games.db().whole();
+        ASSERT_EQ(games.save(), std::nullopt) << c.what;
+        // The record texts the file held stand as they were, and the writer
+        // wrote the rest: the whole file is the writer's form of the records.
+        EXPECT_EQ(read_text(file), dump_file_form(expected_records, 4)) << c.what;
+        EXPECT_EQ(games.db().whole(), expected_records) << c.what;
+        EXPECT_EQ(load_game_db(file), expected_records) << c.what;
+    }
+    EXPECT_EQ(games.db()["game1"]["vendor"], "Edited");
+    EXPECT_EQ(games.db()["game2"]["speed"], 0.1);
+    EXPECT_FALSE(games.db().contains("game3"));
+}
+
+// The rows of a database read from its file, whose records are kept as their
+// text with the parts the lists read, are the rows of the whole records.
+TEST(GameCatalogueFile, RowsOfRecordsKeptAsTextAreTheRowsOfTheWholeRecords) {
+    TempDir dir;
+    const auto file = dir.path() / "games" / "VX_GameData_V3.json";
+    const json db = json::parse(R"json({
+        "SF2": {"catalog_override": {"title": "  "}, "metadata": {"title": "Street Fighter II", "year": 1991},
+                "catalog_base": {"title": "Base", "developer": "Capcom", "platforms": "Arcade"}, "vendor": ""},
+        "sf2": {"catalog": {"title": "Lower Copy", "manufacturer": "Capcom"}},
+        "galaga": {"override_enabled": false, "vendor": "Namco", "full_name": "Galaga (rev 2)",
+                   "catalog_override": {"title": "Galaga Remix", "rank": "7", "rec_platform": "MAME"},
+                   "profile": {"controller_mode": "ARCADE_PANEL", "lighting_policy": "AUTO", "default_fx": ""},
+                   "controls": {"P1_A": "255,0,0|0,0,0|0,0,0|0,0,0"}},
+        "partial": {"profile": {"controller_mode": "ARCADE_PANEL"}, "controls": {"P1_A": "1,2,3"}},
+        "nocolours": {"controls": {}, "metadata": {"genre": false, "manufacturer": "Atari"}},
+        "notanobject": "text"
+    })json");
+    write_text(file, dump_file_form(db, 4));
+    GameCatalogue games;
+    games.load(file);
+    const json external = {{"titles", {{"nocolours", "Ext Title"}}}};
+    ExternalGameFilesCfg cfg;
+    cfg.enabled = cfg.include_in_library = true;
+    const auto as_text = [](const std::vector<CatalogRow>& rows) {
+        std::vector<std::vector<std::string>> out;
+        for (const CatalogRow& r : rows) out.emplace_back(r.cells.begin(), r.cells.end());
+        return out;
+    };
+    EXPECT_EQ(as_text(_load_game_catalog(games.db(), external, cfg)),
+              as_text(_load_game_catalog(db, external, cfg)));
+    for (auto it = db.begin(); it != db.end(); ++it) {
+        // What the standalone game manager's rows read.
+        const json parts = listed_record_parts(it.value());
+        for (const char* key : {"full_name", "vendor"})
+            EXPECT_EQ(parts.is_object() && parts.contains(key), it->is_object() && it->contains(key)) << it.key();
+        if (it->is_object()) {
+            const json& controls = object_member(*it, "controls");
+            EXPECT_EQ(object_member(parts, "controls").empty(), controls.empty()) << it.key();
+            for (const char* key : {"controller_mode", "lighting_policy", "default_fx"})
+                EXPECT_EQ(object_member(parts, "profile").contains(key), object_member(*it, "profile").contains(key))
+                    << it.key();
+        }
+    }
 }
 
 // keys SF2 and sf2, a record with override off, one without a title, one

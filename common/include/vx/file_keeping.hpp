@@ -57,6 +57,10 @@ public:
     // keeps a copy of the file (throws when none can be made) and forgets the
     // parts it changes, which the copy now holds. Returns the copy, if made.
     std::optional<fs::path> keep_before_rewrite(const fs::path& path, const json& next);
+    // The top-level keys the noted parts lie under, so that a writer that
+    // does not hold its whole value parsed can give keep_before_rewrite just
+    // those members.
+    std::vector<std::string> top_keys() const;
 
 private:
     std::vector<std::pair<json::json_pointer, json>> parts_;

@@ -13,6 +13,7 @@
 //   {"pixels":[[255,0,0],[0,0,0]]}
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,7 +53,13 @@ struct JsonObjectFile {
     std::shared_ptr<const std::string> text;         // the bytes read; null when none were
     std::vector<std::string_view> member_forms;      // empty unless load.value is an object
 };
-JsonObjectFile load_json_object_file(const fs::path& path, int indent);
+// What load.value holds of a member whose file form member_forms holds, made
+// from the member's value as soon as it is read, so that a reader that keeps
+// the text need not hold every value whole at once (the game database keeps
+// each record's text and a few of its fields). Called from several threads at
+// once; without it the whole value is kept.
+using KeptOfMember = std::function<json(json&& member)>;
+JsonObjectFile load_json_object_file(const fs::path& path, int indent, const KeptOfMember& kept = {});
 
 // File form of a value; indent is 2 or 4.
 std::string dump_file_form(const json& value, int indent);

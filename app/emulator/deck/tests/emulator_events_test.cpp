@@ -105,7 +105,7 @@ TEST_F(DeckEvents, StoredColoursComeFromTheCatalogueWhenTheDeckHasOne) {
     auto deck = make();
     json db = json::parse(R"({"sf2": {"controls": {"P1_A": "#0000ff", "P1_C": "#ff0000"}}})");
     int reads = 0;
-    deck->set_game_db_source([&]() -> const json& { return ++reads, db; });
+    deck->set_game_record_source([&](const std::string& rom) { return ++reads, db.value(rom, json()); });
     fs::remove(root.root() / "db.json");
     deck->load_profile_by_rom("sf2");
     EXPECT_EQ(shown(*deck), (Shown{"#0000ff", "off", "#ff0000"}));

@@ -253,7 +253,7 @@ TEST_F(GameManagerWindow, InMemoryProfileChangesEndWithCancel) {
     ASSERT_EQ(d.record("pacman"), nullptr);
     ASSERT_NE(d.record("odd2"), nullptr);
     ASSERT_NE(d.record("sayhitwice"), nullptr);
-    const json& shared = gui_->state().games.db();
+    const GameRecords& shared = gui_->state().games.db();
     EXPECT_TRUE(shared.contains("pacman"));
     EXPECT_FALSE(shared.contains("odd2"));
     EXPECT_FALSE(shared.contains("sayhitwice"));
