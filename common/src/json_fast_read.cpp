@@ -365,7 +365,7 @@ bool read_object_members(std::string_view text, const char* first, int indent, c
                          std::vector<Members>& parts) {
     const char* end = text.data() + text.size();
     std::vector<const char*> from{first};
-    for (const std::size_t s : part_starts(text, part_count(text.size())))
+    for (const std::size_t s : part_starts(TextWindows(text), part_count(text.size())))
         if (text.data() + s > from.back()) from.push_back(text.data() + s);
     const auto read = [&] {
         parts.assign(from.size(), Members{});

@@ -1,18 +1,23 @@
 #include "cuevane/game_records.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
-#include <utility>
 
 #include "nested_skip.hpp"
+#include "vx/json_parts.hpp"
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -21,24 +26,37 @@ namespace vx::cuevane {
 namespace {
 
 // The database is read on every front-end event, and a large one is tens of
-// megabytes. It is read as `cat` reads a file: in chunks, one after the other,
-// into one small buffer that stays in the processor's cache. Mapping it
-// instead cost up to twice the CPU time of the reading itself (the page-table
-// set-up and tear-down on a virtualised machine), and scanning it on several
-// threads gained nothing once it was read this way.
+// megabytes. It is scanned where the file system keeps it, mapped; where it
+// cannot be mapped it is read in chunks into one small buffer that stays in
+// the processor's cache, as loading it whole into fresh memory costs more
+// than the scan itself.
 constexpr size_t CHUNK = 256 * 1024;
-
-// Reads up to `max` more bytes into `dst`; 0 at the end.
-using ReadMore = std::function<size_t(char* dst, size_t max)>;
 
 class Source {
 public:
-    Source(ReadMore read, size_t chunk) : read_(std::move(read)), chunk_(chunk), buf_(new char[chunk + 128]) {}
+    // The text from `from` on: where it lies when it is at hand and `chunk`
+    // is 0, else read in chunks of `chunk` bytes (0: CHUNK).
+    Source(const TextWindows& text, size_t from, size_t chunk) : text_(text) {
+        if (text.at_hand() && chunk == 0) {
+            data_ = text.text().data();
+            pos_ = from;
+            end_ = text.size();
+            eof_ = true;
+            return;
+        }
+        chunk_ = chunk ? chunk : CHUNK;
+        buf_.reset(new char[chunk_ + 128]);
+        data_ = buf_.get();
+        base_ = from;
+    }
+
+    // The place of the next byte in the whole text.
+    size_t offset() const { return base_ + pos_; }
 
     // The next byte, or -1 at the end.
     int peek() {
         if (pos_ == end_ && !refill()) return -1;
-        return static_cast<unsigned char>(buf_[pos_]);
+        return static_cast<unsigned char>(data_[pos_]);
     }
     void advance() { ++pos_; }
 
@@ -48,7 +66,7 @@ public:
         capture_from_ = pos_;
     }
     std::string end_capture() {
-        captured_.append(buf_.get() + capture_from_, pos_ - capture_from_);
+        captured_.append(data_ + capture_from_, pos_ - capture_from_);
         capturing_ = false;
         return std::move(captured_);
     }
@@ -57,13 +75,13 @@ public:
     bool skip_nested() {
         detail::NestedScan st;
         for (;;) {
-            if (detail::scan_blocks(buf_.get(), end_, pos_, st)) return true;
+            if (detail::scan_blocks(data_, end_, pos_, st)) return true;
             if (!refill()) break;
         }
         // The last bytes, fewer than a block, padded with blanks to a whole one.
         const size_t left = end_ - pos_;
         char tail[64];
-        std::memcpy(tail, buf_.get() + pos_, left);
+        std::memcpy(tail, data_ + pos_, left);
         std::memset(tail + left, ' ', sizeof tail - left);
         size_t p = 0;
         if (!detail::scan_blocks(tail, sizeof tail, p, st) || p > left) {
@@ -79,22 +97,25 @@ private:
     bool refill() {
         if (eof_) return false;
         if (capturing_) {
-            captured_.append(buf_.get() + capture_from_, pos_ - capture_from_);
+            captured_.append(data_ + capture_from_, pos_ - capture_from_);
             capture_from_ = 0;
         }
         const size_t keep = end_ - pos_;
         std::memmove(buf_.get(), buf_.get() + pos_, keep);
+        base_ += pos_;
         pos_ = 0;
         end_ = keep;
-        const size_t n = read_(buf_.get() + end_, chunk_);
+        const size_t n = text_.read(buf_.get() + end_, chunk_, base_ + end_);
         if (n == 0) eof_ = true;
         end_ += n;
         return n > 0;
     }
 
-    ReadMore read_;
-    size_t chunk_;
+    const TextWindows& text_;
+    size_t chunk_ = 0;
     std::unique_ptr<char[]> buf_;  // not cleared: only what was read is looked at
+    const char* data_ = nullptr;   // buf_, or the whole text
+    size_t base_ = 0;              // where data_[0] lies in the whole text
     size_t pos_ = 0, end_ = 0;
     bool eof_ = false;
     bool capturing_ = false;
@@ -117,18 +138,24 @@ GameRecords parsed_records(const RawRecords& raw) {
     return out;
 }
 
-// How a reading stopped.
+// How a reading of members stopped.
 enum class Stop {
-    Broken,  // the text is not one JSON object
-    Short,   // the text ended inside the object (or held nothing at all)
-    Closed,  // at the object's closing brace, with nothing but blanks after it
+    Broken,    // the text is not one JSON object
+    Short,     // the text ended inside the object (or held nothing at all)
+    Closed,    // at the object's closing brace, with nothing but blanks after it
+    Boundary,  // at the first member whose key starts at or after the boundary
 };
+
+constexpr size_t NO_BOUNDARY = static_cast<size_t>(-1);
 
 class Scanner {
 public:
     Scanner(Source& src, const std::vector<std::string>& keys) : src_(src), keys_(keys) {}
 
-    Stop object(RawRecords& raw) {
+    size_t offset() const { return src_.offset(); }
+
+    // The whole object from the text's start, or up to the boundary.
+    Stop object(RawRecords& raw, size_t boundary = NO_BOUNDARY) {
         // Editors on Windows may start the file with a byte-order mark.
         if (src_.peek() == 0xEF) {
             for (const int b : {0xEF, 0xBB, 0xBF}) {
@@ -142,8 +169,15 @@ public:
             src_.advance();
             return skip_ws() < 0 ? Stop::Closed : Stop::Broken;
         }
-        for (;;) {
-            if (skip_ws() != '"' || !member(raw)) return broken();
+        return members(raw, boundary);
+    }
+
+    // Members from a key's opening quote on (blanks before it skipped).
+    Stop members(RawRecords& raw, size_t boundary) {
+        for (bool first = true;; first = false) {
+            if (skip_ws() != '"') return broken();
+            if (!first && src_.offset() >= boundary) return Stop::Boundary;
+            if (!member(raw)) return broken();
             const int next = skip_ws();
             if (next < 0) return Stop::Short;
             src_.advance();
@@ -235,48 +269,154 @@ struct Scan {
     bool cut_short = false;
 };
 
-Scan scan(ReadMore read, size_t chunk, const std::vector<std::string>& keys) {
-    Source src(std::move(read), chunk);
+Scan scan_from_start(const TextWindows& text, size_t chunk, const std::vector<std::string>& keys) {
+    Source src(text, 0, chunk);
     RawRecords raw;
     const Stop stop = Scanner(src, keys).object(raw);
     if (stop != Stop::Closed) return {GameRecords{}, stop == Stop::Short};
     return {parsed_records(raw)};
 }
 
+// A large database is read in parts at once (see json_parts.hpp); each part
+// reads members until the first one at or after where the next one began.
+// The parts count only when each ended exactly at the key the next one began
+// with: each then read what one reading from the start would have.
+// Otherwise the file is read again from its start.
+struct Part {
+    size_t from = 0;     // where its first key lies
+    size_t stopped = 0;  // where it stopped
+    Stop stop = Stop::Broken;
+    RawRecords raw;
+};
+
+Scan scan_in_parts(const TextWindows& text, size_t chunk, const std::vector<std::string>& keys, unsigned parts) {
+    const std::vector<size_t> later = part_starts(text, parts);
+    if (later.empty()) return scan_from_start(text, chunk, keys);
+    std::vector<Part> part(later.size() + 1);
+    for (size_t i = 0; i < later.size(); ++i) part[i + 1].from = later[i];
+    run_parts(part.size(), [&](size_t i) {
+        Part& p = part[i];
+        try {
+            Source src(text, p.from, chunk);
+            Scanner scan(src, keys);
+            const size_t boundary = i + 1 < part.size() ? part[i + 1].from : NO_BOUNDARY;
+            p.stop = i == 0 ? scan.object(p.raw, boundary) : scan.members(p.raw, boundary);
+            p.stopped = scan.offset();
+        } catch (const std::exception&) {
+            p.stop = Stop::Broken;  // out of memory: read again from the start
+        }
+    });
+    for (size_t i = 0; i < part.size(); ++i) {
+        const bool last = i + 1 == part.size();
+        const bool joined = last ? part[i].stop == Stop::Closed
+                                 : part[i].stop == Stop::Boundary && part[i].stopped == part[i + 1].from;
+        if (!joined) return scan_from_start(text, chunk, keys);
+    }
+    RawRecords raw;
+    for (Part& p : part) {
+        for (auto& [key, text] : p.raw) raw[key] = std::move(text);  // a repeated key: the last one counts
+    }
+    return {parsed_records(raw)};
+}
+
+#ifdef __linux__
+// The file scanned where it lies, under a read lease: a program that opens it
+// for writing or truncates it waits until the lease is given back (or, if it
+// would not wait, is told to try again), so no page of the mapping vanishes
+// under the scan. A scan stopped for longer than the kernel waits (SIGSTOP, a
+// debugger) loses the lease, and a truncation then takes pages from under
+// it: the fault that follows puts blank pages in their place, the scan runs
+// out on them and its result is dropped, and the file is read with pread.
+bool mapped_reads_guarded = false;
+std::atomic<char*> mapped_from{nullptr};
+std::atomic<size_t> mapped_size{0};
+std::atomic<bool> mapping_lost{false};
+size_t page_size = 4096;
+
+void on_bus_error(int, siginfo_t* info, void*) {
+    char* const from = mapped_from.load();
+    char* const at = static_cast<char*>(info->si_addr);
+    const size_t size = mapped_size.load();
+    if (from && at >= from && at < from + size) {
+        char* const page = at - reinterpret_cast<uintptr_t>(at) % page_size;  // the mapping starts at a page
+        if (mmap(page, static_cast<size_t>(from + size - page), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+                 -1, 0) != MAP_FAILED) {
+            mapping_lost = true;
+            return;
+        }
+    }
+    signal(SIGBUS, SIG_DFL);  // not the mapping's: the fault ends the process as it would have
+}
+
+// No answer when the lease or the mapping cannot be had (the file is open
+// for writing elsewhere, belongs to another user, or lies on a file system
+// without leases), or when the mapping was lost.
+std::optional<Scan> read_mapped(int fd, const std::vector<std::string>& keys) {
+    if (!mapped_reads_guarded || fcntl(fd, F_SETLEASE, F_RDLCK) != 0) return std::nullopt;
+    std::optional<Scan> out;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+        const auto size = static_cast<size_t>(st.st_size);
+        // The pages are mapped at once rather than one fault at a time.
+        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (map != MAP_FAILED) {
+            mapping_lost = false;
+            mapped_size = size;
+            mapped_from = static_cast<char*>(map);
+            if (detail::after_mapping) detail::after_mapping(fd);
+            const TextWindows text(std::string_view(static_cast<const char*>(map), size));
+            Scan scan = scan_in_parts(text, 0, keys, part_count(size));
+            mapped_from = nullptr;
+            munmap(map, size);
+            if (!mapping_lost) out = std::move(scan);
+        }
+    }
+    fcntl(fd, F_SETLEASE, F_UNLCK);
+    return out;
+}
+#endif
+
 // One reading of the file.
 Scan read_once(const fs::path& path, const std::vector<std::string>& keys) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return {};
-    bool failed = false;
+    std::atomic<bool> failed{false};
 #ifdef _WIN32
     std::FILE* f = _wfopen(path.c_str(), L"rb");
     if (!f) return {};
     std::setvbuf(f, nullptr, _IONBF, 0);  // straight into the scan buffer
-    const auto read_some = [&](char* dst, size_t max) {
+    const TextWindows text([&](char* dst, size_t max, size_t) {  // from the start to the end only
         const size_t n = std::fread(dst, 1, max, f);
         if (n == 0 && std::ferror(f)) failed = true;
         return n;
-    };
+    }, 0);
+    Scan out = scan_from_start(text, CHUNK, keys);
+    std::fclose(f);
 #else
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};
-    const auto read_some = [&](char* dst, size_t max) {
-        ssize_t n;
-        do n = ::read(fd, dst, max);
-        while (n < 0 && errno == EINTR);
-        if (n < 0) failed = true;
-        return n > 0 ? static_cast<size_t>(n) : size_t{0};
-    };
+#ifdef __linux__
+    if (std::optional<Scan> mapped = read_mapped(fd, keys)) {
+        close(fd);
+        return std::move(*mapped);
+    }
 #endif
-    bool first = true;
-    Scan out = scan([&](char* dst, size_t max) {
-        const size_t n = read_some(dst, max);
-        if (std::exchange(first, false) && detail::after_first_chunk) detail::after_first_chunk();
-        return n;
-    }, CHUNK, keys);
-#ifdef _WIN32
-    std::fclose(f);
-#else
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return {};
+    }
+    const TextWindows text([&](char* dst, size_t max, size_t offset) {
+        for (;;) {
+            const ssize_t n = pread(fd, dst, max, static_cast<off_t>(offset));
+            if (n >= 0) return static_cast<size_t>(n);
+            if (errno != EINTR) {
+                failed = true;
+                return size_t{0};
+            }
+        }
+    }, static_cast<size_t>(st.st_size));
+    Scan out = scan_in_parts(text, CHUNK, keys, part_count(text.size()));
     close(fd);
 #endif
     return failed ? Scan{} : out;
@@ -284,15 +424,29 @@ Scan read_once(const fs::path& path, const std::vector<std::string>& keys) {
 
 }  // namespace
 
-std::function<void()> detail::after_first_chunk;
+std::function<void(int)> detail::after_mapping;
+
+void guard_mapped_reads() {
+#ifdef __linux__
+    // A lease being broken is told by SIGIO, which would end the process.
+    struct sigaction ignore {}, bus {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    bus.sa_sigaction = on_bus_error;
+    bus.sa_flags = SA_SIGINFO;
+    sigemptyset(&bus.sa_mask);
+    page_size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    mapped_reads_guarded = sigaction(SIGIO, &ignore, nullptr) == 0 && sigaction(SIGBUS, &bus, nullptr) == 0;
+#endif
+}
 
 GameRecords scan_game_records(std::string_view text, const std::vector<std::string>& keys, size_t chunk) {
-    return scan([&text](char* dst, size_t max) {
-        const size_t n = std::min(max, text.size());
-        std::memcpy(dst, text.data(), n);
-        text.remove_prefix(n);
-        return n;
-    }, chunk ? chunk : CHUNK, keys).records;
+    return scan_from_start(TextWindows(text), chunk ? chunk : CHUNK, keys).records;
+}
+
+GameRecords detail::scan_game_records_in_parts(std::string_view text, const std::vector<std::string>& keys,
+                                               unsigned parts, std::size_t chunk) {
+    return scan_in_parts(TextWindows(text), chunk, keys, parts).records;
 }
 
 GameRecords read_game_records(const fs::path& path, const std::vector<std::string>& keys,

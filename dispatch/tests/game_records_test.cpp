@@ -3,10 +3,15 @@
 #include <fstream>
 #include <random>
 
+#ifdef __linux__
+#include <fcntl.h>
+#endif
+
 #include "../src/nested_skip.hpp"
 #include "cuevane/game_records.hpp"
 #include "cuevane/resolve.hpp"
 #include "json_texts.hpp"
+#include "vx/json_parts.hpp"
 #include "recording_listener.hpp"
 #include "vx_testing.hpp"
 
@@ -169,14 +174,11 @@ void expect_same_records(const GameRecords& got, const GameRecords& want, const 
 
 }  // namespace
 
-// Texts laid out as the suite's writers and editors lay them out, with the
-// traps of the JSON readers' differential test (keys at the member-line
-// indentation inside members, keys given again, raw line breaks in strings,
-// CRLF ends), whole and edited: read in pieces of any size, a text gives what
-// one reading gives, and where the library reads it as an object the wanted
-// records are the library's.
-TEST(GameRecordScan, TheDifferentialTextsAgreeWithTheLibrary) {
-    std::vector<std::string> texts = {
+// Read in parts, each from a line that looks like a key of the outermost
+// object, a text gives what one reading from its start gives: also where such
+// a line lies deeper, a key repeats in a later part, or the text is broken.
+TEST(GameRecordParts, AgreeWithOneReadingFromTheStart) {
+    const std::vector<std::string> fixed = {
         "{\n    \"a\": {\n    \"want\": 1\n    },\n    \"want\": 2\n}",
         "{\n    \"want\": {\n    \"b\": [\n    \"c\"]\n    },\n    \"d\": 0\n}",
         "{\n    \"want\": \"x\n    \\\"\", \"e\": 1\n}",  // a raw line break in a string
@@ -185,45 +187,88 @@ TEST(GameRecordScan, TheDifferentialTextsAgreeWithTheLibrary) {
         "{\n    \"want\": 1,\n    \"z\": {\n}",
         "{\n\t\"want\": [1],\n\t\"z\": {\"q\": \"}\"},\n\t\"want\": [2]\n}",
     };
-    vx::testing::JsonTexts gen(9);
+    std::vector<std::string> texts = fixed;
+    std::mt19937 rng(5);
+    for (int round = 0; round < 60; ++round) {
+        json db = json::object();
+        for (int i = static_cast<int>(rng() % 10); i >= 0; --i) db["rom" + std::to_string(i)] = random_value(rng, 1);
+        std::string text = db.dump(static_cast<int>(rng() % 2) * 2 + 2);
+        if (rng() % 3 == 0 && text.size() > 2) {
+            // The first key again, later on.
+            text.insert(text.size() - 2, ",\n" + std::string(text.find('"') - 2, ' ') + "\"rom0\": 7");
+        }
+        if (rng() % 3 == 0) {
+            static const char marks[] = {'"', '\n', '{', '}', ',', ' ', '\\'};
+            const size_t at = rng() % text.size();
+            if (rng() % 2) text.erase(at, 1);
+            else text.insert(at, 1, marks[rng() % sizeof marks]);
+        }
+        texts.push_back(text);
+    }
+    // Every reading in parts starts a thread per part, which is slow under
+    // wine: the fixed texts go through every part count in both chunk sizes,
+    // each random text through one part count and chunk size drawn for it.
+    const std::vector<std::string> keys = {"want", "rom0", "rom3", "rom7", "absent"};
+    for (size_t t = 0; t < texts.size(); ++t) {
+        const std::string& text = texts[t];
+        const GameRecords once = scan_game_records(text, keys, 5);
+        const bool random_text = t >= fixed.size();
+        const unsigned drawn = 2 + static_cast<unsigned>(rng() % 5);
+        const bool small_chunks = rng() % 2 == 0;
+        for (unsigned parts = 2; parts <= 6; ++parts) {
+            if (random_text && parts != drawn) continue;
+            if (!random_text || !small_chunks)
+                expect_same_records(detail::scan_game_records_in_parts(text, keys, parts), once, text);
+            if (!random_text || small_chunks)
+                expect_same_records(detail::scan_game_records_in_parts(text, keys, parts, 3), once, text);
+        }
+    }
+    // The fixed texts, as one reading gives them.
+    const GameRecords nested = detail::scan_game_records_in_parts(fixed[0], {"want"}, 4);
+    ASSERT_TRUE(nested.readable);
+    EXPECT_EQ(*nested.get("want"), json(2));
+    const GameRecords repeated = detail::scan_game_records_in_parts(fixed[3], {"want"}, 4);
+    ASSERT_TRUE(repeated.readable);
+    EXPECT_EQ(*repeated.get("want"), json(4));
+    EXPECT_FALSE(detail::scan_game_records_in_parts(fixed[4], {"want"}, 4).readable);
+    EXPECT_FALSE(detail::scan_game_records_in_parts(fixed[5], {"want"}, 4).readable);
+}
+
+// The texts of the JSON readers' differential test, small ones and large
+// databases with traps for the split (keys at the split indentation inside
+// members, keys given again in later parts, CRLF ends), edited near where the
+// parts begin: read in parts, each gives what one reading from its start gives.
+TEST(GameRecordParts, TheDifferentialTextsAgreeWithOneReadingFromTheStart) {
+    vx::testing::JsonTexts texts(9);
+    const std::vector<std::string> keys = {"want", "k1", "game0", "game10", "game5000", "absent"};
     for (int round = 0; round < 300; ++round) {
         json db = json::object();
-        for (unsigned n = gen.pick(8); n > 0; --n) db["k" + std::to_string(gen.pick(4))] = gen.value(3);
-        std::string text = gen.layout(db);
-        if (round % 2) text = gen.mutate(text);
-        texts.push_back(text);
+        for (unsigned n = texts.pick(8); n > 0; --n) db["k" + std::to_string(texts.pick(4))] = texts.value(3);
+        std::string text = texts.layout(db);
+        if (round % 2) text = texts.mutate(text);
+        const GameRecords once = scan_game_records(text, keys, 7);
+        for (unsigned parts = 2; parts <= 4; ++parts)
+            expect_same_records(detail::scan_game_records_in_parts(text, keys, parts), once, text);
     }
     for (const bool crlf : {false, true}) {
-        const std::string text = gen.database(std::size_t{2} << 20, crlf);
-        texts.push_back(text);
-        const std::size_t at = text.size() / 2 + gen.pick(8000);
-        texts.push_back(text.substr(0, at) + gen.mutate(text.substr(at, 200)) + text.substr(at + 200));
-    }
-    const std::vector<std::string> keys = {"want", "k1", "game0", "game10", "game5000", "absent"};
-    for (const std::string& text : texts) {
-        const std::string shown = text.substr(0, 300);
-        const GameRecords once = scan_game_records(text, keys);
-        const GameRecords pieces = scan_game_records(text, keys, 1 + gen.pick(90));
-        EXPECT_EQ(pieces.readable, once.readable) << shown;
-        EXPECT_EQ(pieces.found, once.found) << shown;
-        const JsonLoad lib = vx::testing::library_read(text);
-        if (!lib.ok || !lib.value.is_object()) continue;  // records nobody asked for are only skipped
-        ASSERT_TRUE(once.readable) << shown;
-        for (const std::string& k : keys) {
-            const json* found = once.get(k);
-            if (!lib.value.contains(k)) {
-                EXPECT_EQ(found, nullptr) << k << " in " << shown;
-                continue;
+        const std::string text = texts.database(2 * vx::PART_BYTES + 1000, crlf);
+        for (int edit = 0; edit < 4; ++edit) {
+            const std::size_t at = text.size() / 2 + texts.pick(8000);
+            const std::string edited =
+                edit == 0 ? text : text.substr(0, at) + texts.mutate(text.substr(at, 200)) + text.substr(at + 200);
+            const GameRecords once = scan_game_records(edited, keys);
+            if (edit == 0) {
+                EXPECT_TRUE(once.readable);
             }
-            ASSERT_NE(found, nullptr) << k << " in " << shown;
-            EXPECT_EQ(*found, lib.value[k]) << k << " in " << shown;
+            expect_same_records(detail::scan_game_records_in_parts(edited, keys, vx::MAX_PARTS), once, "database");
+            expect_same_records(detail::scan_game_records_in_parts(edited, keys, 2, 4096), once, "database in chunks");
         }
     }
 }
 
-// A database of many chunks, read from its file, also while another program
-// holds it open for writing.
-TEST(GameRecordFile, LargeFileGivesTheRecordsOfOneReading) {
+// A database large enough to be read in parts, mapped, and read in chunks
+// while another program holds it open for writing.
+TEST(GameRecordParts, LargeFileGivesTheRecordsOfOneReading) {
     std::string text = "\xEF\xBB\xBF{\n";
     for (int i = 0; i < 75000; ++i) {
         text += "    \"game" + std::to_string(i) + "\": {\n        \"profile\": {\"title\": \"Game " +
@@ -241,9 +286,11 @@ TEST(GameRecordFile, LargeFileGivesTheRecordsOfOneReading) {
     vx::testing::TempDir dir;
     const fs::path db = dir / "VX_GameData_V3.json";
     vx::testing::write_text(db, text);
-    expect_same_records(read_game_records(db, keys), once, "read from the file");
+    expect_same_records(read_game_records(db, keys), once, "read with pread");
+    guard_mapped_reads();
+    expect_same_records(read_game_records(db, keys), once, "mapped");
     {
-        std::ofstream writer(db, std::ios::app);
+        std::ofstream writer(db, std::ios::app);  // the mapping's lease is refused while it is open
         ASSERT_TRUE(writer.is_open());
         expect_same_records(read_game_records(db, keys), once, "read while open for writing");
     }
@@ -279,21 +326,27 @@ TEST(GameRecordFile, AFileCaughtMidRewriteIsReadOnceMore) {
     }
 }
 
-// A program rewriting the file in place truncates it under the scan, after
-// its first chunk was read. The scan runs out on the cut text, the file is
-// read once more after the pause (the writer done by then), and the game's
-// colours are sent.
-TEST(GameRecordFile, AFileTruncatedUnderTheScanIsReadOnceMoreAndItsColoursSent) {
+#ifdef __linux__
+// A Cuevane stopped inside its mapped scan for longer than the kernel waits
+// for the lease loses it, and a program rewriting the file in place then
+// truncates the pages from under the mapping. The scan's fault must not end
+// the run: the file is read again with pread, found cut short, read once more
+// after the pause (the writer done by then), and the game's colours are sent.
+TEST(GameRecordFile, AStoppedCuevaneWhoseFileIsTruncatedUnderItSendsItsRequestsFromPread) {
+    guard_mapped_reads();
     std::string text = "{\n    \"default\": {},\n";
-    for (int i = 0; i < 20000; ++i)  // many chunks
+    for (int i = 0; i < 20000; ++i)  // a mapping of many pages
         text += "    \"game" + std::to_string(i) + "\": {\n        \"controls\": {\"P1_A\": \"9,9,9\"}\n    },\n";
     text += "    \"target\": {\n        \"controls\": {\"P1_A\": \"1,2,3\"}\n    }\n}";
     vx::testing::TempDir dir;
     const fs::path db = dir / "VX_GameData_V3.json";
     vx::testing::write_text(db, text);
-    int readings = 0;
-    detail::after_first_chunk = [&] {
-        if (readings++ == 0) vx::testing::write_text(db, text.substr(0, text.size() / 4));  // caught halfway
+    int stops = 0;
+    detail::after_mapping = [&](int fd) {
+        if (stops++ > 0) return;
+        // What the kernel does once its lease-break time is over.
+        ASSERT_EQ(fcntl(fd, F_SETLEASE, F_UNLCK), 0);
+        vx::testing::write_text(db, text.substr(0, text.size() / 4));  // in place, caught halfway
     };
     vx::testing::RecordingListener service;
     Log log;
@@ -306,10 +359,11 @@ TEST(GameRecordFile, AFileTruncatedUnderTheScanIsReadOnceMoreAndItsColoursSent) 
     Options options;
     options.rom = "target";
     Dispatcher(env).run(options);
-    detail::after_first_chunk = nullptr;
-    EXPECT_EQ(readings, 2);  // the cut text, then the reading after the pause
-    EXPECT_EQ(pauses, 1);
+    detail::after_mapping = nullptr;
+    EXPECT_EQ(stops, 2);   // the lost mapping, then the reading after the pause
+    EXPECT_EQ(pauses, 1);  // the pread reading found the file cut short
     const std::vector<std::string> sent = service.texts(1);
     ASSERT_FALSE(sent.empty());
     EXPECT_NE(sent[0].find("\"P1_A\": \"1,2,3\""), std::string::npos) << sent[0];
 }
+#endif

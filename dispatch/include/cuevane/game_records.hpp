@@ -36,13 +36,20 @@ GameRecords read_game_records(const fs::path& path, const std::vector<std::strin
 // brackets and strings alone, so a fault inside a record nobody asked for
 // goes unnoticed, while a broken structure, a broken wanted record or
 // trailing text makes the whole file count as unreadable. `chunk`: the size
-// of the pieces the text is read in (0: as a file is read).
+// of the pieces the text is read in (0: as a file read with pread).
 GameRecords scan_game_records(std::string_view text, const std::vector<std::string>& keys, std::size_t chunk = 0);
 
 namespace detail {
-// Called in each reading of a file once its first chunk is read (where tests
-// change the file under the scan).
-extern std::function<void()> after_first_chunk;
+// The same, read in up to `parts` parts at once as a large file is; `chunk`
+// 0 reads the text where it lies, as a mapped file is read.
+GameRecords scan_game_records_in_parts(std::string_view text, const std::vector<std::string>& keys, unsigned parts,
+                                       std::size_t chunk = 0);
+// Called between a file's mapping and its scan (where tests stop the reader).
+extern std::function<void(int fd)> after_mapping;
 }  // namespace detail
+
+// The signal actions a mapped file's reading needs (SIGIO ignored, SIGBUS
+// caught), set once at the program's start; until then files are read with pread.
+void guard_mapped_reads();
 
 }  // namespace vx::cuevane
