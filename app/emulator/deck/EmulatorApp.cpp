@@ -397,6 +397,19 @@ void EmulatorApp::_show_notice(const QString& text) {
     notice_->setZValue(NOTICE_Z);
 }
 
+const QImage& ScaledPictures::get(const QImage& source, int w, int h) {
+    const qint64 key = source.cacheKey();
+    const auto found =
+        std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.source == key && e.w == w && e.h == h; });
+    if (found != entries_.end()) {
+        std::rotate(found, found + 1, entries_.end());
+        return entries_.back().picture;
+    }
+    if (entries_.size() >= KEEP) entries_.erase(entries_.begin());
+    entries_.push_back(Entry{key, w, h, resize_lanczos(source, w, h)});
+    return entries_.back().picture;
+}
+
 void EmulatorApp::_render_scene(bool force) {
     if (source_picture_.isNull() || !scene_) return;
     const auto size = canvas_size();
@@ -409,7 +422,7 @@ void EmulatorApp::_render_scene(bool force) {
     shown_h_ = static_cast<int>(source_picture_.height() * scale);
     off_x_ = (cw - shown_w_) / 2;
     off_y_ = (ch - shown_h_) / 2;
-    const QImage shown = resize_lanczos(source_picture_, shown_w_, shown_h_);
+    const QImage& shown = scaled_pictures_.get(source_picture_, shown_w_, shown_h_);
 
     leds_.clear();
     notice_ = nullptr;

@@ -81,6 +81,25 @@ using HwSnapshot = std::function<json()>;
 // unreadable picture); by default the runtime error log, once per context.
 using DeckFailureSink = std::function<void(const std::string& context, const std::string& what)>;
 
+// The board picture scaled for the last few canvas sizes. The canvas moves
+// between a few sizes as the window's banner is shown and hidden with the
+// tabs, and a Lanczos pass over the board picture costs tens of
+// milliseconds: a size seen lately takes its picture from here.
+class ScaledPictures {
+public:
+    // The picture `source` scaled to w by h, as resize_lanczos makes it.
+    const QImage& get(const QImage& source, int w, int h);
+
+private:
+    struct Entry {
+        qint64 source;
+        int w, h;
+        QImage picture;
+    };
+    static constexpr std::size_t KEEP = 3;
+    std::vector<Entry> entries_;  // the last used at the back
+};
+
 class EmulatorApp : public QObject {
 public:
     EmulatorApp(QWidget* parent, std::optional<std::filesystem::path> db_path = std::nullopt,
@@ -245,6 +264,7 @@ private:
     std::filesystem::path layout_path_;
     std::optional<std::filesystem::file_time_type> layout_mtime_;
     QImage source_picture_;
+    ScaledPictures scaled_pictures_;
     std::pair<int, int> last_canvas_size_{0, 0};
     bool rendered_ = false;
     int shown_w_ = 0, shown_h_ = 0, off_x_ = 0, off_y_ = 0;

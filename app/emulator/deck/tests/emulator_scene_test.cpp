@@ -17,6 +17,7 @@
 #include "AppState.hpp"
 #include "EmulatorApp.hpp"
 #include "deck_fixture.hpp"
+#include "deckview/lanczos.hpp"
 #include "game_list_testing.hpp"
 
 namespace vx::app {
@@ -394,6 +395,27 @@ TEST(DeckStandAlone, ADatabaseWriteShowsTheGameAndKeepsTheHighlightedOne) {
     EXPECT_EQ(deck.current_rom(), std::optional<std::string>("Zed"));
     EXPECT_EQ(lens_colour(*deck.led("P1_A")), QColor("#00ff00"));
     EXPECT_TRUE(root.read_json(db).contains("dkong"));
+}
+
+
+// A size seen again takes the picture kept for it; each picture is the one
+// a fresh resize makes, also after the source changed or the kept sizes
+// were pushed out by others.
+TEST(ScaledBoardPicture, EverySizeGivesWhatAFreshResizeGives) {
+    QImage source(64, 32, QImage::Format_ARGB32);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x) source.setPixel(x, y, qRgb(x * 4, y * 8, (x * y) % 256));
+    ScaledPictures pictures;
+    const auto check = [&](int w, int h) {
+        EXPECT_EQ(pictures.get(source, w, h), deckview::resize_lanczos(source, w, h)) << w << "x" << h;
+    };
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{40, 20}, {52, 26}, {40, 20}, {30, 15}, {20, 10},
+                                                               {16, 8}, {40, 20}, {52, 26}})
+        check(w, h);
+    const QImage& kept = pictures.get(source, 40, 20);
+    EXPECT_EQ(&kept, &pictures.get(source, 40, 20));  // taken from the kept ones, not made again
+    source.setPixel(10, 10, qRgb(255, 255, 255));     // a changed picture is scaled anew
+    check(40, 20);
 }
 
 }  // namespace
