@@ -273,8 +273,7 @@ void AppSession::load_model(std::vector<TabBuildError>& notices) {
 
 void AppSession::start_fx_library_read() {
     if (fx_library_read_ || state_.effects.fx_library) return;
-    // The library folder in place, as for any other reader of the library.
-    migrate_legacy_runtime_files();
+    // The library folder was put in place by the session's construction.
     // The built-in records are the FX EDITOR's: added where the session has
     // that tab.
     const bool builtins = &fx_editor() != &null_fx_;
