@@ -319,6 +319,9 @@ QWidget* GameManagerTab::build_editor_card(QWidget* parent) {
     description->setWordWrap(true);
     description->setMaximumWidth(360);
     description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Five lines at most beside the EVENTS card: a longer text would make
+    // the cards' row taller than the 720-pixel minimum leaves it.
+    description->setMaximumHeight(description->fontMetrics().lineSpacing() * 5);
     field_widgets_["description"] = description;
     values->addWidget(description, row++, 0, 1, 2);
     values->setColumnStretch(1, 1);
@@ -428,9 +431,12 @@ QWidget* GameManagerTab::build_profile_page() {
     summary->setObjectName("event_summary");
     // The summary of a profile with many events is one long line: it wraps
     // in its cell rather than widening the tab past the window or being cut
-    // at the cell's edge.
+    // at the cell's edge, in four lines at most, which the page has room for
+    // above QUICK ASSIGN in the 720-pixel minimum.
     summary->setMinimumWidth(summary->fontMetrics().averageCharWidth() * 20);
     summary->setWordWrap(true);
+    summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 4);
     field_widgets_["event_summary"] = summary;
     cells->addWidget(summary, 2);
     col->addLayout(cells);
@@ -482,6 +488,9 @@ void GameManagerTab::set_gm_field(const std::string& key, const std::string& val
         entry->setText(q(value));
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
         label->setText(q(value));
+        // A wrapped text may be cut at its last line: the whole of it is
+        // the tool tip.
+        if (label->wordWrap()) label->setToolTip(q(value));
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
         const QSignalBlocker quiet(combo);
         if (combo->findText(q(value)) < 0) combo->addItem(q(value));

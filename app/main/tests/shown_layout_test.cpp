@@ -20,6 +20,8 @@
 #include <QTabWidget>
 
 #include "ArcadeGUI_V2.hpp"
+#include "GameManagerTab.hpp"
+#include "event_bindings.hpp"
 #include "input_test_window.hpp"
 #include "seams.hpp"
 #include "shown_window_test.hpp"
@@ -208,6 +210,24 @@ TEST_P(ShownLayoutOfTab, ShowsItsControlsWholeInsideTheFrame) {
 
 INSTANTIATE_TEST_SUITE_P(EveryTab, ShownLayoutOfTab, ::testing::ValuesIn(TABS),
                          [](const ::testing::TestParamInfo<ShownTab>& info) { return std::string(info.param.id); });
+
+// GAME MANAGER shows a game with a long description and many bound events
+// as whole inside the frame: the texts wrap or are cut in their places
+// instead of making the cards' row or the workspace taller.
+TEST_F(ShownLayout, GameManagerKeepsItsLayoutForLongTexts) {
+    SCOPED_TRACE(size_text());
+    ASSERT_TRUE(wait_for([&] { return framed(window_).height() == available().height(); }))
+        << "frame at " << text_of(framed(window_)) << " on " << text_of(available());
+    auto* gm = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));
+    ASSERT_NE(gm, nullptr);
+    std::string description, summary = "Configured: ";
+    for (int i = 0; i < 40; ++i) description += "A lone fighter crosses the neon city. ";
+    for (const std::string& event : _gm_known_events()) summary += event + ":RAINBOW (Current Deck), ";
+    gm->set_gm_field("description", description);
+    gm->set_gm_field("event_summary", summary);
+    settle();
+    check_tab("gm");
+}
 
 // CONTROLLER CONFIG's form and APP SETTINGS share the width 3 : 2 inside the
 // frame, whatever the status beside SAVE CONFIG says: a long one wraps or is
