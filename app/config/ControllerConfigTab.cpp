@@ -222,9 +222,13 @@ void ControllerConfigTab::build_form_rows(QWidget* box, QGridLayout* grid, QBoxL
     buttons_["RELOAD"] = reload;
     auto* status = text_label(summary, "", 9, false, "TEXT_DIM");
     status->setObjectName("controller_status");
-    // A long status wraps beside the buttons instead of widening the panel.
+    // A long status wraps beside the buttons instead of widening the panel,
+    // in two lines at most: more would make the column taller than the
+    // window's 720-pixel minimum leaves it. The whole text is its tool tip.
     status->setWordWrap(true);
     status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    status->setMaximumHeight(status->fontMetrics().lineSpacing() * 2);
     labels_["controller_status"] = status;
     foot->addWidget(save, 0, Qt::AlignTop);
     foot->addWidget(reload, 0, Qt::AlignTop);
@@ -291,7 +295,10 @@ void ControllerConfigTab::_open_controller_firmware() {
 // ---------------------------------------------------------------- shared bits
 
 void ControllerConfigTab::set_status(const std::string& text) {
-    if (auto* l = label("controller_status")) l->setText(q(text));
+    if (auto* l = label("controller_status")) {
+        l->setText(q(text));
+        l->setToolTip(q(text));
+    }
 }
 
 std::string ControllerConfigTab::controller_status() const {

@@ -37,6 +37,7 @@
 #include "reference_libraries.hpp"
 #include "vx/text.hpp"
 #include "vx_theme.hpp"
+#include "whole_rows.hpp"
 
 namespace vx::app {
 
@@ -74,6 +75,10 @@ QLabel* value_label(QWidget* parent) {
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return l;
 }
+
+// The workspace's pages keep a narrow margin: the 720-pixel minimum has no
+// height to spare around them.
+constexpr int PAGE_MARGIN = 2;
 
 QWidget* placeholder(QWidget* parent, const char* name) {
     auto* w = new QWidget(parent);
@@ -157,7 +162,7 @@ void GameManagerTab::build(QWidget* frame) {
 
     auto* right = card(canvas, "gm_right_card");
     auto* right_col = new QVBoxLayout(right);
-    right_col->setContentsMargins(10, 8, 10, 8);
+    right_col->setContentsMargins(10, 6, 10, 6);
     auto* cards = new QHBoxLayout();
     cards->addWidget(build_editor_card(right), 3);
     cards->addWidget(build_events_card(right), 2);
@@ -240,6 +245,11 @@ void GameManagerTab::build_library_card(QWidget* c) {
     gm_list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     host_.theme()._apply_listbox_theme(gm_list_, "gm");
     host_.theme()._style_scrollbar(gm_list_->verticalScrollBar());
+    // The list takes the card's spare height and asks for none of its own:
+    // its usual height would set the cards' row taller than the 720-pixel
+    // minimum leaves it beside the workspace.
+    gm_list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    gm_list_->setMinimumHeight(whole_rows_height(gm_list_, 3));
     QObject::connect(gm_list_, &GameListView::picked, c, [this] { handler("game list", [this] { _on_gm_select(); }); });
     // A game selected in another list is selected here too, and its handler
     // runs; a selected game that is gone leaves the editor. The count line
@@ -260,6 +270,11 @@ QWidget* GameManagerTab::build_editor_card(QWidget* parent) {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(3);
     col->addWidget(caption(c, "EDITOR", color("SUCCESS"), 11));
+    // The entries in one column, the read-only values and the description
+    // in a second beside them: one column of twelve rows is taller than the
+    // cards' row has room for in the 720-pixel minimum.
+    auto* columns = new QHBoxLayout();
+    columns->setSpacing(10);
     auto* form = new QGridLayout();
     form->setHorizontalSpacing(6);
     form->setVerticalSpacing(2);
@@ -274,26 +289,44 @@ QWidget* GameManagerTab::build_editor_card(QWidget* parent) {
         field_widgets_[key] = entry;
         form->addWidget(entry, row++, 1);
     }
+    form->setColumnStretch(1, 1);
+    const auto at_top = [&](QGridLayout* grid, int stretch) {
+        auto* stack = new QVBoxLayout();
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->addLayout(grid);
+        stack->addStretch(1);
+        columns->addLayout(stack, stretch);
+    };
+    at_top(form, 3);
+
+    auto* values = new QGridLayout();
+    values->setHorizontalSpacing(6);
+    values->setVerticalSpacing(2);
+    row = 0;
     std::vector<std::pair<std::string, std::string>> read_only = {{"rom_key", "ROM Key"}};
     for (const auto& m : GM_METADATA_FIELDS)
         if (std::string(m.key) != "description") read_only.emplace_back(m.key, m.label);
     for (const auto& [key, label] : read_only) {
-        form->addWidget(fixed_label(c, label + ":", 12), row, 0);
+        values->addWidget(fixed_label(c, label + ":", 12), row, 0);
         auto* value = value_label(c);
         value->setObjectName(q("gm_field_" + key));
         field_widgets_[key] = value;
-        form->addWidget(value, row++, 1);
+        values->addWidget(value, row++, 1);
     }
-    form->setColumnStretch(1, 1);
-    col->addLayout(form);
-    col->addWidget(fixed_label(c, "Description:", 12));
+    values->addWidget(fixed_label(c, "Description:", 12), row++, 0, 1, 2);
     auto* description = value_label(c);
     description->setObjectName("gm_field_description");
     description->setWordWrap(true);
     description->setMaximumWidth(360);
+    description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Five lines at most beside the EVENTS card: a longer text would make
+    // the cards' row taller than the 720-pixel minimum leaves it.
+    description->setMaximumHeight(description->fontMetrics().lineSpacing() * 5);
     field_widgets_["description"] = description;
-    col->addWidget(description);
-    col->addStretch(1);
+    values->addWidget(description, row++, 0, 1, 2);
+    values->setColumnStretch(1, 1);
+    at_top(values, 2);
+    col->addLayout(columns, 1);
     return c;
 }
 
@@ -323,8 +356,8 @@ QWidget* GameManagerTab::build_events_card(QWidget* parent) {
 
 void GameManagerTab::build_workspace(QWidget* c) {
     auto* col = new QVBoxLayout(c);
-    col->setContentsMargins(10, 6, 10, 8);
-    col->setSpacing(4);
+    col->setContentsMargins(6, 4, 6, 6);
+    col->setSpacing(2);
     auto* line = new QFrame(c);
     line->setFrameShape(QFrame::HLine);
     line->setFixedHeight(1);
@@ -339,6 +372,7 @@ void GameManagerTab::build_workspace(QWidget* c) {
 
     auto* events_page = new QWidget(workspace_);
     auto* events_col = new QVBoxLayout(events_page);
+    events_col->setContentsMargins(PAGE_MARGIN, PAGE_MARGIN, PAGE_MARGIN, PAGE_MARGIN);
     event_assignment_frame_ = placeholder(events_page, "gm_event_assignment");
     events_col->addWidget(event_assignment_frame_);
     auto* preview = value_label(events_page);
@@ -351,19 +385,24 @@ void GameManagerTab::build_workspace(QWidget* c) {
     workspace_->addTab(events_page, "Event Assignments");
 
     auto* maps_page = new QWidget(workspace_);
-    // The grid of seven columns and the preview's 720 pixels do not fit side
-    // by side in the window's 1280-pixel minimum: the preview sits below.
-    auto* maps_col = new QVBoxLayout(maps_page);
+    // The grid and the preview side by side: one above the other they are
+    // taller than the workspace is in the 720-pixel minimum. The grid's
+    // buttons narrow there to their captions; the preview keeps the width of
+    // its full plan.
+    auto* maps_row = new QHBoxLayout(maps_page);
+    maps_row->setContentsMargins(PAGE_MARGIN, PAGE_MARGIN, PAGE_MARGIN, PAGE_MARGIN);
+    maps_row->setSpacing(4);
     button_map_frame_ = placeholder(maps_page, "gm_button_map_assignments");
     map_preview_frame_ = placeholder(maps_page, "gm_map_preview");
-    maps_col->addWidget(button_map_frame_);
-    maps_col->addWidget(map_preview_frame_, 1);
+    maps_row->addWidget(button_map_frame_, 3);
+    maps_row->addWidget(map_preview_frame_, 2);
     workspace_->addTab(maps_page, "Button Maps + Preview");
 }
 
 QWidget* GameManagerTab::build_profile_page() {
     auto* page = new QWidget(workspace_);
     auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(PAGE_MARGIN, PAGE_MARGIN, PAGE_MARGIN, PAGE_MARGIN);
     col->setSpacing(4);
     auto* cells = new QHBoxLayout();
     cells->addWidget(caption(page, "Vendor:", color("TEXT_DIM"), 9, false));
@@ -392,24 +431,34 @@ QWidget* GameManagerTab::build_profile_page() {
     summary->setObjectName("event_summary");
     // The summary of a profile with many events is one long line: it wraps
     // in its cell rather than widening the tab past the window or being cut
-    // at the cell's edge.
+    // at the cell's edge, in four lines at most, which the page has room for
+    // above QUICK ASSIGN in the 720-pixel minimum.
     summary->setMinimumWidth(summary->fontMetrics().averageCharWidth() * 20);
     summary->setWordWrap(true);
+    summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 4);
     field_widgets_["event_summary"] = summary;
     cells->addWidget(summary, 2);
     col->addLayout(cells);
 
+    // QUICK ASSIGN with the details and the override beside it: one above
+    // the other they are taller than the workspace in the 720-pixel minimum.
+    auto* blocks = new QHBoxLayout();
     quick_assign_frame_ = placeholder(page, "gm_quick_assign");
-    col->addWidget(quick_assign_frame_);
+    blocks->addWidget(quick_assign_frame_, 3);
+    auto* details = new QVBoxLayout();
+    details->setSpacing(4);
+    blocks->addLayout(details, 2);
+    col->addLayout(blocks);
 
-    col->addWidget(caption(page, "Details:", color("TEXT_DIM"), 9, false));
+    details->addWidget(caption(page, "Details:", color("TEXT_DIM"), 9, false));
     event_details_ = new QPlainTextEdit(page);
     event_details_->setObjectName("event_details");
     event_details_->setReadOnly(true);
     event_details_->setFont(make_font(MONO_FAMILY, 9));
     event_details_->setFixedHeight(event_details_->fontMetrics().lineSpacing() * 6 + 12);
     host_.theme()._style_scrollbar(event_details_->verticalScrollBar());
-    col->addWidget(event_details_);
+    details->addWidget(event_details_);
 
     override_check_ = new QCheckBox("Enable Override", page);
     override_check_->setObjectName("override_enabled_var");
@@ -417,7 +466,8 @@ QWidget* GameManagerTab::build_profile_page() {
     override_check_->setStyleSheet(QString("color: %1;").arg(q(color("TEXT"))));
     override_check_->setChecked(state_.games.override_enabled);
     QObject::connect(override_check_, &QCheckBox::toggled, page, [this](bool on) { state_.games.override_enabled = on; });
-    col->addWidget(override_check_);
+    details->addWidget(override_check_);
+    details->addStretch(1);
     col->addStretch(1);
     return page;
 }
@@ -438,6 +488,9 @@ void GameManagerTab::set_gm_field(const std::string& key, const std::string& val
         entry->setText(q(value));
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
         label->setText(q(value));
+        // A wrapped text may be cut at its last line: the whole of it is
+        // the tool tip.
+        if (label->wordWrap()) label->setToolTip(q(value));
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
         const QSignalBlocker quiet(combo);
         if (combo->findText(q(value)) < 0) combo->addItem(q(value));

@@ -1,6 +1,9 @@
 #include "gm_assignment_part.hpp"
 
+#include <algorithm>
+
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -88,6 +91,12 @@ private:
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// The boxes of the grid page keep narrow margins: side by side they fill the
+// width of the 1280-pixel minimum.
+constexpr int BOX_MARGIN = 4;
+// A grid button's caption starts 11 pixels in and its shadow runs one past.
+constexpr int GRID_CAPTION_ROOM = 11 + 5;
 
 QGroupBox* titled_box(QWidget* frame, const char* title, const std::string& caption_colour = {}) {
     auto* box = new QGroupBox(title, frame);
@@ -248,6 +257,10 @@ void GmAssignmentPart::build(GameManagerTab& tab) {
     if (QWidget* frame = tab.button_map_frame()) {
         auto* box = titled_box(frame, " BUTTON MAP ASSIGNMENTS ", color("TEXT"));
         auto* col = new QVBoxLayout(box);
+        col->setContentsMargins(BOX_MARGIN, BOX_MARGIN, BOX_MARGIN, BOX_MARGIN);
+        col->setSpacing(4);
+        // The choices on one line and the buttons with the note on the next:
+        // beside the preview the box is too narrow for all of them in one.
         auto* top = new QHBoxLayout();
         const auto choice = [&](const char* label, const char* name, const auto& items, const char* initial) {
             top->addWidget(caption(box, label));
@@ -261,21 +274,30 @@ void GmAssignmentPart::build(GameManagerTab& tab) {
         };
         button_assign_var = choice("Assign To:", "button_assign_var", BAND_CHOICES, "Full Range");
         button_assign_group_var = choice("Group:", "button_assign_group_var", GROUP_CHOICES, "All");
-        top->addWidget(button(box, "ASSIGN", color("SYS"), "#000000", [this] { _gm_button_assign(); }));
-        top->addWidget(button(box, "PREVIEW", color("P1"), "#000000", [this] { _gm_button_preview(); }));
-        top->addWidget(button(box, "STOP", color("DANGER"), "#FFFFFF", [this] { host().effects().stop_animation(); }));
-        top->addWidget(caption(box, "Button colors are set on Vexilon Tab", color("SYS")));
         top->addStretch(1);
         col->addLayout(top);
+        auto* actions = new QHBoxLayout();
+        actions->addWidget(button(box, "ASSIGN", color("SYS"), "#000000", [this] { _gm_button_assign(); }));
+        actions->addWidget(button(box, "PREVIEW", color("P1"), "#000000", [this] { _gm_button_preview(); }));
+        actions->addWidget(button(box, "STOP", color("DANGER"), "#FFFFFF", [this] { host().effects().stop_animation(); }));
+        actions->addWidget(caption(box, "Button colors are set on Vexilon Tab", color("SYS")));
+        actions->addStretch(1);
+        col->addLayout(actions);
         auto* grid = new QGridLayout();
         grid->setContentsMargins(4, 4, 4, 4);
         grid->setSpacing(4);
         AppState& s = tab.host().model();
+        // A button is as narrow as its caption lets it be (TRACKBALL the
+        // widest): seven of them at full size and the preview's plan are
+        // wider than the window's 1280-pixel minimum.
+        const QFontMetrics grid_font(make_font(UI_FAMILY, 8, "bold"));
         grid_order = led::_ordered_led_keys(s.deck.led_state, led::ClientLeds::of(s.service.cab.get()));
         for (size_t i = 0; i < grid_order.size(); ++i) {
             const std::string name = grid_order[i];
             if (s.deck.led_state.is_object() && s.deck.led_state.contains(name)) led::_ensure_color_slots(s.deck.led_state, name);
-            auto* b = new MultiColorButton(box, grid_caption(name), 8, 1);
+            auto* b = new MultiColorButton(box, grid_caption(name), 2, 1);
+            b->setMinimumWidth(std::max(b->minimumWidth(), GRID_CAPTION_ROOM +
+                                                               grid_font.horizontalAdvance(q(grid_caption(name)))));
             b->setObjectName(q("gm_grid_" + name));
             QObject::connect(b, &MultiColorButton::left_clicked, b, [this, name](QPoint) {
                 guarded("button map grid", [&] { _gm_toggle_button_assignment_button(name); });
@@ -298,6 +320,8 @@ void GmAssignmentPart::build(GameManagerTab& tab) {
     if (QWidget* frame = tab.map_preview_frame()) {
         auto* box = titled_box(frame, " MAP PREVIEW ", color("SYS"));
         auto* col = new QVBoxLayout(box);
+        // The canvas is as wide as its plan needs; the box adds little to it.
+        col->setContentsMargins(2, 2, 2, 2);
         gm_preview_canvas = new GmMapPreview(box);
         col->addWidget(gm_preview_canvas, 1);
     }

@@ -20,6 +20,8 @@
 #include <QTabWidget>
 
 #include "ArcadeGUI_V2.hpp"
+#include "GameManagerTab.hpp"
+#include "event_bindings.hpp"
 #include "input_test_window.hpp"
 #include "seams.hpp"
 #include "shown_window_test.hpp"
@@ -33,15 +35,15 @@ namespace {
 constexpr FrameEdges WM_FRAME{1, 27, 1, 1};
 
 // The tabs and whether their layouts fit the 1280x720 minimum inside the
-// frame yet: GAME MANAGER and FX EDITOR still scroll there (by 289 and 354
-// pixels), their rows and workspace taller than the window.
+// frame yet: FX EDITOR still scrolls there (by 354 pixels), its rows and
+// workspace taller than the window.
 struct ShownTab {
     const char* id;
     bool fits_minimum;
 };
 void PrintTo(const ShownTab& tab, std::ostream* out) { *out << tab.id; }
 constexpr ShownTab TABS[] = {
-    {"main", true}, {"vyra", true}, {"gm", false}, {"fx_editor", false}, {"controller", true}};
+    {"main", true}, {"vyra", true}, {"gm", true}, {"fx_editor", false}, {"controller", true}};
 
 class ShownLayout : public ShownWindowTest {
 protected:
@@ -208,6 +210,57 @@ TEST_P(ShownLayoutOfTab, ShowsItsControlsWholeInsideTheFrame) {
 
 INSTANTIATE_TEST_SUITE_P(EveryTab, ShownLayoutOfTab, ::testing::ValuesIn(TABS),
                          [](const ::testing::TestParamInfo<ShownTab>& info) { return std::string(info.param.id); });
+
+// GAME MANAGER shows a game with a long description and many bound events
+// as whole inside the frame: the texts wrap or are cut in their places
+// instead of making the cards' row or the workspace taller.
+TEST_F(ShownLayout, GameManagerKeepsItsLayoutForLongTexts) {
+    SCOPED_TRACE(size_text());
+    ASSERT_TRUE(wait_for([&] { return framed(window_).height() == available().height(); }))
+        << "frame at " << text_of(framed(window_)) << " on " << text_of(available());
+    auto* gm = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));
+    ASSERT_NE(gm, nullptr);
+    std::string description, summary = "Configured: ";
+    for (int i = 0; i < 40; ++i) description += "A lone fighter crosses the neon city. ";
+    for (const std::string& event : _gm_known_events()) summary += event + ":RAINBOW (Current Deck), ";
+    gm->set_gm_field("description", description);
+    gm->set_gm_field("event_summary", summary);
+    settle();
+    check_tab("gm");
+}
+
+// CONTROLLER CONFIG's form and APP SETTINGS share the width 3 : 2 inside the
+// frame, whatever the status beside SAVE CONFIG says: a long one wraps or is
+// cut in its own column, never squeezing the other.
+TEST_F(ShownLayout, ControllerConfigColumnsShareTheWidthThreeToTwo) {
+    SCOPED_TRACE(size_text());
+    ASSERT_TRUE(wait_for([&] { return framed(window_).height() == available().height(); }))
+        << "frame at " << text_of(framed(window_)) << " on " << text_of(available());
+    select_tab("controller");
+    QWidget* frame = gui_->tab_frame("controller");
+    const auto column = [&](const char* title) -> QGroupBox* {
+        for (QGroupBox* box : frame->findChildren<QGroupBox*>())
+            if (box->title().trimmed() == title) return box;
+        return nullptr;
+    };
+    QGroupBox* form = column("CONFIGURATION");
+    QGroupBox* settings = column("APP SETTINGS");
+    auto* status = frame->findChild<QLabel*>("controller_status");
+    ASSERT_TRUE(form && settings && status);
+    const std::string path = "/media/arcade/" + std::string(160, 'x') + "/controller_config.json";
+    for (const std::string& text : {std::string(), "Save failed: cannot write " + path + ": Permission denied",
+                                    "Save failed: " + std::string(240, 'E')}) {
+        SCOPED_TRACE(text.size());
+        status->setText(QString::fromStdString(text));
+        settle();
+        const int both = form->width() + settings->width();
+        EXPECT_NEAR(form->width(), both * 3 / 5.0, 3)
+            << "CONFIGURATION " << form->width() << " px, APP SETTINGS " << settings->width() << " px";
+        EXPECT_EQ(seen_rect(form), whole_rect(form)) << text_of(seen_rect(form));
+        EXPECT_EQ(seen_rect(settings), whole_rect(settings)) << text_of(seen_rect(settings));
+        EXPECT_TRUE(available().contains(framed(window_))) << text_of(framed(window_));
+    }
+}
 
 // The input test window shows every control of its players whole, inside its
 // panel and the window, for 4, 6 and 10 buttons a player.
