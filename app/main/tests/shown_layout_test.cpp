@@ -3,8 +3,9 @@
 // the frame and its title bar inside the screen's available area, and on
 // every tab and page every button and list whole without scrolling, every
 // caption in its colour, every slider's handle seen, no control over
-// another, no list ending in a part row; and the input test window showing
-// every control of 4, 6 and 10-button players inside its panel.
+// another, no list ending in a part row; VEXILON's game details showing
+// their long texts whole; and the input test window showing every control
+// of 4, 6 and 10-button players inside its panel.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -33,15 +34,15 @@ namespace {
 constexpr FrameEdges WM_FRAME{1, 27, 1, 1};
 
 // The tabs and whether their layouts fit the 1280x720 minimum inside the
-// frame yet: GAME MANAGER and FX EDITOR still scroll there (by 289 and 354
-// pixels), their rows and workspace taller than the window.
+// frame yet: GAME MANAGER still scrolls there (by 289 pixels), its rows and
+// workspace taller than the window.
 struct ShownTab {
     const char* id;
     bool fits_minimum;
 };
 void PrintTo(const ShownTab& tab, std::ostream* out) { *out << tab.id; }
 constexpr ShownTab TABS[] = {
-    {"main", true}, {"vyra", true}, {"gm", false}, {"fx_editor", false}, {"controller", true}};
+    {"main", true}, {"vyra", true}, {"gm", false}, {"fx_editor", true}, {"controller", true}};
 
 class ShownLayout : public ShownWindowTest {
 protected:
@@ -208,6 +209,57 @@ TEST_P(ShownLayoutOfTab, ShowsItsControlsWholeInsideTheFrame) {
 
 INSTANTIATE_TEST_SUITE_P(EveryTab, ShownLayoutOfTab, ::testing::ValuesIn(TABS),
                          [](const ::testing::TestParamInfo<ShownTab>& info) { return std::string(info.param.id); });
+
+// With a game of long texts selected, every caption and value of VEXILON's
+// details column shows its whole text: a one-line label is as wide as its
+// text, a wrapped one (the event list) breaks only at its spaces and every
+// line fits ("ARCADE_PAN" and "FE_START:RA" were cut at 1280x720).
+class ShownLayoutOfLongDetails : public ShownLayout {
+protected:
+    void SetUp() override {
+        vx::testing::write_text(root_ / "data" / "games" / "VX_GameData_V3.json", R"({
+            "longtexts": {"override_enabled": true,
+                "catalog_override": {"title": "Long Texts", "developer": "Interstellar Amusement Works",
+                                     "platforms": "Arcade", "rec_platform": "MAME"},
+                "profile": {"controller_mode": "ARCADE_PANEL", "lighting_policy": "AUTO",
+                            "default_fx": "PULSE_BLUE", "fx_on_start": "RAINBOW",
+                            "events": {"FE_START": {"animation": "RAINBOW", "button_map": "Current Deck"},
+                                       "SCREENSAVER_START": {"animation": "PLASMA", "button_map": "Current Deck"}}}}
+        })");
+        ShownLayout::SetUp();
+    }
+};
+
+TEST_F(ShownLayoutOfLongDetails, TheDetailsColumnShowsEveryTextWhole) {
+    SCOPED_TRACE(size_text());
+    ASSERT_TRUE(wait_for([&] { return framed(window_).height() == available().height(); }));
+    select_tab("main");
+    auto* events = gui_->tab_frame("main")->findChild<QLabel*>("detail_profile_events");
+    auto* controller = gui_->tab_frame("main")->findChild<QLabel*>("detail_profile_controller");
+    ASSERT_TRUE(events && controller);
+    EXPECT_EQ(controller->text(), "ARCADE_PANEL");
+    EXPECT_TRUE(events->text().contains("FE_START:RAINBOW")) << events->text().toStdString();
+    QWidget* details = events->parentWidget()->parentWidget();
+    int checked = 0;
+    for (QLabel* label : details->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) continue;
+        const std::string text = label->text().toStdString();
+        EXPECT_EQ(seen_rect(label), whole_rect(label)) << "'" << text << "' cut to " << text_of(seen_rect(label));
+        const QRect inside = label->contentsRect();
+        if (label->wordWrap()) {
+            const QRect lines =
+                label->fontMetrics().boundingRect(QRect(0, 0, inside.width(), 100000), Qt::TextWordWrap, label->text());
+            EXPECT_LE(lines.width(), inside.width()) << "a line of '" << text << "' is wider than its label";
+            EXPECT_LE(lines.height(), inside.height()) << "'" << text << "' shows part of its lines";
+        } else {
+            EXPECT_GE(inside.width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << "'" << text << "' is " << inside.width() << " px wide";
+        }
+        ++checked;
+    }
+    // The headings, thirteen captions and their values.
+    EXPECT_GE(checked, 29);
+}
 
 // The input test window shows every control of its players whole, inside its
 // panel and the window, for 4, 6 and 10 buttons a player.
