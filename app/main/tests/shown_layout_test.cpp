@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,8 @@
 #include <QTabWidget>
 
 #include "ArcadeGUI_V2.hpp"
+#include "FxEditorTab.hpp"
+#include "draw_canvas.hpp"
 #include "input_test_window.hpp"
 #include "seams.hpp"
 #include "shown_window_test.hpp"
@@ -209,6 +212,39 @@ TEST_P(ShownLayoutOfTab, ShowsItsControlsWholeInsideTheFrame) {
 
 INSTANTIATE_TEST_SUITE_P(EveryTab, ShownLayoutOfTab, ::testing::ValuesIn(TABS),
                          [](const ::testing::TestParamInfo<ShownTab>& info) { return std::string(info.param.id); });
+
+// The FX QUICK TEST canvas gives way where the window is short, and shows
+// its deck drawing whole there: scaled down, every LED, box and caption of it
+// inside the canvas.
+TEST_F(ShownLayout, TheFxQuickTestShowsItsWholeDeckDrawing) {
+    SCOPED_TRACE(size_text());
+    ASSERT_TRUE(wait_for([&] { return framed(window_).height() == available().height(); }));
+    auto* fx = dynamic_cast<FxEditorTab*>(gui_->tab("fx_editor"));
+    ASSERT_NE(fx, nullptr);
+    select_tab("fx_editor");
+    DrawCanvas* canvas = fx->canvas("preview_canvas");
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_FALSE(fx->preview_leds().empty());
+    QRectF drawn;
+    for (const CanvasItem& i : canvas->items()) {
+        if (i.hidden) continue;
+        if (i.kind != CanvasItem::Kind::text) {
+            drawn |= i.rect;
+            continue;
+        }
+        const QFontMetricsF fm(i.font);
+        const QSizeF size(fm.horizontalAdvance(i.text), fm.height());
+        QPointF at = i.points.front();
+        if (i.anchor == CanvasItem::Anchor::center) at -= QPointF(size.width() / 2, size.height() / 2);
+        if (i.anchor == CanvasItem::Anchor::ne) at -= QPointF(size.width(), 0);
+        drawn |= QRectF(at, size);
+    }
+    const double scale = canvas->scale();
+    const QRectF shown(drawn.topLeft() * scale, drawn.size() * scale);
+    EXPECT_TRUE(QRectF(canvas->rect()).contains(shown))
+        << "drawing " << shown.width() << "x" << shown.height() << " at " << shown.x() << "," << shown.y()
+        << " on a canvas of " << text_of(canvas->rect());
+}
 
 // With a game of long texts selected, every caption and value of VEXILON's
 // details column shows its whole text: a one-line label is as wide as its
