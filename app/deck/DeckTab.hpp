@@ -88,6 +88,7 @@ public:
     QPointer<GameListView> game_list;
     json game_detail_vars;  // detail key -> shown text
     std::map<std::string, QPointer<QLabel>> game_detail_labels;
+    int value_least_width_ = 0;  // the narrowest a detail value gets
     // The colour COPY COLOR took, which PASTE COLOR sets (empty until a copy).
     std::string color_clipboard;
     // The selected game's controller mode as the player cards show it.

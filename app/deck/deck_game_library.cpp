@@ -2,6 +2,8 @@
 // details of the selected game, and NEW GAME, ASSIGN MAP, IMPORT, EXPORT and
 // SAVE MAP. What a selection shows is game_library's; this file shows it.
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,6 +26,7 @@
 #include "led_state.hpp"
 #include "vx/game_db.hpp"
 #include "vx/text.hpp"
+#include "wrap_row.hpp"
 
 namespace vx::app {
 
@@ -48,6 +51,9 @@ QLabel* text_label(QWidget* parent, const std::string& text, const std::string& 
     label->setStyleSheet(QString("color: %1; background: transparent;").arg(QString::fromStdString(fg)));
     return label;
 }
+
+// A detail value wraps at this width.
+constexpr int VALUE_WRAP_WIDTH = 220;
 
 struct DetailRow {
     const char* caption;
@@ -130,10 +136,10 @@ void DeckTab::build_game_db_panel(int column) {
                      });
     lib_layout->addWidget(game_list, 1);
 
+    // One row where the column has the room; a narrow column (the details
+    // beside it taking the width their texts need) continues it below.
     auto* buttons_row = new QWidget(library);
-    auto* row_layout = new QHBoxLayout(buttons_row);
-    row_layout->setContentsMargins(0, 0, 0, 0);
-    row_layout->setSpacing(6);
+    auto* row_layout = new WrapRow(buttons_row, 6);
     const QFont button_font = make_font(UI_FAMILY, 8, "bold");
     const auto add_button = [&](const char* name, const char* text, int width, const std::string& bg,
                                 const std::string& fg, std::function<void()> fn) {
@@ -158,7 +164,6 @@ void DeckTab::build_game_db_panel(int column) {
     });
     add_button("game_save_map", "SAVE MAP", 9, color("SURFACE_LIGHT"), "#FFFFFF",
                [this] { host_.gm().save_keymap_from_vexilon(); });
-    row_layout->addStretch(1);
     lib_layout->addWidget(buttons_row);
     columns->addWidget(library, 0, 0);
 
@@ -172,6 +177,7 @@ void DeckTab::build_game_db_panel(int column) {
     const QFont caption_font = make_font(UI_FAMILY, 8, "bold");
     const QFont value_font = make_font(UI_FAMILY, 8);
     const int caption_width = QFontMetrics(caption_font).horizontalAdvance(QString(12, QChar('0')));
+    value_least_width_ = caption_width;
     const auto add_rows = [&](const char* heading, const auto& rows) {
         det_layout->addWidget(text_label(details, heading, color("P1"), caption_font));
         for (const DetailRow& r : rows) {
@@ -186,11 +192,7 @@ void DeckTab::build_game_db_panel(int column) {
             QLabel* value = text_label(line, game_detail_vars[r.key].get<std::string>(), color("TEXT"), value_font);
             value->setObjectName(QString("detail_") + r.key);
             value->setWordWrap(true);
-            value->setMaximumWidth(220);
-            // A long unbroken value (an event list of the default profile)
-            // would otherwise set the whole card row's minimum width past
-            // the window's 1280-pixel minimum; it wraps at word breaks and
-            // cuts only a word longer than the column.
+            value->setMaximumWidth(VALUE_WRAP_WIDTH);
             value->setMinimumWidth(caption_width);
             value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             line_layout->addWidget(value, 1);
@@ -242,8 +244,19 @@ void DeckTab::_on_game_select() {
 
 void DeckTab::show_game_details(const json& vars) {
     game_detail_vars = vars;
-    for (const auto& [key, label] : game_detail_labels)
-        if (label) label->setText(QString::fromStdString(game_detail_vars.value(key, std::string())));
+    for (const auto& [key, label] : game_detail_labels) {
+        if (!label) continue;
+        const QString text = QString::fromStdString(game_detail_vars.value(key, std::string()));
+        label->setText(text);
+        // A value wraps at its spaces only (an event list after each item),
+        // so the column is as wide as its widest word, up to the wrap width;
+        // a longer word without a space is cut there rather than widen the
+        // card row past the window's 1280-pixel minimum.
+        int widest = 0;
+        for (const QString& word : text.split(' ', Qt::SkipEmptyParts))
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(word) + 2);
+        label->setMinimumWidth(std::clamp(widest, value_least_width_, VALUE_WRAP_WIDTH));
+    }
 }
 
 void DeckTab::show_no_game() {

@@ -40,6 +40,7 @@
 #include "sound_import.hpp"
 #include "trim.hpp"
 #include "vx_theme.hpp"
+#include "whole_rows.hpp"
 
 namespace vx::app {
 
@@ -90,6 +91,20 @@ ModernButton* button(QWidget* parent, const std::string& text, Role role, std::f
     auto* b = new ModernButton(parent, o);
     b->setObjectName(q(text));
     return b;
+}
+
+// The FX QUICK TEST canvas: its height, the height its deck drawing takes,
+// and the least it shrinks to.
+constexpr int PREVIEW_HEIGHT = 190;
+constexpr int PREVIEW_DRAWING_HEIGHT = 170;
+constexpr int PREVIEW_LEAST_HEIGHT = 110;
+
+// A list at most `most_height` pixels high, that gives way down to `least`
+// whole rows when the window is short.
+void list_rows(QListWidget* list, int least, int most_height) {
+    list->setMinimumHeight(whole_rows_height(list, least));
+    list->setMaximumHeight(most_height);
+    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
 QHBoxLayout* row_of(QWidget* w) {
@@ -336,7 +351,7 @@ void FxEditorTab::_build_fx_editor_ui(QWidget* parent) {
     core_.model.load_initial();
 
     auto* body_layout = new QGridLayout(parent);
-    body_layout->setContentsMargins(16, 8, 16, 10);
+    body_layout->setContentsMargins(16, 6, 16, 6);
     body_layout->setHorizontalSpacing(10);
     auto* modulation = panel(parent, " MODULATION ", "FX", 9);
     auto* assignments = panel(parent, " ASSIGNMENTS ", "SUCCESS", 9);
@@ -348,12 +363,18 @@ void FxEditorTab::_build_fx_editor_ui(QWidget* parent) {
     body_layout->setRowStretch(0, 1);
 
     auto* assign_layout = new QVBoxLayout(assignments);
+    assign_layout->setContentsMargins(8, 4, 8, 6);
+    assign_layout->setSpacing(4);
     auto* workstation = panel(assignments, " ANIMATION WORKSTATION ", "TEXT_DIM", 8);
     assign_layout->addWidget(workstation, 1);
     auto* ws_layout = new QVBoxLayout(workstation);
-    ws_layout->addWidget(caption(workstation, "LIBRARY"));
+    ws_layout->setContentsMargins(6, 2, 6, 6);
     workstation_ = new QTabWidget(workstation);
     workstation_->setObjectName("workstation_notebook");
+    // LIBRARY names the notebook from the corner beside its tabs.
+    auto* library_caption = caption(workstation_, "LIBRARY");
+    library_caption->setContentsMargins(0, 0, 8, 0);
+    workstation_->setCornerWidget(library_caption, Qt::TopLeftCorner);
     ws_layout->addWidget(workstation_, 1);
     auto* asset_page = new QWidget();
     auto* composer_page = new QWidget();
@@ -370,9 +391,13 @@ void FxEditorTab::_build_fx_editor_ui(QWidget* parent) {
     auto* quick = panel(assignments, " FX QUICK TEST ", "TEXT_DIM", 8);
     assign_layout->addWidget(quick);
     auto* quick_layout = new QVBoxLayout(quick);
+    quick_layout->setContentsMargins(6, 2, 6, 6);
     auto* preview = new DrawCanvas(quick, color("SURFACE"));
     remember("preview_canvas", preview);
-    preview->setFixedHeight(190);
+    // Where the window is short the canvas gives way and shows the deck
+    // drawing scaled down, whole.
+    preview->set_height_range(PREVIEW_LEAST_HEIGHT, PREVIEW_HEIGHT);
+    preview->set_drawing_height(PREVIEW_DRAWING_HEIGHT);
     quick_layout->addWidget(preview);
     preview->on_resize = [this] { _fx_editor_draw_preview(); };
     _fx_editor_draw_preview();
@@ -382,6 +407,8 @@ void FxEditorTab::_build_fx_editor_ui(QWidget* parent) {
 
 void FxEditorTab::build_asset_manager_page(QWidget* page) {
     auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
     auto* top = new QWidget(page);
     auto* top_row = row_of(top);
     top_row->addWidget(entry(top, "lib_search_var", 0, false, true), 1);
@@ -401,7 +428,7 @@ void FxEditorTab::build_asset_manager_page(QWidget* page) {
     remember("lib_list", list);
     host_.theme()._apply_listbox_theme(list, "fx_editor");
     host_.theme()._style_scrollbar(list->verticalScrollBar());
-    list->setFixedHeight(5 * 18 + 6);
+    list_rows(list, 3, 5 * 18 + 6);
     layout->addWidget(list);
     QObject::connect(list, &QListWidget::currentRowChanged, list,
                      [this](int) { guarded("FX assets selection", [&] { _fx_assets_select(); }); });
@@ -419,6 +446,7 @@ void FxEditorTab::build_asset_manager_page(QWidget* page) {
 
     auto* bench = panel(page, " BUTTON WORKBENCH ", "TEXT_DIM", 8);
     auto* bench_layout = new QVBoxLayout(bench);
+    bench_layout->setContentsMargins(6, 2, 6, 4);
     bench_layout->addWidget(build_map_loader(bench, "profile_value_combo", false));
     layout->addWidget(bench);
     layout->addStretch(1);
@@ -427,6 +455,7 @@ void FxEditorTab::build_asset_manager_page(QWidget* page) {
 QWidget* FxEditorTab::build_map_loader(QWidget* parent, const std::string& value_key, bool narrow_source) {
     auto* loader = panel(parent, " BUTTON MAP LOADER ", "TEXT_DIM", 8);
     auto* row = new QHBoxLayout(loader);
+    row->setContentsMargins(6, 2, 6, 4);
     // Both loaders show the same variables; each box is its own control.
     auto* source = combo(loader, narrow_source ? "composer_profile_source" : "profile_source_var", {"Map", "Current Deck"},
                          narrow_source ? 10 : 12, [this](const std::string& v) { core_.model.set("profile_source_var", v); });
@@ -453,6 +482,8 @@ QWidget* FxEditorTab::build_map_loader(QWidget* parent, const std::string& value
 
 void FxEditorTab::build_composer_page(QWidget* page) {
     auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
     auto* name_row_w = new QWidget(page);
     auto* name_row = row_of(name_row_w);
     name_row->addWidget(caption(name_row_w, "Animation"));
@@ -462,75 +493,78 @@ void FxEditorTab::build_composer_page(QWidget* page) {
     name_row->addWidget(button(name_row_w, "DELETE", Role::stop, [this] { composer_->_fx_editor_delete_animation(); }));
     layout->addWidget(name_row_w);
 
+    // The animations on the left; on the right the event, with its steps
+    // beside the assets to add. Each list gives way to whole rows when the
+    // window is short.
     auto* columns = new QWidget(page);
-    auto* columns_row = row_of(columns);
-    auto* left = new QWidget(columns);
-    auto* left_layout = new QVBoxLayout(left);
-    left_layout->setContentsMargins(0, 0, 0, 0);
-    left_layout->addWidget(caption(left, "Animations"));
-    auto* anim_list = new QListWidget(left);
+    auto* grid = new QGridLayout(columns);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+    grid->setColumnStretch(0, 2);
+    grid->setColumnStretch(1, 3);
+    grid->setColumnStretch(2, 3);
+    grid->addWidget(caption(columns, "Animations"), 0, 0, Qt::AlignBottom);
+    auto* anim_list = new QListWidget(columns);
     remember("composer_anim_list", anim_list);
     host_.theme()._apply_listbox_theme(anim_list, "fx_editor");
     host_.theme()._style_scrollbar(anim_list->verticalScrollBar());
-    anim_list->setFixedHeight(70);
-    left_layout->addWidget(anim_list);
-    left_layout->addStretch(1);
-    columns_row->addWidget(left, 1);
+    list_rows(anim_list, 3, 92);
+    grid->addWidget(anim_list, 1, 0, 2, 1);
 
-    auto* right = new QWidget(columns);
-    auto* right_layout = new QVBoxLayout(right);
-    right_layout->setContentsMargins(0, 0, 0, 0);
-    auto* event_row_w = new QWidget(right);
+    auto* event_row_w = new QWidget(columns);
     auto* event_row = row_of(event_row_w);
     event_row->addWidget(caption(event_row_w, "Event"));
     event_row->addWidget(combo(event_row_w, "event_type_var", _gm_known_events(), 14), 1);
     event_row->addWidget(caption(event_row_w, "Asset"));
-    event_row->addWidget(entry(event_row_w, "asset_selected_var", 18, true));
+    event_row->addWidget(entry(event_row_w, "asset_selected_var", 18, true), 1);
     event_row->addWidget(caption(event_row_w, "Dur"));
     event_row->addWidget(entry(event_row_w, "event_dur_var", 6));
-    right_layout->addWidget(event_row_w);
-    auto* step_list = new QListWidget(right);
+    grid->addWidget(event_row_w, 0, 1, 1, 2);
+    auto* step_list = new QListWidget(columns);
     remember("composer_step_list", step_list);
     host_.theme()._apply_listbox_theme(step_list, "fx_editor");
     host_.theme()._style_scrollbar(step_list->verticalScrollBar());
-    step_list->setFixedHeight(64);
-    right_layout->addWidget(step_list);
-    auto* search_row_w = new QWidget(right);
+    list_rows(step_list, 3, 92);
+    grid->addWidget(step_list, 1, 1, 2, 1);
+
+    auto* search_row_w = new QWidget(columns);
     auto* search_row = row_of(search_row_w);
     search_row->addWidget(entry(search_row_w, "asset_search_var", 0, false, true), 1);
     search_row->addWidget(combo(search_row_w, "asset_filter_var", {"all", "animations", "effects"}, 10));
-    right_layout->addWidget(search_row_w);
-    auto* asset_list = new QListWidget(right);
+    grid->addWidget(search_row_w, 1, 2);
+    auto* asset_list = new QListWidget(columns);
     remember("asset_list", asset_list);
     host_.theme()._apply_listbox_theme(asset_list, "fx_editor");
     host_.theme()._style_scrollbar(asset_list->verticalScrollBar());
-    asset_list->setFixedHeight(66);
-    right_layout->addWidget(asset_list);
-    auto* asset_actions_w = new QWidget(right);
-    auto* asset_actions = row_of(asset_actions_w);
-    asset_actions->addWidget(button(asset_actions_w, "PREVIEW", Role::preview, [this] { composer_->_fx_editor_composer_preview_selected_asset(); }));
-    asset_actions->addWidget(button(asset_actions_w, "STOP", Role::stop, [this] { _fx_editor_stop_preview(); }));
-    asset_actions->addWidget(button(asset_actions_w, "ADD", Role::confirm, [this] { composer_->_fx_editor_composer_add_selected_asset(); }));
-    right_layout->addWidget(asset_actions_w);
-    auto* step_actions_w = new QWidget(right);
-    auto* step_actions = row_of(step_actions_w);
-    step_actions->addStretch(1);
-    step_actions->addWidget(button(step_actions_w, "ADD/UPDATE", Role::confirm, [this] { composer_->_fx_editor_add_or_update_animation_step(); }));
-    step_actions->addWidget(button(step_actions_w, "REMOVE", Role::stop, [this] { composer_->_fx_editor_remove_animation_step(); }));
-    step_actions->addWidget(button(step_actions_w, "UP", Role::neutral, [this] { composer_->_fx_editor_move_animation_step(-1); }));
-    step_actions->addWidget(button(step_actions_w, "TRIGGER", Role::preview, [this] { composer_->_fx_editor_trigger_event_preview(); }));
-    step_actions->addWidget(button(step_actions_w, "OFF", Role::stop, [this] { _fx_editor_stop_preview(); }));
-    right_layout->addWidget(step_actions_w);
-    columns_row->addWidget(right, 3);
+    list_rows(asset_list, 3, 66);
+    grid->addWidget(asset_list, 2, 2);
     layout->addWidget(columns);
+
+    // The asset's actions, and right-aligned the step's.
+    auto* actions_w = new QWidget(page);
+    auto* actions = row_of(actions_w);
+    actions->addWidget(button(actions_w, "PREVIEW", Role::preview, [this] { composer_->_fx_editor_composer_preview_selected_asset(); }));
+    actions->addWidget(button(actions_w, "STOP", Role::stop, [this] { _fx_editor_stop_preview(); }));
+    actions->addWidget(button(actions_w, "ADD", Role::confirm, [this] { composer_->_fx_editor_composer_add_selected_asset(); }));
+    actions->addStretch(1);
+    actions->addWidget(button(actions_w, "ADD/UPDATE", Role::confirm, [this] { composer_->_fx_editor_add_or_update_animation_step(); }));
+    actions->addWidget(button(actions_w, "REMOVE", Role::stop, [this] { composer_->_fx_editor_remove_animation_step(); }));
+    actions->addWidget(button(actions_w, "UP", Role::neutral, [this] { composer_->_fx_editor_move_animation_step(-1); }));
+    actions->addWidget(button(actions_w, "TRIGGER", Role::preview, [this] { composer_->_fx_editor_trigger_event_preview(); }));
+    actions->addWidget(button(actions_w, "OFF", Role::stop, [this] { _fx_editor_stop_preview(); }));
+    layout->addWidget(actions_w);
 
     auto* bench = panel(page, " BUTTON WORKBENCH ", "TEXT_DIM", 8);
     auto* bench_layout = new QVBoxLayout(bench);
+    bench_layout->setContentsMargins(6, 2, 6, 4);
     bench_layout->addWidget(build_map_loader(bench, "composer_profile_value_combo", true));
     layout->addWidget(bench);
 
     auto* assign = panel(page, " BUTTON ASSIGNMENTS ", "TEXT_DIM", 8);
     auto* assign_layout = new QVBoxLayout(assign);
+    assign_layout->setContentsMargins(6, 2, 6, 4);
+    assign_layout->setSpacing(4);
     auto* assign_row_w = new QWidget(assign);
     auto* assign_row = row_of(assign_row_w);
     assign_row->addWidget(caption(assign_row_w, "Assign To:"));
@@ -557,7 +591,7 @@ void FxEditorTab::build_button_grid(QWidget* parent) {
     grid_w->setObjectName("grid_buttons");
     auto* grid = new QGridLayout(grid_w);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(8);
+    grid->setSpacing(4);
     for (int c = 0; c < 7; ++c) grid->setColumnStretch(c, 1);
     json& led_state = state_.deck.led_state;
     const auto keys = led::_ordered_led_keys(led_state, led::ClientLeds::of(state_.service.cab.get()));
@@ -567,6 +601,12 @@ void FxEditorTab::build_button_grid(QWidget* parent) {
         const std::string& key = keys[i];
         auto* b = new MultiColorButton(grid_w, fx::grid_caption(key), 8, 1);
         b->setObjectName(q(key));
+        // 128 by 28 where the column has the room; the seven columns share a
+        // narrower one, down to the caption's width, and a short window takes
+        // a few pixels of each row.
+        b->set_least_size(QSize(std::max(56, QFontMetrics(make_font(UI_FAMILY, 8, "bold"))
+                                                     .horizontalAdvance(q(fx::grid_caption(key))) + 24),
+                                20));
         if (led_state.is_object() && led_state.contains(key)) {
             led::_ensure_color_slots(led_state, key);
             std::vector<std::string> colours;
@@ -591,6 +631,8 @@ void FxEditorTab::build_button_grid(QWidget* parent) {
 
 void FxEditorTab::build_modulation_panel(QWidget* panel_w) {
     auto* layout = new QVBoxLayout(panel_w);
+    layout->setContentsMargins(8, 4, 8, 6);
+    layout->setSpacing(4);
 
     auto* timeline = new DrawCanvas(panel_w, color("SURFACE"));
     remember("timeline_canvas", timeline);
@@ -632,7 +674,8 @@ void FxEditorTab::build_modulation_panel(QWidget* panel_w) {
 
     auto* wave = new DrawCanvas(panel_w, color("SURFACE"));
     remember("wave_canvas", wave);
-    wave->setFixedHeight(102);
+    // The waveform gives way first when the window is short.
+    wave->set_height_range(56, 102);
     wave->on_resize = [this] { _schedule_waveform_redraw(); };
     layout->addWidget(wave);
     _fx_editor_draw_waveform();
@@ -652,6 +695,7 @@ void FxEditorTab::build_modulation_panel(QWidget* panel_w) {
 
     auto* waves = panel(panel_w, " WAVE TYPES ", "TEXT_DIM", 8);
     auto* waves_row = new QHBoxLayout(waves);
+    waves_row->setContentsMargins(8, 2, 8, 6);
     std::vector<std::string> wave_names;
     for (const auto& w : fx::wave_types()) wave_names.push_back(w.name);
     for (const std::string side : {"fx", "anim"}) {
@@ -674,7 +718,7 @@ void FxEditorTab::build_modulation_panel(QWidget* panel_w) {
         auto* thumb = new DrawCanvas(col, color("SURFACE"));
         remember(p + "wave_type_canvas", thumb);
         thumb->setMinimumWidth(260);
-        thumb->setFixedHeight(55);
+        thumb->set_height_range(40, 55);
         thumb->on_resize = [this] { _fx_editor_draw_wave_type(); };
         col_layout->addWidget(thumb);
         waves_row->addWidget(col, 1);
@@ -702,6 +746,7 @@ void FxEditorTab::build_parameter_column(QWidget* column, const std::string& sid
     const std::string p = anim ? "anim_" : "";
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
     layout->addWidget(caption(column, anim ? "ANIMATION" : "EFFECTS"));
     auto* preset_row_w = new QWidget(column);
     preset_row_w->setFixedHeight(28);
@@ -718,22 +763,35 @@ void FxEditorTab::build_parameter_column(QWidget* column, const std::string& sid
     }
     layout->addWidget(preset_row_w);
 
-    auto* dials_w = new QWidget(column);
+    // The two dials beside the three sliders, each slider under its caption:
+    // the column is as tall as the dials.
+    auto* tune_w = new QWidget(column);
+    auto* tune = row_of(tune_w);
+    auto* dials_w = new QWidget(tune_w);
     auto* dials = row_of(dials_w);
     dials->addWidget(dial(dials_w, p + "rate_var", "Rate", 0.1, 3.0, 0.1, anim ? "P2" : "P1"));
     dials->addWidget(dial(dials_w, p + "intensity_var", "Intensity", 0.1, 2.0, 0.1, "SYS"));
-    dials->addStretch(1);
-    layout->addWidget(dials_w);
+    tune->addWidget(dials_w, 0, Qt::AlignTop);
+    auto* sliders_w = new QWidget(tune_w);
+    auto* sliders = new QVBoxLayout(sliders_w);
+    sliders->setContentsMargins(0, 0, 0, 0);
+    sliders->setSpacing(0);
     for (const auto& [name, key, from, to, step] :
          {std::tuple<const char*, const char*, double, double, double>{"Stagger", "stagger_var", 0.0, 1.0, 0.05},
           {"Width", "width_var", 0.05, 0.95, 0.05},
           {"Bias", "bias_var", 0.0, 0.8, 0.05}}) {
-        layout->addWidget(caption(column, name));
-        layout->addWidget(valued_slider(column, p + key, from, to, step));
+        sliders->addWidget(caption(sliders_w, name));
+        sliders->addWidget(valued_slider(sliders_w, p + key, from, to, step));
     }
-    layout->addWidget(check(column, p + "width_bias_lock_var", "Lock Width/Bias"));
-    layout->addWidget(caption(column, "Curve"));
-    layout->addWidget(combo(column, p + "curve_var", fx::curve_names(), 0));
+    sliders->addStretch(1);
+    tune->addWidget(sliders_w, 1);
+    layout->addWidget(tune_w);
+    auto* curve_w = new QWidget(column);
+    auto* curve = row_of(curve_w);
+    curve->addWidget(check(curve_w, p + "width_bias_lock_var", "Lock Width/Bias"));
+    curve->addWidget(caption(curve_w, "Curve"));
+    curve->addWidget(combo(curve_w, p + "curve_var", fx::curve_names(), 0), 1);
+    layout->addWidget(curve_w);
 }
 
 // ---------------------------------------------------------------- services and operations

@@ -16,6 +16,20 @@ DrawCanvas::DrawCanvas(QWidget* parent, const std::string& background) : QWidget
     setPalette(pal);
 }
 
+void DrawCanvas::set_height_range(int least, int most) {
+    hint_height_ = most;
+    setMinimumHeight(least);
+    setMaximumHeight(most);
+    updateGeometry();
+}
+
+QSize DrawCanvas::sizeHint() const { return hint_height_ > 0 ? QSize(0, hint_height_) : QWidget::sizeHint(); }
+
+double DrawCanvas::scale() const {
+    if (drawing_height_ <= 0 || height() <= 0 || height() >= drawing_height_) return 1.0;
+    return static_cast<double>(height()) / drawing_height_;
+}
+
 void DrawCanvas::clear() {
     items_.clear();
     update();
@@ -48,6 +62,7 @@ void DrawCanvas::paintEvent(QPaintEvent*) {
     guarded("canvas drawing", [&] {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale(), scale());
         for (const auto& i : items_) {
             if (i.hidden) continue;
             QPen pen = i.outline.empty() ? QPen(Qt::NoPen) : QPen(with_alpha(i.outline, i.outline_alpha), i.width);
@@ -111,12 +126,12 @@ void DrawCanvas::showEvent(QShowEvent* e) {
 
 void DrawCanvas::mousePressEvent(QMouseEvent* e) {
     if (on_pointer && e->button() == Qt::LeftButton)
-        guarded("canvas press", [&] { on_pointer(static_cast<int>(e->position().x()), true); });
+        guarded("canvas press", [&] { on_pointer(static_cast<int>(e->position().x() / scale()), true); });
 }
 
 void DrawCanvas::mouseMoveEvent(QMouseEvent* e) {
     if (on_pointer && (e->buttons() & Qt::LeftButton))
-        guarded("canvas drag", [&] { on_pointer(static_cast<int>(e->position().x()), false); });
+        guarded("canvas drag", [&] { on_pointer(static_cast<int>(e->position().x() / scale()), false); });
 }
 
 }  // namespace vx::app

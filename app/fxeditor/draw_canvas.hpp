@@ -49,8 +49,19 @@ public:
     // The width and height as the drawings see them: the size the layout gave
     // the canvas when it was last on screen (a hidden page keeps it), and 1
     // before it was ever shown, so that the drawings take their fallback sizes.
-    int canvas_width() const { return isVisible() || laid_out_ ? width() : 1; }
-    int canvas_height() const { return isVisible() || laid_out_ ? height() : 1; }
+    // A canvas showing its drawings scaled down reports the size they see.
+    int canvas_width() const { return isVisible() || laid_out_ ? seen(width()) : 1; }
+    int canvas_height() const { return isVisible() || laid_out_ ? seen(height()) : 1; }
+
+    // The heights the layout may give the canvas: `most` when it has the
+    // room, down to `least` when the window is short.
+    void set_height_range(int least, int most);
+    // Drawings made for a canvas `height` pixels high: a shorter canvas shows
+    // them whole, scaled down to its height.
+    void set_drawing_height(int height) { drawing_height_ = height; }
+    // The factor the drawings are shown at (1 unless scaled down).
+    double scale() const;
+    QSize sizeHint() const override;
 
     std::function<void()> on_resize;
     // A press (true) or drag (false) at x.
@@ -66,8 +77,11 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
 
 private:
+    int seen(int pixels) const { return static_cast<int>(pixels / scale()); }
     std::vector<CanvasItem> items_;
     bool laid_out_ = false;
+    int hint_height_ = 0;
+    int drawing_height_ = 0;
 };
 
 }  // namespace vx::app

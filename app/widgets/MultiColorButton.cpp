@@ -24,12 +24,20 @@ MultiColorButton::MultiColorButton(QWidget* parent, const std::string& text, int
     const std::string base = bg.value_or(color("SURFACE_LIGHT"));
     colors_.fill(base);
     min_size_ = QSize(std::max(40, width * 16), std::max(28, height * 18));
+    least_size_ = min_size_;
     setMinimumSize(min_size_);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, qcolor(color("SURFACE_LIGHT")));
     setPalette(pal);
+}
+
+void MultiColorButton::set_least_size(QSize least) {
+    least_size_ = least.boundedTo(min_size_);
+    setMinimumSize(least_size_);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    updateGeometry();
 }
 
 void MultiColorButton::set_colors(const std::vector<std::string>& colors) {
@@ -54,7 +62,7 @@ MultiColorButton::Geometry MultiColorButton::geometry_for_width(int w) {
 }
 
 std::optional<int> MultiColorButton::swatch_index_from_x(int x) const {
-    const Geometry g = geometry_for_width(std::max(width(), min_size_.width()));
+    const Geometry g = geometry_for_width(std::max(width(), least_size_.width()));
     if (x < g.left || x > g.right) return std::nullopt;
     if (x <= g.left + g.primary_width - 1) return 0;
     if (x < g.stripes_start) return std::nullopt;  // the divider
@@ -65,8 +73,8 @@ std::optional<int> MultiColorButton::swatch_index_from_x(int x) const {
 
 void MultiColorButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const int w = std::max(width(), min_size_.width());
-    const int h = std::max(height(), min_size_.height());
+    const int w = std::max(width(), least_size_.width());
+    const int h = std::max(height(), least_size_.height());
     const Geometry g = geometry_for_width(w);
     const int top = INSET;
     const int bottom = h - INSET;

@@ -33,7 +33,10 @@ public:
     const std::string& text() const { return text_; }
 
     QSize sizeHint() const override { return min_size_; }
-    QSize minimumSizeHint() const override { return min_size_; }
+    QSize minimumSizeHint() const override { return least_size_; }
+    // Lets the layout give the button less than its size in character cells,
+    // down to `least`, where the room is short.
+    void set_least_size(QSize least);
 
     // The geometry of a canvas w pixels wide.
     struct Geometry {
@@ -57,6 +60,7 @@ private:
     std::array<std::string, 4> colors_;
     bool selected_ = false;
     QSize min_size_;
+    QSize least_size_;
 };
 
 }  // namespace vx::app

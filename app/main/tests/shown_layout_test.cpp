@@ -3,11 +3,13 @@
 // the frame and its title bar inside the screen's available area, and on
 // every tab and page every button and list whole without scrolling, every
 // caption in its colour, every slider's handle seen, no control over
-// another, no list ending in a part row; and the input test window showing
-// every control of 4, 6 and 10-button players inside its panel.
+// another, no list ending in a part row; VEXILON's game details showing
+// their long texts whole; and the input test window showing every control
+// of 4, 6 and 10-button players inside its panel.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +22,9 @@
 #include <QTabWidget>
 
 #include "ArcadeGUI_V2.hpp"
+#include "FxEditorTab.hpp"
 #include "GameManagerTab.hpp"
+#include "draw_canvas.hpp"
 #include "event_bindings.hpp"
 #include "input_test_window.hpp"
 #include "seams.hpp"
@@ -34,16 +38,9 @@ namespace {
 // The frame of a common window manager theme: a thin border and a title bar.
 constexpr FrameEdges WM_FRAME{1, 27, 1, 1};
 
-// The tabs and whether their layouts fit the 1280x720 minimum inside the
-// frame yet: FX EDITOR still scrolls there (by 354 pixels), its rows and
-// workspace taller than the window.
-struct ShownTab {
-    const char* id;
-    bool fits_minimum;
-};
-void PrintTo(const ShownTab& tab, std::ostream* out) { *out << tab.id; }
-constexpr ShownTab TABS[] = {
-    {"main", true}, {"vyra", true}, {"gm", true}, {"fx_editor", false}, {"controller", true}};
+// Every tab of the main window; each fits the 1280x720 minimum inside the
+// frame as well as 1920x1080.
+constexpr const char* TABS[] = {"main", "vyra", "gm", "fx_editor", "controller"};
 
 class ShownLayout : public ShownWindowTest {
 protected:
@@ -196,20 +193,18 @@ TEST_F(ShownLayout, TheFrameFillsTheAvailableArea) {
 }
 
 // Each tab is usable there as it stands, at the framed window's height.
-class ShownLayoutOfTab : public ShownLayout, public ::testing::WithParamInterface<ShownTab> {};
+class ShownLayoutOfTab : public ShownLayout, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ShownLayoutOfTab, ShowsItsControlsWholeInsideTheFrame) {
     SCOPED_TRACE(size_text());
     ASSERT_TRUE(wait_for([&] { return framed(window_).height() == available().height(); }))
         << "frame at " << text_of(framed(window_)) << " on " << text_of(available());
     settle();
-    if (!GetParam().fits_minimum && QGuiApplication::primaryScreen()->size().height() < 1000)
-        GTEST_SKIP() << GetParam().id << " does not fit the 1280x720 minimum inside a window manager's frame yet";
-    check_tab(GetParam().id);
+    check_tab(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTab, ShownLayoutOfTab, ::testing::ValuesIn(TABS),
-                         [](const ::testing::TestParamInfo<ShownTab>& info) { return std::string(info.param.id); });
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // GAME MANAGER shows a game with a long description and many bound events
 // as whole inside the frame: the texts wrap or are cut in their places
@@ -260,6 +255,90 @@ TEST_F(ShownLayout, ControllerConfigColumnsShareTheWidthThreeToTwo) {
         EXPECT_EQ(seen_rect(settings), whole_rect(settings)) << text_of(seen_rect(settings));
         EXPECT_TRUE(available().contains(framed(window_))) << text_of(framed(window_));
     }
+}
+
+// The FX QUICK TEST canvas gives way where the window is short, and shows
+// its deck drawing whole there: scaled down, every LED, box and caption of it
+// inside the canvas.
+TEST_F(ShownLayout, TheFxQuickTestShowsItsWholeDeckDrawing) {
+    SCOPED_TRACE(size_text());
+    ASSERT_TRUE(wait_for([&] { return framed(window_).height() == available().height(); }));
+    auto* fx = dynamic_cast<FxEditorTab*>(gui_->tab("fx_editor"));
+    ASSERT_NE(fx, nullptr);
+    select_tab("fx_editor");
+    DrawCanvas* canvas = fx->canvas("preview_canvas");
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_FALSE(fx->preview_leds().empty());
+    QRectF drawn;
+    for (const CanvasItem& i : canvas->items()) {
+        if (i.hidden) continue;
+        if (i.kind != CanvasItem::Kind::text) {
+            drawn |= i.rect;
+            continue;
+        }
+        const QFontMetricsF fm(i.font);
+        const QSizeF size(fm.horizontalAdvance(i.text), fm.height());
+        QPointF at = i.points.front();
+        if (i.anchor == CanvasItem::Anchor::center) at -= QPointF(size.width() / 2, size.height() / 2);
+        if (i.anchor == CanvasItem::Anchor::ne) at -= QPointF(size.width(), 0);
+        drawn |= QRectF(at, size);
+    }
+    const double scale = canvas->scale();
+    const QRectF shown(drawn.topLeft() * scale, drawn.size() * scale);
+    EXPECT_TRUE(QRectF(canvas->rect()).contains(shown))
+        << "drawing " << shown.width() << "x" << shown.height() << " at " << shown.x() << "," << shown.y()
+        << " on a canvas of " << text_of(canvas->rect());
+}
+
+// With a game of long texts selected, every caption and value of VEXILON's
+// details column shows its whole text: a one-line label is as wide as its
+// text, a wrapped one (the event list) breaks only at its spaces and every
+// line fits ("ARCADE_PAN" and "FE_START:RA" were cut at 1280x720).
+class ShownLayoutOfLongDetails : public ShownLayout {
+protected:
+    void SetUp() override {
+        vx::testing::write_text(root_ / "data" / "games" / "VX_GameData_V3.json", R"({
+            "longtexts": {"override_enabled": true,
+                "catalog_override": {"title": "Long Texts", "developer": "Interstellar Amusement Works",
+                                     "platforms": "Arcade", "rec_platform": "MAME"},
+                "profile": {"controller_mode": "ARCADE_PANEL", "lighting_policy": "AUTO",
+                            "default_fx": "PULSE_BLUE", "fx_on_start": "RAINBOW",
+                            "events": {"FE_START": {"animation": "RAINBOW", "button_map": "Current Deck"},
+                                       "SCREENSAVER_START": {"animation": "PLASMA", "button_map": "Current Deck"}}}}
+        })");
+        ShownLayout::SetUp();
+    }
+};
+
+TEST_F(ShownLayoutOfLongDetails, TheDetailsColumnShowsEveryTextWhole) {
+    SCOPED_TRACE(size_text());
+    ASSERT_TRUE(wait_for([&] { return framed(window_).height() == available().height(); }));
+    select_tab("main");
+    auto* events = gui_->tab_frame("main")->findChild<QLabel*>("detail_profile_events");
+    auto* controller = gui_->tab_frame("main")->findChild<QLabel*>("detail_profile_controller");
+    ASSERT_TRUE(events && controller);
+    EXPECT_EQ(controller->text(), "ARCADE_PANEL");
+    EXPECT_TRUE(events->text().contains("FE_START:RAINBOW")) << events->text().toStdString();
+    QWidget* details = events->parentWidget()->parentWidget();
+    int checked = 0;
+    for (QLabel* label : details->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) continue;
+        const std::string text = label->text().toStdString();
+        EXPECT_EQ(seen_rect(label), whole_rect(label)) << "'" << text << "' cut to " << text_of(seen_rect(label));
+        const QRect inside = label->contentsRect();
+        if (label->wordWrap()) {
+            const QRect lines =
+                label->fontMetrics().boundingRect(QRect(0, 0, inside.width(), 100000), Qt::TextWordWrap, label->text());
+            EXPECT_LE(lines.width(), inside.width()) << "a line of '" << text << "' is wider than its label";
+            EXPECT_LE(lines.height(), inside.height()) << "'" << text << "' shows part of its lines";
+        } else {
+            EXPECT_GE(inside.width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << "'" << text << "' is " << inside.width() << " px wide";
+        }
+        ++checked;
+    }
+    // The headings, thirteen captions and their values.
+    EXPECT_GE(checked, 29);
 }
 
 // The input test window shows every control of its players whole, inside its
