@@ -22,10 +22,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include "ArcadeGUI_V2.hpp"
@@ -106,6 +109,22 @@ int main(int argc, char** argv) {
 
     // Boxes (the "Saved" after SAVE CHANGES) are answered without waiting.
     ScriptedDialogs dialogs;
+    // A part that shows a box through the real dialogs before the scripted
+    // ones are set (the EMULATOR tab's layout designer, when the deck's
+    // picture cannot be shown) would hold the run forever: such a box is
+    // closed within a few milliseconds and named on stderr.
+    std::size_t boxes_closed = 0;
+    QTimer box_closer;
+    QObject::connect(&box_closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            const auto* message = qobject_cast<QMessageBox*>(box);
+            std::cerr << "closed a box the real dialogs showed: " << box->windowTitle().toStdString() << ": "
+                      << (message ? message->text().toStdString() : std::string()) << "\n";
+            ++boxes_closed;
+            box->reject();
+        }
+    });
+    box_closer.start(5);
     QPointer<QWidget> root = new QWidget();
     std::unique_ptr<AppSession> session;
     std::unique_ptr<ArcadeGUI_V2> gui;
@@ -116,7 +135,7 @@ int main(int argc, char** argv) {
         root->show();
     });
     const size_t games = gui->model().games.db().size();
-    std::printf("games=%zu tabs_failed=%zu\n", games, gui->build_errors().size());
+    std::printf("games=%zu tabs_failed=%zu boxes_closed=%zu\n", games, gui->build_errors().size(), boxes_closed);
     for (const auto& e : gui->build_errors()) std::cerr << e.label << ": " << e.error << "\n";
     if (games < 2) return 0;  // the empty-database start-up is all that is asked of it
 

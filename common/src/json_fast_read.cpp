@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -39,14 +40,11 @@ bool ValueBuilder::end_object() {
 }
 
 bool ValueBuilder::end_array() {
-    const Open o = opens_.back();
+    const auto from = static_cast<std::ptrdiff_t>(opens_.back().values_from);
     opens_.pop_back();
-    json made(json::value_t::array);
-    auto& items = made.get_ref<json::array_t&>();
-    items.reserve(values_.size() - o.values_from);
-    for (std::size_t i = o.values_from; i < values_.size(); ++i) items.push_back(std::move(values_[i]));
-    values_.resize(o.values_from);
-    return added(std::move(made));
+    json::array_t items(std::make_move_iterator(values_.begin() + from), std::make_move_iterator(values_.end()));
+    values_.erase(values_.begin() + from, values_.end());
+    return added(json(std::move(items)));
 }
 
 namespace {
@@ -113,38 +111,39 @@ public:
     // A string at p_ (its opening quote) into `out`.
     bool string(std::string& out) {
         ++p_;
-        const char* s = p_;
+        out.clear();
         while (p_ < end_) {
-            const auto c = static_cast<unsigned char>(*p_);
-            if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-            ++p_;
-        }
-        out.assign(s, p_);
-        while (p_ < end_) {
+            // A run of plain ASCII at once, then one escape or UTF-8 sequence.
+            const char* run = p_;
+            while (p_ < end_ && plain(*p_)) ++p_;
+            out.append(run, p_);
+            if (p_ >= end_) return false;
             const auto c = static_cast<unsigned char>(*p_);
             if (c == '"') {
                 ++p_;
                 return true;
             }
-            if (c < 0x20) return false;
-            if (c == '\\') {
-                if (!escape(out)) return false;
-            } else if (c >= 0x80) {
-                if (!utf8(out)) return false;
-            } else {
-                const char* run = p_;
-                while (p_ < end_) {
-                    const auto d = static_cast<unsigned char>(*p_);
-                    if (d == '"' || d == '\\' || d < 0x20 || d >= 0x80) break;
-                    ++p_;
-                }
-                out.append(run, p_);
-            }
+            if (c < 0x20 || !(c == '\\' ? escape(out) : utf8(out))) return false;
         }
         return false;
     }
 
+    // A key at p_ and the colon after it, the blanks around the colon skipped.
+    bool member_key(std::string& out) {
+        if (p_ >= end_ || *p_ != '"' || !string(out)) return false;
+        ws();
+        if (p_ >= end_ || *p_ != ':') return false;
+        ++p_;
+        ws();
+        return true;
+    }
+
 private:
+    static bool plain(char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c != '"' && c != '\\' && c >= 0x20 && c < 0x80;
+    }
+
     bool literal(std::string_view word, json made) {
         if (static_cast<std::size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0)
             return false;
@@ -179,22 +178,21 @@ private:
         }
         // As the library reads them: a whole number that fits is unsigned, or
         // signed when negative; anything else is a double.
-        if (whole) {
-            std::uint64_t u = 0;
-            std::int64_t i = 0;
-            if (!negative && std::from_chars(s, p_, u).ptr == p_) {
-                values.add(json(u));
-                return true;
-            }
-            if (negative && std::from_chars(s, p_, i).ptr == p_) {
-                values.add(json(i));
-                return true;
-            }
-        }
+        if (whole && (negative ? integer<std::int64_t>(s) : integer<std::uint64_t>(s))) return true;
         double d = 0;
         const auto r = std::from_chars(s, p_, d);
         if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(d)) return false;
         values.add(json(d));
+        return true;
+    }
+
+    // The whole number from `s` to p_, when it fits an Int.
+    template <class Int>
+    bool integer(const char* s) {
+        Int v = 0;
+        const auto r = std::from_chars(s, p_, v);
+        if (r.ec != std::errc() || r.ptr != p_) return false;
+        values.add(json(v));
         return true;
     }
 
@@ -289,18 +287,13 @@ private:
 
     bool object() {
         values.start_object();
-        if (!members_of('}', [&] {
-                std::string key;
-                if (p_ >= end_ || *p_ != '"' || !string(key)) return false;
-                ws();
-                if (p_ >= end_ || *p_ != ':') return false;
-                ++p_;
-                ws();
-                values.key(key);
-                return value();
-            }))
-            return false;
-        return values.end_object();
+        const auto member = [&] {
+            std::string key;
+            if (!member_key(key)) return false;
+            values.key(key);
+            return value();
+        };
+        return members_of('}', member) && values.end_object();
     }
 
     bool array() {
@@ -325,11 +318,7 @@ void read_members(Reader& r, const char* stop, int indent, const KeptOfMember& k
     std::string written;
     for (;;) {
         std::string key;
-        if (r.p_ >= r.end_ || *r.p_ != '"' || !r.string(key)) return;
-        r.ws();
-        if (r.p_ >= r.end_ || *r.p_ != ':') return;
-        ++r.p_;
-        r.ws();
+        if (!r.member_key(key)) return;
         const char* from = r.p_;
         if (!r.value()) return;
         const std::string_view text(from, static_cast<std::size_t>(r.p_ - from));
@@ -397,13 +386,7 @@ bool fast_read_json_object(std::string_view text, int indent, json& out, std::ve
     ++head.p_;
     head.ws();
     forms.clear();
-    if (head.p_ < head.end_ && *head.p_ == '}') {
-        ++head.p_;
-        head.ws();
-        if (head.p_ != head.end_) return false;
-        out = json::object();
-        return true;
-    }
+    // An empty object, with no member to begin at, is left to the library.
     std::vector<Members> parts;
     if (!read_object_members(text, head.p_, indent, kept, parts)) return false;
     std::size_t total = 0;

@@ -75,8 +75,9 @@ private:
 // form one level deep at `indent` (what append_file_form(out, value, indent,
 // 1) writes), else an empty view: the catalogue then writes those records
 // from the file's own text. A text at least PART_BYTES long is read in parts
-// at once. False when the text is not an object or is anything the library
-// would refuse: the library's reader then reads it, for its error texts.
+// at once. False when the text is not an object, is an empty one, or is
+// anything the library would refuse: the library's reader then reads it (for
+// its error texts).
 // `kept`, when given, says what `out` holds of each member whose text is
 // kept (see load_json_object_file).
 bool fast_read_json_object(std::string_view text, int indent, json& out, std::vector<std::string_view>& forms,

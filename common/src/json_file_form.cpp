@@ -25,6 +25,10 @@ void put_u16(std::string& out, unsigned v) {
 // text is not valid UTF-8, which the library's own replacement rules handle.
 bool put_valid_string(std::string& out, std::string_view s) {
     const std::size_t start = out.size();
+    const auto invalid = [&] {
+        out.resize(start);
+        return false;
+    };
     out.push_back('"');
     std::size_t i = 0;
     const std::size_t n = s.size();
@@ -58,22 +62,13 @@ bool put_valid_string(std::string& out, std::string_view s) {
         if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F, min = 0x80;
         else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F, min = 0x800;
         else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07, min = 0x10000;
-        if (len == 0 || i + len > n) {
-            out.resize(start);
-            return false;
-        }
+        if (len == 0 || i + len > n) return invalid();
         for (std::size_t k = 1; k < len; ++k) {
             const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) {
-                out.resize(start);
-                return false;
-            }
+            if ((d & 0xC0) != 0x80) return invalid();
             cp = (cp << 6) | (d & 0x3F);
         }
-        if (cp < min || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-            out.resize(start);
-            return false;
-        }
+        if (cp < min || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return invalid();
         if (cp <= 0xFFFF) {
             put_u16(out, cp);
         } else {
@@ -106,36 +101,25 @@ void put(std::string& out, const json& v, int indent, int level) {
     };
     const char* const between = indent < 0 ? ", " : ",";
     switch (v.type()) {
-        case json::value_t::object: {
-            if (v.empty()) {
-                out += "{}";
-                return;
-            }
-            out.push_back('{');
-            for (auto it = v.begin(); it != v.end(); ++it) {
-                if (it != v.begin()) out += between;
-                line(level + 1);
-                put_string(out, it.key());
-                out += ": ";
-                put(out, it.value(), indent, level + 1);
-            }
-            line(level);
-            out.push_back('}');
-            return;
-        }
+        case json::value_t::object:
         case json::value_t::array: {
+            const bool object = v.is_object();
             if (v.empty()) {
-                out += "[]";
+                out += object ? "{}" : "[]";
                 return;
             }
-            out.push_back('[');
+            out.push_back(object ? '{' : '[');
             for (auto it = v.begin(); it != v.end(); ++it) {
                 if (it != v.begin()) out += between;
                 line(level + 1);
+                if (object) {
+                    put_string(out, it.key());
+                    out += ": ";
+                }
                 put(out, *it, indent, level + 1);
             }
             line(level);
-            out.push_back(']');
+            out.push_back(object ? '}' : ']');
             return;
         }
         case json::value_t::string: put_string(out, v.get_ref<const std::string&>()); return;
@@ -161,23 +145,11 @@ void put(std::string& out, const json& v, int indent, int level) {
 
 }  // namespace
 
-std::string dump_file_form_fast(const json& value, int indent, std::size_t size_hint) {
-    if (indent < 0) return value.dump(indent, ' ', true, kReplace);
-    std::string out;
-    out.reserve(size_hint + size_hint / 16 + 64);
-    try {
-        put(out, value, indent, 0);
-    } catch (const BinaryFound&) {
-        // Byte arrays never come from a parsed file; the library writes them.
-        return value.dump(indent, ' ', true, kReplace);
-    }
-    return out;
-}
-
 void append_file_form(std::string& out, const json& value, int indent, int level) {
     try {
         put(out, value, indent < 0 ? 0 : indent, level);
     } catch (const BinaryFound&) {
+        // Byte arrays never come from a parsed file.
         throw std::runtime_error("a byte array has no file form");
     }
 }

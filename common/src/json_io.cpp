@@ -69,12 +69,7 @@ void remember_known(const fs::path& path, const std::optional<FileStamp>& stamp,
 }
 
 bool type_fits(json::value_t type, JsonKind need) {
-    switch (need) {
-    case JsonKind::object: return type == json::value_t::object;
-    case JsonKind::array: return type == json::value_t::array;
-    case JsonKind::any: return true;
-    }
-    return true;
+    return need == JsonKind::any || type == (need == JsonKind::object ? json::value_t::object : json::value_t::array);
 }
 
 const char* kind_name(JsonKind need) {
@@ -114,17 +109,6 @@ JsonKind kind_of(const json& value) {
     if (value.is_array()) return JsonKind::array;
     return JsonKind::any;
 }
-
-
-}  // namespace
-
-void remember_parseable(const fs::path& path) {
-    // Only JSON writers call this, and they write objects or lists; the type
-    // is read back from the cache entry the caller's value left, if any.
-    remember_known(path, stamp_of(path), json::value_t::object, false);
-}
-
-namespace {
 
 // The text as the library reads it (one byte-order mark at its start
 // skipped), with its error texts. `forms`, when given, gets each member's
@@ -176,6 +160,12 @@ JsonLoad load_file(const fs::path& path, Parse&& parse) {
 }
 
 }  // namespace
+
+void remember_parseable(const fs::path& path) {
+    // Only JSON writers call this, and they write objects or lists; the type
+    // is read back from the cache entry the caller's value left, if any.
+    remember_known(path, stamp_of(path), json::value_t::object, false);
+}
 
 JsonLoad parse_json_text(const std::string& text) { return parse_body(text, nullptr, 0); }
 
@@ -234,20 +224,18 @@ std::optional<fs::path> backup_file(const fs::path& path, std::string& error) {
     const fs::path first = fs::path(path) += ".bak-" + backup_timestamp();
     fs::path dst = first;
     for (int n = 2; fs::exists(fs::symlink_status(dst, ec)) && n < 1000; ++n) dst = fs::path(first) += "-" + std::to_string(n);
-    if (link) {
-        fs::copy_symlink(path, dst, ec);
-        if (ec) return fail(ec.message());
-        remember_known(path, stamp_of(path), json::value_t::discarded, true);
-        return dst;
-    }
-    fs::copy_file(path, dst, fs::copy_options::none, ec);
+    if (link) fs::copy_symlink(path, dst, ec);
+    else fs::copy_file(path, dst, fs::copy_options::none, ec);
     if (ec) {
+        // A copy that failed half-way is not left behind.
         std::error_code ignore;
-        if (fs::is_regular_file(fs::symlink_status(dst, ignore))) fs::remove(dst, ignore);
+        if (!link && fs::is_regular_file(fs::symlink_status(dst, ignore))) fs::remove(dst, ignore);
         return fail(ec.message());
     }
-    const auto mtime = fs::last_write_time(path, ec);
-    if (!ec) fs::last_write_time(dst, mtime, ec);
+    if (!link) {
+        const auto mtime = fs::last_write_time(path, ec);
+        if (!ec) fs::last_write_time(dst, mtime, ec);
+    }
     remember_known(path, stamp_of(path), json::value_t::discarded, true);
     return dst;
 }

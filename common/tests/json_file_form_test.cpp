@@ -10,6 +10,12 @@ namespace {
 
 std::string library_form(const json& v, int indent) { return v.dump(indent, ' ', true, json::error_handler_t::replace); }
 
+std::string file_form(const json& v, int indent) {
+    std::string out;
+    append_file_form(out, v, indent, 0);
+    return out;
+}
+
 // The wire form from the library's dump at indent 0: its only raw line breaks
 // are the layout's, since every text is escaped.
 std::string library_wire_form(const json& v) {
@@ -31,10 +37,10 @@ TEST(JsonFileForm, ByteForByteTheLibrarysDump) {
                                   std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()});
     doc["empty"] = json::object({{"o", json::object()}, {"a", json::array()}, {"n", nullptr}, {"t", true}, {"f", false}});
     doc["k\xC3\xA9y \"q\""] = json::array({json::array({json::array()}), json::object({{"x", json::array({1})}})});
-    for (int indent : {0, 2, 4}) EXPECT_EQ(dump_file_form_fast(doc, indent), library_form(doc, indent)) << indent;
+    for (int indent : {0, 2, 4}) EXPECT_EQ(file_form(doc, indent), library_form(doc, indent)) << indent;
     for (const json& v : {json(nullptr), json(3), json("x"), json::object(), json::array()})
-        EXPECT_EQ(dump_file_form_fast(v, 4), library_form(v, 4));
-    EXPECT_EQ(dump_file_form_fast(doc, -1), library_form(doc, -1));
+        EXPECT_EQ(file_form(v, 4), library_form(v, 4));
+    EXPECT_THROW(file_form(json::binary({1, 2}), 4), std::runtime_error);
     EXPECT_EQ(dump_wire(doc), library_wire_form(doc));
 }
 
@@ -65,7 +71,7 @@ TEST(JsonFileForm, RandomDocumentsMatch) {
     };
     for (int i = 0; i < 300; ++i) {
         const json doc = make(0);
-        ASSERT_EQ(dump_file_form_fast(doc, 4), library_form(doc, 4)) << i;
+        ASSERT_EQ(file_form(doc, 4), library_form(doc, 4)) << i;
         ASSERT_EQ(dump_wire(doc), library_wire_form(doc)) << i;
     }
 }

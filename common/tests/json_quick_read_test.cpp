@@ -108,6 +108,10 @@ TEST(JsonQuickRead, AMemberAlreadyInTheFileFormHandsBackItsText) {
         {"\"plain\"", true},
         {"[]", true},
         {"12", true},
+        {"18446744073709551615", true},
+        {"-9223372036854775808", true},
+        {"18446744073709551616", false},   // beyond 64 bits: a double
+        {"-9223372036854775809", false},
         {"-0", false},                                  // written "0"
         {"1.50", false},                                // written "1.5"
         {"1E+20", false},                               // written "1e+20"

@@ -6,20 +6,15 @@
 // game database of a large installation is tens of megabytes, and the
 // library's dump writes it one character at a time.
 
-#include <cstddef>
 #include <string>
 
 #include "vx/json_io.hpp"
 
 namespace vx {
 
-// `size_hint`: the expected length (e.g. the size of the file last written),
-// so that the buffer is allocated once.
-std::string dump_file_form_fast(const json& value, int indent, std::size_t size_hint = 0);
-
-// The pieces, for a writer that keeps the text of unchanged members between
-// writes: a value as it appears `level` levels deep (indent >= 0), and an
-// object key in its quoted, escaped form. A byte array (which no parsed file
+// For a writer that keeps the text of unchanged members between writes: a
+// value as it appears `level` levels deep (indent >= 0), and an object key in
+// its quoted, escaped form. A byte array (which no parsed file
 // holds) throws std::runtime_error.
 void append_file_form(std::string& out, const json& value, int indent, int level);
 void append_file_form_key(std::string& out, const std::string& key);

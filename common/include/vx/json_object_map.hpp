@@ -26,7 +26,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -57,35 +56,12 @@ public:
     static constexpr size_type INDEX_THRESHOLD = 64;
 
     IndexedOrderedMap() = default;
-    explicit IndexedOrderedMap(const Allocator& alloc) noexcept(noexcept(Container(alloc))) : members_(alloc) {}
+    // The library makes an object from a range of members: another object's,
+    // or another map's (a std::map given as a value).
     template <class It>
-    IndexedOrderedMap(It first, It last, const Allocator& alloc = Allocator()) : members_(alloc) {
+    IndexedOrderedMap(It first, It last) {
         insert(first, last);
     }
-    IndexedOrderedMap(std::initializer_list<value_type> init, const Allocator& alloc = Allocator()) : members_(alloc) {
-        insert(init.begin(), init.end());
-    }
-
-    // A copy holds the same keys at the same positions, so it shares the
-    // index until one of them adds or removes a key: the rows of a catalogue
-    // with a column per game are copies of one row of its headers, and an
-    // index of each row's own missed the cache on every member.
-    IndexedOrderedMap(const IndexedOrderedMap&) = default;
-    IndexedOrderedMap& operator=(const IndexedOrderedMap&) = default;
-    // A move takes the index with the members; the source is left empty.
-    IndexedOrderedMap(IndexedOrderedMap&& other) noexcept
-        : members_(std::move(other.members_)), index_(std::move(other.index_)) {
-        other.members_.clear();
-    }
-    IndexedOrderedMap& operator=(IndexedOrderedMap&& other) noexcept {
-        if (this != &other) {
-            members_ = std::move(other.members_);
-            index_ = std::move(other.index_);
-            other.members_.clear();
-        }
-        return *this;
-    }
-    ~IndexedOrderedMap() = default;
 
     iterator begin() noexcept { return members_.begin(); }
     iterator end() noexcept { return members_.end(); }
@@ -96,12 +72,10 @@ public:
     size_type size() const noexcept { return members_.size(); }
     size_type max_size() const noexcept { return members_.max_size(); }
     bool empty() const noexcept { return members_.empty(); }
-    allocator_type get_allocator() const { return members_.get_allocator(); }
     // Room for `n` members, so that a map built at its final size grows once.
     void reserve(size_type n) { members_.reserve(n); }
 
     friend bool operator==(const IndexedOrderedMap& a, const IndexedOrderedMap& b) { return a.members_ == b.members_; }
-    friend bool operator<(const IndexedOrderedMap& a, const IndexedOrderedMap& b) { return a.members_ < b.members_; }
     // The library orders values with <=> where the language has it (and the
     // toolkit's meta-types ask for that order of every type they carry).
     friend auto operator<=>(const IndexedOrderedMap& a, const IndexedOrderedMap& b) { return a.members_ <=> b.members_; }
@@ -122,24 +96,6 @@ public:
     T& operator[](KeyType&& key) {
         if (const auto pos = position_of(key); pos != npos) return members_[pos].second;
         return emplace(std::forward<KeyType>(key), T{}).first->second;
-    }
-
-    template <class KeyType>
-    const T& operator[](KeyType&& key) const {
-        return at(key);
-    }
-
-    template <class KeyType>
-    T& at(const KeyType& key) {
-        const auto pos = position_of(key);
-        if (pos == npos) throw std::out_of_range("key not found");
-        return members_[pos].second;
-    }
-    template <class KeyType>
-    const T& at(const KeyType& key) const {
-        const auto pos = position_of(key);
-        if (pos == npos) throw std::out_of_range("key not found");
-        return members_[pos].second;
     }
 
     template <class KeyType>
@@ -188,14 +144,9 @@ public:
         index_.reset();
     }
 
-    std::pair<iterator, bool> insert(value_type&& value) { return emplace(value.first, std::move(value.second)); }
-
     std::pair<iterator, bool> insert(const value_type& value) {
         if (const auto pos = position_of(value.first); pos != npos) return {begin() + pos, false};
-        make_room();
-        members_.push_back(value);
-        note_appended();
-        return {std::prev(end()), true};
+        return emplace(value.first, T(value.second));
     }
 
     template <class InputIt,
@@ -367,6 +318,11 @@ private:
     };
 
     Container members_;
+    // A copy holds the same keys at the same positions, so it shares the
+    // index until one of them adds or removes a key: the rows of a catalogue
+    // with a column per game are copies of one row of its headers, and an
+    // index of each row's own missed the cache on every member. A move takes
+    // the index with the members.
     SharedIndex index_;
 };
 
