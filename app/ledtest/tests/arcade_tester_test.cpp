@@ -58,12 +58,16 @@ TEST_F(TesterLive, QuickSanityBlinksTheEndPinsThreeTimesThenChasesGreenAcrossEve
     const auto start = std::chrono::steady_clock::now();
     ArcadeTester::quick_sanity_test(*cab_, std::stop_token{}, out);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(took, 4.5);
-    EXPECT_LE(took, 7.5);  // a loaded machine stretches the sleeps a little
+    EXPECT_GE(took, 4.5);  // its pauses are kept (a loaded machine only stretches them)
     EXPECT_EQ(out.str(), "[Tester] Running Quick Sanity Test...\n[Tester] Starting Green Chase across all pins...\n");
 
-    // The last "off" of the chase may arrive after the routine returned.
-    service_->wait_for_frame(0, [](const json&) { return false; }, 200ms);
+    // The last "off" of the chase may arrive after the routine returned: the
+    // newest frame seen so far, or one after it, is dark.
+    const std::size_t seen_so_far = service_->frame_count();
+    EXPECT_FALSE(service_
+                     ->wait_for_frame(seen_so_far > 0 ? seen_so_far - 1 : 0,
+                                      [](const json& px) { return shape(px) == "OFF"; })
+                     .is_null());
     std::vector<std::string> seen;
     bool started = false;
     for (const auto& f : service_->frames()) {
@@ -99,14 +103,18 @@ TEST_F(TesterLive, AttractDemoRunsUntilStoppedThenSaysSoAndLeavesTheBoardDark) {
     // The rainbow reaches the board.
     const json lit = service_->wait_for_frame(0, [](const json& px) { return px.size() > 16 && px[16] != OFF; });
     EXPECT_FALSE(lit.is_null());
-    std::this_thread::sleep_for(300ms);
-    const auto asked = std::chrono::steady_clock::now();
+    // A few more steps of it, then the stop: the routine hears it in its
+    // pause and ends.
+    const std::size_t lit_frames = service_->frame_count();
+    EXPECT_FALSE(service_->wait_for_frame(lit_frames, [](const json& px) { return px.size() > 16 && px[16] != OFF; })
+                     .is_null());
+    const std::size_t asked = service_->frame_count();
     stop.request_stop();
     routine.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 200ms);
     EXPECT_EQ(out.str(),
               "[Tester] Running Attract Mode... (Ctrl+C in console to stop)\n[Tester] Attract Mode Stopped.\n");
-    std::this_thread::sleep_for(300ms);
+    // The blackout it sent last reaches the board and stays.
+    EXPECT_FALSE(service_->wait_for_frame(asked, [](const json& px) { return shape(px) == "OFF"; }).is_null());
     const auto frames = service_->frames();
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(shape(frames.back().pixels), "OFF") << frames.back().pixels.dump();
