@@ -70,7 +70,6 @@ int cuevane_main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
-    guard_mapped_reads();
     // The data folders come first, even for --help; a failure here (a
     // read-only installation) must not cost the front-end its lights.
     std::optional<std::string> migration_error;

@@ -15,8 +15,6 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -26,10 +24,11 @@ namespace vx::cuevane {
 namespace {
 
 // The database is read on every front-end event, and a large one is tens of
-// megabytes. It is scanned where the file system keeps it, mapped; where it
-// cannot be mapped it is read in chunks into one small buffer that stays in
-// the processor's cache, as loading it whole into fresh memory costs more
-// than the scan itself.
+// megabytes. It is read with pread in chunks into one small buffer a part
+// that stays in the processor's cache, as loading it whole into fresh memory
+// costs more than the scan itself; a mapping of the file costs more still
+// (setting up and tearing down its page tables took twice the time of the
+// reads).
 constexpr size_t CHUNK = 256 * 1024;
 
 class Source {
@@ -319,62 +318,6 @@ Scan scan_in_parts(const TextWindows& text, size_t chunk, const std::vector<std:
     return {parsed_records(raw)};
 }
 
-#ifdef __linux__
-// The file scanned where it lies, under a read lease: a program that opens it
-// for writing or truncates it waits until the lease is given back (or, if it
-// would not wait, is told to try again), so no page of the mapping vanishes
-// under the scan. A scan stopped for longer than the kernel waits (SIGSTOP, a
-// debugger) loses the lease, and a truncation then takes pages from under
-// it: the fault that follows puts blank pages in their place, the scan runs
-// out on them and its result is dropped, and the file is read with pread.
-bool mapped_reads_guarded = false;
-std::atomic<char*> mapped_from{nullptr};
-std::atomic<size_t> mapped_size{0};
-std::atomic<bool> mapping_lost{false};
-size_t page_size = 4096;
-
-void on_bus_error(int, siginfo_t* info, void*) {
-    char* const from = mapped_from.load();
-    char* const at = static_cast<char*>(info->si_addr);
-    const size_t size = mapped_size.load();
-    if (from && at >= from && at < from + size) {
-        char* const page = at - reinterpret_cast<uintptr_t>(at) % page_size;  // the mapping starts at a page
-        if (mmap(page, static_cast<size_t>(from + size - page), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
-                 -1, 0) != MAP_FAILED) {
-            mapping_lost = true;
-            return;
-        }
-    }
-    signal(SIGBUS, SIG_DFL);  // not the mapping's: the fault ends the process as it would have
-}
-
-// No answer when the lease or the mapping cannot be had (the file is open
-// for writing elsewhere, belongs to another user, or lies on a file system
-// without leases), or when the mapping was lost.
-std::optional<Scan> read_mapped(int fd, const std::vector<std::string>& keys) {
-    if (!mapped_reads_guarded || fcntl(fd, F_SETLEASE, F_RDLCK) != 0) return std::nullopt;
-    std::optional<Scan> out;
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && st.st_size > 0) {
-        const auto size = static_cast<size_t>(st.st_size);
-        // The pages are mapped at once rather than one fault at a time.
-        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (map != MAP_FAILED) {
-            mapping_lost = false;
-            mapped_size = size;
-            mapped_from = static_cast<char*>(map);
-            if (detail::after_mapping) detail::after_mapping(fd);
-            const TextWindows text(std::string_view(static_cast<const char*>(map), size));
-            Scan scan = scan_in_parts(text, 0, keys, part_count(size));
-            mapped_from = nullptr;
-            munmap(map, size);
-            if (!mapping_lost) out = std::move(scan);
-        }
-    }
-    fcntl(fd, F_SETLEASE, F_UNLCK);
-    return out;
-}
-#endif
 
 // One reading of the file.
 Scan read_once(const fs::path& path, const std::vector<std::string>& keys) {
@@ -395,12 +338,6 @@ Scan read_once(const fs::path& path, const std::vector<std::string>& keys) {
 #else
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};
-#ifdef __linux__
-    if (std::optional<Scan> mapped = read_mapped(fd, keys)) {
-        close(fd);
-        return std::move(*mapped);
-    }
-#endif
     struct stat st {};
     if (fstat(fd, &st) != 0) {
         close(fd);
@@ -423,22 +360,6 @@ Scan read_once(const fs::path& path, const std::vector<std::string>& keys) {
 }
 
 }  // namespace
-
-std::function<void(int)> detail::after_mapping;
-
-void guard_mapped_reads() {
-#ifdef __linux__
-    // A lease being broken is told by SIGIO, which would end the process.
-    struct sigaction ignore {}, bus {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    bus.sa_sigaction = on_bus_error;
-    bus.sa_flags = SA_SIGINFO;
-    sigemptyset(&bus.sa_mask);
-    page_size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    mapped_reads_guarded = sigaction(SIGIO, &ignore, nullptr) == 0 && sigaction(SIGBUS, &bus, nullptr) == 0;
-#endif
-}
 
 GameRecords scan_game_records(std::string_view text, const std::vector<std::string>& keys, size_t chunk) {
     return scan_from_start(TextWindows(text), chunk ? chunk : CHUNK, keys).records;

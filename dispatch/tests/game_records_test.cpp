@@ -266,8 +266,8 @@ TEST(GameRecordParts, TheDifferentialTextsAgreeWithOneReadingFromTheStart) {
     }
 }
 
-// A database large enough to be read in parts, mapped, and read in chunks
-// while another program holds it open for writing.
+// A database large enough to be read in parts, and read in chunks while
+// another program holds it open for writing.
 TEST(GameRecordParts, LargeFileGivesTheRecordsOfOneReading) {
     std::string text = "\xEF\xBB\xBF{\n";
     for (int i = 0; i < 75000; ++i) {
@@ -287,10 +287,8 @@ TEST(GameRecordParts, LargeFileGivesTheRecordsOfOneReading) {
     const fs::path db = dir / "VX_GameData_V3.json";
     vx::testing::write_text(db, text);
     expect_same_records(read_game_records(db, keys), once, "read with pread");
-    guard_mapped_reads();
-    expect_same_records(read_game_records(db, keys), once, "mapped");
     {
-        std::ofstream writer(db, std::ios::app);  // the mapping's lease is refused while it is open
+        std::ofstream writer(db, std::ios::app);
         ASSERT_TRUE(writer.is_open());
         expect_same_records(read_game_records(db, keys), once, "read while open for writing");
     }
@@ -326,44 +324,3 @@ TEST(GameRecordFile, AFileCaughtMidRewriteIsReadOnceMore) {
     }
 }
 
-#ifdef __linux__
-// A Cuevane stopped inside its mapped scan for longer than the kernel waits
-// for the lease loses it, and a program rewriting the file in place then
-// truncates the pages from under the mapping. The scan's fault must not end
-// the run: the file is read again with pread, found cut short, read once more
-// after the pause (the writer done by then), and the game's colours are sent.
-TEST(GameRecordFile, AStoppedCuevaneWhoseFileIsTruncatedUnderItSendsItsRequestsFromPread) {
-    guard_mapped_reads();
-    std::string text = "{\n    \"default\": {},\n";
-    for (int i = 0; i < 20000; ++i)  // a mapping of many pages
-        text += "    \"game" + std::to_string(i) + "\": {\n        \"controls\": {\"P1_A\": \"9,9,9\"}\n    },\n";
-    text += "    \"target\": {\n        \"controls\": {\"P1_A\": \"1,2,3\"}\n    }\n}";
-    vx::testing::TempDir dir;
-    const fs::path db = dir / "VX_GameData_V3.json";
-    vx::testing::write_text(db, text);
-    int stops = 0;
-    detail::after_mapping = [&](int fd) {
-        if (stops++ > 0) return;
-        // What the kernel does once its lease-break time is over.
-        ASSERT_EQ(fcntl(fd, F_SETLEASE, F_UNLCK), 0);
-        vx::testing::write_text(db, text.substr(0, text.size() / 4));  // in place, caught halfway
-    };
-    vx::testing::RecordingListener service;
-    Log log;
-    ConsolePalette palette(std::vector<fs::path>{});
-    int pauses = 0;
-    DispatchEnv env{log, "127.0.0.1", service.port(), false, db, {}, palette, [&](std::chrono::milliseconds) {
-                        ++pauses;
-                        vx::testing::write_text(db, text);
-                    }};
-    Options options;
-    options.rom = "target";
-    Dispatcher(env).run(options);
-    detail::after_mapping = nullptr;
-    EXPECT_EQ(stops, 2);   // the lost mapping, then the reading after the pause
-    EXPECT_EQ(pauses, 1);  // the pread reading found the file cut short
-    const std::vector<std::string> sent = service.texts(1);
-    ASSERT_FALSE(sent.empty());
-    EXPECT_NE(sent[0].find("\"P1_A\": \"1,2,3\""), std::string::npos) << sent[0];
-}
-#endif

@@ -41,15 +41,9 @@ GameRecords scan_game_records(std::string_view text, const std::vector<std::stri
 
 namespace detail {
 // The same, read in up to `parts` parts at once as a large file is; `chunk`
-// 0 reads the text where it lies, as a mapped file is read.
+// 0 reads the text where it lies.
 GameRecords scan_game_records_in_parts(std::string_view text, const std::vector<std::string>& keys, unsigned parts,
                                        std::size_t chunk = 0);
-// Called between a file's mapping and its scan (where tests stop the reader).
-extern std::function<void(int fd)> after_mapping;
 }  // namespace detail
-
-// The signal actions a mapped file's reading needs (SIGIO ignored, SIGBUS
-// caught), set once at the program's start; until then files are read with pread.
-void guard_mapped_reads();
 
 }  // namespace vx::cuevane
