@@ -11,10 +11,12 @@ function(vx_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 60)
   endif()
-  if(WIN32)
+  if(WIN32 OR VX_SANITIZE)
     # Under wine every program start costs seconds, and more on a busy
     # machine: a test that starts the programs a few dozen times gets four
     # times the bound, as scripts/run-windows-tests gives ctest's default.
+    # Instrumented programs run a few times slower too, and a test's own
+    # bound stands before the one scripts/run-tests gives ctest there.
     math(EXPR T_TIMEOUT "${T_TIMEOUT} * 4")
   endif()
   if(WIN32)
