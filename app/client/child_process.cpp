@@ -368,9 +368,9 @@ DetachedStart start_detached(const std::vector<std::string>& argv, const std::fi
     PROCESS_INFORMATION pi{};
     std::wstring cmd = command_line(argv);
     const std::wstring exe = widen(argv[0]);
-    DWORD flags = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP;
-    if (console) flags = CREATE_NEW_CONSOLE | CREATE_NEW_PROCESS_GROUP;
-    else flags |= CREATE_NO_WINDOW;
+    // With a console of its own and in no new process group, which would make
+    // it ignore Ctrl+C: the operator stops it there as on Linux.
+    const DWORD flags = console ? CREATE_NEW_CONSOLE : DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW;
     const std::wstring dir = cwd.wstring();
     if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, flags, nullptr,
                         dir.empty() ? nullptr : dir.c_str(), &si, &pi)) {

@@ -64,9 +64,10 @@ struct DetachedStart {
 };
 
 // Starts `argv` detached from the application (own session, or on Windows its
-// own process group without the application's console), in the folder `cwd`,
-// and never waits for it. Without `console` its standard streams go nowhere
-// (and on Windows it gets no window).
+// own process group without the application's console; with `console`, a
+// console of its own there), in the folder `cwd`, and never waits for it.
+// Without `console` its standard streams go nowhere (and on Windows it gets
+// no window).
 DetachedStart start_detached(const std::vector<std::string>& argv, const std::filesystem::path& cwd, bool console);
 
 }  // namespace vx::app

@@ -235,7 +235,12 @@ bool LumoraLauncher::_ensure_lumora_running_on_startup(const LauncherContext& ct
         ctx.last_error = "Lumora target not runnable";
         return false;
     }
-    const DetachedStart started = start_detached({path_to_utf8(*target)}, target->parent_path(), console);
+    std::vector<std::string> argv{path_to_utf8(*target)};
+    // The service's data folder is the one beside it, wherever this program runs.
+    if (console)
+        argv.insert(argv.end(), {"--console", "--log-file",
+                                 path_to_utf8(target->parent_path() / "data" / "logs" / "lumora.log")});
+    const DetachedStart started = start_detached(argv, target->parent_path(), console);
     if (!started.ok) {
         ctx.last_error = "Lumora launch failed: " + started.error;
         return false;

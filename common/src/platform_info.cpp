@@ -10,6 +10,10 @@
 
 #include "vx/win_text.hpp"
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdint>
 #include <cstdio>
 #endif
 
@@ -49,6 +53,34 @@ bool given_file_or_pipe(DWORD which) {
     return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
 }
 
+// Points `stream` (descriptor `fd`) at the console's `device`, unbuffered so
+// that each line (written whole by the programs) reaches it at once.
+void reopen_on_console(FILE* stream, int fd, const char* device, bool output) {
+    FILE* f = nullptr;
+    if (freopen_s(&f, device, output ? "w" : "r", stream) != 0 || _fileno(stream) < 0) {
+        // Wine's C runtime refuses to reopen a stream that began without a
+        // handle, as a program started without a console has them (and says
+        // so with no error): the stream is given a descriptor of the device.
+        const HANDLE h = CreateFileA(device, GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return;
+        const int opened = _open_osfhandle(reinterpret_cast<intptr_t>(h), output ? _O_WRONLY : _O_RDONLY);
+        if (opened < 0) {
+            CloseHandle(h);
+            return;
+        }
+        if (opened != fd) {
+            const bool moved = _dup2(opened, fd) == 0;
+            _close(opened);
+            if (!moved) return;
+        }
+#ifndef _UCRT
+        stream->_file = fd;
+#endif
+    }
+    if (output) setvbuf(stream, nullptr, _IONBF, 0);
+}
+
 }  // namespace
 #endif
 
@@ -64,12 +96,10 @@ void attach_windows_console() {
     if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED && !AllocConsole()) return;
     SetConsoleOutputCP(CP_UTF8);
     SetConsoleCP(CP_UTF8);
-    // The C runtime buffers a "line-buffered" stream fully: unbuffered, each
-    // line (written whole by the programs) reaches the console at once.
-    FILE* f = nullptr;
-    if (!keep_out && freopen_s(&f, "CONOUT$", "w", stdout) == 0) setvbuf(stdout, nullptr, _IONBF, 0);
-    if (!keep_err && freopen_s(&f, "CONOUT$", "w", stderr) == 0) setvbuf(stderr, nullptr, _IONBF, 0);
-    if (!keep_in) freopen_s(&f, "CONIN$", "r", stdin);
+    // (The C runtime buffers a "line-buffered" stream fully: hence unbuffered.)
+    if (!keep_out) reopen_on_console(stdout, 1, "CONOUT$", true);
+    if (!keep_err) reopen_on_console(stderr, 2, "CONOUT$", true);
+    if (!keep_in) reopen_on_console(stdin, 0, "CONIN$", false);
 #endif
 }
 

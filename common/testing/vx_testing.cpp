@@ -338,6 +338,16 @@ bool wait_for_tcp(int port, std::chrono::milliseconds timeout) {
     return false;
 }
 
+bool wait_for_file_text(const fs::path& file, const std::string& text, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        std::error_code ec;
+        if (fs::is_regular_file(file, ec) && read_text(file).find(text) != std::string::npos) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 UdpListener::UdpListener(int port) {
     fd_ = open_socket(SOCK_DGRAM);
     sockaddr_in addr{};

@@ -114,6 +114,9 @@ private:
 // Waits until something accepts TCP connections on 127.0.0.1:port.
 bool wait_for_tcp(int port, std::chrono::milliseconds timeout);
 
+// Waits until the file exists and holds `text` (a program's log, written as it runs).
+bool wait_for_file_text(const fs::path& file, const std::string& text, std::chrono::milliseconds timeout);
+
 // A UDP socket bound to 127.0.0.1:port, for reading the service's frames.
 class UdpListener {
 public:

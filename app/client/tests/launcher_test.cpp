@@ -216,6 +216,41 @@ TEST_F(Launcher, StartsTheCopiedServiceInItsFolderAndReturnsOnceItListens) {
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(started_) + "/cwd"), fs::canonical(root.path()));
 }
 
+// With a console asked for, the service also logs to data/logs/lumora.log
+// beside itself; without, it makes no log.
+TEST_F(Launcher, TheConsoleStartLogsBesideTheService) {
+    if (!fs::exists(vt::build_root() / "Lumora")) GTEST_SKIP() << "Lumora is not built";
+    struct Case {
+        const char* launch;
+        const char* service;
+        bool logs;
+    };
+    for (const Case& c : {Case{"1", nullptr, true}, Case{nullptr, " 1 ", true}, Case{"0", "1", false},
+                          Case{nullptr, nullptr, false}}) {
+        SCOPED_TRACE(std::string(c.launch ? c.launch : "-") + "/" + (c.service ? c.service : "-"));
+        vt::TempDir root;
+        vt::install_program(root.path(), "Lumora");
+        // A port of its own: the service of the case before may still be ending.
+        port_ = vt::free_tcp_port();
+        ::setenv("LUMORA_PORT", std::to_string(port_).c_str(), 1);
+        for (const auto& [name, value] : {std::pair{"VX_LAUNCH_LUMORA_CONSOLE", c.launch}, {"LUMORA_CONSOLE", c.service}})
+            if (value) ::setenv(name, value, 1);
+            else ::unsetenv(name);
+        LumoraLauncher launcher = make(root.path());
+        Fields f;
+        const bool listens = launcher._ensure_lumora_running_on_startup(f.ctx());
+        started_ = launcher.last_started_pid;
+        ::unsetenv("VX_LAUNCH_LUMORA_CONSOLE");
+        ::unsetenv("LUMORA_CONSOLE");
+        ASSERT_TRUE(listens) << f.last_error;
+        const fs::path log = root / "data" / "logs" / "lumora.log";
+        if (c.logs) EXPECT_TRUE(vt::wait_for_file_text(log, "[Lumora] Listening on 127.0.0.1:" + std::to_string(port_), vt::WAIT_BOUND));
+        else EXPECT_FALSE(fs::exists(log));
+        ::kill(started_, SIGTERM);
+        started_ = -1;
+    }
+}
+
 TEST_F(Launcher, ATargetThatNeverListensIsReportedAfterTheWait) {
     vt::TempDir root;
     const fs::path target = script(root / "Lumora", "exec sleep 8");

@@ -19,8 +19,12 @@ namespace {
 // The installation folder the plug-in's own defaults name.
 constexpr const char* FIXED_DISPATCHER = "F:\\Arcade\\Vexilon\\CuevaneV2.exe";
 constexpr const char* FIXED_LOG = "F:\\Arcade\\Vexilon\\data\\logs\\cuevane-io.log";
-constexpr const char* DISPATCHER_FILE = "CuevaneV2.exe";
-constexpr const char* LINUX_DISPATCHER_FILE = "Cuevane";  // the dispatcher's name in a Linux installation
+// The dispatcher as this build names it, then the name an older installation may hold.
+#ifdef _WIN32
+constexpr const char* DISPATCHER_FILES[] = {"Cuevane.exe", "CuevaneV2.exe"};
+#else
+constexpr const char* DISPATCHER_FILES[] = {"Cuevane", "CuevaneV2.exe"};
+#endif
 constexpr const char* LOG_FILE = "cuevane-io.log";
 
 bool is_file(const fs::path& p) {
@@ -97,12 +101,8 @@ std::string FrontendInstaller::_default_dispatch_path() const {
 #ifdef _WIN32
     candidates.push_back(path_from_utf8(FIXED_DISPATCHER));
 #endif
-    for (const auto& dir : program_dirs_) {
-        candidates.push_back(dir / DISPATCHER_FILE);
-#ifndef _WIN32
-        candidates.push_back(dir / LINUX_DISPATCHER_FILE);
-#endif
-    }
+    for (const auto& dir : program_dirs_)
+        for (const char* name : DISPATCHER_FILES) candidates.push_back(dir / name);
     for (const auto& c : candidates)
         if (is_file(c)) return path_to_utf8(c);
 #ifdef _WIN32
@@ -118,7 +118,7 @@ std::vector<std::pair<std::string, std::string>> dispatcher_file_filters() {
 #ifdef _WIN32
     return {{"EXE", "*.exe"}, {"All files", "*.*"}};
 #else
-    return {{"Cuevane", std::string(LINUX_DISPATCHER_FILE) + " " + DISPATCHER_FILE}, {"All files", "*"}};
+    return {{"Cuevane", std::string(DISPATCHER_FILES[0]) + " " + DISPATCHER_FILES[1]}, {"All files", "*"}};
 #endif
 }
 

@@ -16,11 +16,17 @@ void raise_open_file_limit();
 // or it cannot be read.
 int open_file_limit();
 
-// Ctrl+C and termination requests. `block_stop_signals` must run before the
-// service's threads start, so that they inherit it and only the main thread's
-// wait (or the tray's watcher) sees the requests.
+// Ctrl+C and termination requests. `block_stop_signals` must run on the main
+// thread before the service's threads start, so that they inherit it and only
+// the main thread's wait (or the tray's watcher) sees the requests. On
+// Windows they are Ctrl+C, Ctrl+Break and the closing of a console the
+// service has, and, through a hidden window of the main thread, a close
+// request (taskkill without /f) and the end of the user's session.
 void block_stop_signals();
-// Waits up to `timeout`; true when a stop was requested.
+// Waits up to `timeout`; true when a stop was requested. On Windows it also
+// delivers the hidden window's messages while it waits; the caller ends the
+// process as soon as it returns true, since after the session's end the
+// system may end it at any moment.
 bool wait_for_stop_signal(std::chrono::milliseconds timeout);
 
 }  // namespace vx::lumora

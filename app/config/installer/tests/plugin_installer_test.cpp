@@ -392,6 +392,8 @@ TEST(FrontendDefaults, DispatcherAndLogFromTheProgramFolderElseTheFixedInstall) 
     fs::create_directories(dir / "b/data/logs");
     EXPECT_EQ(installer._default_dispatch_path(), (dir / "b/CuevaneV2.exe").string());
     EXPECT_EQ(installer._default_log_path(), (dir / "b/data/logs/cuevane-io.log").string());
+    write_text(dir / "b/Cuevane", "x");
+    EXPECT_EQ(installer._default_dispatch_path(), (dir / "b/Cuevane").string()) << "the build's own name first";
     write_text(dir / "a/Cuevane", "x");
     EXPECT_EQ(installer._default_dispatch_path(), (dir / "a/Cuevane").string());
 

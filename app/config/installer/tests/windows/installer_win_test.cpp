@@ -78,8 +78,11 @@ TEST(WindowsFrontendDefaults, FixedInstallationWhenTheProgramFolderHasNoDispatch
     // The log stays the dispatcher's own, under the application root, unless
     // the fixed installation's logs folder exists.
     EXPECT_EQ(installer._default_log_path(), (dir / "empty" / "data" / "logs" / "cuevane-io.log").string());
+    // An older installation's name serves when the build's own is missing.
     write_text(dir / "empty/CuevaneV2.exe", "x");
     EXPECT_EQ(installer._default_dispatch_path(), (dir / "empty" / "CuevaneV2.exe").string());
+    write_text(dir / "empty/Cuevane.exe", "x");
+    EXPECT_EQ(installer._default_dispatch_path(), (dir / "empty" / "Cuevane.exe").string());
 }
 
 }  // namespace

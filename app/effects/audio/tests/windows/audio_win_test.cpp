@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -167,6 +169,37 @@ TEST(WindowsSoundImport, AConversionStillRunningWhenTheOwnerGoesIsEnded) {
     owner_goes.join();
     EXPECT_TRUE(ended) << "the owner waited for ffmpeg";
     EXPECT_FALSE(fs::exists(path_from_utf8(args.back()))) << "the temporary WAV was left";
+}
+
+// Private folders carry their maker's process id; a sweep takes away those of
+// ended processes and keeps those of running ones, as the system numbers them.
+TEST(WindowsSoundImport, PrivateFoldersOfEndedProcessesAreSwept) {
+    vx::testing::TempDir tmp;
+    const std::string old_tmp = env_or("TMP");
+    ::setenv("TMP", path_to_utf8(tmp.path()).c_str(), 1);
+    const fs::path own = create_private_temp_dir("vx_t_");
+
+    vx::testing::TempDir programs;
+    const std::string lumora = path_to_utf8(vx::testing::install_program(programs.path(), "Lumora"));
+    vx::testing::Process ended({lumora, "--help"});
+    ASSERT_EQ(ended.wait(vx::testing::WAIT_BOUND), 0);
+    auto env = vx::testing::clean_env();
+    env["LUMORA_PORT"] = std::to_string(vx::testing::free_tcp_port());
+    env["LUMORA_DRIVER_PORT"] = "emulator";
+    env["LUMORA_EMULATOR_PORT"] = std::to_string(vx::testing::free_udp_port());
+    vx::testing::Process running({lumora, "--no-tray"}, env);
+    ASSERT_TRUE(running.wait_for_output("[Lumora] Listening on", vx::testing::WAIT_BOUND)) << running.out();
+    const fs::path gone = tmp / ("vx_t_" + std::to_string(ended.pid()) + "-abc123");
+    const fs::path kept = tmp / ("vx_t_" + std::to_string(running.pid()) + "-abc123");
+    for (const auto& folder : {gone, kept}) vx::testing::write_text(folder / "inside.wav", "RIFF");
+
+    const int removed = remove_leftover_private_temp_dirs("vx_t_");
+    ::setenv("TMP", old_tmp.c_str(), 1);
+    EXPECT_EQ(removed, 1);
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_TRUE(fs::is_directory(kept));
+    EXPECT_TRUE(fs::is_directory(own));
+    EXPECT_EQ(own.filename().string().rfind("vx_t_" + std::to_string(GetCurrentProcessId()) + "-", 0), 0u) << own;
 }
 
 }  // namespace
