@@ -24,16 +24,6 @@ fs::path db_write_path(const fs::path& db_path) {
     return is_seed ? app_dirs().GAMES_DIR / "VX_GameData_V3.json" : db_path;
 }
 
-DbFileStamp DbFileStamp::of(const fs::path& path) {
-    DbFileStamp s;
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return s;
-    s.exists = true;
-    s.mtime = fs::last_write_time(path, ec);
-    s.size = fs::file_size(path, ec);
-    return s;
-}
-
 // ------------------------------------------------------------------ records
 
 const json& GameRecords::parsed(const std::string& key, const Record& record) const {

@@ -34,6 +34,7 @@
 #include "game_list.hpp"
 #include "record_change.hpp"
 #include "vx/file_keeping.hpp"
+#include "vx/file_stamp.hpp"
 #include "vx/json_io.hpp"
 #include "vx/json_object_map.hpp"
 
@@ -114,14 +115,7 @@ private:
     mutable std::size_t next_recent_ = 0;
 };
 
-// A file as a writer last saw it; another writer's save since changes it.
-struct DbFileStamp {
-    bool exists = false;
-    std::filesystem::file_time_type mtime{};
-    std::uintmax_t size = 0;
-    bool operator==(const DbFileStamp&) const = default;
-    static DbFileStamp of(const std::filesystem::path& path);
-};
+using DbFileStamp = FileStamp;
 
 // The file work of one operation on a record (GameCatalogue::change): plain
 // data, no window and no catalogue member. It reads `records` (the

@@ -40,8 +40,11 @@ std::vector<FieldConflict> conflicts_of(const json& record, const RecordChange& 
 void apply_change(json& record, const RecordChange& change) {
     if (!record.is_object()) record = json::object();
     for (const FieldChange& f : change.fields) {
-        if (f.path.empty()) continue;
         if (f.only_if_absent && value_at(record, f.path)) continue;
+        if (f.path.empty()) {  // the whole record
+            record = f.value && f.value->is_object() ? *f.value : json::object();
+            continue;
+        }
         json* parent = &record;
         const std::vector<std::string> steps = steps_of(f.path);
         bool there = true;
@@ -73,6 +76,38 @@ void settle_conflict(RecordChange& change, const FieldConflict& conflict, bool k
         f.was.reset();
         f.only_if_absent = true;
     }
+}
+
+namespace {
+
+void add_differences(RecordChange& change, const json::json_pointer& at, const json* before, const json* after,
+                     bool compare) {
+    if (before && after && *before == *after) return;
+    if (before && after && before->is_object() && after->is_object()) {
+        for (auto it = after->begin(); it != after->end(); ++it) {
+            const auto was = before->find(it.key());
+            add_differences(change, at / it.key(), was == before->end() ? nullptr : &*was, &it.value(), compare);
+        }
+        for (auto it = before->begin(); it != before->end(); ++it)
+            if (!after->contains(it.key())) add_differences(change, at / it.key(), &it.value(), nullptr, compare);
+        return;
+    }
+    FieldChange f;
+    f.path = at;
+    if (after) f.value = *after;
+    if (compare) f.was = before ? std::optional<json>(*before) : std::nullopt;
+    f.name = at.to_string();
+    change.fields.push_back(std::move(f));
+}
+
+}  // namespace
+
+RecordChange change_between(const std::string& key, const json& before, const json& after, bool compare) {
+    RecordChange change{key, {}};
+    const json empty = json::object();
+    add_differences(change, json::json_pointer(), before.is_object() ? &before : &empty,
+                    after.is_object() ? &after : &empty, compare);
+    return change;
 }
 
 std::string field_conflict_question(const FieldConflict& conflict, const std::string& key) {

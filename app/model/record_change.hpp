@@ -16,7 +16,7 @@
 namespace vx::app {
 
 struct FieldChange {
-    json::json_pointer path;
+    json::json_pointer path;    // the root: the whole record
     std::optional<json> value;  // nothing: the field is removed
     // The value the window loaded (absent: it was not there); not set: the
     // change is not compared, the operator chose it over any other.
@@ -50,6 +50,12 @@ void apply_change(json& record, const RecordChange& change);
 // The operator's answer to one conflict: keep mine writes the field whatever
 // the file holds; keep theirs leaves the file's value.
 void settle_conflict(RecordChange& change, const FieldConflict& conflict, bool keep_mine);
+
+// The fields in which `after` differs from `before`, as a change of the
+// record `key`: objects compared member by member, anything else whole.
+// Compared with `before` (asking where another writer changed one too) when
+// `compare`.
+RecordChange change_between(const std::string& key, const json& before, const json& after, bool compare);
 
 // The question that asks the operator about a conflict of the record `key`;
 // Yes keeps the operator's value.
