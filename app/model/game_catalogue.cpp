@@ -210,7 +210,7 @@ std::vector<std::string_view> GameCatalogue::file_pieces() {
     return records_file_pieces(db_.map_, file_buffer_, [this](const std::string& key, GameRecords::Record& record) {
         (void)key;
         return std::optional(text_of(record));
-    });
+    }, [](const std::string& key) -> const std::string& { return key; });
 }
 
 bool GameCatalogue::merge_other_writer(const fs::path& target, std::uint64_t mark) {

@@ -131,6 +131,7 @@ GameDbDone run_game_db_job(const GameDbJob& job) {
                 }
                 return record.text();
             },
+            [&](const std::string& k) -> const std::string& { return is_key_of(k, job.key) ? job.key : k; },
             // A new game: its key as the file names it is the record's
             // place in the pieces, given after the others.
             keys.empty() && !job.remove ? std::optional(std::pair<std::string, std::string_view>(job.key, done.text))

@@ -15,10 +15,11 @@
 namespace vx::app {
 
 // `text_of(key, record)` gives the text written for a record, or nothing to
-// leave it out; `appended` is one more member (key, text) after the others.
-template <class Records, class TextOf>
+// leave it out, and `written_key(key)` the key it is written under.
+// `appended` is one more member (key, text) after the others.
+template <class Records, class TextOf, class KeyOf>
 std::vector<std::string_view> records_file_pieces(
-    Records& records, std::string& heads, TextOf&& text_of,
+    Records& records, std::string& heads, TextOf&& text_of, KeyOf&& written_key,
     std::optional<std::pair<std::string, std::string_view>> appended = std::nullopt) {
     heads.clear();
     std::vector<std::pair<std::size_t, std::string_view>> parts;  // end of the head in `heads`, record text
@@ -32,7 +33,7 @@ std::vector<std::string_view> records_file_pieces(
         parts.emplace_back(heads.size(), text);
     };
     for (auto& [key, record] : records)
-        if (const std::optional<std::string_view> text = text_of(key, record)) add(key, *text);
+        if (const std::optional<std::string_view> text = text_of(key, record)) add(written_key(key), *text);
     if (appended) add(appended->first, appended->second);
     if (parts.empty()) return {"{}"};
     heads += "\n}";

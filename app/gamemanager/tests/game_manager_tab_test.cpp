@@ -143,10 +143,11 @@ TEST_F(GmTab, TheBuilderListsTheCatalogueAndLoadsTheFirstGame) {
 
 TEST_F(GmTab, NewGameSavesIntoTheExistingRecordOfItsTitlesKey) {
     GameManagerTab& tab = build();
-    // A numeric player count comes back as text.
+    // A save writes only what the operator changed: the numeric player
+    // count stays as it is.
     ASSERT_TRUE(choose(tab.gm_listbox(), "Pac-Man"));
     click("SAVE CHANGES");
-    EXPECT_EQ(file_db()["PacMan"]["metadata"]["players"], "2");
+    EXPECT_EQ(file_db()["pacman"]["metadata"]["players"], 2);
 
     click("NEW GAME");
     EXPECT_EQ(tab.gm_selected_rom(), "");
@@ -159,22 +160,24 @@ TEST_F(GmTab, NewGameSavesIntoTheExistingRecordOfItsTitlesKey) {
     click("SAVE CHANGES");
     EXPECT_EQ(prompts().shown.back(), (ScriptedDialogs::Shown{"warning", "Missing ROM Key", "Unable to generate ROM key."}));
 
-    const json base_before = host_->model().games.db()["PacMan"]["catalog_base"];
+    // The record stored as "PacMan" is the game "pacman": its first save
+    // moved it to that key.
+    const json base_before = host_->model().games.db()["pacman"]["catalog_base"];
     type("title", "Pac-Man!");
     type("year", "1981");
     click("SAVE CHANGES");
-    EXPECT_EQ(prompts().shown.back(), (ScriptedDialogs::Shown{"information", "Saved", "Game 'PacMan' saved."}));
+    EXPECT_EQ(prompts().shown.back(), (ScriptedDialogs::Shown{"information", "Saved", "Game 'pacman' saved."}));
     json db = file_db();
     ASSERT_EQ(db.size(), 3u);
-    EXPECT_EQ(db["PacMan"]["catalog_override"]["title"], "Pac-Man!");
-    EXPECT_EQ(db["PacMan"]["catalog_override"]["year"], "1981");
-    EXPECT_EQ(db["PacMan"]["catalog_base"], base_before);
-    EXPECT_EQ(db["PacMan"]["controls"]["P1_A"], "255,255,0|0,0,0|0,0,0|0,0,0");
-    EXPECT_EQ(db["PacMan"]["metadata"]["year"], "1980");
-    EXPECT_EQ(db["PacMan"]["vendor"], "");
-    EXPECT_TRUE(vt::read_text(host_->model().paths.game_db_path).starts_with("{\n    \"PacMan\": {\n        \""));
+    EXPECT_EQ(db["pacman"]["catalog_override"]["title"], "Pac-Man!");
+    EXPECT_EQ(db["pacman"]["catalog_override"]["year"], "1981");
+    EXPECT_EQ(db["pacman"]["catalog_base"], base_before);
+    EXPECT_EQ(db["pacman"]["controls"]["P1_A"], "255,255,0|0,0,0|0,0,0|0,0,0");
+    EXPECT_EQ(db["pacman"]["metadata"]["year"], "1980");
+    EXPECT_EQ(db["pacman"]["vendor"], "");
+    EXPECT_TRUE(vt::read_text(host_->model().paths.game_db_path).starts_with("{\n    \"pacman\": {\n        \""));
     // The saved game is shown again; the reference lists were refreshed.
-    EXPECT_EQ(tab.gm_selected_rom(), "PacMan");
+    EXPECT_EQ(tab.gm_selected_rom(), "pacman");
     EXPECT_EQ(shown("title"), "Pac-Man!");
     EXPECT_EQ(host_->reference_refreshes, (std::vector<std::string>{"gm_save", "gm_save"}));
 

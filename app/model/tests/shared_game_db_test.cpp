@@ -1,4 +1,4 @@
-// The game database as two programs share it: the real catalogue in two
+// The game database and the FX library as two programs share them: the real catalogue in two
 // processes saving at once keeps every edit of both; a file the catalogue
 // cannot replace as it is (read-only, fields it does not read, a link out of
 // the data folder) is refused or copied aside, never silently lost.
@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "FXLibrary.hpp"
 #include "game_catalogue.hpp"
 #include "vx/app_paths.hpp"
 #include "vx/file_lock.hpp"
@@ -212,6 +213,101 @@ TEST(SharedGameDb, ADatabaseThatIsALinkOutOfTheDataFolderIsReplacedWithOneCopyOf
     EXPECT_EQ(fs::read_symlink(kept[0]), outside);
     EXPECT_FALSE(fs::is_symlink(fs::symlink_status(file)));
     EXPECT_EQ(read_text(outside), R"({"pacman": {"vendor": "Namco"}})");
+}
+
+}  // namespace
+}  // namespace vx::app
+
+namespace vx::app {
+namespace {
+
+// Two programs, each with a game manager open on the same game, each saving
+// a field the other leaves alone, round after round: neither save may put
+// the record it loaded over the other's.
+TEST(SharedGameDb, TwoProcessesChangingDifferentFieldsOfOneGameKeepBoth) {
+    TempDir dir;
+    const fs::path file = dir / "data" / "games" / "VX_GameData_V3.json";
+    write_text(file, R"({"sf2": {"vendor": "Capcom", "metadata": {"players": "2"}}, "mk": {"vendor": "Midway"}})");
+    constexpr int ROUNDS = 20;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    const json::json_pointer fields[2] = {json::json_pointer("/vendor"), json::json_pointer("/metadata/players")};
+    pid_t pids[2];
+    for (int c = 0; c < 2; ++c) {
+        pids[c] = ::fork();
+        ASSERT_GE(pids[c], 0);
+        if (pids[c] == 0) {
+            ::close(start[1]);
+            GameCatalogue catalogue;
+            catalogue.load(file);
+            char go;
+            if (::read(start[0], &go, 1) != 0) ::_exit(3);
+            for (int i = 1; i <= ROUNDS; ++i) {
+                // The editor's view of the record is the one it loaded, which
+                // the other program's saves have made stale.
+                const json loaded = catalogue.db()["sf2"];
+                RecordChange change{"sf2", {field_set(loaded, fields[c], "p" + std::to_string(c) + "-" + std::to_string(i))}};
+                const auto result = catalogue.change(change, file);
+                if (!result.ok()) ::_exit(4);
+                if (catalogue.db()["sf2"].at(fields[c]) != change.fields[0].value) ::_exit(5);
+            }
+            ::_exit(0);
+        }
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (const pid_t pid : pids) EXPECT_EQ(wait_child(pid, std::chrono::seconds(180)), 0);
+    const json db = load_game_db(file);
+    EXPECT_EQ(db["sf2"], json::parse(R"({"vendor": "p0-20", "metadata": {"players": "p1-20"}})"));
+    EXPECT_EQ(db["mk"], json::parse(R"({"vendor": "Midway"})"));
+    EXPECT_EQ(db.size(), 2u);
+}
+
+}  // namespace
+}  // namespace vx::app
+
+namespace vx::app {
+namespace {
+
+// Two programs saving new effects to one FX library, round after round:
+// each save puts its one record onto the library as the other left it.
+TEST(SharedFxLibrary, TwoProcessesAddingDifferentEffectsKeepEveryEffect) {
+    TempDir dir;
+    const fs::path file = dir / "data" / "library" / "VX_FXLibrary.json";
+    write_text(file, R"({"fx": {}, "version": 1})");
+    constexpr int ROUNDS = 15;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    pid_t pids[2];
+    for (int c = 0; c < 2; ++c) {
+        pids[c] = ::fork();
+        ASSERT_GE(pids[c], 0);
+        if (pids[c] == 0) {
+            ::close(start[1]);
+            FXLibrary library(file, FXLibrary::WithoutMigration{});
+            char go;
+            if (::read(start[0], &go, 1) != 0) ::_exit(3);
+            for (int i = 1; i <= ROUNDS; ++i) {
+                try {
+                    library.save_fx(json{{"fx_id", ""}, {"name", "p" + std::to_string(c) + "-" + std::to_string(i)}});
+                } catch (const std::exception&) {
+                    ::_exit(4);
+                }
+            }
+            ::_exit(0);
+        }
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (const pid_t pid : pids) EXPECT_EQ(wait_child(pid, std::chrono::seconds(180)), 0);
+    FXLibrary library(file, FXLibrary::WithoutMigration{});
+    EXPECT_EQ(library._db["fx"].size(), 2u * ROUNDS);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 1; i <= ROUNDS; ++i) {
+            const std::string name = "p" + std::to_string(c) + "-" + std::to_string(i);
+            EXPECT_NE(library.get_fx_by_name(name), nullptr) << name;
+        }
+    EXPECT_EQ(library._db["version"], 1);
 }
 
 }  // namespace
