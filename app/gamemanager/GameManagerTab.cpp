@@ -261,6 +261,10 @@ void GameManagerTab::build_library_card(QWidget* c) {
                      });
     QObject::connect(&gm_list_->filter(), &QAbstractItemModel::modelReset, gm_list_,
                      [this] { handler("count line", [this] { show_count_line(); }); });
+    // A write that changes rows in place (or none: two records of one game
+    // made one) changes the record count all the same.
+    QObject::connect(&host_.events(), &AppEvents::game_list_changed, gm_list_,
+                     [this] { handler("count line", [this] { show_count_line(); }); });
     col->addWidget(gm_list_, 1);
 }
 
