@@ -14,14 +14,9 @@
 namespace vx::app {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::read_text;
-using testing::TempDir;
-using testing::write_text;
-
-std::size_t backups_of(const fs::path& file) {
+std::size_t backups_of(const std::filesystem::path& file) {
     std::size_t n = 0;
-    for (const auto& e : fs::directory_iterator(file.parent_path()))
+    for (const auto& e : std::filesystem::directory_iterator(file.parent_path()))
         n += e.path().filename().string().rfind(file.filename().string() + ".bak-", 0) == 0;
     return n;
 }
@@ -86,10 +81,10 @@ TEST(RecordChange, TheDifferenceOfTwoRecordsIsItsChangedLeaves) {
 // The failed write of the first SAVE: nothing of it in memory, the file as
 // it was; the second sees no other writer's value in its own edit.
 TEST(GameRecordChange, ARefusedWriteLeavesTheCatalogueAsItWasAndIsNeverSavedElsewhere) {
-    TempDir dir;
-    const fs::path file = dir / "VX_GameData_V3.json";
-    write_text(file, R"({"sf2": {"vendor": "Capcom"}})");
-    const std::string bytes = read_text(file);
+    testing::TempDir dir;
+    const std::filesystem::path file = dir / "VX_GameData_V3.json";
+    testing::write_text(file, R"({"sf2": {"vendor": "Capcom"}})");
+    const std::string bytes = testing::read_text(file);
     GameCatalogue games;
     games.load(file);
     std::vector<std::vector<std::string>> heard;
@@ -111,7 +106,7 @@ TEST(GameRecordChange, ARefusedWriteLeavesTheCatalogueAsItWasAndIsNeverSavedElse
     }
     set_file_lock_wait(wait);
     EXPECT_EQ(games.db().whole(), json::parse(R"({"sf2": {"vendor": "Capcom"}})"));
-    EXPECT_EQ(read_text(file), bytes);
+    EXPECT_EQ(testing::read_text(file), bytes);
     EXPECT_TRUE(heard.empty());
 
     const auto again = games.change(edit, file);
@@ -125,9 +120,9 @@ TEST(GameRecordChange, ARefusedWriteLeavesTheCatalogueAsItWasAndIsNeverSavedElse
 // A field another program saved since the editor loaded the record, which
 // this change also sets, is asked about; nothing is written until answered.
 TEST(GameRecordChange, TheSameFieldSavedElsewhereIsAskedAboutAndOthersAreKept) {
-    TempDir dir;
-    const fs::path file = dir / "VX_GameData_V3.json";
-    write_text(file, R"({"sf2": {"vendor": "Capcom", "rank": "1"}})");
+    testing::TempDir dir;
+    const std::filesystem::path file = dir / "VX_GameData_V3.json";
+    testing::write_text(file, R"({"sf2": {"vendor": "Capcom", "rank": "1"}})");
     GameCatalogue mine, theirs;
     mine.load(file);
     theirs.load(file);
@@ -168,9 +163,9 @@ TEST(GameRecordChange, AGameUnderAnotherCaseIsWrittenOnceUnderItsKey) {
         {R"({" Mk2 ": {"vendor": "Midway"}})", "mK2", R"({"mk2": {"vendor": "Midway II"}})"},
     };
     for (const Case& c : cases) {
-        TempDir dir;
-        const fs::path file = dir / "VX_GameData_V3.json";
-        write_text(file, c.file);
+        testing::TempDir dir;
+        const std::filesystem::path file = dir / "VX_GameData_V3.json";
+        testing::write_text(file, c.file);
         GameCatalogue games;
         games.load(file);
         FieldChange vendor;

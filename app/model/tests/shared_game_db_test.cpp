@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -221,6 +223,28 @@ TEST(SharedGameDb, ADatabaseThatIsALinkOutOfTheDataFolderIsReplacedWithOneCopyOf
 namespace vx::app {
 namespace {
 
+// Two child processes that run `body(c)` (c = 0 and 1) at once, once both
+// are up; each one's exit code (-1 when it did not end within the bound).
+std::array<int, 2> run_two_programs(const std::function<int(int)>& body) {
+    int start[2];
+    if (::pipe(start) != 0) return {-1, -1};
+    pid_t pids[2];
+    for (int c = 0; c < 2; ++c) {
+        pids[c] = ::fork();
+        if (pids[c] == 0) {
+            ::close(start[1]);
+            char go;
+            if (::read(start[0], &go, 1) != 0) ::_exit(3);  // both begin when the pipe closes
+            ::_exit(body(c));
+        }
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    std::array<int, 2> codes{};
+    for (int c = 0; c < 2; ++c) codes[c] = pids[c] < 0 ? -1 : wait_child(pids[c], std::chrono::seconds(180));
+    return codes;
+}
+
 // Two programs, each with a game manager open on the same game, each saving
 // a field the other leaves alone, round after round: neither save may put
 // the record it loaded over the other's.
@@ -229,34 +253,22 @@ TEST(SharedGameDb, TwoProcessesChangingDifferentFieldsOfOneGameKeepBoth) {
     const fs::path file = dir / "data" / "games" / "VX_GameData_V3.json";
     write_text(file, R"({"sf2": {"vendor": "Capcom", "metadata": {"players": "2"}}, "mk": {"vendor": "Midway"}})");
     constexpr int ROUNDS = 20;
-    int start[2];
-    ASSERT_EQ(::pipe(start), 0);
     const json::json_pointer fields[2] = {json::json_pointer("/vendor"), json::json_pointer("/metadata/players")};
-    pid_t pids[2];
-    for (int c = 0; c < 2; ++c) {
-        pids[c] = ::fork();
-        ASSERT_GE(pids[c], 0);
-        if (pids[c] == 0) {
-            ::close(start[1]);
-            GameCatalogue catalogue;
-            catalogue.load(file);
-            char go;
-            if (::read(start[0], &go, 1) != 0) ::_exit(3);
-            for (int i = 1; i <= ROUNDS; ++i) {
-                // The editor's view of the record is the one it loaded, which
-                // the other program's saves have made stale.
-                const json loaded = catalogue.db()["sf2"];
-                RecordChange change{"sf2", {field_set(loaded, fields[c], "p" + std::to_string(c) + "-" + std::to_string(i))}};
-                const auto result = catalogue.change(change, file);
-                if (!result.ok()) ::_exit(4);
-                if (catalogue.db()["sf2"].at(fields[c]) != change.fields[0].value) ::_exit(5);
-            }
-            ::_exit(0);
+    const auto codes = run_two_programs([&](int c) {
+        // Each load is the catalogue's of its own program.
+        GameCatalogue catalogue;
+        catalogue.load(file);
+        for (int i = 1; i <= ROUNDS; ++i) {
+            // The editor's view of the record is the one it loaded, which
+            // the other program's saves have made stale.
+            const json loaded = catalogue.db()["sf2"];
+            RecordChange change{"sf2", {field_set(loaded, fields[c], "p" + std::to_string(c) + "-" + std::to_string(i))}};
+            if (!catalogue.change(change, file).ok()) return 4;
+            if (catalogue.db()["sf2"].at(fields[c]) != change.fields[0].value) return 5;
         }
-    }
-    ::close(start[0]);
-    ::close(start[1]);
-    for (const pid_t pid : pids) EXPECT_EQ(wait_child(pid, std::chrono::seconds(180)), 0);
+        return 0;
+    });
+    EXPECT_EQ(codes, (std::array<int, 2>{0, 0}));
     const json db = load_game_db(file);
     EXPECT_EQ(db["sf2"], json::parse(R"({"vendor": "p0-20", "metadata": {"players": "p1-20"}})"));
     EXPECT_EQ(db["mk"], json::parse(R"({"vendor": "Midway"})"));
@@ -276,30 +288,18 @@ TEST(SharedFxLibrary, TwoProcessesAddingDifferentEffectsKeepEveryEffect) {
     const fs::path file = dir / "data" / "library" / "VX_FXLibrary.json";
     write_text(file, R"({"fx": {}, "version": 1})");
     constexpr int ROUNDS = 15;
-    int start[2];
-    ASSERT_EQ(::pipe(start), 0);
-    pid_t pids[2];
-    for (int c = 0; c < 2; ++c) {
-        pids[c] = ::fork();
-        ASSERT_GE(pids[c], 0);
-        if (pids[c] == 0) {
-            ::close(start[1]);
-            FXLibrary library(file, FXLibrary::WithoutMigration{});
-            char go;
-            if (::read(start[0], &go, 1) != 0) ::_exit(3);
-            for (int i = 1; i <= ROUNDS; ++i) {
-                try {
-                    library.save_fx(json{{"fx_id", ""}, {"name", "p" + std::to_string(c) + "-" + std::to_string(i)}});
-                } catch (const std::exception&) {
-                    ::_exit(4);
-                }
+    const auto codes = run_two_programs([&](int c) {
+        FXLibrary library(file, FXLibrary::WithoutMigration{});
+        for (int i = 1; i <= ROUNDS; ++i) {
+            try {
+                library.save_fx(json{{"fx_id", ""}, {"name", "p" + std::to_string(c) + "-" + std::to_string(i)}});
+            } catch (const std::exception&) {
+                return 4;
             }
-            ::_exit(0);
         }
-    }
-    ::close(start[0]);
-    ::close(start[1]);
-    for (const pid_t pid : pids) EXPECT_EQ(wait_child(pid, std::chrono::seconds(180)), 0);
+        return 0;
+    });
+    EXPECT_EQ(codes, (std::array<int, 2>{0, 0}));
     FXLibrary library(file, FXLibrary::WithoutMigration{});
     EXPECT_EQ(library._db["fx"].size(), 2u * ROUNDS);
     for (int c = 0; c < 2; ++c)
