@@ -238,8 +238,8 @@ void GameManagerTab::build_library_card(QWidget* c) {
     search_row->addWidget(make_button(c, "NEW GAME", 10, "SURFACE_LIGHT", "#ffffff", [this] { gm_new_game(); }));
     col->addLayout(search_row);
 
-    // The catalogue every list shows is the model's, built before it.
-    handler("catalogue", [this] { rebuild_catalogue_rows(state_, host_.events()); });
+    // The catalogue every list shows is the model's, which the catalogue's
+    // load and writes keep up to date.
     gm_list_ = new GameListView(GameListModel::of(state_, host_.events()), GameListFilter::Shows::titles, c);
     gm_list_->setObjectName("gm_list");
     gm_list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
