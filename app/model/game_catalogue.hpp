@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -140,6 +141,8 @@ struct GameDbDone {
     // which the catalogue takes before the record below.
     std::optional<GameRecords::Map> fresh;
     std::shared_ptr<const std::string> fresh_text;
+    // The file forms written for the catalogue's records that had none.
+    std::deque<std::pair<std::string, std::string>> rendered;
     std::optional<json> record;  // as written under the key; nothing when removed
     std::string text;            // its file form
     DbFileStamp stamp;

@@ -112,8 +112,7 @@ GameDbDone run_game_db_job(const GameDbJob& job) {
         }
 
         // Records without a file form of their own are written out here,
-        // without touching the catalogue's.
-        std::deque<std::string> rendered;
+        // without touching the catalogue's, which keeps them afterwards.
         bool placed = job.remove;
         std::string heads;
         const std::vector<std::string_view> pieces = records_file_pieces(
@@ -125,9 +124,9 @@ GameDbDone run_game_db_job(const GameDbJob& job) {
                     return std::string_view(done.text);
                 }
                 if (record.parsed && !record.owns) {
-                    rendered.emplace_back();
-                    append_file_form(rendered.back(), *record.parsed, 4, 1);
-                    return std::string_view(rendered.back());
+                    done.rendered.emplace_back(k, std::string());
+                    append_file_form(done.rendered.back().second, *record.parsed, 4, 1);
+                    return std::string_view(done.rendered.back().second);
                 }
                 return record.text();
             },
@@ -198,6 +197,18 @@ GameCatalogue::ChangeResult GameCatalogue::finish(const GameDbJob& job, GameDbDo
     if (merged) {
         db_.map_ = std::move(*done.fresh);
         file_text_ = std::move(done.fresh_text);
+    } else {
+        // The texts written for records kept parsed are their file forms from
+        // now on, as the file holds them, so the next write does not make them again.
+        for (auto& [key, text] : done.rendered) {
+            const auto it = db_.map_.find(key);
+            if (it == db_.map_.end() || !it->second.parsed || it->second.owns) continue;
+            GameRecords::Record& record = it->second;
+            record.listed = listed_record_parts(*record.parsed);
+            record.parsed.reset();
+            record.own = std::move(text);
+            record.owns = true;
+        }
     }
     db_.forget_parsed();
     std::optional<GameRecords::Record> record;
