@@ -292,73 +292,27 @@ void DeckTab::save_game_entry() {
         dialogs.information("Save Game", "Select a game to save overrides.");
         return;
     }
-    GameManagerServices& gm = host_.gm();
-    if (!gm.has_editor_fields()) {
-        dialogs.information("Save Game", "Game Manager is not available.");
-        return;
-    }
-    // The row may go when the catalogue is rebuilt: keep what is needed.
-    const CatalogRow the_row = *row;
-    const std::string rom = _row_rom_key(the_row);
+    const std::string rom = _row_rom_key(*row);
     const Dialogs::Answer answer = dialogs.ask_yes_no_cancel(
         "Save Override", "Enable override for this game?\nYes = override on, No = override off, Cancel = abort.");
     if (answer == Dialogs::Answer::cancel) return;
-    const bool override_on = answer == Dialogs::Answer::yes;
 
-    GameCatalogue& games = state_.games;
-    std::string target = _resolve_db_key(games.db(), rom);
-    if (target.empty()) target = rom;
-    json& record = games.edit(target);
-    if (!record.is_object()) record = json::object();
-    record["controls"] = led::_collect_controls_from_led_state(state_.deck.led_state);
-    record["modulation"] = led::_collect_modulation_from_led_state(state_.deck.led_state);
-
-    gm.set_override_enabled(override_on);
-    const CatalogFields f = catalog_fields_for(record, the_row, override_on);
-    const json& profile = map_of(record, "profile");
-    const auto profile_text = [&](const char* key) { return trim(json_text(profile.value(key, json()))); };
-    const auto or_none = [&](const char* key) {
-        std::string v = profile_text(key);
-        return v.empty() ? std::string("NONE") : v;
-    };
-    const std::pair<const char*, std::string> fields[] = {
-        {"title", f.title},
-        {"developer", f.developer},
-        {"year", f.year},
-        {"genre", f.genre},
-        {"platform", f.platforms},
-        {"rec_platform", f.rec_platform},
-        {"rank", f.rank},
-        {"rom_key", target},
-        {"vendor", trim(json_text(record.value("vendor", json())))},
-        {"controller_mode", profile.contains("controller_mode") ? profile_text("controller_mode") : "ARCADE_PANEL"},
-        {"lighting_policy", profile.contains("lighting_policy") ? profile_text("lighting_policy") : "AUTO"},
-        {"default_fx", or_none("default_fx")},
-        {"fx_on_start", or_none("fx_on_start")},
-        {"fx_on_end", or_none("fx_on_end")},
-    };
-    for (const auto& [key, value] : fields) gm.set_gm_field(key, value);
-    if (gm.has_gm_field("event_summary")) {
-        const auto set = [&](const char* key) {
-            const std::string v = or_none(key);
-            return v == "NONE" ? std::string() : v;
-        };
-        const auto items = event_summary_items(record, set("fx_on_start"), set("fx_on_end"), set("default_fx"));
-        gm.set_gm_field("event_summary", "Configured: " + (items.empty() ? std::string("NONE") : join(items, ", ")));
+    // The deck's map and the switch, and nothing else of the record: the
+    // override texts, the profile and the metadata stay as they are. The
+    // GAME MANAGER editor follows the written record like every view.
+    const json::json_pointer root;
+    RecordChange change{rom, {}};
+    for (auto [path, value] : {std::pair{root / "controls", led::_collect_controls_from_led_state(state_.deck.led_state)},
+                               std::pair{root / "modulation", led::_collect_modulation_from_led_state(state_.deck.led_state)},
+                               std::pair{root / "override_enabled", json(answer == Dialogs::Answer::yes)}}) {
+        FieldChange f;
+        f.path = std::move(path);
+        f.value = std::move(value);
+        change.fields.push_back(std::move(f));
     }
-    // The dispatcher finds a game by its exact lower-case key only, so a
-    // record kept under another case is stored under the row's key as well.
-    if (target != rom) games.put(rom, json(record));
-
-    gm.set_gm_selected_rom(rom);
-    gm.gm_save_changes();
-    // The save writes the record under the target key; the row's key holds
-    // the same record, so the file carries two identical records.
-    const GameRecords& db = games.db();
-    if (target != rom && db.contains(target) && db.value(rom, json()) != db[target]) {
-        games.put(rom, json(db[target]));
-        _save_game_db(host_);
-    }
+    const GameCatalogue::ChangeResult saved = state_.games.change(change, state_.paths.game_db_path);
+    if (!reported_db_write(host_, saved.error)) return;
+    dialogs.information("Saved", "Game '" + saved.key + "' saved.");
 }
 
 }  // namespace vx::app

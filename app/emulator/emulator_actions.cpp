@@ -354,11 +354,9 @@ void EmulatorTab::_vyra_refresh_event_assignment_list(const std::optional<std::s
         event_list_->addItem("Select a game to view event assignments.");
         return;
     }
-    static const json none = json::object();
-    const GameRecords& db = state_.games.db();
-    const json& record = db.is_object() && db.contains(*rom) ? db[*rom] : none;
-    // The list works on a copy: showing a game must not change its stored record.
-    event_cache_ = vyra_event_assignments(record);
+    // The list works on a copy: showing a game must not change its stored
+    // record. A record kept under another case of the key is the game's.
+    event_cache_ = vyra_event_assignments(_db_entry(state_.games.db(), *rom).first);
     const QSignalBlocker block(event_list_);
     if (event_cache_.empty()) {
         event_list_->addItem("No event assignments found for selected game.");

@@ -238,8 +238,8 @@ void GameManagerTab::build_library_card(QWidget* c) {
     search_row->addWidget(make_button(c, "NEW GAME", 10, "SURFACE_LIGHT", "#ffffff", [this] { gm_new_game(); }));
     col->addLayout(search_row);
 
-    // The catalogue every list shows is the model's, built before it.
-    handler("catalogue", [this] { rebuild_catalogue_rows(state_, host_.events()); });
+    // The catalogue every list shows is the model's, which the catalogue's
+    // load and writes keep up to date.
     gm_list_ = new GameListView(GameListModel::of(state_, host_.events()), GameListFilter::Shows::titles, c);
     gm_list_->setObjectName("gm_list");
     gm_list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -260,6 +260,10 @@ void GameManagerTab::build_library_card(QWidget* c) {
                          else if (source != "gm") handler("selection of another list", [&] { select_listed_game(rom, true); });
                      });
     QObject::connect(&gm_list_->filter(), &QAbstractItemModel::modelReset, gm_list_,
+                     [this] { handler("count line", [this] { show_count_line(); }); });
+    // A write that changes rows in place (or none: two records of one game
+    // made one) changes the record count all the same.
+    QObject::connect(&host_.events(), &AppEvents::game_list_changed, gm_list_,
                      [this] { handler("count line", [this] { show_count_line(); }); });
     col->addWidget(gm_list_, 1);
 }
@@ -614,7 +618,7 @@ void GameManagerTab::_on_gm_select() {
         guarded("GAME MANAGER keymap library", [&] { libraries->_refresh_keymap_library(); });
     for_parts("record", [&](GmWorkspacePart& p) { p.record_loaded(rom, record); });
     set_gm_field("preview_status", "Preview: Ready");
-    loaded_ = Loaded{rom, loaded.fields, fields_};
+    loaded_ = Loaded{rom, loaded.fields, fields_, record, loaded.override_enabled};
     // The selection loads the game's colours into the LED state, which the
     // button grid follows; the EMULATOR list, which follows every selection,
     // shows the game on its virtual deck.
@@ -672,32 +676,17 @@ void GameManagerTab::follow_record_change(const std::vector<std::string>& keys) 
     show_details(fresh.details);
     for_parts("record", [&](GmWorkspacePart& p) { p.record_loaded(key, record); });
     set_gm_field("preview_status", "Preview: Ready");
-    loaded_ = Loaded{key, fresh.fields, fields_};
+    loaded_ = Loaded{key, fresh.fields, fields_, record, fresh.override_enabled};
 }
 
-json GameManagerTab::fields_to_save(const std::string& target, const json& record) {
-    json fields = fields_;
-    if (!loaded_ || to_lower(trim(loaded_->key)) != to_lower(trim(target))) return fields;
-    const CatalogRow* row = state_.games.rows.find_by_rom(to_lower(trim(target)));
-    if (!row) return fields;
-    const json now = gm_load_record(record, *row, target).fields;
-    if (now == loaded_->record_fields) return fields;
-    for (const auto& [key, theirs] : now.items()) {
-        if (key == "preview_status") continue;
-        const json was = loaded_->record_fields.value(key, json());
-        const json mine = fields_.value(key, json());
-        if (mine == loaded_->shown.value(key, was)) {
-            fields[key] = theirs;  // not touched here: the other writer's value stands
-        } else if (theirs != was && theirs != mine) {
-            const auto text = [](const json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); };
-            const bool keep_mine = host_.dialogs().ask_yes_no(
-                "Save Changes", "'" + key + "' of '" + target + "' was saved elsewhere since it was loaded.\n\nYours: " +
-                                    text(mine) + "\nSaved elsewhere: " + text(theirs) +
-                                    "\n\nKeep yours? (No keeps the value saved elsewhere.)");
-            if (!keep_mine) fields[key] = theirs;
-        }
-    }
-    return fields;
+RecordChange GameManagerTab::record_change_to_save(const std::string& target) const {
+    std::optional<CatalogRow> base_row;
+    if (const CatalogRow* r = state_.games.rows.find_by_rom(game_key(target))) base_row = *r;
+    const bool same_game = loaded_ && game_key(loaded_->key) == game_key(target);
+    GmLoadedState loaded;
+    if (same_game) loaded = {loaded_->record, loaded_->shown, loaded_->override_enabled};
+    return gm_record_change(target, fields_, state_.games.override_enabled, base_row ? &*base_row : nullptr,
+                            same_game ? &loaded : nullptr);
 }
 
 void GameManagerTab::gm_reload_db() {
@@ -721,19 +710,24 @@ void GameManagerTab::gm_save_changes() {
         dialogs.warning(check.error_title, check.error_text);
         return;
     }
-    const GameRecords& db = state_.games.db();
-    std::string target = _resolve_db_key(db, check.key);
-    if (target.empty()) target = check.key;
-    json record = db.contains(target) && db[target].is_object() ? db[target] : json::object();
-    const json fields = fields_to_save(target, record);
-    // The catalogue as it was before this save.
-    std::optional<CatalogRow> base_row;
-    if (const CatalogRow* r = state_.games.rows.find_by_rom(to_lower(check.key))) base_row = *r;
-    gm_write_fields_into_record(record, fields, state_.games.override_enabled, base_row ? &*base_row : nullptr);
-    state_.games.put(target, std::move(record));
-    // The write rebuilds the catalogue and every list follows it.
-    if (!_save_game_db(host_)) return;
+    RecordChange change = record_change_to_save(check.key);
+    GameCatalogue::ChangeResult saved;
+    // Each round asks only of fields another writer changed since the last:
+    // a few rounds are enough unless someone saves the same field all along.
+    for (int round = 0; round < 4; ++round) {
+        saved = state_.games.change(change, state_.paths.game_db_path);
+        if (saved.conflicts.empty()) break;
+        for (const FieldConflict& c : saved.conflicts) {
+            const bool keep_mine = dialogs.ask_yes_no("Save Changes", field_conflict_question(c, saved.key));
+            settle_conflict(change, c, keep_mine);
+        }
+    }
+    if (!saved.conflicts.empty()) saved.error = "The game was saved elsewhere again while this save asked.";
+    // A refused write leaves the catalogue as it was; the edits stay in the
+    // editor, unsaved.
+    if (!reported_db_write(host_, saved.error)) return;
 
+    const std::string& target = saved.key;
     gm_selected_rom_ = target;
     set_gm_field("rom_key", target);
     select_and_load(target);

@@ -30,6 +30,7 @@
 
 #include "AppTab.hpp"
 #include "game_list_model.hpp"
+#include "record_change.hpp"
 #include "seams.hpp"
 #include "vx/json_io.hpp"
 
@@ -154,11 +155,9 @@ private:
     void follow_record_change(const std::vector<std::string>& keys);
     // Whether the operator changed a field since the editor loaded its game.
     bool has_unsaved_edits() const;
-    // What SAVE CHANGES writes over the record `target` as it is now: the
-    // operator's edits on top of the current record's values, so that fields
-    // another writer changed meanwhile keep that writer's values; where both
-    // changed one field, the operator is asked which to keep.
-    json fields_to_save(const std::string& target, const json& record);
+    // The fields SAVE CHANGES writes: those the operator changed since the
+    // editor loaded the game `target` (every field for another game).
+    RecordChange record_change_to_save(const std::string& target) const;
     void for_parts(const char* what, const std::function<void(GmWorkspacePart&)>& work);
 
     json fields_;
@@ -168,6 +167,8 @@ private:
         std::string key;
         json record_fields;
         json shown;
+        json record;
+        bool override_enabled = true;
     };
     std::optional<Loaded> loaded_;
     std::optional<std::string> gm_selected_rom_;

@@ -9,6 +9,7 @@
 #include "TabHost.hpp"
 #include "game_db_save.hpp"
 #include "game_library.hpp"
+#include "gm_editor.hpp"
 #include "guarded.hpp"
 #include "seams.hpp"
 #include "vx/game_db.hpp"
@@ -75,20 +76,39 @@ GameImportCheck check_game_import(const json& file) {
     return {key, {}};
 }
 
-json merge_game_import(const json& record, const json& file, const std::optional<std::string>& fx_id) {
-    json out = record.is_object() ? record : json::object();
-    for (const char* key : {"controls", "modulation", "profile", "fx"}) {
-        const json& given = member_or_null(file, key);
-        if (given.is_object()) out[key] = given;
-        else if (!out.contains(key)) out[key] = json::object();
+RecordChange game_import_change(const std::string& key, const json& file, const std::optional<std::string>& fx_id) {
+    RecordChange change{key, {}};
+    const json::json_pointer root;
+    const auto set = [&](const char* name, json value, bool only_if_absent) {
+        FieldChange f;
+        f.path = root / name;
+        f.value = std::move(value);
+        f.only_if_absent = only_if_absent;
+        change.fields.push_back(std::move(f));
+    };
+    for (const char* key_name : {"controls", "modulation", "profile", "fx"}) {
+        const json& given = member_or_null(file, key_name);
+        set(key_name, given.is_object() ? given : json::object(), !given.is_object());
     }
-    if (const json& speed = member_or_null(file, "speed"); speed.is_number()) out["speed"] = speed;
-    else if (!out.contains("speed")) out["speed"] = 1.0;
-    if (const json& on = member_or_null(file, "override_enabled"); on.is_boolean()) out["override_enabled"] = on;
-    else if (!out.contains("override_enabled")) out["override_enabled"] = true;
+    const json& speed = member_or_null(file, "speed");
+    set("speed", speed.is_number() ? speed : json(1.0), !speed.is_number());
+    const json& on = member_or_null(file, "override_enabled");
+    set("override_enabled", on.is_boolean() ? on : json(true), !on.is_boolean());
     if (const json& over = member_or_null(file, "catalog_override"); over.is_object() && !over.empty())
-        out["catalog_override"] = over;
-    if (fx_id) out["fx_id"] = *fx_id;
+        set("catalog_override", over, false);
+    if (fx_id) set("fx_id", *fx_id, false);
+    // The file's catalogue texts name a game the database did not know, as
+    // GAME MANAGER's save names one from its row.
+    if (const json& catalog = member_or_null(file, "catalog"); catalog.is_object()) {
+        const CatalogRow row = CatalogRow::from_json(catalog);
+        set("catalog_base", gm_catalog_base(&row), true);
+    }
+    return change;
+}
+
+json merge_game_import(const json& record, const json& file, const std::optional<std::string>& fx_id) {
+    json out = record;
+    apply_change(out, game_import_change({}, file, fx_id));
     return out;
 }
 
@@ -168,24 +188,11 @@ void game_import(TabHost& host) {
         record_current_failure("IMPORT: FX library");
         return;
     }
-    const GameRecords& db = state.games.db();
-    const json current = db.contains(check.key) ? db[check.key] : json();
-    state.games.put(check.key, merge_game_import(current, file, fx_id));
-    if (!_save_game_db(host)) return;
-
-    if (const json& catalog = member_or_null(file, "catalog"); catalog.is_object()) {
-        const std::string title = trimmed_text(catalog, GameList::title_key().c_str());
-        bool listed = false;
-        for (const CatalogRow& row : state.games.rows.rows()) listed = listed || row.get(GameList::title_key()) == title;
-        if (!listed) {
-            std::vector<CatalogRow> rows = state.games.rows.rows();
-            rows.push_back(CatalogRow::from_json(catalog));
-            state.games.rows.assign(std::move(rows));
-            // The write rebuilt the rows and the lists followed; this row
-            // comes after it.
-            Q_EMIT host.events().game_list_changed();
-        }
-    }
+    // One record per game: a record of the game stored under another case
+    // takes the import and moves to the game's key.
+    const GameCatalogue::ChangeResult saved =
+        state.games.change(game_import_change(check.key, file, fx_id), state.paths.game_db_path);
+    if (!reported_db_write(host, saved.error)) return;
     dialogs.information("Imported", "Imported '" + check.key + "'.");
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "game_list.hpp"
+#include "record_change.hpp"
 #include "vx/json_io.hpp"
 
 namespace vx::app {
@@ -47,6 +48,9 @@ GameImportCheck check_game_import(const json& file);
 // else the defaults), the catalogue override when the file's is not empty,
 // and `fx_id` when given. The FX library is not touched here.
 json merge_game_import(const json& record, const json& file, const std::optional<std::string>& fx_id);
+// The same as the catalogue's operation on the game `key`, with the file's
+// catalogue texts as the record's base where it has none.
+RecordChange game_import_change(const std::string& key, const json& file, const std::optional<std::string>& fx_id);
 
 // The record's fx_id after import: the id of the library effect of the
 // file's FX name (found ignoring case, else saved as a new effect, which

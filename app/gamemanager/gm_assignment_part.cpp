@@ -337,14 +337,18 @@ json GmAssignmentPart::current_record() const {
     return _db_entry(db, *tab_->gm_selected_rom()).first;
 }
 
-json& GmAssignmentPart::selected_record(std::string& key) {
-    GameCatalogue& games = host().model().games;
+json GmAssignmentPart::selected_record(std::string& key) {
+    const GameRecords& db = host().model().games.db();
     const std::string rom = trim(*tab_->gm_selected_rom());
-    key = _resolve_db_key(games.db(), rom);
+    key = _resolve_db_key(db, rom);
     if (key.empty()) key = rom;
-    json& record = games.edit(key);
-    if (!record.is_object()) record = json::object();
-    return record;
+    const json& record = db[key];
+    return record.is_object() ? record : json::object();
+}
+
+bool GmAssignmentPart::save_record_edit(TabHost& host, const std::string& key, const json& before, const json& after) {
+    AppState& state = host.model();
+    return reported_db_write(host, state.games.change(change_between(key, before, after, false), state.paths.game_db_path).error);
 }
 
 bool GmAssignmentPart::no_game(const char* title) {
@@ -477,15 +481,16 @@ namespace {
 // The edit, the save (which stops everything after its error box), the
 // mirrored hidden field, the editor reloaded, the status.
 template <typename Edit>
-void assign_and_save(GameManagerTab& tab, json& record, const std::string& event, Edit edit,
+void assign_and_save(GameManagerTab& tab, const std::string& key, json record, const std::string& event, Edit edit,
                      const std::function<void(const std::string&)>& status) {
+    const json before = record;
     const BindingEdit result = edit(record);
     if (!result.changed()) {
         tab.host().dialogs().information("Assign", result.refusal);
         return;
     }
     const json profile = record.value("profile", json::object());
-    if (!_save_game_db(tab.host())) return;
+    if (!GmAssignmentPart::save_record_edit(tab.host(), key, before, record)) return;
     const auto mirror = [&](const std::string& ev) {
         const std::string key = mirrored_profile_key(ev);
         if (key.empty()) return;
@@ -512,8 +517,8 @@ void GmAssignmentPart::_gm_assign_quick_event() {
         return;
     }
     std::string key;
-    json& record = selected_record(key);
-    assign_and_save(*tab_, record, event,
+    json record = selected_record(key);
+    assign_and_save(*tab_, key, std::move(record), event,
                     [&](json& r) { return _gm_assign_event_values(r, event, effect, quick_map); },
                     [this](const std::string& s) { set_status(s); });
 }
@@ -529,8 +534,8 @@ void GmAssignmentPart::_gm_assign_event() {
     }
     const std::string map = selected_text(btn_map_list);
     std::string key;
-    json& record = selected_record(key);
-    assign_and_save(*tab_, record, event, [&](json& r) { return _gm_assign_event_values(r, event, effect, map); },
+    json record = selected_record(key);
+    assign_and_save(*tab_, key, std::move(record), event, [&](json& r) { return _gm_assign_event_values(r, event, effect, map); },
                     [this](const std::string& s) { set_status(s); });
 }
 
@@ -556,8 +561,8 @@ void GmAssignmentPart::_gm_assign_all_quick_events() {
     const auto [title, text] = assign_all_question(effect, quick_map);
     if (!host().dialogs().ask_yes_no(title, text)) return;
     std::string key;
-    json& record = selected_record(key);
-    assign_and_save(*tab_, record, "", [&](json& r) { return assign_all_events(r, effect, quick_map); },
+    json record = selected_record(key);
+    assign_and_save(*tab_, key, std::move(record), "", [&](json& r) { return assign_all_events(r, effect, quick_map); },
                     [this](const std::string& s) { set_status(s); });
 }
 
@@ -666,9 +671,10 @@ void GmAssignmentPart::_gm_button_assign() {
     if (targets.empty()) return;
     const std::string band = chosen_band();
     std::string key;
-    json& record = selected_record(key);
+    json record = selected_record(key);
+    const json before = record;
     const json map = assign_buttons(record, targets, host().model().deck.led_state, band);
-    if (!_save_game_db(host())) return;
+    if (!save_record_edit(host(), key, before, record)) return;
     show_map(map);
     set_status(button_assign_status(targets.size(), key, band));
 }

@@ -65,8 +65,13 @@ public:
 
 private:
     TabHost& host() { return tab_->host(); }
-    // The record under the selected ROM, made in the database as needed.
-    json& selected_record(std::string& key);
+    // The selected game's record (a copy) and its key.
+    json selected_record(std::string& key);
+public:
+    // The fields an edit of `before` changed, written as one operation of
+    // the catalogue; the error box and false when refused.
+    static bool save_record_edit(TabHost& host, const std::string& key, const json& before, const json& after);
+private:
     json current_record() const;
     std::vector<std::string> map_choices();
     // The effect choices for `record` (an empty record: those of no game).

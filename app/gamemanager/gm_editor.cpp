@@ -136,29 +136,48 @@ GmSaveKey gm_save_key(const json& fields) {
     return k;
 }
 
-void gm_write_fields_into_record(json& record, const json& fields, bool override_enabled, const CatalogRow* base_row) {
-    if (!record.is_object()) record = json::object();
-    if (!record.contains("profile") || !record["profile"].is_object()) record["profile"] = json::object();
-    record["vendor"] = field(fields, "vendor");
-    json& profile = record["profile"];
-    profile["controller_mode"] = field(fields, "controller_mode");
-    profile["lighting_policy"] = field(fields, "lighting_policy");
+json gm_catalog_base(const CatalogRow* row) {
+    json base = json::object();
+    for (const auto& c : GM_CATALOG_FIELDS) base[c.record] = row ? row->get(c.column) : std::string();
+    return base;
+}
+
+RecordChange gm_record_change(const std::string& key, const json& fields, bool override_enabled,
+                              const CatalogRow* base_row, const GmLoadedState* loaded) {
+    RecordChange change{key, {}};
+    const json none = json::object();
+    const json& was = loaded ? loaded->record : none;
+    const auto add = [&](const std::string& field_key, json::json_pointer path, json value) {
+        const bool changed = !loaded || fields.value(field_key, json()) != loaded->shown.value(field_key, json());
+        if (!changed) return;
+        change.fields.push_back(field_set(was, std::move(path), std::move(value), field_key));
+        // A game the editor did not load is written as the operator typed it.
+        if (!loaded) change.fields.back().was.reset();
+    };
+    const json::json_pointer root;
+    add("vendor", root / "vendor", field(fields, "vendor"));
+    for (const char* k : {"controller_mode", "lighting_policy"}) add(k, root / "profile" / k, field(fields, k));
     for (const char* k : GM_HIDDEN_FX_FIELDS) {
         const std::string v = field(fields, k);
-        profile[k] = v == "NONE" ? std::string() : v;
+        add(k, root / "profile" / k, v == "NONE" ? std::string() : v);
     }
-    if (!record.contains("metadata") || !record["metadata"].is_object()) record["metadata"] = json::object();
-    for (const auto& m : GM_METADATA_FIELDS) record["metadata"][m.key] = field(fields, m.key);
-    record["override_enabled"] = override_enabled;
+    for (const auto& m : GM_METADATA_FIELDS) add(m.key, root / "metadata" / m.key, field(fields, m.key));
+    if (!loaded || loaded->override_enabled != override_enabled) {
+        change.fields.push_back(field_set(was, root / "override_enabled", override_enabled, "override_enabled"));
+        if (!loaded) change.fields.back().was.reset();
+    }
+    for (const auto& c : GM_CATALOG_FIELDS) add(c.key, root / "catalog_override" / c.record, field(fields, c.key));
 
-    json over = json::object();
-    for (const auto& c : GM_CATALOG_FIELDS) over[c.record] = field(fields, c.key);
-    record["catalog_override"] = std::move(over);
-    if (!record.contains("catalog_base")) {
-        json base = json::object();
-        for (const auto& c : GM_CATALOG_FIELDS) base[c.record] = base_row ? base_row->get(c.column) : std::string();
-        record["catalog_base"] = std::move(base);
-    }
+    FieldChange base_field;
+    base_field.path = root / "catalog_base";
+    base_field.value = gm_catalog_base(base_row);
+    base_field.only_if_absent = true;
+    change.fields.push_back(std::move(base_field));
+    return change;
+}
+
+void gm_write_fields_into_record(json& record, const json& fields, bool override_enabled, const CatalogRow* base_row) {
+    apply_change(record, gm_record_change({}, fields, override_enabled, base_row, nullptr));
 }
 
 std::string gm_count_line(std::size_t db_records, const std::string& db_file_name, std::size_t library_rows,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game_list.hpp"
+#include "record_change.hpp"
 #include "vx/json_io.hpp"
 
 namespace vx::app {
@@ -89,11 +90,28 @@ struct GmSaveKey {
 };
 GmSaveKey gm_save_key(const json& fields);
 
-// Writes the editor into `record` (made an object when it is not one): the
-// vendor, the profile's mode, policy and effects, the metadata texts, the
-// override flag, the catalogue override always and the catalogue base when
-// the record has none yet (from `base_row`, empty texts without one). Other
-// keys stay.
+// What the editor loaded: the record, the editor's fields then and the
+// override flag then.
+struct GmLoadedState {
+    json record = json::object();
+    json shown = json::object();
+    bool override_enabled = true;
+};
+
+// A record's `catalog_base` from a catalogue row (empty texts without one).
+json gm_catalog_base(const CatalogRow* row);
+
+// SAVE CHANGES as a change of the record `key`: the vendor, the profile's
+// mode, policy and effects ("NONE" as the empty text), the metadata texts,
+// the override flag and the catalogue override texts, each only when the
+// operator changed it since `loaded` (every one for a game without it), and
+// the catalogue base (from `base_row`, empty texts without one) where the
+// record has none yet. Other keys stay.
+RecordChange gm_record_change(const std::string& key, const json& fields, bool override_enabled,
+                              const CatalogRow* base_row, const GmLoadedState* loaded);
+
+// Every field of the editor written into `record` (made an object when it is
+// not one), as a game the editor did not load gets them.
 void gm_write_fields_into_record(json& record, const json& fields, bool override_enabled, const CatalogRow* base_row);
 
 // The count line: "DB: 3 (VX_GameData_V3.json)  |  Library: 3  |  Showing: 1 (filtered)".

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game_db_pieces.hpp"
 #include "game_library.hpp"
 #include "vx/app_paths.hpp"
 #include "vx/file_keeping.hpp"
@@ -21,16 +22,6 @@ fs::path db_write_path(const fs::path& db_path) {
     const bool is_seed = db_path.lexically_normal() == seed.lexically_normal() ||
                          (fs::exists(db_path, ec) && fs::equivalent(db_path, seed, ec));
     return is_seed ? app_dirs().GAMES_DIR / "VX_GameData_V3.json" : db_path;
-}
-
-GameCatalogue::FileStamp GameCatalogue::stamp_of(const fs::path& path) {
-    FileStamp s;
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return s;
-    s.exists = true;
-    s.mtime = fs::last_write_time(path, ec);
-    s.size = fs::file_size(path, ec);
-    return s;
 }
 
 // ------------------------------------------------------------------ records
@@ -216,36 +207,10 @@ std::string_view GameCatalogue::text_of(GameRecords::Record& record) {
 }
 
 std::vector<std::string_view> GameCatalogue::file_pieces() {
-    const std::size_t written = db_.size() - (left_out_ && db_.contains(*left_out_) ? 1 : 0);
-    if (written == 0) return {"{}"};
-    // The records' texts are written where they are kept; only the text
-    // around them (separators, keys) is put together here, in a buffer that
-    // stays allocated between writes.
-    std::string& heads = file_buffer_;
-    heads.clear();
-    std::vector<std::pair<std::size_t, std::string_view>> parts;  // end of the head in `heads`, record text
-    parts.reserve(db_.size());
-    heads += "{\n";
-    for (auto& [key, record] : db_.map_) {
-        if (left_out_ && key == *left_out_) continue;
-        if (!parts.empty()) heads += ",\n";
-        heads.append(4, ' ');
-        append_file_form_key(heads, key);
-        heads += ": ";
-        parts.emplace_back(heads.size(), text_of(record));
-    }
-    heads += "\n}";
-    std::vector<std::string_view> pieces;
-    pieces.reserve(2 * parts.size() + 1);
-    const std::string_view all(heads);
-    std::size_t from = 0;
-    for (const auto& [head_end, text] : parts) {
-        pieces.push_back(all.substr(from, head_end - from));
-        pieces.push_back(text);
-        from = head_end;
-    }
-    pieces.push_back(all.substr(from));
-    return pieces;
+    return records_file_pieces(db_.map_, file_buffer_, [this](const std::string& key, GameRecords::Record& record) {
+        (void)key;
+        return std::optional(text_of(record));
+    }, [](const std::string& key) -> const std::string& { return key; });
 }
 
 bool GameCatalogue::merge_other_writer(const fs::path& target, std::uint64_t mark) {
@@ -292,17 +257,7 @@ void GameCatalogue::keep_written_as_text() {
 std::optional<std::string> GameCatalogue::save() { return save(read_path_); }
 
 std::optional<std::string> GameCatalogue::erase_saved(const std::string& key, const fs::path& path) {
-    if (!db_.contains(key)) return save(path);
-    // Marked as changed here, so that a merge with another writer's file
-    // does not bring it back; the record itself stays until the file is
-    // written without it.
-    if (touched_set_.insert(key).second) touched_.push_back(key);
-    left_out_ = key;
-    struct Clear {
-        std::optional<std::string>& key;
-        ~Clear() { key.reset(); }
-    } clear{left_out_};
-    return save(path);
+    return remove(key, path).error;
 }
 
 std::optional<std::string> GameCatalogue::save(const fs::path& path) {
@@ -335,7 +290,6 @@ std::optional<std::string> GameCatalogue::save(const fs::path& path) {
     } catch (const std::exception& e) {
         return std::string(e.what());
     }
-    if (left_out_) db_.map_.erase(*left_out_);
     keep_written_as_text();
     whole_ = false;
     unread_.reset();

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -28,10 +29,13 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
 #include "game_list.hpp"
+#include "record_change.hpp"
 #include "vx/file_keeping.hpp"
+#include "vx/file_stamp.hpp"
 #include "vx/json_io.hpp"
 #include "vx/json_object_map.hpp"
 
@@ -112,8 +116,69 @@ private:
     mutable std::size_t next_recent_ = 0;
 };
 
+using DbFileStamp = FileStamp;
+
+// The file work of one operation on a record (GameCatalogue::change): plain
+// data, no window and no catalogue member. It reads `records` (the
+// catalogue's, which nothing may change while it runs) only when the file is
+// as the catalogue last saw it.
+struct GameDbJob {
+    std::filesystem::path target;
+    RecordChange change;
+    std::string key;  // game_key(change.key)
+    bool remove = false;
+    const GameRecords::Map* records = nullptr;
+    bool known_target = false;  // target is the file `known` describes
+    DbFileStamp known;
+    std::uint64_t known_mark = 0;
+};
+// What it hands back for the catalogue to take in.
+struct GameDbDone {
+    std::optional<std::string> error;     // the system's message: nothing was written
+    std::vector<FieldConflict> conflicts;  // nothing was written: the window asks and runs it again
+    bool wrote = false;
+    // The file read again because another writer saved since: its records,
+    // which the catalogue takes before the record below.
+    std::optional<GameRecords::Map> fresh;
+    std::shared_ptr<const std::string> fresh_text;
+    // The file forms written for the catalogue's records that had none.
+    std::deque<std::pair<std::string, std::string>> rendered;
+    std::optional<json> record;  // as written under the key; nothing when removed
+    std::string text;            // its file form
+    DbFileStamp stamp;
+    std::uint64_t mark = 0;
+};
+// Takes the writer lock, reads the file again when another writer saved
+// since, applies the change to the record as it finds it there and writes.
+// Safe on any thread; throws nothing.
+GameDbDone run_game_db_job(const GameDbJob& job);
+
 class GameCatalogue {
 public:
+    // ------------------------------------------------------------ operations
+
+    // Every change a window makes to a record is one of these: the fields it
+    // changed (an editor's save, an assigned map, an import) or the record
+    // removed. Each is one write, of that record alone, onto the file as it
+    // stands then; the memory takes it only once the file holds it, so a
+    // refused write leaves the catalogue as it was. The record lands under
+    // its game key, replacing those of the same game under another case.
+    struct ChangeResult {
+        std::optional<std::string> error;      // the system's message
+        std::vector<FieldConflict> conflicts;  // asked of the operator; nothing written
+        std::string key;                       // the key the record is stored under
+        bool ok() const { return !error && conflicts.empty(); }
+    };
+    ChangeResult change(const RecordChange& change, const std::filesystem::path& path);
+    ChangeResult remove(const std::string& key, const std::filesystem::path& path);
+
+    // The two halves around run_game_db_job, for a caller that runs the file
+    // work off this thread: the job (or the refusal that needs no file
+    // work), and the outcome taken in and announced.
+    std::variant<GameDbJob, ChangeResult> prepare(const RecordChange& change, bool remove,
+                                                  const std::filesystem::path& path);
+    ChangeResult finish(const GameDbJob& job, GameDbDone done);
+
     // ------------------------------------------------------------ database
 
     // The records, ROM key -> GameRecord (none until loaded).
@@ -141,9 +206,9 @@ public:
     // write tries again), nothing on success; a success is announced.
     std::optional<std::string> save(const std::filesystem::path& path);
     std::optional<std::string> save();
-    // Removes the record `key` by a write without it (as save), then from
-    // the memory. A write that fails leaves the memory as it was, the record
-    // in its place. The system's message on failure, nothing on success.
+    // Removes the game `key` (remove()). A write that fails leaves the
+    // memory as it was, the record in its place. The system's message on
+    // failure, nothing on success.
     std::optional<std::string> erase_saved(const std::string& key, const std::filesystem::path& path);
     // The path last loaded.
     const std::filesystem::path& path() const { return read_path_; }
@@ -205,13 +270,9 @@ public:
     bool syncing() const { return syncing_; }
 
 private:
-    struct FileStamp {
-        bool exists = false;
-        std::filesystem::file_time_type mtime{};
-        std::uintmax_t size = 0;
-        bool operator==(const FileStamp&) const = default;
-    };
-    static FileStamp stamp_of(const std::filesystem::path& path);
+    using FileStamp = DbFileStamp;
+    static FileStamp stamp_of(const std::filesystem::path& path) { return DbFileStamp::of(path); }
+    friend GameDbDone run_game_db_job(const GameDbJob& job);
 
     // Marks the record changed here; the record `key`, parsed (null when none).
     json* touch(const std::string& key);
@@ -239,7 +300,6 @@ private:
     std::uint64_t known_mark_ = 0;      // the lock's write mark then
     UnknownParts unknown_;              // what the changed records held that no reader here takes
     bool whole_ = false;                // replace(): the memory is the whole truth
-    std::optional<std::string> left_out_;  // the record a write leaves out (erase_saved)
     std::vector<std::string> touched_;  // keys changed in memory since the last write
     std::unordered_set<std::string> touched_set_;  // the same keys, for an import of many games
     std::shared_ptr<const std::string> file_text_;  // the file last read, which records' texts point into

@@ -60,7 +60,7 @@ std::string first_text(const json& record, Places places) {
     return place ? trimmed_text(holder_of(record, *place), place->key) : std::string();
 }
 
-std::string lower_trim(const std::string& s) { return to_lower(trim(s)); }
+std::string lower_trim(const std::string& s) { return game_key(s); }
 
 // The row of the game `rom` with its database record (nullptr without one).
 CatalogRow catalog_row(const std::string& rom, const json* found, const json& titles, bool with_external) {
@@ -76,11 +76,7 @@ CatalogRow catalog_row(const std::string& rom, const json* found, const json& ti
     return row;
 }
 
-// Whether the database key `key`, trimmed and lower-cased, is `rom`.
-bool gives_rom(const std::string& key, const std::string& rom) {
-    if (key.size() == rom.size()) return equals_ci(key, rom);
-    return key.size() > rom.size() && lower_trim(key) == rom;
-}
+bool gives_rom(const std::string& key, const std::string& rom) { return is_key_of(key, rom); }
 
 }  // namespace
 

@@ -60,8 +60,15 @@ const std::string& GameList::title_key() {
     return key;
 }
 
+std::string game_key(std::string_view rom) { return to_lower(trim(rom)); }
+
+bool is_key_of(std::string_view key, std::string_view key_of_game) {
+    if (key.size() == key_of_game.size()) return equals_ci(key, key_of_game);
+    return key.size() > key_of_game.size() && game_key(key) == key_of_game;
+}
+
 std::string GameList::row_rom_key(const CatalogRow& row) {
-    std::string key = to_lower(trim(row.get("ROM Key")));
+    std::string key = game_key(row.get("ROM Key"));
     return key.empty() ? _rom_key_from_title(row.get(title_key())) : key;
 }
 

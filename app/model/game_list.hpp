@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vx/json_io.hpp"
@@ -28,6 +29,13 @@ struct CatalogRow {
     json to_json() const;
     static CatalogRow from_json(const json& row);
 };
+
+// The one key rule: a game is known by its ROM name trimmed and lower-cased,
+// as the dispatcher reads it. Records stored under another case are the same
+// game.
+std::string game_key(std::string_view rom);
+// Whether the database key `key` gives the game `key_of_game` (a game_key).
+bool is_key_of(std::string_view key, std::string_view key_of_game);
 
 // ROM key formed from a title: lower-cased, only a-z and 0-9 kept.
 std::string _rom_key_from_title(const std::string& title);

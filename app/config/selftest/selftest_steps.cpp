@@ -19,6 +19,7 @@
 #include "effects_services.hpp"
 #include "event_bindings.hpp"
 #include "game_db_save.hpp"
+#include "game_library.hpp"
 #include "game_list_model.hpp"
 #include "guarded.hpp"
 #include "led_state.hpp"
@@ -81,14 +82,7 @@ bool select_list_row(GameListView* list, const std::string& target) {
 json rgb_json(const std::array<int, 3>& c) { return json::array({c[0], c[1], c[2]}); }
 
 // The record's key in the database matching `rom` ignoring case; empty for none.
-std::string db_key(const GameRecords& db, const std::string& rom) {
-    if (!db.is_object()) return {};
-    if (db.contains(rom)) return rom;
-    const std::string want = lower_trim(rom);
-    for (auto it = db.begin(); it != db.end(); ++it)
-        if (lower_trim(it.key()) == want) return it.key();
-    return {};
-}
+std::string db_key(const GameRecords& db, const std::string& rom) { return _resolve_db_key(db, rom); }
 
 }  // namespace
 
@@ -201,27 +195,32 @@ json SmokeSteps::vexilon() {
     const GameRecords& db = s.games.db();
     std::string key = db_key(db, rom);
     if (key.empty()) key = rom;
-    json record = db.contains(key) && db[key].is_object() ? db[key] : json::object();
-    json profile = record.contains("profile") && record["profile"].is_object() ? record["profile"] : json::object();
-    if (!profile.contains("controller_mode")) profile["controller_mode"] = "ARCADE_PANEL";
-    if (!profile.contains("lighting_policy")) profile["lighting_policy"] = "AUTO";
-    json metadata = record.contains("metadata") && record["metadata"].is_object() ? record["metadata"] : json::object();
     const std::tm local = local_tm(std::time(nullptr));
-    metadata["title"] = title;
-    metadata["year"] = std::to_string(1900 + local.tm_year);
-    metadata["manufacturer"] = "Vexilon";
-    metadata["players"] = "2";
-    metadata["genre"] = "Diagnostics / Smoke Test";
-    metadata["source"] = "dev_smoke";
-    metadata["description"] = "Automated Vexilon smoke-test profile with 4-slot multicolor button mapping.";
-    record["profile"] = profile;
-    record["controls"] = controls;
-    record["vendor"] = "Vexilon";
-    record["override_enabled"] = true;
-    record["metadata"] = metadata;
-    mark("game", key);
-    s.games.put(key, record);
-    _save_game_db(host_);
+    const json::json_pointer root;
+    RecordChange change{key, {}};
+    const auto set = [&](json::json_pointer path, json value, bool only_if_absent = false) {
+        FieldChange f;
+        f.path = std::move(path);
+        f.value = std::move(value);
+        f.only_if_absent = only_if_absent;
+        change.fields.push_back(std::move(f));
+    };
+    set(root / "profile" / "controller_mode", "ARCADE_PANEL", true);
+    set(root / "profile" / "lighting_policy", "AUTO", true);
+    set(root / "controls", controls);
+    set(root / "vendor", "Vexilon");
+    set(root / "override_enabled", true);
+    const std::pair<const char*, std::string> metadata[] = {
+        {"title", title},
+        {"year", std::to_string(1900 + local.tm_year)},
+        {"manufacturer", "Vexilon"},
+        {"players", "2"},
+        {"genre", "Diagnostics / Smoke Test"},
+        {"source", "dev_smoke"},
+        {"description", "Automated Vexilon smoke-test profile with 4-slot multicolor button mapping."}};
+    for (const auto& [field, value] : metadata) set(root / "metadata" / field, value);
+    mark("game", game_key(key));
+    reported_db_write(host_, s.games.change(change, s.paths.game_db_path).error);
 
     // The button map.
     const fs::path keymap_path = ctx("keymap_path", (s.paths.keymap_dir / "SmokeTest.json").string().c_str());
@@ -239,7 +238,6 @@ json SmokeSteps::vexilon() {
     }
 
     if (ReferenceLibraries* libs = host_.libraries()) libs->_refresh_keymap_library();
-    rebuild_catalogue_rows(host_.model(), host_.events());
     refresh_lists();
 
     host_.deck().set_game_search("");
@@ -430,17 +428,19 @@ json SmokeSteps::fx_editor() {
         key = rom;
         mark("game", key);
     }
-    json& record = s.games.edit(key);
-    if (!record.is_object()) record = json::object();
-    if (!record.contains("profile") || !record["profile"].is_object()) record["profile"] = json::object();
-    json& profile = record["profile"];
-    if (!profile.contains("events") || !profile["events"].is_object()) profile["events"] = json::object();
-    profile["fx_on_start"] = "TEASE";
-    profile["fx_on_end"] = "PULSE_BLUE";
-    profile["events"]["GAME_START"] = {{"animation", start_anim}, {"button_map", map}};
-    profile["events"]["GAME_QUIT"] = {{"animation", end_anim}, {"button_map", map}};
-    record["fx_id"] = fx_id;
-    _save_game_db(host_);
+    const json::json_pointer profile = json::json_pointer() / "profile";
+    RecordChange change{key, {}};
+    for (auto [path, value] : {std::pair{profile / "fx_on_start", json("TEASE")},
+                               std::pair{profile / "fx_on_end", json("PULSE_BLUE")},
+                               std::pair{profile / "events" / "GAME_START", json{{"animation", start_anim}, {"button_map", map}}},
+                               std::pair{profile / "events" / "GAME_QUIT", json{{"animation", end_anim}, {"button_map", map}}},
+                               std::pair{json::json_pointer() / "fx_id", json(fx_id)}}) {
+        FieldChange f;
+        f.path = std::move(path);
+        f.value = std::move(value);
+        change.fields.push_back(std::move(f));
+    }
+    reported_db_write(host_, s.games.change(change, s.paths.game_db_path).error);
     refresh_lists();
     return "rom=" + rom + " fx='" + fx_name + "' start='" + start_anim + "' end='" + end_anim +
            "' frames=" + std::to_string(frames);
@@ -537,14 +537,18 @@ json SmokeSteps::cleanup() {
     // The game record, or the one it replaced.
     if (made.contains("game")) {
         const std::string key = made["game"].get<std::string>();
-        const bool put_back = prior.contains("game") && prior["game"]["key"] == key;
-        if (s.games.db().contains(key)) {
+        const bool put_back =
+            prior.contains("game") && game_key(prior["game"]["key"].get<std::string>()) == game_key(key);
+        if (!db_key(s.games.db(), key).empty()) {
             // An earlier record of the same key goes back in its place.
-            if (!put_back) s.games.erase(key);
+            if (!put_back) s.games.remove(key, s.paths.game_db_path);
             ++removed;
         }
-        if (prior.contains("game")) s.games.put(prior["game"]["key"].get<std::string>(), prior["game"]["record"]);
-        _save_game_db(host_);
+        if (prior.contains("game")) {
+            FieldChange whole;
+            whole.value = prior["game"]["record"];
+            s.games.change(RecordChange{prior["game"]["key"].get<std::string>(), {whole}}, s.paths.game_db_path);
+        }
     }
 
     // The button-map file, or the text it replaced.

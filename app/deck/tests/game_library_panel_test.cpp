@@ -31,14 +31,7 @@ public:
     void set_override_enabled(bool on) override { override_enabled = on; }
     void set_gm_selected_rom(const std::string& rom) override { selected_rom = rom; }
     void gm_new_game() override { calls.push_back("gm_new_game"); }
-    void gm_save_changes() override {
-        calls.push_back("gm_save_changes");
-        // As the real save: the check box into the record of the editor's key.
-        GameCatalogue& games = host_.model().games;
-        if (const auto key = fields.find("rom_key"); key != fields.end() && games.db().contains(key->second))
-            games.edit(key->second)["override_enabled"] = override_enabled.value_or(true);
-        saved = _save_game_db(host_);
-    }
+    void gm_save_changes() override { calls.push_back("gm_save_changes"); }
 
     bool editor = true;
     bool summary = true;
@@ -46,7 +39,6 @@ public:
     std::optional<bool> override_enabled;
     std::string selected_rom;
     std::vector<std::string> calls;
-    bool saved = false;
 
 private:
     TabHost& host_;
@@ -157,47 +149,60 @@ TEST_F(GamePanel, EveryKeyReleasedInTheSearchRefillsTheListAndLoadsTheFirstMatch
     EXPECT_EQ(detail("catalog_title"), "Galaga");
 }
 
-TEST_F(GamePanel, AssignMapAnsweredNoCreatesTheRecordAndHandsOverToTheGameManager) {
+TEST_F(GamePanel, AssignMapAnsweredNoCreatesTheRecordWithTheMapAlone) {
     build();  // Donkey Kong, which has no record, is selected
     host_->model().deck.led_state["P1_B"]["colors"] = json::parse("[[1,2,3],[4,5,6],[0,0,0],[7,8,9]]");
     host_->model().deck.led_state["P1_B"]["fx_mode"] = "PULSE";
     host_->prompts.yes_no_cancel = {Dialogs::Answer::no};
     tab_->save_game_entry();
 
-    ASSERT_EQ(host_->prompts.shown.size(), 1u);
+    ASSERT_EQ(host_->prompts.shown.size(), 2u);
     EXPECT_EQ(host_->prompts.shown[0].title, "Save Override");
     EXPECT_EQ(host_->prompts.shown[0].text,
               "Enable override for this game?\nYes = override on, No = override off, Cancel = abort.");
-    ASSERT_TRUE(db().contains("dkong"));
-    EXPECT_EQ(db()["dkong"]["controls"]["P1_B"], "1,2,3|4,5,6|0,0,0|7,8,9");
-    EXPECT_EQ(db()["dkong"]["modulation"]["P1_B"]["mode"], "PULSE");
-    EXPECT_EQ(gm_->override_enabled, false);
-    EXPECT_EQ(gm_->fields["title"], "Donkey Kong");
-    EXPECT_EQ(gm_->fields["rom_key"], "dkong");
-    EXPECT_EQ(gm_->fields["controller_mode"], "ARCADE_PANEL");
-    EXPECT_EQ(gm_->fields["lighting_policy"], "AUTO");
-    EXPECT_EQ(gm_->fields["fx_on_start"], "NONE");
-    EXPECT_EQ(gm_->fields["event_summary"], "Configured: NONE");
-    EXPECT_EQ(gm_->selected_rom, "dkong");
-    EXPECT_EQ(gm_->calls, (std::vector<std::string>{"gm_save_changes"}));
-    EXPECT_TRUE(gm_->saved);
+    EXPECT_EQ(host_->prompts.shown[1], (ScriptedDialogs::Shown{"information", "Saved", "Game 'dkong' saved."}));
+    const json file = json::parse(testing::read_text(host_->model().paths.game_db_path));
+    ASSERT_TRUE(file.contains("dkong"));
+    EXPECT_EQ(file["dkong"]["controls"]["P1_B"], "1,2,3|4,5,6|0,0,0|7,8,9");
+    EXPECT_EQ(file["dkong"]["modulation"]["P1_B"]["mode"], "PULSE");
+    EXPECT_EQ(file["dkong"]["override_enabled"], false);
+    EXPECT_EQ(db()["dkong"], file["dkong"]);
+    // No other tab's editor is filled or pressed.
+    EXPECT_TRUE(gm_->calls.empty());
+    EXPECT_TRUE(gm_->fields.empty());
     EXPECT_EQ(testing::read_text(host_->model().paths.game_db_path).rfind("{\n    \"SF2\": {", 0), 0u);
 }
 
-TEST_F(GamePanel, AssignMapUnderAnotherCaseStoresTheRecordUnderBothKeys) {
+// The override off keeps what the operator typed as the game's texts: only
+// the map and the switch change.
+TEST_F(GamePanel, AssignMapWithTheOverrideOffKeepsTheStoredOverrideTexts) {
+    build();
+    pick("Galaga Remix");
+    const json before = db()["galaga"];
+    host_->prompts.yes_no_cancel = {Dialogs::Answer::no};
+    tab_->save_game_entry();
+    const json file = json::parse(testing::read_text(host_->model().paths.game_db_path));
+    json expected = before;
+    expected["controls"] = file["galaga"]["controls"];
+    expected["modulation"] = file["galaga"]["modulation"];
+    EXPECT_EQ(file["galaga"], expected);
+    EXPECT_EQ(file["galaga"]["catalog_override"], json({{"title", "Galaga Remix"}, {"year", "2001"}}));
+    EXPECT_EQ(titles(), (QStringList{"Donkey Kong", "Galaga Remix", "Rec Only", "Street Fighter II"}));
+}
+
+TEST_F(GamePanel, AssignMapUnderAnotherCaseStoresOneRecordUnderTheGamesKey) {
     build();
     pick("Street Fighter II");
     host_->prompts.yes_no_cancel = {Dialogs::Answer::yes};
     tab_->save_game_entry();
-    EXPECT_EQ(gm_->fields["rom_key"], "SF2");
-    EXPECT_EQ(gm_->fields["vendor"], "Capcom");
-    EXPECT_EQ(gm_->fields["event_summary"], "Configured: GAME_START:RAINBOW");
-    EXPECT_EQ(gm_->override_enabled, true);
-    EXPECT_EQ(gm_->selected_rom, "sf2");
     const json file = json::parse(testing::read_text(host_->model().paths.game_db_path));
+    EXPECT_FALSE(file.contains("SF2"));
     ASSERT_TRUE(file.contains("sf2"));
-    EXPECT_EQ(file["SF2"]["override_enabled"], true);
-    EXPECT_EQ(file["sf2"], file["SF2"]);
+    EXPECT_EQ(file["sf2"]["vendor"], "Capcom");
+    EXPECT_EQ(file["sf2"]["catalog_override"]["title"], "Street Fighter II");
+    EXPECT_EQ(file["sf2"]["override_enabled"], true);
+    EXPECT_EQ(file.size(), 3u);
+    EXPECT_EQ(titles(), (QStringList{"Donkey Kong", "Galaga Remix", "Rec Only", "Street Fighter II"}));
 }
 
 TEST_F(GamePanel, AssignMapStopsWithItsBoxesAndChangesNothing) {
@@ -207,12 +212,7 @@ TEST_F(GamePanel, AssignMapStopsWithItsBoxesAndChangesNothing) {
     host_->prompts.yes_no_cancel = {Dialogs::Answer::cancel};
     tab_->save_game_entry();
     EXPECT_EQ(db().whole(), before);
-    EXPECT_TRUE(gm_->calls.empty());
-    EXPECT_TRUE(gm_->fields.empty());
-
-    gm_->editor = false;
-    tab_->save_game_entry();
-    EXPECT_EQ(host_->prompts.shown.back(), (ScriptedDialogs::Shown{"information", "Save Game", "Game Manager is not available."}));
+    EXPECT_FALSE(fs::exists(host_->model().paths.game_db_path));
 
     tab_->game_search->setText("zzz");
     tab_->_refresh_game_list(true);
@@ -223,18 +223,17 @@ TEST_F(GamePanel, AssignMapStopsWithItsBoxesAndChangesNothing) {
     EXPECT_EQ(db().whole(), before);
 }
 
-TEST_F(GamePanel, AFailedWriteShowsTheErrorAndKeepsTheChangeInMemory) {
+TEST_F(GamePanel, AFailedWriteShowsTheErrorAndLeavesTheCatalogueAsItWas) {
     build();
     testing::write_text(root_ / "blocker", "a file where the folder should be");
     host_->model().paths.game_db_path = root_ / "blocker" / "VX_GameData_V3.json";
     host_->prompts.yes_no_cancel = {Dialogs::Answer::yes};
     tab_->save_game_entry();
-    EXPECT_FALSE(gm_->saved);
     ASSERT_FALSE(host_->prompts.shown.empty());
     EXPECT_EQ(host_->prompts.shown.back().kind, "error");
     EXPECT_EQ(host_->prompts.shown.back().title, "Error");
     EXPECT_EQ(host_->prompts.shown.back().text.rfind("Failed to save DB:\n", 0), 0u);
-    EXPECT_TRUE(db().contains("dkong"));
+    EXPECT_FALSE(db().contains("dkong"));
 }
 
 }  // namespace

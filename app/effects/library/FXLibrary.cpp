@@ -133,7 +133,22 @@ FXLibrary::FXLibrary(std::filesystem::path path, WithoutMigration) : path_(std::
     _load();
 }
 
+void FXLibrary::note_unknown_parts(const json& library, UnknownParts& out) {
+    if (const auto fx = library.find("fx"); fx != library.end() && fx->is_object()) {
+        using T = JsonType;
+        for (auto it = fx->begin(); it != fx->end(); ++it)
+            note_unknown_members(it.value(), json::json_pointer() / "fx" / it.key(),
+                                 {{"fx_id", T::text}, {"name", T::text}, {"entrance", T::object}, {"main", T::object},
+                                  {"exit", T::object}, {"audio_path", T::text}, {"applied_to", T::list},
+                                  {"meta", T::object}},
+                                 true, out);
+    }
+}
+
 void FXLibrary::_load() {
+    // The stamp before the read: a save that falls between the two looks
+    // like another writer's at the next write, which reads the file again.
+    known_ = {path_, FileStamp::of(path_), read_write_mark(path_)};
     _db = new_library();
     keep_unusable_file_ = false;
     unusable_reason_.clear();
@@ -147,15 +162,7 @@ void FXLibrary::_load() {
     }
     _db = std::move(loaded.value);
     unknown_.clear();
-    if (const auto fx = _db.find("fx"); fx != _db.end() && fx->is_object()) {
-        using T = JsonType;
-        for (auto it = fx->begin(); it != fx->end(); ++it)
-            note_unknown_members(it.value(), json::json_pointer() / "fx" / it.key(),
-                                 {{"fx_id", T::text}, {"name", T::text}, {"entrance", T::object}, {"main", T::object},
-                                  {"exit", T::object}, {"audio_path", T::text}, {"applied_to", T::list},
-                                  {"meta", T::object}},
-                                 true, unknown_);
-    }
+    note_unknown_parts(_db, unknown_);
     if (!_db.contains("fx") || !_db["fx"].is_object()) {
         // The other keys stay; the unusable "fx" value is kept in the backup.
         keep_unusable_file_ = true;
@@ -190,7 +197,63 @@ void FXLibrary::_save() {
     }
     unknown_.keep_before_rewrite(path_, _db);
     write_json_file(path_, _db, 2);
-    lock.wrote();
+    known_ = {path_, {}, lock.wrote()};
+    known_.stamp = FileStamp::of(path_);
+    ++writes_;
+}
+
+FXLibrary::RecordWritten FXLibrary::write_record_file(const RecordWrite& job) {
+    RecordWritten done;
+    FileWriteLock lock(job.path);
+    UnknownParts unknown = job.unknown;
+    bool keep_unusable = job.keep_unusable_file;
+    std::error_code ec;
+    if (job.known.unchanged(job.path, lock.mark()) || !std::filesystem::exists(job.path, ec)) {
+        done.library = *job.memory;
+    } else {
+        // Another program saved since: the change goes onto its file.
+        JsonLoad loaded = _safe_load_json(job.path);
+        if (loaded.ok && loaded.value.is_object() && loaded.value.contains("fx") && loaded.value["fx"].is_object()) {
+            done.library = std::move(loaded.value);
+            unknown.clear();
+            note_unknown_parts(done.library, unknown);
+            keep_unusable = false;
+        } else {
+            done.library = *job.memory;
+            keep_unusable = true;
+        }
+    }
+    if (keep_unusable && std::filesystem::exists(job.path, ec)) {
+        done.set_aside = backup_file(job.path);
+        if (!done.set_aside)
+            throw std::runtime_error("Cannot keep a copy of the unreadable FX library " + path_to_utf8(job.path) +
+                                     "; it was not overwritten");
+    }
+    json& fx = done.library["fx"];
+    if (!fx.is_object()) fx = json::object();
+    if (job.record) fx[job.id] = *job.record;
+    else fx.erase(job.id);
+    unknown.keep_before_rewrite(job.path, done.library);
+    write_json_file(job.path, done.library, 2);
+    done.known = {job.path, {}, lock.wrote()};
+    done.known.stamp = FileStamp::of(job.path);
+    done.unknown = std::move(unknown);
+    return done;
+}
+
+void FXLibrary::write_record(const std::string& id, std::optional<json> record) {
+    RecordWrite job{path_, id, std::move(record), &_db, known_, keep_unusable_file_, unknown_};
+    // Throws with the memory as it was: a refused write leaves no record
+    // here that the file does not hold.
+    take_written(write_record_file(job));
+}
+
+void FXLibrary::take_written(RecordWritten done) {
+    _db = std::move(done.library);
+    known_ = std::move(done.known);
+    unknown_ = std::move(done.unknown);
+    if (done.set_aside) set_aside_ = std::move(done.set_aside);
+    keep_unusable_file_ = false;
     ++writes_;
 }
 
@@ -214,9 +277,18 @@ std::string FXLibrary::save_fx(const json& record) {
     if (copy.contains("fx_id") && copy["fx_id"].is_string()) id = copy["fx_id"].get<std::string>();
     if (id.empty()) id = new_fx_uuid();
     copy["fx_id"] = id;
-    _db["fx"][id] = std::move(copy);
-    _save();
+    put_record(id, std::move(copy));
     return id;
+}
+
+void FXLibrary::put_record(const std::string& id, std::optional<json> record) {
+    if (held_) {
+        if (record) _db["fx"][id] = std::move(*record);
+        else _db["fx"].erase(id);
+        held_changes_ = true;
+        return;
+    }
+    write_record(id, std::move(record));
 }
 
 json* FXLibrary::get_fx_by_name(const std::string& name) {
@@ -242,14 +314,13 @@ std::optional<std::string> FXLibrary::clone_fx(const std::string& fx_id, const s
     const std::string id = new_fx_uuid();
     copy["fx_id"] = id;
     copy["name"] = new_name;
-    _db["fx"][id] = std::move(copy);
-    _save();
+    put_record(id, std::move(copy));
     return id;
 }
 
 bool FXLibrary::delete_fx(const std::string& fx_id) {
-    if (_db["fx"].erase(fx_id) == 0) return false;
-    _save();
+    if (!_db["fx"].contains(fx_id)) return false;
+    put_record(fx_id, std::nullopt);
     return true;
 }
 

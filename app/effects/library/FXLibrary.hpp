@@ -7,7 +7,14 @@
 //    "<other top-level keys>": "kept as read"}
 // Records keep their order (file order, new ones appended, a replaced one in
 // place); that order is the listing order and decides which record a name
-// lookup finds first. Users list and delete on `_db` directly and call _save().
+// lookup finds first. Users list on `_db` directly.
+//
+// Another program may save the library while this one runs. save_fx,
+// clone_fx and delete_fx each change one record: under the file's writer
+// lock the file is read again when another writer saved since, the record is
+// put into (or taken out of) what is there, and that is written; the memory
+// takes it only once the file holds it. The file work (write_record_file)
+// runs on plain data and may run off the GUI thread.
 
 #include <filesystem>
 #include <optional>
@@ -15,6 +22,7 @@
 #include <vector>
 
 #include "vx/file_keeping.hpp"
+#include "vx/file_stamp.hpp"
 #include "vx/json_io.hpp"
 
 namespace vx::app {
@@ -101,8 +109,36 @@ public:
     // How often the file was written.
     std::size_t writes() const { return writes_; }
 
+    // One record's write, as plain data: the record under `id` (nothing:
+    // removed) put onto the file as it stands. `memory` is read, never
+    // changed, and stands for the file while it is as `known` says.
+    struct RecordWrite {
+        std::filesystem::path path;
+        std::string id;
+        std::optional<json> record;
+        const json* memory = nullptr;
+        KnownFile known;
+        bool keep_unusable_file = false;
+        UnknownParts unknown;
+    };
+    struct RecordWritten {
+        json library;  // as written
+        KnownFile known;
+        UnknownParts unknown;
+        std::optional<std::filesystem::path> set_aside;
+    };
+    // Takes the lock, reads again, applies, writes. Throws on failure.
+    static RecordWritten write_record_file(const RecordWrite& job);
+    // What it wrote, taken in.
+    void take_written(RecordWritten done);
+
 private:
+    static void note_unknown_parts(const json& library, UnknownParts& out);
+    void put_record(const std::string& id, std::optional<json> record);
+    void write_record(const std::string& id, std::optional<json> record);
+
     std::filesystem::path path_;
+    KnownFile known_;  // the file as last read or written here
     bool held_ = false;
     bool held_changes_ = false;
     std::size_t writes_ = 0;

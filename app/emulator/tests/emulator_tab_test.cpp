@@ -437,6 +437,21 @@ TEST_F(EmulatorTabTest, ApplyAnimRunsTheLibrarySequenceOnItsTimer) {
     EXPECT_EQ(host_->fx.calls.back(), "shared:RAINBOW+tab");
 }
 
+// A record stored under another case of its key is the game's: the event
+// list shows what the game line under it shows.
+TEST_F(EmulatorTabTest, TheEventListOfARecordUnderAnotherCaseListsItsEvents) {
+    host_->model().games.replace({
+        {"MK2", {{"catalog_override", {{"title", "Mortal Kombat II"}}},
+                 {"profile", {{"events", {{"GAME_START", {{"animation", "RAINBOW"}, {"button_map", "Neo"}}},
+                                          {"GAME_QUIT", {{"animation", "PLASMA"}, {"button_map", "Neo"}}}}}}}}}});
+    EmulatorTab& tab = build();
+    pick(tab.vyra_listbox(), "Mortal Kombat II");
+    EXPECT_EQ(lines(tab.vyra_event_assign_listbox()),
+              (std::vector<std::string>{"GAME_START       -> RAINBOW (Neo)", "GAME_QUIT        -> PLASMA (Neo)"}));
+    EXPECT_NE(tab.vyra_game_meta()->text().toStdString().find("GAME_START:RAINBOW (Neo)"), std::string::npos)
+        << tab.vyra_game_meta()->text().toStdString();
+}
+
 TEST_F(EmulatorTabTest, ApplyEventWithCurrentDeckAndNoneChangesNothing) {
     host_->model().games.replace({
         {"mk", {{"profile", {{"events", {{"GAME_START", {{"animation", "NONE"}, {"button_map", "Current Deck"}}},

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "QuesselPreview.hpp"
+#include "game_library.hpp"
 #include "vx/game_db.hpp"
 #include "vx/json_file_form.hpp"
 #include "vx/keymap.hpp"
@@ -148,7 +149,8 @@ const json* QuesselData::record_of(const std::string& rom_key) const {
     if (rom_key.empty()) return nullptr;
     if (const auto mine = pending_.find(rom_key); mine != pending_.end()) return mine->second ? &*mine->second : nullptr;
     const GameRecords& db = games_->db();
-    return db.contains(rom_key) ? &db.at(rom_key) : nullptr;
+    const std::string key = _resolve_db_key(db, rom_key);
+    return key.empty() ? nullptr : &db.at(key);
 }
 
 std::string QuesselData::_profile_status_text(const std::string& rom_key) const {
@@ -351,6 +353,8 @@ void QuesselData::on_select(std::size_t row) {
     load_editor_from(record, r._developer);
     if (rec) snapshot_ = *rec;
     else snapshot_ = json{{"controls", json::object()}, {"fx", json::object()}, {"speed", 1.0}};
+    had_record_ = rec != nullptr;
+    loaded_form_ = editor_form();
     if (preview_ && non_empty_map(record, "controls")) preview_->apply_profile_to_hw(record["controls"]);
 }
 
@@ -439,15 +443,52 @@ std::optional<std::string> QuesselData::_selected_fx_animation() const {
 
 // ------------------------------------------------------------------ writing
 
-bool QuesselData::write_db() {
-    for (auto& [key, record] : pending_) {
-        if (record) games_->put(key, std::move(*record));
-        else games_->erase(key);
+json QuesselData::editor_form() const {
+    json form = json::object();
+    form["controls"] = _collect_controls_from_ui();
+    form["fx"] = fx_map();
+    form["speed"] = editor_.speed();
+    form["vendor"] = trim(editor_.vendor);
+    form["profile"] = profile_choices(json::object());
+    return form;
+}
+
+bool QuesselData::write_change(RecordChange change) {
+    GameCatalogue::ChangeResult result;
+    // Each round asks only of fields another writer changed since the last.
+    for (int round = 0; round < 4; ++round) {
+        result = games_->change(change, paths_.db_path);
+        if (result.conflicts.empty()) break;
+        for (const FieldConflict& c : result.conflicts)
+            settle_conflict(change, c, prompts_.ask_yes_no("Update DB", field_conflict_question(c, result.key)));
     }
-    pending_.clear();
-    if (const auto error = games_->save(paths_.db_path)) {
-        prompts_.error("Error", "Failed to save DB:\n" + *error);
+    if (!result.conflicts.empty()) result.error = "The game was saved elsewhere again while this save asked.";
+    if (result.error) {
+        prompts_.error("Error", "Failed to save DB:\n" + *result.error);
         return false;
+    }
+    return true;
+}
+
+bool QuesselData::write_db() {
+    // Each change made here is one operation of the catalogue; one that is
+    // refused stays here with those after it, for the next write.
+    while (!pending_.empty()) {
+        auto& [key, record] = *pending_.begin();
+        if (record) {
+            RecordChange change{key, {}};
+            for (auto it = record->begin(); it != record->end(); ++it) {
+                FieldChange f;
+                f.path = json::json_pointer() / it.key();
+                f.value = it.value();
+                change.fields.push_back(std::move(f));
+            }
+            if (!write_change(std::move(change))) return false;
+        } else if (const auto result = games_->remove(key, paths_.db_path); result.error) {
+            prompts_.error("Error", "Failed to save DB:\n" + *result.error);
+            return false;
+        }
+        pending_.erase(pending_.begin());
     }
     return true;
 }
@@ -457,17 +498,27 @@ void QuesselData::save_game() {
         prompts_.information("No Game Selected", "Select a game to save an override.");
         return;
     }
-    const json* existing = record_of(current_rom_);
-    json record = existing && existing->is_object() ? *existing : json::object();
-    record["controls"] = _collect_controls_from_ui();
-    record["fx"] = fx_map();
-    record["speed"] = editor_.speed();
-    record["vendor"] = trim(editor_.vendor);
-    record["profile"] = profile_choices(record.contains("profile") ? record["profile"] : json::object());
-    pending_[current_rom_] = std::move(record);
     if (!write_db()) return;
-    snapshot_ = games_->db().value(current_rom_, json());
-    if (preview_) preview_->apply_profile_to_hw((*snapshot_)["controls"]);
+    // Only what the operator changed here since the game was picked: a field
+    // another window saved meanwhile keeps its value.
+    const json form = editor_form();
+    const json loaded_record = snapshot_ && snapshot_->is_object() ? *snapshot_ : json::object();
+    RecordChange change{current_rom_, {}};
+    const json::json_pointer root;
+    std::vector<json::json_pointer> paths = {root / "controls", root / "fx", root / "speed", root / "vendor"};
+    for (auto it = form["profile"].begin(); it != form["profile"].end(); ++it) paths.push_back(root / "profile" / it.key());
+    for (const json::json_pointer& path : paths) {
+        const json& now = form.at(path);
+        if (had_record_ && loaded_form_.contains(path) && loaded_form_.at(path) == now) continue;
+        FieldChange f = field_set(loaded_record, path, now, path.back());
+        if (!had_record_) f.was.reset();
+        change.fields.push_back(std::move(f));
+    }
+    if (!write_change(std::move(change))) return;
+    if (const json* written = record_of(current_rom_)) snapshot_ = *written;
+    had_record_ = true;
+    loaded_form_ = form;
+    if (preview_ && snapshot_) preview_->apply_profile_to_hw(member_or_null(*snapshot_, "controls"));
     prompts_.information("Saved", "Profile '" + current_rom_ + "' updated.");
     refresh_list();
 }
@@ -489,7 +540,9 @@ void QuesselData::create_profile_from_defaults() {
     record["profile"] = profile_choices(json::object());
     pending_[current_rom_] = std::move(record);
     if (!write_db()) return;
-    snapshot_ = games_->db().value(current_rom_, json());
+    if (const json* written = record_of(current_rom_)) snapshot_ = *written;
+    had_record_ = true;
+    loaded_form_ = editor_form();
     refresh_list();
     prompts_.information("Profile Created", "Created profile for '" + current_rom_ + "'.");
 }
@@ -502,6 +555,7 @@ void QuesselData::cancel_changes() {
     }
     if (current_rom_.empty() || !snapshot_) return;
     load_editor_from(*snapshot_, current_developer_);
+    loaded_form_ = editor_form();
     if (preview_) {
         const json controls = snapshot_->is_object() && snapshot_->contains("controls") ? (*snapshot_)["controls"]
                                                                                          : json::object();

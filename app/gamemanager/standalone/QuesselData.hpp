@@ -174,9 +174,13 @@ private:
     void load_editor_from(const json& record, const std::string& developer);
     json fx_map() const;
     json profile_choices(json profile) const;
-    // Hands this window's changes to the catalogue, which writes the whole
-    // database; shows the error box and gives false on failure.
+    // Hands this window's changes to the catalogue, one operation each;
+    // shows the error box and gives false on failure.
     bool write_db();
+    // One operation, asking of each field another writer changed too.
+    bool write_change(RecordChange change);
+    // The record fields the editor shows, as UPDATE DB writes them.
+    json editor_form() const;
 
     QuesselPrompts& prompts_;
     QuesselPreview* preview_;
@@ -198,6 +202,8 @@ private:
     std::string current_rom_;
     std::string current_developer_;
     std::optional<json> snapshot_;
+    bool had_record_ = false;  // the game had a record when it was picked
+    json loaded_form_;         // editor_form() then
     EditorValues editor_;
 };
 

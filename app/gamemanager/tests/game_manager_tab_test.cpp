@@ -19,7 +19,9 @@
 #include "game_db_save.hpp"
 #include "game_library.hpp"
 #include "guarded.hpp"
+#include "lock_holder.hpp"
 #include "vx/app_paths.hpp"
+#include "vx/file_lock.hpp"
 #include "vx/game_db.hpp"
 #include "vx_testing.hpp"
 #include "game_list_testing.hpp"
@@ -143,10 +145,11 @@ TEST_F(GmTab, TheBuilderListsTheCatalogueAndLoadsTheFirstGame) {
 
 TEST_F(GmTab, NewGameSavesIntoTheExistingRecordOfItsTitlesKey) {
     GameManagerTab& tab = build();
-    // A numeric player count comes back as text.
+    // A save writes only what the operator changed: the numeric player
+    // count stays as it is.
     ASSERT_TRUE(choose(tab.gm_listbox(), "Pac-Man"));
     click("SAVE CHANGES");
-    EXPECT_EQ(file_db()["PacMan"]["metadata"]["players"], "2");
+    EXPECT_EQ(file_db()["pacman"]["metadata"]["players"], 2);
 
     click("NEW GAME");
     EXPECT_EQ(tab.gm_selected_rom(), "");
@@ -159,22 +162,24 @@ TEST_F(GmTab, NewGameSavesIntoTheExistingRecordOfItsTitlesKey) {
     click("SAVE CHANGES");
     EXPECT_EQ(prompts().shown.back(), (ScriptedDialogs::Shown{"warning", "Missing ROM Key", "Unable to generate ROM key."}));
 
-    const json base_before = host_->model().games.db()["PacMan"]["catalog_base"];
+    // The record stored as "PacMan" is the game "pacman": its first save
+    // moved it to that key.
+    const json base_before = host_->model().games.db()["pacman"]["catalog_base"];
     type("title", "Pac-Man!");
     type("year", "1981");
     click("SAVE CHANGES");
-    EXPECT_EQ(prompts().shown.back(), (ScriptedDialogs::Shown{"information", "Saved", "Game 'PacMan' saved."}));
+    EXPECT_EQ(prompts().shown.back(), (ScriptedDialogs::Shown{"information", "Saved", "Game 'pacman' saved."}));
     json db = file_db();
     ASSERT_EQ(db.size(), 3u);
-    EXPECT_EQ(db["PacMan"]["catalog_override"]["title"], "Pac-Man!");
-    EXPECT_EQ(db["PacMan"]["catalog_override"]["year"], "1981");
-    EXPECT_EQ(db["PacMan"]["catalog_base"], base_before);
-    EXPECT_EQ(db["PacMan"]["controls"]["P1_A"], "255,255,0|0,0,0|0,0,0|0,0,0");
-    EXPECT_EQ(db["PacMan"]["metadata"]["year"], "1980");
-    EXPECT_EQ(db["PacMan"]["vendor"], "");
-    EXPECT_TRUE(vt::read_text(host_->model().paths.game_db_path).starts_with("{\n    \"PacMan\": {\n        \""));
+    EXPECT_EQ(db["pacman"]["catalog_override"]["title"], "Pac-Man!");
+    EXPECT_EQ(db["pacman"]["catalog_override"]["year"], "1981");
+    EXPECT_EQ(db["pacman"]["catalog_base"], base_before);
+    EXPECT_EQ(db["pacman"]["controls"]["P1_A"], "255,255,0|0,0,0|0,0,0|0,0,0");
+    EXPECT_EQ(db["pacman"]["metadata"]["year"], "1980");
+    EXPECT_EQ(db["pacman"]["vendor"], "");
+    EXPECT_TRUE(vt::read_text(host_->model().paths.game_db_path).starts_with("{\n    \"pacman\": {\n        \""));
     // The saved game is shown again; the reference lists were refreshed.
-    EXPECT_EQ(tab.gm_selected_rom(), "PacMan");
+    EXPECT_EQ(tab.gm_selected_rom(), "pacman");
     EXPECT_EQ(shown("title"), "Pac-Man!");
     EXPECT_EQ(host_->reference_refreshes, (std::vector<std::string>{"gm_save", "gm_save"}));
 
@@ -293,6 +298,75 @@ TEST_F(GmTab, LoadDbReadsTheFileAgainAndAssignMapFieldsReachTheSave) {
     EXPECT_EQ(rec["profile"]["lighting_policy"], "ARCADE_ONLY");
     EXPECT_EQ(rec["profile"]["fx_on_end"], "HYPER_STROBE");
     EXPECT_TRUE(failures_.empty());
+}
+
+// SAVE CHANGES kept from the writer lock: the catalogue stays as it was and
+// the edit stays in the editor, unsaved; the next SAVE CHANGES writes it
+// without taking the window's own edit for another writer's.
+TEST_F(GmTab, ARefusedSaveLeavesTheCatalogueAndTheNextSaveAsksNothing) {
+    GameManagerTab& tab = build();
+    ASSERT_TRUE(choose(tab.gm_listbox(), "Street Fighter II"));
+    type("vendor", "Capcom");
+    const json before = host_->model().games.db().whole();
+    const fs::path file = host_->model().paths.game_db_path;
+    const auto wait = file_lock_wait();
+    set_file_lock_wait(std::chrono::milliseconds(100));
+    {
+        vt::LockHolder other(file);
+        click("SAVE CHANGES");
+    }
+    set_file_lock_wait(wait);
+    ASSERT_EQ(prompts().shown.back().title, "Error");
+    EXPECT_EQ(host_->model().games.db().whole(), before);
+    EXPECT_EQ(shown("vendor"), "Capcom");
+    EXPECT_FALSE(file_db()["sf2"].contains("vendor"));
+
+    click("SAVE CHANGES");
+    EXPECT_EQ(prompts().count("Save Changes"), 0u);
+    EXPECT_EQ(prompts().shown.back(), (ScriptedDialogs::Shown{"information", "Saved", "Game 'sf2' saved."}));
+    EXPECT_EQ(file_db()["sf2"]["vendor"], "Capcom");
+    EXPECT_EQ(file_db()["sf2"]["profile"]["fx_on_start"], "RAINBOW");
+}
+
+// EXPORT then IMPORT of a game stored as "MK2" keeps one record, under the
+// game's key; the count line follows every import.
+TEST_F(GmTab, ExportThenImportOfAMixedCaseGameKeepsOneRecordAndTheCountFollows) {
+    vt::write_text(host_->model().paths.game_db_path, R"({
+        "MK2": {"catalog_override": {"title": "Mortal Kombat II"}, "vendor": "Midway",
+                "controls": {"P1_A": "255,0,0|0,0,0|0,0,0|0,0,0"}},
+        "galaga": {"catalog_override": {"title": "Galaga"}}})");
+    host_->model().games.load(host_->model().paths.game_db_path);
+    GameManagerTab& tab = build();
+    auto* count = host_->window()->findChild<QLabel*>("gm_count_var");
+    ASSERT_NE(count, nullptr);
+    EXPECT_TRUE(count->text().startsWith("DB: 2 ")) << count->text().toStdString();
+
+    const fs::path exported = root_ / "mk2.json";
+    prompts().files = {exported.string()};
+    tab.game_export(std::string("mk2"));
+    ASSERT_TRUE(fs::exists(exported));
+    prompts().files = {exported.string()};
+    tab.game_import();
+    EXPECT_EQ(prompts().shown.back(), (ScriptedDialogs::Shown{"information", "Imported", "Imported 'mk2'."}));
+    json db = file_db();
+    EXPECT_FALSE(db.contains("MK2"));
+    ASSERT_TRUE(db.contains("mk2"));
+    EXPECT_EQ(db["mk2"]["vendor"], "Midway");
+    EXPECT_EQ(db.size(), 2u);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Galaga", "Mortal Kombat II"}));
+    EXPECT_TRUE(count->text().startsWith("DB: 2 ")) << count->text().toStdString();
+
+    // A game the database did not hold: listed under the file's title, counted.
+    const fs::path other = root_ / "dkong.json";
+    vt::write_text(other, R"({"rom_key": "DKong", "catalog": {"ROM Key": "dkong", "Game Name": "Donkey Kong"}})");
+    prompts().files = {other.string()};
+    tab.game_import();
+    db = file_db();
+    EXPECT_EQ(db.size(), 3u);
+    EXPECT_EQ(db["dkong"]["catalog_base"]["title"], "Donkey Kong");
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Donkey Kong", "Galaga", "Mortal Kombat II"}));
+    EXPECT_TRUE(count->text().startsWith("DB: 3 ")) << count->text().toStdString();
+    EXPECT_NE(count->text().indexOf("Library: 3"), -1) << count->text().toStdString();
 }
 
 }  // namespace

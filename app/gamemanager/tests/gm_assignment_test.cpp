@@ -130,7 +130,8 @@ TEST_F(GmAssign, QuickAssignStoresTheBindingAndAFailedWriteShowsNoStatus) {
     // The reload keeps the event and shows its binding.
     EXPECT_EQ(line->text(), "Event: GAME_START | Asset: RAINBOW | Map: Neo Map #2!");
 
-    // A write that fails: the error box, the change kept in memory, no status.
+    // A write that fails: the error box, the memory as it was, no status.
+    const json before = host_->model().games.db()["galaga"];
     vt::write_text(root_ / "blocker", "x");
     host_->model().paths.game_db_path = root_ / "blocker" / "VX_GameData_V3.json";
     pick(quick, "quick_anim_list", "NONE");
@@ -138,7 +139,7 @@ TEST_F(GmAssign, QuickAssignStoresTheBindingAndAFailedWriteShowsNoStatus) {
     ASSERT_FALSE(host_->prompts.shown.empty());
     EXPECT_EQ(host_->prompts.shown.back().title, "Error");
     EXPECT_EQ(status(), "Assigned: GAME_START -> RAINBOW (Neo Map #2!)");
-    EXPECT_FALSE(host_->model().games.db()["galaga"]["profile"].contains("events"));
+    EXPECT_EQ(host_->model().games.db()["galaga"], before);
 }
 
 // The window's reach into the tab (its services, as other tabs call them):

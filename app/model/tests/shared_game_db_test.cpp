@@ -1,11 +1,13 @@
-// The game database as two programs share it: the real catalogue in two
+// The game database and the FX library as two programs share them: the real catalogue in two
 // processes saving at once keeps every edit of both; a file the catalogue
 // cannot replace as it is (read-only, fields it does not read, a link out of
 // the data folder) is refused or copied aside, never silently lost.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -13,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "FXLibrary.hpp"
 #include "game_catalogue.hpp"
 #include "vx/app_paths.hpp"
 #include "vx/file_lock.hpp"
@@ -212,6 +215,99 @@ TEST(SharedGameDb, ADatabaseThatIsALinkOutOfTheDataFolderIsReplacedWithOneCopyOf
     EXPECT_EQ(fs::read_symlink(kept[0]), outside);
     EXPECT_FALSE(fs::is_symlink(fs::symlink_status(file)));
     EXPECT_EQ(read_text(outside), R"({"pacman": {"vendor": "Namco"}})");
+}
+
+}  // namespace
+}  // namespace vx::app
+
+namespace vx::app {
+namespace {
+
+// Two child processes that run `body(c)` (c = 0 and 1) at once, once both
+// are up; each one's exit code (-1 when it did not end within the bound).
+std::array<int, 2> run_two_programs(const std::function<int(int)>& body) {
+    int start[2];
+    if (::pipe(start) != 0) return {-1, -1};
+    pid_t pids[2];
+    for (int c = 0; c < 2; ++c) {
+        pids[c] = ::fork();
+        if (pids[c] == 0) {
+            ::close(start[1]);
+            char go;
+            if (::read(start[0], &go, 1) != 0) ::_exit(3);  // both begin when the pipe closes
+            ::_exit(body(c));
+        }
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    std::array<int, 2> codes{};
+    for (int c = 0; c < 2; ++c) codes[c] = pids[c] < 0 ? -1 : wait_child(pids[c], std::chrono::seconds(180));
+    return codes;
+}
+
+// Two programs, each with a game manager open on the same game, each saving
+// a field the other leaves alone, round after round: neither save may put
+// the record it loaded over the other's.
+TEST(SharedGameDb, TwoProcessesChangingDifferentFieldsOfOneGameKeepBoth) {
+    TempDir dir;
+    const fs::path file = dir / "data" / "games" / "VX_GameData_V3.json";
+    write_text(file, R"({"sf2": {"vendor": "Capcom", "metadata": {"players": "2"}}, "mk": {"vendor": "Midway"}})");
+    constexpr int ROUNDS = 20;
+    const json::json_pointer fields[2] = {json::json_pointer("/vendor"), json::json_pointer("/metadata/players")};
+    const auto codes = run_two_programs([&](int c) {
+        // Each load is the catalogue's of its own program.
+        GameCatalogue catalogue;
+        catalogue.load(file);
+        for (int i = 1; i <= ROUNDS; ++i) {
+            // The editor's view of the record is the one it loaded, which
+            // the other program's saves have made stale.
+            const json loaded = catalogue.db()["sf2"];
+            RecordChange change{"sf2", {field_set(loaded, fields[c], "p" + std::to_string(c) + "-" + std::to_string(i))}};
+            if (!catalogue.change(change, file).ok()) return 4;
+            if (catalogue.db()["sf2"].at(fields[c]) != change.fields[0].value) return 5;
+        }
+        return 0;
+    });
+    EXPECT_EQ(codes, (std::array<int, 2>{0, 0}));
+    const json db = load_game_db(file);
+    EXPECT_EQ(db["sf2"], json::parse(R"({"vendor": "p0-20", "metadata": {"players": "p1-20"}})"));
+    EXPECT_EQ(db["mk"], json::parse(R"({"vendor": "Midway"})"));
+    EXPECT_EQ(db.size(), 2u);
+}
+
+}  // namespace
+}  // namespace vx::app
+
+namespace vx::app {
+namespace {
+
+// Two programs saving new effects to one FX library, round after round:
+// each save puts its one record onto the library as the other left it.
+TEST(SharedFxLibrary, TwoProcessesAddingDifferentEffectsKeepEveryEffect) {
+    TempDir dir;
+    const fs::path file = dir / "data" / "library" / "VX_FXLibrary.json";
+    write_text(file, R"({"fx": {}, "version": 1})");
+    constexpr int ROUNDS = 15;
+    const auto codes = run_two_programs([&](int c) {
+        FXLibrary library(file, FXLibrary::WithoutMigration{});
+        for (int i = 1; i <= ROUNDS; ++i) {
+            try {
+                library.save_fx(json{{"fx_id", ""}, {"name", "p" + std::to_string(c) + "-" + std::to_string(i)}});
+            } catch (const std::exception&) {
+                return 4;
+            }
+        }
+        return 0;
+    });
+    EXPECT_EQ(codes, (std::array<int, 2>{0, 0}));
+    FXLibrary library(file, FXLibrary::WithoutMigration{});
+    EXPECT_EQ(library._db["fx"].size(), 2u * ROUNDS);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 1; i <= ROUNDS; ++i) {
+            const std::string name = "p" + std::to_string(c) + "-" + std::to_string(i);
+            EXPECT_NE(library.get_fx_by_name(name), nullptr) << name;
+        }
+    EXPECT_EQ(library._db["version"], 1);
 }
 
 }  // namespace

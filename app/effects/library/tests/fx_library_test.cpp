@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "FXLibrary.hpp"
+#include "lock_holder.hpp"
+#include "vx/file_lock.hpp"
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
 
@@ -205,11 +207,31 @@ TEST_F(FxLibraryTest, LegacyLibraryInTheRootIsMovedIntoPlace) {
     ASSERT_NE(lib.get_fx_by_name("old"), nullptr);
 }
 
-TEST_F(FxLibraryTest, FailedWriteReachesTheCallerAndKeepsTheChangeInMemory) {
+// SAVE TO LIB refused: the caller hears of it, and the effect is neither
+// listed nor carried into the file by the next save.
+TEST_F(FxLibraryTest, AFailedWriteReachesTheCallerAndLeavesTheLibraryAsItWas) {
     write_text(root_ / "not-a-folder", "x");
-    FXLibrary lib(root_ / "not-a-folder" / "lib.json");
-    EXPECT_ANY_THROW(lib.save_fx(named("kept")));
-    EXPECT_NE(lib.get_fx_by_name("kept"), nullptr);
+    FXLibrary blocked(root_ / "not-a-folder" / "lib.json");
+    EXPECT_ANY_THROW(blocked.save_fx(named("lost")));
+    EXPECT_EQ(blocked.get_fx_by_name("lost"), nullptr);
+
+    FXLibrary lib(file());
+    const std::string kept = lib.save_fx(named("kept"));
+    const auto wait = file_lock_wait();
+    set_file_lock_wait(std::chrono::milliseconds(100));
+    {
+        testing::LockHolder other(file());
+        EXPECT_ANY_THROW(lib.save_fx(named("refused")));
+        EXPECT_ANY_THROW(lib.delete_fx(kept));
+    }
+    set_file_lock_wait(wait);
+    EXPECT_EQ(lib.get_fx_by_name("refused"), nullptr);
+    EXPECT_NE(lib.get_fx_by_id(kept), nullptr);
+    lib.save_fx(named("next"));
+    const json file_now = json::parse(read_text(file()));
+    std::vector<std::string> names;
+    for (const auto& [id, rec] : file_now["fx"].items()) names.push_back(rec["name"].get<std::string>());
+    EXPECT_EQ(names, (std::vector<std::string>{"kept", "next"}));
 }
 
 }  // namespace

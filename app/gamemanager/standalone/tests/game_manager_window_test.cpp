@@ -317,6 +317,34 @@ TEST_F(GameManagerWindow, TheMainEditorNeverWritesBackWhatTheWindowSaved) {
     }
 }
 
+// UPDATE DB writes what the operator changed in the window since the game
+// was picked there: a vendor GAME MANAGER saved meanwhile stays, in the file
+// and in GAME MANAGER.
+TEST_F(GameManagerWindow, UpdateDbAfterAGameManagerSaveOfAnotherFieldKeepsThatSave) {
+    StableQuesselManager* w = start_with_window();
+    ASSERT_NE(w, nullptr);
+    w->tree()->setCurrentItem(item_for(*w, "pacman"));
+    ASSERT_EQ(w->vendor_entry()->text(), "Namco");
+
+    auto* gm = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));
+    ASSERT_NE(gm, nullptr);
+    ASSERT_TRUE(gm->select_listed_game("pacman", true));
+    gm->set_gm_field("vendor", "Bandai Namco");
+    gm->gm_save_changes();
+    ASSERT_EQ(main_dialogs_.count("Saved"), 1u);
+
+    script_->colours = {std::string("#102030")};
+    w->swatch(3, false)->click();
+    button(*w, "UPDATE DB")->click();
+    ASSERT_EQ(script_->shown.back(), (ScriptedPrompts::Shown{"information", "Saved", "Profile 'pacman' updated."}));
+    const json file = file_db();
+    EXPECT_EQ(file["pacman"]["vendor"], "Bandai Namco");
+    EXPECT_EQ(file["pacman"]["controls"]["P1_X"], "#102030|#161616");
+    EXPECT_EQ(file["pacman"]["profile"]["lighting_policy"], "FX_ONLY");
+    EXPECT_EQ(gm->gm_field("vendor"), "Bandai Namco");
+    EXPECT_EQ(script_->count("Update DB"), 0u);
+}
+
 TEST_F(GameManagerWindow, ModeBadgesSwatchesNoteAndTooltip) {
     start_main();
     StableQuesselManager* w = press_key();

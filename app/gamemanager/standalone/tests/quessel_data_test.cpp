@@ -253,17 +253,16 @@ TEST_F(QuesselData_, UpdateDbWritesTheEditorOverTheRecordAndKeepsOtherWritersRec
     EXPECT_EQ(*d->_last_saved_snapshot(), saved["sf2"]);
 
     // The list comes back with nothing selected and the game still current;
-    // a record without default_fx becomes FULL when the window saves it.
+    // a game saved without a change here keeps its record as it was.
     EXPECT_FALSE(d->selected());
     EXPECT_EQ(d->current_rom(), "sf2");
     d->on_select(row_of(*d, "pacman"));
     EXPECT_EQ(d->rows()[row_of(*d, "pacman")]._profile, "CONTROLS");
     d->save_game();
-    EXPECT_EQ(d->rows()[row_of(*d, "pacman")]._profile, "FULL");
+    EXPECT_EQ(d->rows()[row_of(*d, "pacman")]._profile, "CONTROLS");
     const json again = file_db();
     EXPECT_EQ(vt::read_text(db_file_), dump_file_form(again, 4));
-    EXPECT_EQ(again["pacman"]["profile"]["default_fx"], "");
-    EXPECT_EQ(again["pacman"]["metadata"]["players"], "2");
+    EXPECT_EQ(again["pacman"], saved["pacman"]);
     EXPECT_EQ(again["newgame"]["vendor"], "Tab");
 }
 
@@ -352,6 +351,7 @@ TEST_F(QuesselData_, TheSeedAmongTheAssetsIsReadButTheDataFolderIsWritten) {
     EXPECT_EQ(d.write_path(), db_file_);
     d.refresh_list();
     d.on_select(row_of(d, "sf2"));
+    d.editor().primary[16] = "#aabbcc";  // MENU
     d.save_game();
     EXPECT_EQ(vt::read_text(seed), FIXTURE_DB);
     EXPECT_EQ(file_db()["sf2"]["controls"]["P1_A"], "#010203|#040506");
