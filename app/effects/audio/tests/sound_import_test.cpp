@@ -265,11 +265,13 @@ TEST_F(SoundImportTest, AConversionStillRunningWhenTheOwnerGoesIsEndedAndLeavesN
 
 // QUIT while a long sound is analysed, for the waveform and for BUILD SEQ:
 // both analyses end with their owner instead of holding the application
-// until they are done (about a minute for this sound).
+// until they are done (seconds for this hour of sound, more on a busy
+// machine; ending takes one read of the file).
 TEST_F(SoundImportTest, AnAnalysisStillRunningWhenTheOwnerGoesEndsWithIt) {
-    // 27 hours of 8-bit mono silence, a sparse file that takes no disk.
+    // Just under the longest sound analysed: an hour of 8-bit mono silence,
+    // a sparse file that takes no disk.
     const fs::path wav = root_ / "long.wav";
-    const std::uint32_t data_bytes = 0xFFFF0000u;
+    const std::uint32_t data_bytes = 3599u * 44100u;
     std::string header = testing::wav_file_bytes(1, 44100, 8, "");
     const auto put32 = [&](std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) header[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -282,17 +284,11 @@ TEST_F(SoundImportTest, AnAnalysisStillRunningWhenTheOwnerGoesEndsWithIt) {
     make();
     sound->load_picked_file(wav.string());
     sound->audio_build_sequence();
-    ASSERT_EQ(sound->running_jobs(), 2);
-    std::atomic<bool> gone{false};
-    std::thread owner_goes([&] {
-        sound.reset();
-        gone = true;
-    });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!gone && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const bool ended = gone;
-    owner_goes.join();
-    EXPECT_TRUE(ended) << "the owner waited for the analyses";
+    ASSERT_EQ(sound->running_jobs(), 2) << (statuses.empty() ? "" : statuses.back());
+    const auto started = std::chrono::steady_clock::now();
+    sound.reset();
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::seconds(1)) << "the owner waited for the analyses";
     EXPECT_TRUE(queue_.empty());
 }
 
