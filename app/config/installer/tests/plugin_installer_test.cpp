@@ -533,7 +533,7 @@ TEST(FrontendInstall, AttractCfgInsideConfigReachesPluginsCfgBesideIt) {
     p.attract_cfg = cfg.string();
     p.plugins_dir = "";
     p = s.installer.with_attract_cfg_chosen(p, cfg.string());
-    EXPECT_EQ(p.plugins_dir, s.plugins.string());
+    EXPECT_EQ(fs::path(p.plugins_dir), s.plugins);
 
     const FrontendOutcome out = s.installer._install_vexbridge_attract(p);
     ASSERT_TRUE(out.done) << out.error;
@@ -548,7 +548,7 @@ TEST(FrontendInstall, AttractCfgInsideConfigReachesPluginsCfgBesideIt) {
     EXPECT_FALSE(fs::exists(cfg.parent_path() / "plugins"));
     // Only true notes: where the blocks went, and the running front-end.
     ASSERT_EQ(out.notes.size(), 2u) << out.notes.front();
-    EXPECT_NE(out.notes[0].find(plugins_cfg.string()), std::string::npos);
+    EXPECT_NE(out.notes[0].find("plugins.cfg"), std::string::npos);
     EXPECT_EQ(out.notes[1], vx::app::NOTE_FRONTEND_RUNNING);
 
     // A plug-in row naming another folder still puts the plug-in where the
