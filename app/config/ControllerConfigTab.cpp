@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "AppState.hpp"
+#include "app_settings.hpp"
 #include "Dialogs.hpp"
 #include "ModernButton.hpp"
 #include "config_widgets.hpp"
@@ -23,6 +24,7 @@
 #include "fonts.hpp"
 #include "guarded.hpp"
 #include "vx/text.hpp"
+#include "vx/user_path.hpp"
 #include "vx_theme.hpp"
 
 namespace vx::app {
@@ -282,11 +284,16 @@ void ControllerConfigTab::_controller_reload() {
 
 void ControllerConfigTab::_open_controller_firmware() {
     const std::string type = trim(form_ ? form_->vars()["controller_type"].get<std::string>() : std::string());
-    std::string label_text = type, page;
+    std::string label_text = type, setting;
     for (const auto& d : CONTROLLER_DEFS())
-        if (d.key == type) label_text = d.label, page = d.firmware_url;
+        if (d.key == type) label_text = d.label, setting = d.firmware_setting;
+    const std::string page = setting.empty() ? std::string() : trim(setting_text(state_.settings.values, setting));
     if (page.empty()) {
-        host_.dialogs().information("Firmware", "No firmware site configured for: " + label_text);
+        std::string text = "No firmware site configured for: " + label_text;
+        if (!setting.empty())
+            text += "\n\nSet \"" + setting + "\" in " + path_to_utf8(state_.paths.settings_file.filename()) +
+                    " to the address of its firmware page.";
+        host_.dialogs().information("Firmware", text);
         return;
     }
     if (!host_._open_vendor_url(page)) host_.dialogs().error("Firmware", "Failed to open:\n" + page);

@@ -82,15 +82,11 @@ void FxEditorTab::_fx_editor_load_selected_fx() {
     }
     selected_fx = record;
 
-    // A managed preset entry switches the effects engine to its preset.
+    // A managed preset entry puts its preset on the deck as APPLY FX does;
+    // the CONTROLLER CONFIG tab's switches follow the settings' announcement.
     const std::string preset_id = record.contains("meta") ? text_of(record["meta"], "effects_preset_id") : std::string();
-    if (!preset_id.empty() && state_.effects.effects_engine && host_.effects()._apply_effects_preset(preset_id)) {
-        state_.effects.enabled = true;
-        // The CONTROLLER CONFIG tab's switches follow the store's announcement.
-        guarded("effects settings", [&] {
-            state_.settings.save({{"effects_enabled", true}, {"effects_preset_id", state_.effects.preset_id}});
-        });
-    }
+    if (!preset_id.empty() && state_.effects.effects_engine)
+        guarded("effects preset", [&] { host_.effects().take_preset(preset_id); });
 
     const json* state = non_empty_state(record, "main");
     if (!state) state = non_empty_state(record, "meta");

@@ -768,7 +768,7 @@ void GameManagerTab::game_import() { vx::app::game_import(host_); }
 void GameManagerTab::save_keymap_from_vexilon() { vx::app::save_keymap_from_vexilon(host_); }
 
 void GameManagerTab::apply_game_profile(const std::string& rom_key, const std::string& event) {
-    if (auto fx_id = vx::app::apply_game_profile(host_, rom_key, event)) fx_lib_selected_id = std::move(*fx_id);
+    vx::app::apply_game_profile(host_, rom_key, event);
 }
 
 }  // namespace vx::app

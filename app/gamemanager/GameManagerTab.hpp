@@ -124,8 +124,6 @@ public:
     QWidget* quick_assign_frame() const { return quick_assign_frame_; }
     QWidget* event_assignment_frame() const { return event_assignment_frame_; }
     QWidget* button_map_frame() const { return button_map_frame_; }
-    // The FX library record of the game last applied (empty: none).
-    std::string fx_lib_selected_id;
     QWidget* map_preview_frame() const { return map_preview_frame_; }
     QTabWidget* workspace() const { return workspace_; }
 

@@ -206,11 +206,15 @@ std::optional<std::string> apply_game_profile(TabHost& host, const std::string& 
     _load_controls_into_vexilon_preview(host, controls, true, modulation);
     if (host.vyra().has_virtual_deck()) host.vyra()._vyra_preview_from_rom(key);
 
+    // The game's flags and speed would go to the per-game FX controls, and
+    // that tab's lists would follow; this application builds no such tab.
     std::optional<std::string> fx_record;
     const std::string fx_id = trimmed_text(record, "fx_id");
     if (!fx_id.empty())
-        if (FXLibrary* library = state.effects.fx_library_now(); library && library->get_fx_by_id(fx_id))
+        if (FXLibrary* library = state.effects.fx_library_now(); library && library->get_fx_by_id(fx_id)) {
             fx_record = fx_id;
+            state.effects.fx_lib_selected_id = fx_id;
+        }
 
     const json& profile = member_or_null(record, "profile");
     std::string anim;

@@ -271,7 +271,7 @@ The five values choose where the colours come from (assigned slots, cycle, audio
 - Include START buttons, Include COIN buttons.
 - EXTRAS: Trackball, Spinner, L Flipper, L Nudge, R Flipper, R Nudge.
 - Buttons are LED enabled.
-- FIRMWARE... opens the controller's firmware page.
+- FIRMWARE... opens the controller's firmware page: the address set under trevlo_firmware_url or vyra_firmware_url in vx_settings.json.
 
 ## App settings on the same tab
 - Skip splash screen, Skip startup WAV.

@@ -141,6 +141,8 @@ struct EffectsRuntime {
     bool _audio_waveform_dirty = false;
     // LED name -> audio band ("Bass", "Mid", "Treble", "Sine", "Full Range").
     json fx_assignments = json::object();
+    // The FX library record in focus for the game last applied (its id).
+    std::string fx_lib_selected_id;
 };
 
 // Who drives the LEDs, and the operator's activity.

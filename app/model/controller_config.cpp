@@ -5,12 +5,30 @@
 #include "value_read.hpp"
 #include "vx/app_paths.hpp"
 #include "vx/game_db.hpp"
+#include "vx/user_path.hpp"
 
 namespace vx::app {
 
 namespace {
 
 json field_text(const json& v) { return v.is_string() ? v : json(v.is_null() ? std::string() : v.dump()); }
+
+bool same_form(const json& a, const json& b) {
+    if (a.is_number() && b.is_number()) return a.is_number_float() == b.is_number_float();
+    return a.type() == b.type();
+}
+
+// Whether writing `record` over `on_disk` loses what someone wrote there by
+// hand: a key the record does not carry, or a value in another form ("yes"
+// for a switch, "6" for a count). The operator's changes keep their form.
+bool loses_hand_edits(const json& on_disk, const json& record) {
+    if (!on_disk.is_object()) return false;
+    for (auto it = on_disk.begin(); it != on_disk.end(); ++it) {
+        const auto written = record.find(it.key());
+        if (written == record.end() || !same_form(*written, it.value())) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -60,12 +78,12 @@ json default_controller_config() {
 
 const std::vector<ControllerDef>& CONTROLLER_DEFS() {
     static const std::vector<ControllerDef> defs = {
-        {"Trevlo", "Trevlo", TREVLO_FIRMWARE_URL},
+        {"Trevlo", "Trevlo", TREVLO_FIRMWARE_KEY},
         {"Quarnel", "Quarnel", ""},
         {"IPAC", "i-PAC", ""},
         {"iPac2", "i-PAC2", ""},
         {"iPac4", "i-PAC4", ""},
-        {"Vyra 2P", "Vyra 2P", VYRA_FIRMWARE_URL},
+        {"Vyra 2P", "Vyra 2P", VYRA_FIRMWARE_KEY},
         {"Keyboard Encoder", "Keyboard Encoder", ""},
         {"Other", "Other", ""},
     };
@@ -118,8 +136,15 @@ ControllerSaveResult save_controller_config(const json* tab_fields, json& curren
         }
     }
 
+    // The write itself keeps a copy of a file that does not parse; one that
+    // parses but holds hand edits the record drops is kept here, first.
+    if (const JsonLoad on_disk = _safe_load_json(path); on_disk.ok && loses_hand_edits(on_disk.value, record)) {
+        if (!backup_file(path)) {
+            result.status = "Save failed: cannot keep a copy of " + path_to_utf8(path);
+            return result;
+        }
+    }
     try {
-        // The write keeps a copy of a file that does not parse as the object it replaces.
         write_json_file(path, record, 2);
     } catch (const std::exception& e) {
         result.status = std::string("Save failed: ") + e.what();

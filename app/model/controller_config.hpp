@@ -30,11 +30,13 @@ json default_controller_config();
 struct ControllerDef {
     std::string key;
     std::string label;
-    std::string firmware_url;  // empty: none configured
+    // The settings key that holds the board's firmware page (FIRMWARE...
+    // opens it); empty: the board has none. The addresses are the operator's
+    // to give: a page named here would go dead with the maker's site.
+    std::string firmware_setting;
 };
-// The firmware pages of the two boards that have one (FIRMWARE... opens them).
-inline constexpr const char* TREVLO_FIRMWARE_URL = "https://trevlo.example/firmware";
-inline constexpr const char* VYRA_FIRMWARE_URL = "https://vyra.example/firmware";
+inline constexpr const char* TREVLO_FIRMWARE_KEY = "trevlo_firmware_url";
+inline constexpr const char* VYRA_FIRMWARE_KEY = "vyra_firmware_url";
 
 // The controller types the tab offers, in order.
 const std::vector<ControllerDef>& CONTROLLER_DEFS();

@@ -70,23 +70,35 @@ bool same_folder(const fs::path& a, const fs::path& b) {
 
 }  // namespace
 
+namespace {
+
+// The front-end's own folder for a configuration file inside it: the one
+// above config/ when the file sits there.
+fs::path frontend_root_of(const fs::path& config_folder) {
+    return config_folder.filename() == "config" ? config_folder.parent_path() : config_folder;
+}
+
+}  // namespace
+
 FrontendTarget frontend_target(const fs::path& chosen_cfg) {
     FrontendTarget t;
     const fs::path folder = chosen_cfg.parent_path();
     if (chosen_cfg.filename() == "plugins.cfg") {
         t.config = chosen_cfg;
         t.plugins_cfg = true;
-        // config/plugins.cfg: the front-end's folder is the one above config/.
-        const fs::path root = folder.filename() == "config" ? folder.parent_path() : folder;
-        t.plugins_read = root / "plugins";
+        t.plugins_read = frontend_root_of(folder) / "plugins";
         return t;
     }
-    if (is_file(folder / "config" / "plugins.cfg")) {
-        t.config = folder / "config" / "plugins.cfg";
+    // After its first start the front-end keeps attract.cfg in config/ beside
+    // plugins.cfg; a copy left in its folder may still be the one chosen.
+    for (const fs::path& beside : {folder / "plugins.cfg", folder / "config" / "plugins.cfg"}) {
+        if (!is_file(beside)) continue;
+        t.config = beside;
         t.plugins_cfg = true;
-    } else {
-        t.config = chosen_cfg;
+        t.plugins_read = frontend_root_of(beside.parent_path()) / "plugins";
+        return t;
     }
+    t.config = chosen_cfg;
     t.plugins_read = folder / "plugins";
     return t;
 }
@@ -197,8 +209,13 @@ FrontendPaths FrontendInstaller::with_attract_cfg_chosen(FrontendPaths paths, co
     if (chosen.empty()) return paths;
     paths.attract_cfg = chosen;
     if (trim(paths.plugins_dir).empty()) {
+        const FrontendTarget target = frontend_target(path_from_utf8(chosen));
         const fs::path beside = path_from_utf8(chosen).parent_path() / "plugins";
-        if (is_folder(beside)) paths.plugins_dir = path_to_utf8(beside);
+        for (const fs::path& dir : {beside, target.plugins_read}) {
+            if (!is_folder(dir)) continue;
+            paths.plugins_dir = path_to_utf8(dir);
+            break;
+        }
     }
     return paths;
 }
@@ -232,7 +249,7 @@ FrontendOutcome FrontendInstaller::_install_vexbridge_attract(const FrontendPath
     std::vector<std::string> notes;
     fs::path plugin_root = plugins;
     if (!same_folder(plugins, target.plugins_read)) {
-        if (target.plugins_cfg && is_folder(target.plugins_read)) {
+        if (target.plugins_cfg) {
             plugin_root = target.plugins_read;
             notes.push_back("The plug-in went into " + path_to_utf8(target.plugins_read) +
                             ", the plug-in folder the front-end reads, not into " + plugins_text + ".");

@@ -99,6 +99,13 @@ json SmokeSteps::init_context() {
     AppState& s = host_.model();
     // A run that was killed never took its sound folder away: it goes now.
     remove_leftover_private_temp_dirs(SMOKE_TEMP_PREFIX);
+    // Nor its records: they go before the copies below are taken, so no
+    // copy of a run's own record is put back later.
+    if (sweep_marked_leftovers() > 0) {
+        if (ReferenceLibraries* libs = host_.libraries()) libs->_refresh_keymap_library();
+        Q_EMIT host_.events().libraries_changed("dev_smoke");
+        refresh_lists();
+    }
     json c = json::object();
     c["rom_key"] = kRom;
     c["title"] = kTitle;
@@ -519,18 +526,11 @@ json SmokeSteps::cleanup() {
     host_.effects().stop_animation();
     host_.vyra()._vyra_cancel_animation_sequence();
 
-    // The FX record the run saved, and any an interrupted run left behind:
-    // their id was lost with that run, so they are known by their marker.
+    // The FX record the run saved (the marked ones go with the sweep below).
     if (FXLibrary* fx = s.effects.fx_library_now()) {
         guarded("self-test clean-up: FX records", [&] {
             const std::string fx_id = c.value("created_fx_id", std::string());
-            std::vector<std::string> ids;
-            if (!fx_id.empty()) ids.push_back(fx_id);
-            if (const auto records = fx->_db.find("fx"); records != fx->_db.end() && records->is_object())
-                for (auto it = records->begin(); it != records->end(); ++it)
-                    if (it.key() != fx_id && made_by_a_run(*it)) ids.push_back(it.key());
-            for (const std::string& id : ids)
-                if (fx->delete_fx(id)) ++removed;
+            if (!fx_id.empty() && fx->delete_fx(fx_id)) ++removed;
         });
     }
 
@@ -580,6 +580,9 @@ json SmokeSteps::cleanup() {
         }
     }
 
+    // What runs that ended before their clean-up left, whoever started them.
+    removed += sweep_marked_leftovers();
+
     // The converted sound and the run's own folder it was made in.
     if (c.contains("created_temp_files"))
         for (const json& f : c["created_temp_files"])
@@ -599,6 +602,57 @@ json SmokeSteps::cleanup() {
     refresh_lists();
     c = json::object();
     return "cleanup removed=" + std::to_string(removed);
+}
+
+// Each store the run writes, rid of every record that carries a run's marker:
+// those of runs killed or stopped before their clean-up. Records that only
+// share a test name are the operator's and stay.
+int SmokeSteps::sweep_marked_leftovers() {
+    AppState& s = host_.model();
+    int removed = 0;
+    std::error_code ec;
+
+    if (FXLibrary* fx = s.effects.fx_library_now()) {
+        guarded("self-test sweep: FX records", [&] {
+            std::vector<std::string> ids;
+            if (const auto records = fx->_db.find("fx"); records != fx->_db.end() && records->is_object())
+                for (auto it = records->begin(); it != records->end(); ++it)
+                    if (made_by_a_run(*it)) ids.push_back(it.key());
+            for (const std::string& id : ids)
+                if (fx->delete_fx(id)) ++removed;
+        });
+    }
+
+    // The marker is no field the lists keep, so each record is read whole.
+    std::vector<std::string> games;
+    const GameRecords& db = s.games.db();
+    for (auto it = db.begin(); it != db.end(); ++it)
+        if (made_by_a_run(db[it.key()])) games.push_back(it.key());
+    for (const std::string& key : games)
+        if (s.games.erase(key)) ++removed;
+    if (!games.empty()) _save_game_db(host_);
+
+    std::vector<fs::path> maps;
+    for (fs::directory_iterator it(s.paths.keymap_dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (to_lower(p.extension().string()) != ".json" || !it->is_regular_file(ec)) continue;
+        if (const auto text = read_file_text(p); text && made_by_a_run(parse_json_text(*text).value))
+            maps.push_back(p);
+    }
+    for (const fs::path& p : maps) {
+        if (fs::remove(p, ec)) ++removed;
+        fs::remove(write_lock_path(p), ec);
+    }
+
+    if (ReferenceLibraries* libs = host_.libraries()) {
+        std::vector<std::string> names;
+        for (auto it = libs->animation_library.begin(); it != libs->animation_library.end(); ++it)
+            if (made_by_a_run(it.value())) names.push_back(it.key());
+        for (const std::string& n : names)
+            if (libs->animation_library.erase(n)) ++removed;
+        if (!names.empty()) libs->_save_animation_library();
+    }
+    return removed;
 }
 
 // ---- step 9 and the controller step ----

@@ -47,6 +47,7 @@ private:
     void select_page(const std::string& tab_id);
     void refresh_lists();
     void mark(const char* what, const json& value = true);
+    int sweep_marked_leftovers();
 
     TabHost& host_;
     DevSmokeRunner& runner_;

@@ -102,11 +102,13 @@ TEST_F(ConfigWindow, FirmwareStartsTheBrowserFoundOnTheSearchPath) {
     ::chmod((bin / "firefox").c_str(), 0755);
     const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", bin.c_str(), 1);
+    const std::string page = "https://boards.test/vyra";
+    write_settings(json{{"skip_splash", true}, {"auto_launch_lumora", false}, {VYRA_FIRMWARE_KEY, page}}.dump());
     start();
     click("FIRMWARE...");
     for (int i = 0; i < 100 && testing::read_text(seen).empty(); ++i) std::this_thread::sleep_for(20ms);
     setenv("PATH", old_path.c_str(), 1);
-    EXPECT_EQ(testing::read_text(seen), std::string(VYRA_FIRMWARE_URL) + "\n");
+    EXPECT_EQ(testing::read_text(seen), page + "\n");
     EXPECT_EQ(dialogs_.count("Firmware"), 0u);
 }
 

@@ -240,12 +240,25 @@ TEST_F(ConfigTab, ReloadTakesTheFileAndAFailedSaveKeepsTheRecord) {
     EXPECT_EQ(host_->model().deck.controller_config, kept);
 }
 
-TEST_F(ConfigTab, FirmwareOpensTheBoardsPageOrSaysItFailed) {
+// The two boards with a page open the address their settings key holds;
+// without one the box names the key to set, and no browser starts.
+TEST_F(ConfigTab, FirmwareOpensTheConfiguredPageOrNamesTheKeyToSet) {
     start();
     click("FIRMWARE...");
-    ASSERT_EQ(host_->urls, std::vector<std::string>{VYRA_FIRMWARE_URL});
+    EXPECT_TRUE(host_->urls.empty());
     EXPECT_EQ(host_->prompts.shown.back(),
-              (ScriptedDialogs::Shown{"error", "Firmware", std::string("Failed to open:\n") + VYRA_FIRMWARE_URL}));
+              (ScriptedDialogs::Shown{"information", "Firmware",
+                                      "No firmware site configured for: Vyra 2P\n\nSet \"vyra_firmware_url\" in "
+                                      "vx_settings.json to the address of its firmware page."}));
+
+    const std::string vyra_page = "https://boards.test/vyra", trevlo_page = "https://boards.test/trevlo";
+    host_->model().settings.values[VYRA_FIRMWARE_KEY] = " " + vyra_page + " ";
+    host_->model().settings.values[TREVLO_FIRMWARE_KEY] = trevlo_page;
+    host_->prompts.shown.clear();
+    click("FIRMWARE...");
+    ASSERT_EQ(host_->urls, std::vector<std::string>{vyra_page});
+    EXPECT_EQ(host_->prompts.shown.back(),
+              (ScriptedDialogs::Shown{"error", "Firmware", "Failed to open:\n" + vyra_page}));
     host_->browser_opens = true;
     host_->prompts.shown.clear();
     tab_->chooser("controller_type")->setCurrentText("IPAC");
@@ -254,7 +267,7 @@ TEST_F(ConfigTab, FirmwareOpensTheBoardsPageOrSaysItFailed) {
               (ScriptedDialogs::Shown{"information", "Firmware", "No firmware site configured for: i-PAC"}));
     tab_->chooser("controller_type")->setCurrentText("Trevlo");
     click("FIRMWARE...");
-    EXPECT_EQ(host_->urls.back(), TREVLO_FIRMWARE_URL);
+    EXPECT_EQ(host_->urls.back(), trevlo_page);
     EXPECT_EQ(host_->prompts.shown.size(), 1u);
 }
 

@@ -142,10 +142,12 @@ std::vector<BandBins> AudioFXEngine::_freq_bins(int rate) const {
     return out;
 }
 
-FrameSeries AudioFXEngine::analyse_stream(MonoSource& source, int rate, bool with_bands) const {
+FrameSeries AudioFXEngine::analyse_stream(MonoSource& source, int rate, bool with_bands,
+                                          const std::atomic<bool>* stop) const {
     FrameAnalyzer frames(n_fft, hop_length, _freq_bins(rate), with_bands);
     std::vector<double> chunk(16384);
     for (;;) {
+        if (stop && stop->load()) throw AnalysisStopped();
         const std::size_t got = source.read(chunk.data(), chunk.size());
         if (got == 0) break;
         frames.push(chunk.data(), got);
@@ -193,15 +195,15 @@ std::pair<std::vector<long long>, std::vector<long long>> AudioFXEngine::_onsets
     return {_peak_pick(norm, ONSET_THRESHOLD, ONSET_GAP), _peak_pick(norm, BEAT_THRESHOLD, BEAT_GAP)};
 }
 
-json AudioFXEngine::analyze_wav(const std::filesystem::path& path) const {
+json AudioFXEngine::analyze_wav(const std::filesystem::path& path, const std::atomic<bool>* stop) const {
     // The same steps as load_audio followed by the framing, but streamed.
     WavReader reader(path);
     FrameSeries series;
     if (reader.rate() == sample_rate) {
-        series = analyse_stream(reader, sample_rate);
+        series = analyse_stream(reader, sample_rate, true, stop);
     } else {
         LinearResampler resampler(reader, resampled_length(reader.length(), reader.rate(), sample_rate));
-        series = analyse_stream(resampler, sample_rate);
+        series = analyse_stream(resampler, sample_rate, true, stop);
     }
     auto [onsets, beats] = _onsets_beats(series.rms);
 

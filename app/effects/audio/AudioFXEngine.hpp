@@ -20,7 +20,9 @@
 //                 "mid": ..., "treble": ..., "onset": false, "beat": false}, ...]},
 //    "main": {"loop": true, "frames": [...]}, "exit": {"loop": false, "frames": [...]}}
 
+#include <atomic>
 #include <cstddef>
+#include <stdexcept>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -40,6 +42,11 @@ struct AudioData {
 // A band in Hz: lower bound included, upper bound excluded.
 using FreqRange = std::pair<double, double>;
 
+// An analysis ended on request before its end (its owner is going).
+struct AnalysisStopped : std::runtime_error {
+    AnalysisStopped() : std::runtime_error("analysis stopped") {}
+};
+
 class AudioFXEngine {
 public:
     // Throws std::invalid_argument for a rate or hop below 1, or an FFT size
@@ -56,8 +63,9 @@ public:
     const FreqRange treble_range;
 
     // Reads, analyses and returns the analysis; read and decode errors throw
-    // std::runtime_error with a message for the operator.
-    json analyze_wav(const std::filesystem::path& path) const;
+    // std::runtime_error with a message for the operator. When `stop` turns
+    // true the analysis ends within one read of the file with AnalysisStopped.
+    json analyze_wav(const std::filesystem::path& path, const std::atomic<bool>* stop = nullptr) const;
 
     // Throws std::invalid_argument when a series or index list is not a list of numbers.
     json build_sequence(const json& analysis, double entrance_sec = 1.0, double exit_sec = 1.0,
@@ -79,7 +87,8 @@ public:
     // Bins of each band at `rate` (bass, mid, treble).
     std::vector<BandBins> _freq_bins(int rate) const;
     // RMS and band levels of every frame of a stream at `rate`.
-    FrameSeries analyse_stream(MonoSource& source, int rate, bool with_bands = true) const;
+    FrameSeries analyse_stream(MonoSource& source, int rate, bool with_bands = true,
+                               const std::atomic<bool>* stop = nullptr) const;
     FrameSeries band_levels(const std::vector<double>& samples, int rate) const;
     std::vector<double> _rms(const std::vector<double>& samples) const;
     static std::vector<long long> _peak_pick(const std::vector<double>& series, double threshold, long long gap);

@@ -271,6 +271,9 @@ void copy_wav_frames(const fs::path& in, const fs::path& out, long long first, l
 struct SoundImport::Channel {
     std::mutex m;
     std::atomic<bool> open{true};
+    // Set when the owner goes: a running analysis ends at once instead of
+    // keeping the application alive until it is done.
+    std::atomic<bool> stopping{false};
     SoundImportPost post;
     std::atomic<int> running{0};
 };
@@ -288,10 +291,11 @@ SoundImport::~SoundImport() {
         std::scoped_lock lock(channel_->m);
         channel_->open = false;
     }
-    // A conversion still running is ended, not waited for: ffmpeg may take
-    // minutes over a long file, or never end, and the application must not
-    // live on after its window. Its job then ends at once and hands back to
-    // nobody; any other job finishes its own step.
+    // A conversion or an analysis still running is ended, not waited for:
+    // either may take minutes over a long file (ffmpeg may never end), and
+    // the application must not live on after its window. Its job then ends
+    // at once and hands back to nobody.
+    channel_->stopping = true;
     children_->stop();
     jobs_.join_all();
     // An owner that goes without close() (a tab or a test torn down) must not
@@ -463,9 +467,9 @@ void SoundImport::_start_audio_analysis_async() {
     const std::string job = _audio_analysis_job_id = new_job_id();
     const std::string wav = audio_wav_path;
     status("Analyzing sound... (this may take a moment)");
-    start_job([this, job, wav, engine = engine_]() -> std::function<void()> {
+    start_job([this, job, wav, engine = engine_, ch = channel_]() -> std::function<void()> {
         try {
-            json analysis = engine->analyze_wav(path_from_utf8(wav));
+            json analysis = engine->analyze_wav(path_from_utf8(wav), &ch->stopping);
             if (!analysis.is_object()) throw std::runtime_error("the analysis is not an object");
             analysis["_norm"] = normalised_series(analysis);
             return [this, job, wav, analysis = std::move(analysis)] {
@@ -515,12 +519,13 @@ void SoundImport::_start_audio_build_sequence_async() {
     const auto bounds = ui_.trim_bounds ? ui_.trim_bounds() : std::make_pair(0.0, 1.0);
     const std::string source = audio_source_path;
     status("Building sequence\u2026");
-    start_job([this, job, wav, analysis, bounds, source, engine = engine_]() -> std::function<void()> {
+    start_job([this, job, wav, analysis, bounds, source, engine = engine_,
+               ch = channel_]() -> std::function<void()> {
         try {
             json whole = analysis;
             const bool made = !whole.is_object() || whole.empty();
             if (made) {
-                whole = engine->analyze_wav(path_from_utf8(wav));
+                whole = engine->analyze_wav(path_from_utf8(wav), &ch->stopping);
                 whole["_norm"] = normalised_series(whole);
             }
             const json slice = fx::_fx_editor_trim_analysis(whole, bounds);

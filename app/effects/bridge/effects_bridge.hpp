@@ -57,6 +57,8 @@ public:
     // --- engine ---
     void _init_effects_runtime();
     bool _apply_effects_preset(const std::string& preset_id) override;
+    // An effect entry made the active preset: effects on and saved, previews off.
+    bool take_preset(const std::string& preset_id) override;
     InputState _build_effect_input_state(double now_ms);
     bool _tick_effects_engine() override;
 
@@ -95,8 +97,6 @@ private:
     std::vector<std::string> animation_keys() const;
     // One frame of colours by LED name: sent with `show`, mirrored on the deck.
     void send_frame(const json& frame_override);
-    // An effect entry made the active preset: effects on and saved, previews off.
-    bool take_preset(const std::string& preset_id);
     void end_chain();
     void arm(int interval_ms, void (EffectsBridge::*tick)());
 

@@ -294,11 +294,13 @@ std::string DeckStore::_load_layout_config() const {
     return std::string(VYRA_DECK);
 }
 
-void DeckStore::_save_layout_config(const std::string& deck, const std::string& template_name) const {
+bool DeckStore::_save_layout_config(const std::string& deck, const std::string& template_name,
+                                    std::string* error) const {
     // Both files are conveniences for the next start; a read-only assets
     // folder keeps its old file.
-    _safe_write_json(deck_config_file(), json{{"deck", deck}}, 2);
+    const bool saved = _safe_write_json(deck_config_file(), json{{"deck", deck}}, 2, error);
     _safe_write_json(assets_ / "layout_config.json", json{{"template", template_name}}, 2);
+    return saved;
 }
 
 fs::path DeckStore::builtin_picture(const BuiltinDeck& deck) const {

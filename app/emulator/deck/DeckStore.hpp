@@ -189,8 +189,11 @@ public:
     // The deck named by deck_config.json, else by the older choice file, else
     // "Vyra"; a name that could not be a folder name gives "Vyra".
     std::string _load_layout_config() const;
-    // {"deck": deck} then {"template": template}; failures are ignored.
-    void _save_layout_config(const std::string& deck, const std::string& template_name) const;
+    // {"deck": deck} then {"template": template}, both written whatever the
+    // other gives. Whether the deck choice was written (error filled); the
+    // older file's failure is no one's concern (a read-only assets folder).
+    bool _save_layout_config(const std::string& deck, const std::string& template_name,
+                             std::string* error = nullptr) const;
 
     // The designer's reading of a deck.
     DeckSelection _select_deck(std::string_view name) const;

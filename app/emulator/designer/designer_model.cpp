@@ -108,7 +108,7 @@ void DesignerModel::take_deck(const std::string& name) {
 void DesignerModel::select_deck(const std::string& name) {
     take_deck(name);
     std::string error;
-    if (!DeckStore::_safe_write_json(vx::deck_config_file(), json{{"deck", selection_.deck}}, 2, &error))
+    if (!store_._save_layout_config(selection_.deck, selection_.template_name, &error))
         dialogs_.error("Error", "Failed to save the deck choice:\n" + error);
 }
 
@@ -459,13 +459,10 @@ bool DesignerModel::save_layout() {
         dialogs_.error("Error", fail + error);
         return false;
     }
-    if (!DeckStore::_safe_write_json(vx::deck_config_file(), json{{"deck", selection_.deck}}, 2, &error)) {
+    if (!store_._save_layout_config(selection_.deck, selection_.template_name, &error)) {
         dialogs_.error("Error", fail + error);
         return false;
     }
-    // The older choice file lives in the assets folder, which may be read-only.
-    DeckStore::_safe_write_json(store_.assets_dir() / "layout_config.json", json{{"template", selection_.template_name}},
-                                2);
     dialogs_.information("Success", "Layout saved:\n" + utf8(selection_.layout_write_path));
     return true;
 }

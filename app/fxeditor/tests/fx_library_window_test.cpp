@@ -27,6 +27,7 @@
 #include "app_modules.hpp"
 #include "audio_wav_writer.hpp"
 #include "fake_listener.hpp"
+#include "live_lumora.hpp"
 #include "led_state.hpp"
 #include "reference_libraries.hpp"
 #include "sound_import.hpp"
@@ -392,6 +393,44 @@ TEST_F(FxLibraryWindow, ThePresetOfALoadedEntryShowsOnTheConfigTabAndSurvivesIts
     // The tab's save runs the session on its switches: still on, still the party.
     EXPECT_TRUE(gui_->state().effects.enabled);
     EXPECT_EQ(gui_->state().effects.preset_id, "party_mode");
+}
+
+// LOAD of a preset entry drives the deck as APPLY FX does, even where a
+// game's still picture held the LEDs: the real service lights the preset's
+// soft glow ({190, 220, 255} at 10 to 16 %, breathing) frame after frame.
+TEST_F(FxLibraryWindow, LoadingAPresetEntryPutsItsEffectsOnTheLiveService) {
+    testing::LiveLumora service;
+    ASSERT_TRUE(service.ready()) << service.output();
+    setenv("LUMORA_PORT", std::to_string(service.port()).c_str(), 1);
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->is_connected(); }, 10000));
+    const auto glows = [](const json& pixels) {
+        for (const auto& p : pixels) {
+            const int r = p[0], g = p[1], b = p[2];
+            if (r >= 15 && r <= 35 && g >= 17 && g <= 40 && b >= 20 && b <= 45 && r < g && g < b) return true;
+        }
+        return false;
+    };
+    const auto glowing_frames_since = [&](std::size_t from) {
+        std::set<std::string> distinct;
+        const auto frames = service.frames();
+        for (std::size_t i = from; i < frames.size(); ++i)
+            if (glows(frames[i].pixels)) distinct.insert(frames[i].pixels.dump());
+        return distinct.size();
+    };
+    // A game's still picture holds the LEDs; the service shows no glow yet.
+    gui_->state().modes.vyra_static_preview_lock = true;
+    const std::size_t before = service.frame_count();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.frame_count() >= before + 10; }, 10000));
+    ASSERT_EQ(glowing_frames_since(0), 0u);
+
+    const std::size_t loaded_at = service.frame_count();
+    pick("effect", "EFFECTS: PARTY MODE");
+    fx()->_fx_assets_load_selected();
+    EXPECT_TRUE(gui_->state().effects.enabled);
+    EXPECT_EQ(gui_->state().effects.preset_id, "party_mode");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return glowing_frames_since(loaded_at) >= 2; }, 20000))
+        << "the deck stayed on its still colours";
 }
 
 TEST_F(FxLibraryWindow, LoadingARecordSetsThePresetTheButtonsAndOnlyAnAssetsSound) {

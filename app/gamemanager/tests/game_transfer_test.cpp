@@ -372,8 +372,13 @@ TEST_F(Transfer, ApplyingAProfileLightsTheDeckPreviewsTheEventAndShowsTheKey) {
     EXPECT_EQ(host_->hardware_applies, 1);
     EXPECT_EQ(host_->fx.previews, (std::vector<std::string>{"RAINBOW"}));
     EXPECT_EQ(fx_record.value_or(""), fx_id);
+    EXPECT_EQ(model().effects.fx_lib_selected_id, fx_id);
     EXPECT_EQ(model().service.status_text, "Loaded profile: SF2");
     EXPECT_EQ(status_changes, 1);
+    // A game naming an effect the library lacks leaves the selection as it was.
+    model().games.put("gone", {{"fx_id", "no-such-effect"}});
+    EXPECT_FALSE(apply_game_profile(*host_, "gone", ""));
+    EXPECT_EQ(model().effects.fx_lib_selected_id, fx_id);
 
     apply_game_profile(*host_, "SF2", "end");
     apply_game_profile(*host_, "SF2", "");
@@ -382,9 +387,9 @@ TEST_F(Transfer, ApplyingAProfileLightsTheDeckPreviewsTheEventAndShowsTheKey) {
     // A key without record or colours: the loader's empty state, the key shown.
     apply_game_profile(*host_, "Nothing", "start");
     EXPECT_EQ(model().service.status_text, "Loaded profile: nothing");
-    EXPECT_EQ(host_->hardware_applies, 4);
+    EXPECT_EQ(host_->hardware_applies, 5);
     apply_game_profile(*host_, "  ", "start");
-    EXPECT_EQ(host_->hardware_applies, 4);
+    EXPECT_EQ(host_->hardware_applies, 5);
 }
 
 }  // namespace

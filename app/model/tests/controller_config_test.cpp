@@ -141,6 +141,48 @@ TEST_F(ControllerConfigFile, SaveOverAnUnreadableFileKeepsABackup) {
     EXPECT_EQ(backups, 1);
 }
 
+// SAVE CONFIG writes the 22 keys in their own forms; what a hand edit put in
+// the file that the save drops or rewrites is kept in a ".bak-" copy first.
+TEST_F(ControllerConfigFile, SaveOverAHandEditedFileKeepsItFirst) {
+    const auto backups = [&] {
+        std::vector<std::string> texts;
+        for (const auto& e : fs::directory_iterator(file_.parent_path()))
+            if (e.path().filename().string().rfind("controller_config.json.bak-", 0) == 0)
+                texts.push_back(read_text(e.path()));
+        return texts;
+    };
+    json clean = default_controller_config();
+    json with_key = clean, with_yes = clean, with_text_count = clean;
+    with_key["cabinet_id"] = "west";
+    with_yes["include_coin"] = "yes";
+    with_text_count["players"] = "2";
+    const struct {
+        const char* what;
+        json file;
+        bool kept;
+    } cases[] = {
+        {"a key of its own", with_key, true},
+        {"a switch written as yes", with_yes, true},
+        {"a count written as text", with_text_count, true},
+        {"the save's own form, one count changed by the operator", clean, false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(file_.parent_path());
+        const std::string text = c.file.dump(2);
+        write_text(file_, text);
+        json current = load_controller_config(file_);
+        json fields = tab_fields_from(current);
+        fields["players"] = "4";
+        ASSERT_TRUE(save_controller_config(&fields, current, file_).ok) << c.what;
+        EXPECT_EQ(json::parse(read_text(file_))["players"], 4) << c.what;
+        EXPECT_EQ(json::parse(read_text(file_)).size(), 22u) << c.what;
+        EXPECT_EQ(backups(), c.kept ? std::vector<std::string>{text} : std::vector<std::string>{}) << c.what;
+        // The next save finds the file in its own form: no further copy.
+        ASSERT_TRUE(save_controller_config(&fields, current, file_).ok) << c.what;
+        EXPECT_EQ(backups().size(), c.kept ? 1u : 0u) << c.what;
+    }
+}
+
 TEST(ControllerDefs, TypesInOfferOrder) {
     std::vector<std::string> keys, labels;
     for (const auto& d : CONTROLLER_DEFS()) keys.push_back(d.key), labels.push_back(d.label);

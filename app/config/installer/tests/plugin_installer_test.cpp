@@ -522,6 +522,55 @@ TEST(FrontendInstall, SuccessorLayoutGetsTheBlocksInPluginsCfg) {
     EXPECT_EQ(read_text(s.cfg), cfg_before);
 }
 
+// The layout the front-end makes at its first start: config/attract.cfg
+// beside config/plugins.cfg, plug-ins in plugins/ of its folder. Choosing
+// that attract.cfg must reach plugins.cfg, not edit attract.cfg.
+TEST(FrontendInstall, AttractCfgInsideConfigReachesPluginsCfgBesideIt) {
+    FrontEnd s;
+    const fs::path cfg = s.cfg.parent_path() / "config/attract.cfg";
+    const fs::path plugins_cfg = s.cfg.parent_path() / "config/plugins.cfg";
+    write_text(cfg, fixture("attract.cfg"));
+    write_text(plugins_cfg, fixture("attract-plus-layout.cfg"));
+    FrontendPaths p = s.paths();
+    p.attract_cfg = cfg.string();
+    p.plugins_dir = "";
+    p = s.installer.with_attract_cfg_chosen(p, cfg.string());
+    EXPECT_EQ(fs::path(p.plugins_dir), s.plugins);
+
+    const FrontendOutcome out = s.installer._install_vexbridge_attract(p);
+    ASSERT_TRUE(out.done) << out.error;
+    EXPECT_EQ(out.message, vx::app::MSG_INSTALLED);
+    EXPECT_EQ(read_text(cfg), fixture("attract.cfg"));
+    ASSERT_TRUE(out.config_written);
+    EXPECT_EQ(*out.config_written, plugins_cfg);
+    const std::string edited = read_text(plugins_cfg);
+    EXPECT_EQ(read_block(edited, "VexBridge").at("param command"), s.exe.string());
+    EXPECT_EQ(read_block(edited, "LEDBlinky").at("enabled"), "no");
+    EXPECT_EQ(out.script_written, s.plugins / "VexBridge/plugin.nut");
+    EXPECT_FALSE(fs::exists(cfg.parent_path() / "plugins"));
+    // Only true notes: where the blocks went, and the running front-end.
+    ASSERT_EQ(out.notes.size(), 2u) << out.notes.front();
+    EXPECT_NE(out.notes[0].find("plugins.cfg"), std::string::npos);
+    EXPECT_EQ(out.notes[1], vx::app::NOTE_FRONTEND_RUNNING);
+
+    // A plug-in row naming another folder still puts the plug-in where the
+    // front-end loads it, and says so.
+    FrontendPaths other = p;
+    other.plugins_dir = (s.dir / "elsewhere").string();
+    fs::create_directories(other.plugins_dir);
+    fs::remove_all(s.plugins);
+    const FrontendOutcome again = s.installer._install_vexbridge_attract(other);
+    ASSERT_TRUE(again.done) << again.error;
+    EXPECT_TRUE(fs::is_regular_file(s.script()));
+    EXPECT_NE(again.notes[0].find("the plug-in folder the front-end reads"), std::string::npos);
+
+    // RESTORE follows the same target: the stored backup is plugins.cfg's.
+    const FrontendOutcome back = s.installer._restore_attract_cfg(p, out.cfg_backup->string(), {});
+    ASSERT_TRUE(back.done) << back.error;
+    EXPECT_EQ(read_text(plugins_cfg), fixture("attract-plus-layout.cfg"));
+    EXPECT_EQ(read_text(cfg), fixture("attract.cfg"));
+}
+
 TEST(FrontendInstall, PluginFolderTheFrontEndNeverReadsIsNamed) {
     FrontEnd s;
     FrontendPaths p = s.paths();

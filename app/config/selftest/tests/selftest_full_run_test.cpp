@@ -140,6 +140,49 @@ TEST_F(SelfTestFullRun, NineStepsPassAndEveryStoreIsAsBefore) {
     expect_views_follow_the_catalogue("smoke_test_deluxe");
 }
 
+// A run killed after its third step leaves its game, button map, FX record
+// and animations on disk with no context to clear them. The next start,
+// stopped at once, takes every one of them away, in every file and list.
+TEST_F(SelfTestFullRun, ARunKilledAfterItsThirdStepLeavesNoTraceOnceTheNextIsStopped) {
+    if (!fs::exists("/usr/bin/ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    ASSERT_TRUE(take_shipped_sound()) << "the build's assets hold no SmokeTest.mp3";
+    testing::write_text(data_ / "games" / "VX_GameData_V3.json",
+                        R"({"sf2": {"catalog_override": {"title": "Street Fighter II"}}})");
+    start();
+    press(Qt::Key_F12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runner_->results().size() >= 3; }, 60000));
+    for (const auto& r : runner_->results()) ASSERT_TRUE(r.passed) << r.name << ": " << r.detail;
+    // The kill: the run's memory of what it made goes, what it wrote stays.
+    runner_->context() = json::object();
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(db_on_disk().contains("smoketest"));
+    ASSERT_TRUE(fs::exists(keymap_dir() / "SmokeTest.json"));
+    ASSERT_TRUE(library_records(animation_library_file()).contains("SmokeTest_Start"));
+
+    // A new process on the same data folder.
+    gui_.reset();
+    session_.reset();
+    delete window_.data();
+    QApplication::processEvents();
+    start();
+    ASSERT_TRUE(gui_->state().games.rows.find_by_rom("smoketest")) << "the leftover is listed before the run";
+    press(Qt::Key_F12);
+    ASSERT_TRUE(runner_->running());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(runner_->running());
+
+    const json db = db_on_disk();
+    EXPECT_FALSE(db.contains("smoketest")) << db.dump();
+    EXPECT_TRUE(db.contains("sf2"));
+    EXPECT_TRUE(files_below(keymap_dir()).empty());
+    const json anims = library_records(animation_library_file());
+    for (const auto& [name, rec] : anims.items()) EXPECT_EQ(name.find("SmokeTest"), std::string::npos) << name;
+    const json fx = library_records(fx_library_file()).value("fx", json::object());
+    for (const auto& [id, rec] : fx.items()) EXPECT_NE(rec.value("name", ""), "Smoke Test") << id;
+    EXPECT_FALSE(gui_->state().games.rows.find_by_rom("smoketest"));
+    expect_views_follow_the_catalogue("smoketest");
+}
+
 TEST_F(SelfTestFullRun, QuitDuringARunClearsUpAndWhatAnInterruptedRunLeftIsNotPutBack) {
     if (!fs::exists("/usr/bin/ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     testing::LiveLumora service;

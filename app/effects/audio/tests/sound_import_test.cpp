@@ -263,6 +263,35 @@ TEST_F(SoundImportTest, AConversionStillRunningWhenTheOwnerGoesIsEndedAndLeavesN
     }
 }
 
+// QUIT while a long sound is analysed, for the waveform and for BUILD SEQ:
+// both analyses end with their owner instead of holding the application
+// until they are done (seconds for this hour of sound, more on a busy
+// machine; ending takes one read of the file).
+TEST_F(SoundImportTest, AnAnalysisStillRunningWhenTheOwnerGoesEndsWithIt) {
+    // Just under the longest sound analysed: an hour of 8-bit mono silence,
+    // a sparse file that takes no disk.
+    const fs::path wav = root_ / "long.wav";
+    const std::uint32_t data_bytes = 3599u * 44100u;
+    std::string header = testing::wav_file_bytes(1, 44100, 8, "");
+    const auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) header[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put32(4, static_cast<std::uint32_t>(header.size() - 8 + data_bytes));
+    put32(header.size() - 4, data_bytes);
+    write_text(wav, header);
+    fs::resize_file(wav, header.size() + data_bytes);
+
+    make();
+    sound->load_picked_file(wav.string());
+    sound->audio_build_sequence();
+    ASSERT_EQ(sound->running_jobs(), 2) << (statuses.empty() ? "" : statuses.back());
+    const auto started = std::chrono::steady_clock::now();
+    sound.reset();
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::seconds(1)) << "the owner waited for the analyses";
+    EXPECT_TRUE(queue_.empty());
+}
+
 // Private folders carry their maker's process id; a sweep takes away only
 // those whose process has ended.
 TEST_F(SoundImportTest, PrivateFoldersOfEndedProcessesAreSweptAndNoOthers) {

@@ -391,6 +391,9 @@ TEST_F(Designer, EveryDeckChangeWritesTheChoiceAndClearsTheSelectedMarker) {
         c.run();
         EXPECT_EQ(m().deck(), c.deck) << c.what;
         EXPECT_EQ(root.read_json(root.config() / "deck_config.json"), json({{"deck", c.deck}})) << c.what;
+        // The older choice file follows: a custom deck is a Vyra template.
+        const std::string template_name = std::string(c.deck) == "4P" ? "4P" : "Vyra";
+        EXPECT_EQ(root.read_json(root.assets() / "layout_config.json"), json({{"template", template_name}})) << c.what;
         EXPECT_FALSE(m().selected()) << c.what;
     }
 }
