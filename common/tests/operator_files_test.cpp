@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "file_states.hpp"
 #include "vx/app_paths.hpp"
 #include "vx/file_text.hpp"
@@ -95,6 +98,9 @@ TEST(OperatorFiles, EveryWriterKeepsWhatItCannotReadOrRefusesAndSaysWhy) {
                 else if (s == FileState::fifo) EXPECT_EQ(r.target.type, "fifo") << where;
                 else EXPECT_EQ(r.target.bytes, r.before) << where;
             }
+            // The system's own reason, not one a fallback met after it.
+            if (s == FileState::read_only_folder)
+                EXPECT_NE(r.message.find(std::strerror(EACCES)), std::string::npos) << where << ": " << r.message;
             if (s == FileState::read_only_file) {
                 EXPECT_EQ(r.target.mode, 0444) << where;
                 EXPECT_NE(r.message.find("read-only"), std::string::npos) << where << ": " << r.message;
