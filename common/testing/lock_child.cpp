@@ -4,7 +4,7 @@
 //
 //   vx_lock_child hold <root> <file>   takes the file's writer lock, prints
 //                                      "held" and keeps it until killed
-//   vx_lock_child write <root> <file>  saves the file over and over, printing
+//   vx_lock_child write <root> <file>  saves the file (32 MiB) over and over, printing
 //                                      each save's number, until killed
 //
 // <root> is the application root the test made, so that the lock is looked
@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "vx/app_paths.hpp"
 #include "vx/file_lock.hpp"
@@ -37,10 +38,13 @@ int main(int argc, char** argv) {
             for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
         }
         if (mode == "write") {
-            // A few MiB, so that a kill nearly always falls inside a save.
-            const std::string payload(4 << 20, 'x');
+            // 32 MiB from one buffer made once: the saves follow each other
+            // with next to nothing between them, so a kill nearly always
+            // falls inside one.
+            const std::string mib(1 << 20, 'x');
+            const std::vector<std::string_view> pieces(32, mib);
             for (long round = 1;; ++round) {
-                vx::write_json_file(file, vx::json{{"round", round}, {"payload", payload}}, 2);
+                vx::write_file_atomic(file, pieces);
                 std::printf("%ld\n", round);
                 std::fflush(stdout);
             }

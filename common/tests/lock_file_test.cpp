@@ -103,7 +103,7 @@ TEST(LockFiles, AKilledWritersTemporaryFileGoesWithTheNextWriteOfThatFile) {
     TempDir root;
     override_app_root_for_tests(root.path());
     ensure_runtime_dirs();
-    const fs::path file = app_dirs().LIBRARY_DIR / "VX_FXLibrary.json";
+    const fs::path file = app_dirs().GAMES_DIR / "VX_GameData_V3.json";
     const auto leftovers = [&] {
         std::vector<std::string> tmp;
         for (const std::string& entry : entries_below(file.parent_path()))

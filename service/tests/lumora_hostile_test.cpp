@@ -171,11 +171,12 @@ TEST(LumoraHostile, SlowSendersBeyondTheOpenFileLimitDoNotStopPings) {
 // A loopback sender flooding the service with long names and broken
 // requests: every log line takes a short part of what came from outside, so
 // the log stays small however many such requests arrive.
-TEST(LumoraHostile, TenThousandRequestsWithLongNamesLeaveASmallLog) {
+TEST(LumoraHostile, AFloodOfRequestsWithLongNamesLeavesASmallLog) {
     LumoraService svc;
     ASSERT_TRUE(svc.ready());
     const std::string name(60 * 1024, 'n');
-    constexpr int REQUESTS = 10000;
+    // Each line's share is what counts; a few thousand show it in seconds.
+    constexpr int REQUESTS = 2000;
     // Four senders at once, half the requests well formed, half cut short
     // inside the long text (a parse error quoting it).
     std::vector<std::thread> senders;
