@@ -47,7 +47,9 @@ TEST(LockFiles, LieInOneHiddenFolderOfTheDataFolderOrUnderAHiddenNameBesideAFile
         SCOPED_TRACE(entry);
         // Nothing but the operator's own files in the folders they browse:
         // no lock, no temporary file left by the writes.
-        if (entry.ends_with(".lock")) EXPECT_TRUE(entry.starts_with(".locks/"));
+        if (entry.ends_with(".lock")) {
+            EXPECT_TRUE(entry.starts_with(".locks/"));
+        }
         EXPECT_EQ(entry.find(".tmp-"), std::string::npos);
     }
     EXPECT_TRUE(fs::exists(root / "data" / ".locks" / "keymaps" / "sf2.json.lock"));
