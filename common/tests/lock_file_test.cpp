@@ -117,7 +117,7 @@ TEST(LockFiles, AKilledWritersTemporaryFileGoesWithTheNextWriteOfThatFile) {
     for (int attempt = 0; attempt < 20 && leftovers().empty(); ++attempt) {
         vx::testing::Process writer({path_to_utf8(vx::testing::lock_child_program()), "write",
                                      path_to_utf8(root.path()), path_to_utf8(file)});
-        ASSERT_TRUE(writer.wait_for_output("1\n", vx::testing::WAIT_BOUND)) << writer.err();
+        ASSERT_TRUE(writer.wait_for_output("1", vx::testing::WAIT_BOUND)) << writer.err();
         writer.stop(9);
     }
     ASSERT_FALSE(leftovers().empty()) << "no writer was caught inside a save";
