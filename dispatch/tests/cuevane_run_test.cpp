@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <random>
 #include <thread>
 
 #ifndef _WIN32
@@ -414,9 +415,13 @@ TEST(DispatchStart, TheStarterCopyNeverReplacesADatabaseAnotherProgramRecreates)
         const JsonLoad now = _safe_load_json(db);
         return now.ok && now.value.contains("starter");
     };
+    std::minstd_rand jitter(7);
     for (int round = 1; round <= ROUNDS; ++round) {
         // What stands between two of its rounds is what it wrote last.
         if (is_starter()) ++starter_seen;
+        // Its rounds fall anywhere in a dispatcher's start, which looks for
+        // the database a few milliseconds after it began.
+        std::this_thread::sleep_for(std::chrono::microseconds(jitter() % 8000));
         std::error_code ec;
         fs::remove(db, ec);
         write_json_file(db, json{{"round", round}}, 2, Sharing::unshared);
