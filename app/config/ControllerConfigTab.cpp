@@ -281,18 +281,13 @@ void ControllerConfigTab::save_controller_config() {
         return result->ok ? std::string() : result->status;
     };
     job.waiting = [this](const std::filesystem::path& held) { set_status(save_waiting_text(held)); };
-    job.done = [this, life = std::weak_ptr<int>(life_), result, record](const SaveOutcome& outcome) {
+    job.done = [this, life = alive(), result, record](const SaveOutcome& outcome) {
         if (life.expired()) return;
         if (result->ok) state_.deck.controller_config = *record;
         if (!result->attempted) return;
         set_status(outcome.waited && !result->ok ? save_failed_text(result->status) : result->status);
     };
-    if (state_.saves) {
-        state_.saves->run(std::move(job));
-        return;
-    }
-    const std::string error = job.write();
-    job.done(SaveOutcome{error.empty(), false, error});
+    run_save(state_.saves.get(), std::move(job));
 }
 
 void ControllerConfigTab::_controller_reload() {

@@ -127,8 +127,6 @@ private:
     std::map<std::string, QPointer<ModernButton>> buttons_;
 
     std::unique_ptr<FrontendInstaller> installer_;
-    // Saves that end later look here first: gone with the tab.
-    std::shared_ptr<int> life_ = std::make_shared<int>(0);
     std::string frontend_log_path_;  // the log path has no row: settings or its default
 };
 

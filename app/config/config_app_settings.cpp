@@ -281,7 +281,7 @@ bool ControllerConfigTab::save_app_settings(std::function<void()> after_saved) {
     // them (they go into its next save); every view hears of them.
     SettingsStore::Saved saved;
     if (!data.empty()) {
-        auto told = [this, life = std::weak_ptr<int>(life_), after_saved](const SaveOutcome& outcome) {
+        auto told = [this, life = alive(), after_saved](const SaveOutcome& outcome) {
             if (life.expired()) return;
             set_status(outcome.saved ? "App settings saved." : save_failed_text("Save failed: " + outcome.error));
             if (outcome.saved && after_saved) after_saved();

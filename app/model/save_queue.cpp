@@ -44,8 +44,10 @@ SaveQueue::~SaveQueue() {
 void SaveQueue::run(SaveJob job) {
     auto& jobs = queued_[job.file];
     if (!jobs.empty()) {
-        if (job.waiting) job.waiting(job.file);
+        const auto waiting = job.waiting;
+        const std::filesystem::path file = job.file;
         jobs.push_back(std::move(job));
+        if (waiting) waiting(file);
         return;
     }
     std::string error;
@@ -60,10 +62,20 @@ void SaveQueue::run(SaveJob job) {
         if (job.done) job.done(SaveOutcome{error.empty(), false, error});
         return;
     }
-    if (job.waiting) job.waiting(*busy);
+    const auto waiting = job.waiting;
     const std::filesystem::path file = job.file;
     jobs.push_back(std::move(job));
     start(file);
+    if (waiting) waiting(*busy);
+}
+
+void run_save(SaveQueue* queue, SaveJob job) {
+    if (queue) {
+        queue->run(std::move(job));
+        return;
+    }
+    const std::string error = write_now(job);
+    if (job.done) job.done(SaveOutcome{error.empty(), false, error});
 }
 
 std::size_t SaveQueue::waiting() const {

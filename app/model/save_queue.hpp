@@ -14,7 +14,8 @@
 //
 // A job's `write` may run twice (at once, then on the worker): it works on
 // copies of what it writes (captured by value), never on the owner's state.
-// `waiting` runs within `run` only; `done` on the owner's thread, never after
+// `waiting` runs within `run` only, after the worker has the job (a modal
+// box there does not hold the save up); `done` on the owner's thread, never after
 // the queue went: a view that may close before a save ends checks that it
 // is still there.
 //
@@ -80,5 +81,9 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     vx::OwnedThreads workers_;
 };
+
+// Runs `job` in `queue`, or, without one (a tab tested without a session),
+// at once on this thread, waiting for the lock itself.
+void run_save(SaveQueue* queue, SaveJob job);
 
 }  // namespace vx::app
