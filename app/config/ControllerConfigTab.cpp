@@ -269,10 +269,27 @@ std::string ControllerConfigTab::controller_summary() {
 }
 
 void ControllerConfigTab::save_controller_config() {
-    const json vars = form_ ? form_->vars() : json();
-    const ControllerSaveResult r = vx::app::save_controller_config(form_ ? &vars : nullptr, state_.deck.controller_config,
-                                                                  state_.paths.controller_config_file);
-    if (r.attempted) set_status(r.status);
+    if (!form_) return;
+    // The write works on copies: it may end on a worker, after waiting for
+    // another program's writer lock, while the form stays in use.
+    const json vars = form_->vars();
+    const std::filesystem::path file = state_.paths.controller_config_file;
+    auto result = std::make_shared<ControllerSaveResult>();
+    auto record = std::make_shared<json>(state_.deck.controller_config);
+    SaveJob job;
+    job.file = file;
+    job.write = [vars, file, result, record] {
+        *result = vx::app::save_controller_config(&vars, *record, file);
+        return result->ok ? std::string() : result->status;
+    };
+    job.waiting = [this](const std::filesystem::path& held) { set_status(save_waiting_text(held)); };
+    job.done = [this, life = alive(), result, record](const SaveOutcome& outcome) {
+        if (life.expired()) return;
+        if (result->ok) state_.deck.controller_config = *record;
+        if (!result->attempted) return;
+        set_status(outcome.waited && !result->ok ? save_failed_text(result->status) : result->status);
+    };
+    run_save(state_.saves.get(), std::move(job));
 }
 
 void ControllerConfigTab::_controller_reload() {

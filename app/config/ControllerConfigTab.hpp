@@ -6,6 +6,7 @@
 // and the driver port belong to the main window; the tab shows their state
 // and calls them through its host.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -94,8 +95,10 @@ private:
     // A save of the column: the keys this view changed since its last save
     // are merge-written (the others stay as the store holds them, which may
     // be another view's or the service's newer values), then their effects
-    // applied. False when the file could not take them.
-    bool save_app_settings();
+    // applied. False unless the file took them at once. `after_saved` runs
+    // once they are in the file, at once or when a save that waited for
+    // another program's lock ends.
+    bool save_app_settings(std::function<void()> after_saved = {});
     // Another view or writer changed settings: the column shows the store's
     // values of those keys.
     void follow_settings(const std::vector<std::string>& keys);

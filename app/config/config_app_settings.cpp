@@ -31,6 +31,7 @@
 #include "lumora_launcher.hpp"
 #include "serial_port_text.hpp"
 #include "vx/text.hpp"
+#include "vx/user_path.hpp"
 #include "vx_theme.hpp"
 
 namespace vx::app {
@@ -264,7 +265,7 @@ QWidget* ControllerConfigTab::build_external_game_files(QWidget* parent, int wra
 
 void ControllerConfigTab::_save_app_settings() { save_app_settings(); }
 
-bool ControllerConfigTab::save_app_settings() {
+bool ControllerConfigTab::save_app_settings(std::function<void()> after_saved) {
     if (app_vars_.empty()) return false;
     const bool auto_launch_before = setting_is_on(state_.settings.values, "auto_launch_lumora", true);
     const PresetMap& presets = state_.effects.preset_map;
@@ -277,10 +278,17 @@ bool ControllerConfigTab::save_app_settings() {
     const json data = app_settings_to_write(app_vars_, changed_keys_);
     changed_keys_.clear();
     // The session runs on the new values even when the file could not take
-    // them; every view hears of them.
-    std::string error;
-    if (!data.empty())
-        if (const auto failed = state_.settings.save(data, SettingsStore::OnFailure::caller_tells)) error = *failed;
+    // them (they go into its next save); every view hears of them.
+    SettingsStore::Saved saved;
+    if (!data.empty()) {
+        auto told = [this, life = alive(), after_saved](const SaveOutcome& outcome) {
+            if (life.expired()) return;
+            set_status(outcome.saved ? "App settings saved." : save_failed_text("Save failed: " + outcome.error));
+            if (outcome.saved && after_saved) after_saved();
+        };
+        saved = state_.settings.save(data, SettingsStore::OnFailure::caller_tells, std::move(told));
+    }
+    using State = SettingsStore::Saved::State;
 
     guarded("card outlines", [&] {
         host_.theme()._apply_card_outline_setting(host_.window(), app_vars_["card_outlines_enabled"].get<bool>());
@@ -305,8 +313,15 @@ bool ControllerConfigTab::save_app_settings() {
     guarded("effects preset", [&] { host_.effects()._apply_effects_preset(preset_id); });
 
     _refresh_preset_description();
-    set_status(error.empty() ? "App settings saved." : "Save failed: " + error);
-    return error.empty();
+    switch (saved.state) {
+    case State::saved:
+        set_status("App settings saved.");
+        if (after_saved) after_saved();
+        return true;
+    case State::waiting: set_status(save_waiting_text(path_from_utf8(saved.text))); return false;
+    case State::failed: set_status("Save failed: " + saved.text); return false;
+    }
+    return false;
 }
 
 void ControllerConfigTab::follow_settings(const std::vector<std::string>& keys) {
@@ -375,20 +390,20 @@ void ControllerConfigTab::_apply_lumora_layout(const std::string& label_text) {
     app_vars_["lumora_pinmap"] = layout.pinmap;
     app_vars_["lumora_led_count"] = std::to_string(layout.count);
     changed_keys_.insert({"lumora_pinmap", "lumora_led_count"});
-    if (!save_app_settings()) return;
-    send_driver_request(layout_request(trim(state_.service.port.value_or("")), app_vars_, layout),
-                        "Lumora LED layout applied.", "Lumora LED layout saved. Lumora did not answer.",
-                        "Lumora LED layout saved. Select a port to apply.");
+    save_app_settings([this, request = layout_request(trim(state_.service.port.value_or("")), app_vars_, layout)] {
+        send_driver_request(request, "Lumora LED layout applied.", "Lumora LED layout saved. Lumora did not answer.",
+                            "Lumora LED layout saved. Select a port to apply.");
+    });
 }
 
 void ControllerConfigTab::_apply_lumora_baud(const std::string& baud) {
     if (!all_digits(baud)) return;
     app_vars_["driver_baud"] = baud;
     changed_keys_.insert("driver_baud");
-    if (!save_app_settings()) return;
-    send_driver_request(baud_request(trim(state_.service.port.value_or("")), app_vars_, baud),
-                        "Lumora baud applied.", "Lumora baud saved. Lumora did not answer.",
-                        "Lumora baud saved. Select a port to apply.");
+    save_app_settings([this, request = baud_request(trim(state_.service.port.value_or("")), app_vars_, baud)] {
+        send_driver_request(request, "Lumora baud applied.", "Lumora baud saved. Lumora did not answer.",
+                            "Lumora baud saved. Select a port to apply.");
+    });
 }
 
 void ControllerConfigTab::_quick_set(const std::string& port) {

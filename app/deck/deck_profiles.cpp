@@ -57,15 +57,29 @@ void DeckTab::save_profile() {
     if (!chosen || chosen->empty()) return;
     std::filesystem::path path(*chosen);
     if (!path.has_extension()) path += ".json";
-    try {
-        profiles::write_led_profile(path, profiles::led_profile_of(leds()));
-    } catch (const std::exception& e) {
-        host_.dialogs().error("Error", "Could not save the profile " + path.string() + ":\n" + e.what());
-        return;
-    }
-    profiles::update_last_profile_path(state_.paths.config_file, path);
-    if (ReferenceLibraries* libs = host_.libraries()) libs->_sync_workstation_library();
-    host_.dialogs().information("Saved", "Profile Saved");
+    // The profile as it is now; the deck stays in use while the save waits
+    // for another program's lock, and its state is kept for the next save.
+    SaveJob job;
+    job.file = path;
+    job.write = [path, profile = profiles::led_profile_of(leds())] {
+        profiles::write_led_profile(path, profile);
+        return std::string();
+    };
+    job.waiting = [this](const std::filesystem::path& held) {
+        host_.dialogs().information("Saving", save_waiting_text(held));
+    };
+    job.done = [this, life = alive(), path](const SaveOutcome& outcome) {
+        if (life.expired()) return;
+        if (!outcome.saved) {
+            const std::string failure = "Could not save the profile " + path.string() + ":\n" + outcome.error;
+            host_.dialogs().error("Error", outcome.waited ? save_failed_text(failure) : failure);
+            return;
+        }
+        profiles::update_last_profile_path(state_.paths.config_file, path);
+        if (ReferenceLibraries* libs = host_.libraries()) libs->_sync_workstation_library();
+        host_.dialogs().information("Saved", "Profile Saved");
+    };
+    run_save(state_.saves.get(), std::move(job));
 }
 
 void DeckTab::load_profile() {

@@ -1,5 +1,7 @@
 #include "led_profiles.hpp"
 
+#include "vx/file_lock.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -159,6 +161,9 @@ std::optional<std::filesystem::path> read_last_profile_path(const std::filesyste
 
 bool update_last_profile_path(const std::filesystem::path& cfg, const std::filesystem::path& profile) {
     try {
+        // Written again by the next load or save of a profile, so it never
+        // waits for another program's lock (the deck calls it on the GUI thread).
+        const NoLockWait no_wait;
         write_file_atomic(cfg, profile.string());
         return true;
     } catch (const std::exception&) {

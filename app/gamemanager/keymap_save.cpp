@@ -54,15 +54,42 @@ void save_keymap_from_vexilon(TabHost& host) {
         if (std::filesystem::exists(path, ec) &&
             !dialogs.ask_yes_no("Overwrite Map", "Map already exists:\n" + path.string() + "\n\nOverwrite it?"))
             return;
-        write_json_file(path, doc, 2);
     } catch (...) {
         record_current_failure("SAVE MAP");
         return;
     }
-    if (ReferenceLibraries* libraries = host.libraries())
-        guarded("SAVE MAP: keymap library", [&] { libraries->_refresh_keymap_library(); });
-    guarded("SAVE MAP: reference lists", [&] { Q_EMIT host.events().libraries_changed("keymap_save"); });
-    dialogs.information("Saved", "Keymap saved to:\n" + path.string());
+    // The map goes to the file as it is now, at once or, when another program
+    // holds the file's lock, once it lets go; the host (the session's windows)
+    // outlives the save's outcome, which the session's queue drops as it goes.
+    SaveJob job;
+    job.file = path;
+    job.write = [path, doc] {
+        write_json_file(path, doc, 2);
+        return std::string();
+    };
+    job.waiting = [&dialogs](const std::filesystem::path& held) { dialogs.information("Saving", save_waiting_text(held)); };
+    job.done = [&host, path](const SaveOutcome& outcome) {
+        if (!outcome.saved && !outcome.waited) {
+            // As any failure of the command: to the error output and log.
+            try {
+                throw std::runtime_error(outcome.error);
+            } catch (...) {
+                record_current_failure("SAVE MAP");
+            }
+            return;
+        }
+        if (!outcome.saved) {
+            // The operator was told it waits: they hear how it ended.
+            host.dialogs().error("Keymap", save_failed_text("The keymap could not be saved to " + path.string() + ":\n" +
+                                                            outcome.error));
+            return;
+        }
+        if (ReferenceLibraries* libraries = host.libraries())
+            guarded("SAVE MAP: keymap library", [&] { libraries->_refresh_keymap_library(); });
+        guarded("SAVE MAP: reference lists", [&] { Q_EMIT host.events().libraries_changed("keymap_save"); });
+        host.dialogs().information("Saved", "Keymap saved to:\n" + path.string());
+    };
+    run_save(state.saves.get(), std::move(job));
 }
 
 }  // namespace vx::app

@@ -7,6 +7,8 @@
 // call its services before the notebook is built); `build` then fills the tab
 // frame and throws on failure, which the window shows in the frame.
 
+#include <memory>
+
 #include <QPointer>
 #include <QWidget>
 
@@ -25,11 +27,17 @@ public:
     virtual void build(QWidget* frame) { frame_ = frame; }
 
     QWidget* frame() const { return frame_; }
+    // Expires with the tab: what comes back later (a save that waited for
+    // another program's lock) looks here before it touches the tab.
+    std::weak_ptr<const int> alive() const { return life_; }
 
 protected:
     TabHost& host_;
     AppState& state_;
     QPointer<QWidget> frame_;
+
+private:
+    std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
 };
 
 }  // namespace vx::app

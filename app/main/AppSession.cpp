@@ -51,6 +51,12 @@ AppSession::AppSession(AppModules modules, Components components)
     game_list_ = &GameListModel::of(state_, events_);
 
     migrate_legacy_runtime_files();
+    // A save that meets another program's writer lock waits on a worker and
+    // comes back here as a queued call, so the window never waits for it.
+    state_.saves = std::make_unique<SaveQueue>([this](std::function<void()> fn) {
+        QMetaObject::invokeMethod(this, [fn = std::move(fn)] { guarded("save outcome", fn); }, Qt::QueuedConnection);
+    });
+    state_.settings.saves = state_.saves.get();
     state_.paths.settings_file = settings_file();
     state_.settings.file = state_.paths.settings_file;
     state_.settings.values = settings_with_defaults(load_settings(state_.settings.file));
@@ -120,6 +126,9 @@ AppSession::~AppSession() {
     if (sound_) sound_->close();
     sound_.reset();
     _end_detection();
+    // Saves still waiting for a lock are made before the model goes.
+    state_.settings.saves = nullptr;
+    state_.saves.reset();
 }
 
 void AppSession::make_effects_bridge() {

@@ -20,6 +20,7 @@
 #include "ServiceAdapter.hpp"
 #include "engine/presets.hpp"
 #include "game_catalogue.hpp"
+#include "save_queue.hpp"
 #include "vx/json_io.hpp"
 
 namespace vx::app {
@@ -50,12 +51,27 @@ struct SettingsStore {
     // message in its own place.
     enum class OnFailure { tell, caller_tells };
 
+    // What became of a save when `save` returned.
+    struct Saved {
+        enum class State { saved, failed, waiting } state = State::saved;
+        // failed: the system's message; waiting: the file another program
+        // holds the lock of.
+        std::string text;
+    };
+
     std::filesystem::path file;
     json values = json::object();
-    // Merge-writes `data` into the file and into `values` and announces its
-    // keys. The system's message when the file could not take them; the
-    // session runs on the new values all the same.
-    std::optional<std::string> save(const json& data, OnFailure on_failure = OnFailure::tell);
+    // Where saves run when a writer lock is held (the session's); without
+    // one, a save waits for the lock itself.
+    SaveQueue* saves = nullptr;
+    // Sets `data` in `values` and announces its keys at once, and merge-writes
+    // it into the file, with the keys an earlier save could not write. The
+    // session runs on the new values even when the file cannot take them;
+    // keys not written are kept for the next save. A save that must wait for
+    // another program's lock ends on its own: `then` (when given) hears how,
+    // and a failure is told as `on_failure` says.
+    Saved save(const json& data, OnFailure on_failure = OnFailure::tell,
+               std::function<void(const SaveOutcome&)> then = {});
     // Hears of every save with the keys it set. The owner of the events sets
     // it once.
     std::function<void(const std::vector<std::string>& keys)> changed;
@@ -65,7 +81,10 @@ struct SettingsStore {
     std::function<void(const std::string& notice)> write_failed;
 
 private:
+    void wrote(const json& written, const SaveOutcome& outcome, OnFailure on_failure);
+
     bool failing_ = false;
+    json unsaved_ = json::object();  // keys a failed save could not write
 };
 
 // The link to the service.
@@ -172,6 +191,9 @@ struct AppState {
     GameCatalogue games;
     EffectsRuntime effects;
     Modes modes;
+    // The session's saves that wait for another program's lock; goes first,
+    // making what still waits.
+    std::unique_ptr<SaveQueue> saves;
 };
 
 }  // namespace vx::app

@@ -169,8 +169,10 @@ void ReferenceLibraries::_save_workstation_library() {
     const fs::path& path = state_.paths.workstation_library_file;
     if (path.empty()) return;
     // An index rebuilt from the other files: a failed write costs nothing that
-    // the next change does not write again.
+    // the next change does not write again, so it never waits for another
+    // program's lock either.
     guarded("workstation library write", [&] {
+        const NoLockWait no_wait;
         FileWriteLock lock(path);
         keep_unusable(path, workstation_file_unusable_);
         workstation_unknown_.keep_before_rewrite(path, workstation_library);

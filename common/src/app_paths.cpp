@@ -132,13 +132,9 @@ void _move_if_needed(const fs::path& src, const fs::path& dst) {
     if (!path_exists(src)) return;
     if (path_exists(dst)) return;
     if (!dst.parent_path().empty()) fs::create_directories(dst.parent_path());
-    std::error_code ec;
-    fs::rename(src, dst, ec);
-    if (ec) {
-        // Different volumes: copy, then remove the original.
-        fs::copy(src, dst, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-        fs::remove_all(src);
-    }
+    // A file another program put at `dst` since the look above stays, and
+    // so does the legacy one.
+    (void)move_no_replace(src, dst);
 }
 
 void _merge_keymaps_legacy(const fs::path& legacy_dir, const fs::path& new_dir) {
@@ -177,10 +173,11 @@ void merge_legacy_special_records_into_v3(const fs::path& legacy_path, const fs:
     if (!v3.ok || !v3.value.is_object() || !add_missing(v3.value)) return;
     try {
         // The records go onto the file as it stands while no other writer can
-        // replace it. Only a run that has something to add takes the lock, so
-        // the dispatcher's usual run never waits for a save; a writer that
-        // holds it too long costs this run the merge, which the next run makes.
-        FileWriteLock lock(v3_path);
+        // replace it. Only a run that has something to add takes the lock,
+        // and it never waits for it: every program runs this at start, and
+        // neither the dispatcher nor a window may wait for another's save; a
+        // writer holding it costs this run the merge, which the next run makes.
+        FileWriteLock lock(v3_path, std::chrono::milliseconds(0));
         v3 = _safe_load_json(v3_path);
         if (!v3.ok || !v3.value.is_object() || !add_missing(v3.value)) return;
         _safe_write_json(v3_path, v3.value);
@@ -209,20 +206,21 @@ void migrate_legacy_runtime_files() {
     const fs::path seed = d.ASSETS_DIR / "VX_GameData_V3.json";
     const fs::path v3 = d.GAMES_DIR / "VX_GameData_V3.json";
     try {
-        // Two programs starting at once make one copy, and the copy appears
-        // whole or not at all: a reader never takes a half-copied seed (or a
-        // power cut's empty file) for the operator's database.
-        std::optional<FileWriteLock> lock;
-        if (path_exists(seed) && !path_exists(v3)) lock.emplace(v3);
-        if (lock && !path_exists(v3)) {
+        // The copy appears whole or not at all, and only where no database
+        // stands at that moment: a reader never takes a half-copied seed for
+        // the operator's database, and a database another program made since
+        // the look (one that deletes and recreates it) is never replaced by
+        // the seed. Two programs starting at once make one copy.
+        if (path_exists(seed) && !path_exists(v3)) {
             const FileBytes bytes = read_regular_file(seed);
             if (!bytes.bytes) throw std::runtime_error(bytes.error);
-            write_file_atomic(v3, *bytes.bytes);
-            std::error_code ec;
-            fs::last_write_time(v3, fs::last_write_time(seed), ec);
-            // The copy is the operator's to save: a seed installed read-only
-            // must not make every save of the database refused as read-only.
-            fs::permissions(v3, fs::status(seed).permissions() | fs::perms::owner_write, ec);
+            if (create_file_atomic(v3, *bytes.bytes)) {
+                std::error_code ec;
+                fs::last_write_time(v3, fs::last_write_time(seed), ec);
+                // The copy is the operator's to save: a seed installed read-only
+                // must not make every save of the database refused as read-only.
+                fs::permissions(v3, fs::status(seed).permissions() | fs::perms::owner_write, ec);
+            }
         }
     } catch (...) {
         // No seed copy: the application starts with the seed itself (the

@@ -1,4 +1,5 @@
 #include "vx/file_lock.hpp"
+#include "vx/app_paths.hpp"
 #include "vx/user_path.hpp"
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #ifdef _WIN32
@@ -19,6 +21,7 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -29,6 +32,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<long long> wait_ms{10000};
+thread_local NoLockWait* no_wait = nullptr;
+
+constexpr const char* LOCK_FOLDER = ".locks";
 
 // Locks this process holds, so that a writer already holding one (a caller
 // of a helper that locks too) is not made to wait for itself.
@@ -112,10 +118,27 @@ void write_mark(int fd, std::uint64_t m) {
 
 }  // namespace
 
+NoLockWait::NoLockWait() : outer_(no_wait) { no_wait = this; }
+NoLockWait::~NoLockWait() { no_wait = outer_; }
+
 fs::path write_lock_path(const fs::path& path) {
-    fs::path p = path;
-    p += ".lock";
-    return p;
+    std::error_code ec;
+    fs::path file = fs::absolute(path, ec);
+    if (ec) file = path;
+    file = file.lexically_normal();
+    fs::path data = fs::absolute(app_dirs().DATA_DIR, ec);
+    if (ec) data = app_dirs().DATA_DIR;
+    data = data.lexically_normal();
+    const fs::path below = file.lexically_relative(data);
+    if (!below.empty() && *below.begin() != ".." && below != "." && *below.begin() != LOCK_FOLDER) {
+        fs::path p = data / LOCK_FOLDER / below;
+        p += ".lock";
+        return p;
+    }
+    fs::path name = ".";
+    name += file.filename().native();
+    name += ".lock";
+    return file.parent_path() / name;
 }
 
 std::chrono::milliseconds file_lock_wait() { return std::chrono::milliseconds(wait_ms.load()); }
@@ -143,27 +166,49 @@ FileWriteLock::FileWriteLock(const fs::path& path, std::chrono::milliseconds wai
     const auto fail = [&](const std::string& why) {
         throw std::runtime_error("cannot save " + path_to_utf8(path) + ": " + why + "; nothing was written");
     };
+    const std::string lock_name = path_to_utf8(lock_path_);
+    const auto busy = [&] {
+        if (no_wait) {
+            if (!no_wait->busy_) no_wait->busy_ = path;
+            fail("another program is writing it (it holds " + lock_name + ")");
+        }
+        fail(held_too_long(lock_path_, wait));
+    };
     // The writer creates the file's folder when missing; its lock goes there first.
     if (const fs::path parent = lock_path_.parent_path(); !parent.empty()) {
         std::error_code ec;
-        fs::create_directories(parent, ec);
+        [[maybe_unused]] const bool made = fs::create_directories(parent, ec);
+        if (ec) fail("its lock folder " + path_to_utf8(parent) + " cannot be made: " + ec.message());
+#ifdef _WIN32
+        // A dot does not hide a name on Windows; the attribute does.
+        if (made && parent.filename() == LOCK_FOLDER) SetFileAttributesW(parent.c_str(), FILE_ATTRIBUTE_HIDDEN);
+#endif
     }
+    if (no_wait) wait = std::chrono::milliseconds(0);
     const auto deadline = std::chrono::steady_clock::now() + wait;
     auto pause = std::chrono::milliseconds(1);
 #ifdef _WIN32
-    // The path is the caller's; fs::path already holds it as UTF-16 here.
+    // The path is the caller's; fs::path already holds it as UTF-16 here. A
+    // link (a reparse point) is opened as itself, never followed, and refused.
     HANDLE h = CreateFileW(lock_path_.c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        fail("its lock file " + path_to_utf8(lock_path_) + " cannot be opened (error " + std::to_string(GetLastError()) + ")");
+                           FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = GetLastError();
+        fail("its lock file " + lock_name + " cannot be opened: " + std::system_category().message(static_cast<int>(err)));
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+        CloseHandle(h);
+        fail("its lock file " + lock_name + " is a link or a folder, which is not followed");
+    }
     for (;;) {
         OVERLAPPED ov{};
         ov.OffsetHigh = LOCK_OFFSET_HIGH;
         if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov)) break;
         if (std::chrono::steady_clock::now() >= deadline) {
             CloseHandle(h);
-            fail(held_too_long(lock_path_, wait));
+            busy();
         }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
@@ -171,19 +216,30 @@ FileWriteLock::FileWriteLock(const fs::path& path, std::chrono::milliseconds wai
     handle_ = h;
     mark_ = read_mark(h);
 #else
-    int fd = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int fd = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    int err = fd < 0 ? errno : 0;
     // A lock file another user made may be read-only to us; a lock needs no
-    // write access, only the mark does.
-    if (fd < 0 && errno == EACCES) fd = ::open(lock_path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail("its lock file " + path_to_utf8(lock_path_) + " cannot be opened: " + std::strerror(errno));
+    // write access, only the mark does. When there is none to open read-only,
+    // the first reason (a folder we may not write in) is the one to tell.
+    if (fd < 0 && err == EACCES) {
+        fd = ::open(lock_path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0 && errno != ENOENT) err = errno;
+    }
+    if (fd < 0 && err == ELOOP) fail("its lock file " + lock_name + " is a symbolic link, which is not followed");
+    if (fd < 0) fail("its lock file " + lock_name + " cannot be opened: " + std::strerror(err));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fail("its lock file " + lock_name + " is not a regular file");
+    }
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
-        const int err = errno;
-        if (err == EINTR) continue;
-        if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+        const int lock_err = errno;
+        if (lock_err == EINTR) continue;
+        if (lock_err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
             ::close(fd);
-            if (err != EWOULDBLOCK) fail("its lock file " + path_to_utf8(lock_path_) + " cannot be locked: " + std::strerror(err));
-            fail(held_too_long(lock_path_, wait));
+            if (lock_err != EWOULDBLOCK) fail("its lock file " + lock_name + " cannot be locked: " + std::strerror(lock_err));
+            busy();
         }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
@@ -233,13 +289,13 @@ std::uint64_t read_write_mark(const fs::path& path) {
     const fs::path lock = write_lock_path(path);
 #ifdef _WIN32
     HANDLE h = CreateFileW(lock.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return 0;
     const std::uint64_t m = read_mark(h);
     CloseHandle(h);
     return m;
 #else
-    const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return 0;
     const std::uint64_t m = read_mark(fd);
     ::close(fd);

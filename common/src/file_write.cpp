@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <stdexcept>
@@ -52,12 +53,21 @@ void detail::refuse_read_only(const fs::path& path) {
 namespace {
 
 // A temporary file beside the target, made exclusively (never one another
-// writer made or is writing), with the target's permission bits.
-fs::path temporary_beside(const fs::path& path) {
+// writer made or is writing), with the target's permission bits. A writer
+// holding the file's lock is the only one writing it, so it takes the one
+// name kept for that and first removes what a writer killed mid-save left
+// there under it; without the lock the name is drawn at random.
+fs::path temporary_beside(const fs::path& path, int attempt, bool locked) {
     static thread_local std::mt19937_64 rng{(static_cast<std::uint64_t>(std::random_device{}()) << 32) ^
                                             std::random_device{}()};
     fs::path tmp = path;
-    tmp += ".tmp-" + std::to_string(rng() % 1000000000ULL);
+    if (locked && attempt == 0) {
+        tmp += ".tmp-0";
+        std::error_code ec;
+        fs::remove(tmp, ec);  // a folder in its way stays, and a drawn name is taken
+        return tmp;
+    }
+    tmp += ".tmp-" + std::to_string(1 + rng() % 999999999ULL);
     return tmp;
 }
 
@@ -88,7 +98,25 @@ bool write_pieces(const std::vector<std::string_view>& pieces, Put&& put) {
 // the disk before the rename, and the rename before this returns: a power cut
 // at any point leaves the old file or the new one, never an empty or partial
 // one.
-void replace_file(const fs::path& path, const std::vector<std::string_view>& pieces) {
+enum class Placing { replace, only_new };
+
+#ifndef _WIN32
+// Gives `from` the name `to` as well, unless something stands at `to` at that
+// moment; whether it did. The caller removes `from`.
+bool place_new(const fs::path& from, const fs::path& to) {
+    if (::link(from.c_str(), to.c_str()) == 0) return true;
+    const int err = errno;
+    if (err == EEXIST) return false;
+    // A file system without hard links still renames without replacing.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) return false;
+    throw std::runtime_error("cannot create " + path_to_utf8(to) + ": " + std::strerror(err));
+}
+#endif
+
+// Returns false only for Placing::only_new when something stood at `path`.
+bool replace_file(const fs::path& path, const std::vector<std::string_view>& pieces, bool locked,
+                  Placing placing = Placing::replace) {
     std::error_code ec;
     const fs::path parent = path.parent_path();
     if (!parent.empty()) {
@@ -101,7 +129,7 @@ void replace_file(const fs::path& path, const std::vector<std::string_view>& pie
 #ifdef _WIN32
     HANDLE h = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-        tmp = temporary_beside(path);
+        tmp = temporary_beside(path, attempt, locked);
         h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
     }
@@ -127,18 +155,21 @@ void replace_file(const fs::path& path, const std::vector<std::string_view>& pie
         throw std::runtime_error("cannot write " + path_to_utf8(path) + ": " + win_error(failure));
     }
     // Write-through: the call returns once the new name is on the disk.
-    if (!MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD how = MOVEFILE_WRITE_THROUGH | (placing == Placing::replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (!MoveFileExW(tmp.c_str(), path.c_str(), how)) {
         const DWORD err = GetLastError();
         fs::remove(tmp, ec);
+        if (placing == Placing::only_new && (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS)) return false;
         throw std::runtime_error("cannot replace " + path_to_utf8(path) + ": " + win_error(err));
     }
+    return true;
 #else
     struct stat old {};
     const bool had = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     const mode_t mode = had ? (old.st_mode & 07777) : 0666;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = temporary_beside(path);
+        tmp = temporary_beside(path, attempt, locked);
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, had ? (mode & 0777) : 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -165,7 +196,11 @@ void replace_file(const fs::path& path, const std::vector<std::string_view>& pie
         fs::remove(tmp, ec);
         throw std::runtime_error("cannot write " + path_to_utf8(path) + ": " + std::strerror(failure ? failure : EIO));
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (placing == Placing::only_new) {
+        const bool placed = place_new(tmp, path);
+        fs::remove(tmp, ec);
+        if (!placed) return false;
+    } else if (::rename(tmp.c_str(), path.c_str()) != 0) {
         const int err = errno;
         fs::remove(tmp, ec);
         throw std::runtime_error("cannot replace " + path_to_utf8(path) + ": " + std::strerror(err));
@@ -177,6 +212,7 @@ void replace_file(const fs::path& path, const std::vector<std::string_view>& pie
         (void)::fsync(dir);
         ::close(dir);
     }
+    return true;
 #endif
 }
 
@@ -188,9 +224,55 @@ void detail::write_file_atomic(const fs::path& path, const std::vector<std::stri
     std::optional<FileWriteLock> lock;
     if (sharing == Sharing::shared) lock.emplace(path);
     keep();
-    replace_file(path, pieces);
+    replace_file(path, pieces, lock.has_value());
     if (wrote) wrote();
     if (lock) lock->wrote();
+}
+
+bool create_file_atomic(const fs::path& path, const std::string& bytes) {
+    return replace_file(path, {bytes}, false, Placing::only_new);
+}
+
+bool move_no_replace(const fs::path& src, const fs::path& dst) {
+#ifdef _WIN32
+    if (MoveFileExW(src.c_str(), dst.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+    const DWORD err = GetLastError();
+    if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS) return false;
+    if (err != ERROR_NOT_SAME_DEVICE)
+        throw std::runtime_error("cannot move " + path_to_utf8(src) + " to " + path_to_utf8(dst) + ": " + win_error(err));
+#else
+    if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0) return true;
+    int err = errno;
+    if (err == EEXIST) return false;
+    // A file system that cannot rename without replacing still links.
+    if (err == EINVAL || err == ENOSYS) {
+        struct stat st {};
+        if (::lstat(src.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            if (::link(src.c_str(), dst.c_str()) == 0) {
+                ::unlink(src.c_str());
+                return true;
+            }
+            err = errno;
+            if (err == EEXIST) return false;
+        }
+    }
+    if (err != EXDEV)
+        throw std::runtime_error("cannot move " + path_to_utf8(src) + " to " + path_to_utf8(dst) + ": " + std::strerror(err));
+#endif
+    // Another volume: a copy that never replaces, and the original kept
+    // beside itself as a ".bak-" copy rather than deleted, so that a copy
+    // cut short loses nothing.
+    std::error_code ec;
+    fs::copy(src, dst, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (ec) {
+        if (ec == std::errc::file_exists) return false;
+        throw std::runtime_error("cannot move " + path_to_utf8(src) + " to " + path_to_utf8(dst) + ": " + ec.message());
+    }
+    fs::path kept = src;
+    kept += ".bak-" + backup_timestamp();
+    fs::rename(src, kept, ec);
+    if (ec) fs::remove_all(src, ec);
+    return true;
 }
 
 void write_file_atomic(const fs::path& path, const std::string& bytes, Sharing sharing) {

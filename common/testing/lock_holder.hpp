@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace vx::testing {
@@ -20,6 +21,27 @@ public:
 private:
     std::promise<void> release_;
     std::thread thread_;
+};
+
+class Process;
+
+// The program vx_lock_child beside the test programs.
+std::filesystem::path lock_child_program();
+
+// Holds the writer lock of `path` in a child process of its own (a stopped
+// service, a hung tool) until released or destroyed; `root` is the
+// application root the test set, where the child looks for the lock too.
+class ChildLockHolder {
+public:
+    ChildLockHolder(const std::filesystem::path& root, const std::filesystem::path& path);
+    ~ChildLockHolder();
+    ChildLockHolder(const ChildLockHolder&) = delete;
+    ChildLockHolder& operator=(const ChildLockHolder&) = delete;
+    // Ends the child, which frees the lock.
+    void release();
+
+private:
+    std::unique_ptr<Process> child_;
 };
 
 }  // namespace vx::testing

@@ -23,10 +23,11 @@ TEST(JsonFile, ExactBytesWithNonAsciiKeyOrderAndNoTrailingNewline) {
               "  \"empty\": {}\n}");
     write_json_file(path, json{{"a", 1}}, 4);
     EXPECT_EQ(read_text(path), "{\n    \"a\": 1\n}");
-    // No temporary file is left beside the target, only its writer lock.
+    // No temporary file is left beside the target, only its writer lock
+    // under a hidden name (the folder lies outside any data folder).
     std::set<std::string> files;
     for (auto& e : fs::directory_iterator(dir / "sub")) files.insert(e.path().filename().string());
-    EXPECT_EQ(files, (std::set<std::string>{"x.json", "x.json.lock"}));
+    EXPECT_EQ(files, (std::set<std::string>{"x.json", ".x.json.lock"}));
 }
 
 TEST(JsonFile, WireAndTightForms) {

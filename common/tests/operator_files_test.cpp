@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "file_states.hpp"
 #include "vx/app_paths.hpp"
 #include "vx/file_text.hpp"
@@ -117,6 +120,28 @@ TEST(OperatorFiles, EveryWriterKeepsWhatItCannotReadOrRefusesAndSaysWhy) {
             }
         }
     }
+}
+
+// A new file in a folder the writer may not write in: the refusal gives the
+// system's own reason, not one a fallback met after it.
+TEST(OperatorFiles, AWriteIntoAFolderItMayNotWriteSaysSo) {
+    TempDir dir;
+    const FileCase c{FileState::read_only_folder, dir / "root", dir / "root" / "data" / "config" / "x.json", GOOD, WRONG};
+    const StateOutcome r = run_in_state(c, [&](std::string& message) {
+        override_app_root_for_tests(c.root);
+        try {
+            merge_write_json_object(c.target.parent_path() / "new.json", json{{"new", 1}}, 2);
+            return true;
+        } catch (const std::exception& e) {
+            message = e.what();
+            return false;
+        }
+    });
+    ASSERT_TRUE(r.finished) << r.message;
+    EXPECT_FALSE(r.body_ok);
+    EXPECT_NE(r.message.find("new.json"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find(std::strerror(EACCES)), std::string::npos) << r.message;
+    EXPECT_EQ(r.message.find(std::strerror(ENOENT)), std::string::npos) << r.message;
 }
 
 TEST(OperatorFiles, ReadersOpenRegularFilesInsideTheDataFolderOnlyAndSayWhyNot) {

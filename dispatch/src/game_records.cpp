@@ -371,12 +371,20 @@ GameRecords detail::scan_game_records_in_parts(std::string_view text, const std:
 
 GameRecords read_game_records(const fs::path& path, const std::vector<std::string>& keys,
                               const std::function<void(std::chrono::milliseconds)>& pause) {
+    // Empty or cut short: perhaps caught while another program rewrites it in
+    // place, which may start again at once; read again until one reading is
+    // whole, within REREAD_BOUND of pauses.
     Scan scan = read_once(path, keys);
-    if (!scan.cut_short) return std::move(scan.records);
-    // Empty or cut short: perhaps caught while another program rewrote it in place.
-    if (pause) pause(REREAD_PAUSE);
-    else std::this_thread::sleep_for(REREAD_PAUSE);
-    return read_once(path, keys).records;
+    auto next = REREAD_PAUSE;
+    for (auto paused = std::chrono::milliseconds(0); scan.cut_short && paused < REREAD_BOUND;) {
+        const auto step = std::min(next, REREAD_BOUND - paused);
+        if (pause) pause(step);
+        else std::this_thread::sleep_for(step);
+        paused += step;
+        next = std::min(next * 2, REREAD_BOUND / 8);
+        scan = read_once(path, keys);
+    }
+    return std::move(scan.records);
 }
 
 }  // namespace vx::cuevane

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <random>
+#include <thread>
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <spawn.h>
@@ -384,4 +388,52 @@ TEST(DispatchStart, MigrationRunsFirstAndItsFailureIsReported) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NE(r.err.find("[Dispatch] Migration failed: "), std::string::npos) << r.err;
     EXPECT_EQ(service.texts(1), std::vector<std::string>{animation_wire("PLASMA")});
+}
+
+// Another program that deletes the database and writes it anew, beside a
+// dispatcher started again and again: the starter copy the dispatcher makes
+// when it finds no database never lands over the one written meanwhile.
+TEST(DispatchStart, TheStarterCopyNeverReplacesADatabaseAnotherProgramRecreates) {
+    CuevaneRoot root;
+    root.write("assets/VX_GameData_V3.json", R"({"starter": {}})");
+    const fs::path db = root / "data/games/VX_GameData_V3.json";
+#ifdef _WIN32
+    constexpr int ROUNDS = 8;  // a start costs seconds under wine
+#else
+    constexpr int ROUNDS = 120;
+#endif
+    std::atomic<bool> writing{true};
+    std::atomic<int> runs{0};
+    std::thread dispatcher([&] {
+        while (writing) {
+            root.run({"--help"});
+            ++runs;
+        }
+    });
+    int starter_seen = 0;
+    const auto is_starter = [&] {
+        const JsonLoad now = _safe_load_json(db);
+        return now.ok && now.value.contains("starter");
+    };
+    std::minstd_rand jitter(7);
+    for (int round = 1; round <= ROUNDS; ++round) {
+        // What stands between two of its rounds is what it wrote last.
+        if (is_starter()) ++starter_seen;
+        // Its rounds fall anywhere in a dispatcher's start, which looks for
+        // the database a few milliseconds after it began.
+        std::this_thread::sleep_for(std::chrono::microseconds(jitter() % 8000));
+        std::error_code ec;
+        fs::remove(db, ec);
+        write_json_file(db, json{{"round", round}}, 2, Sharing::unshared);
+        if (is_starter()) ++starter_seen;
+        // A start of the dispatcher between each of its rounds.
+        const int seen = runs;
+        const auto deadline = std::chrono::steady_clock::now() + WAIT_BOUND;
+        while (runs == seen && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    writing = false;
+    dispatcher.join();
+    EXPECT_EQ(starter_seen, 0);
+    EXPECT_FALSE(is_starter());
+    EXPECT_EQ(_safe_load_json(db).value.value("round", 0), ROUNDS);
 }

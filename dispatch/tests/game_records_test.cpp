@@ -292,35 +292,38 @@ TEST(GameRecordParts, LargeFileGivesTheRecordsOfOneReading) {
         ASSERT_TRUE(writer.is_open());
         expect_same_records(read_game_records(db, keys), once, "read while open for writing");
     }
-    // Cut short, the file breaks, after one more reading.
+    // Cut short for good, the file breaks once the pauses between its
+    // readings reach their bound.
     vx::testing::write_text(db, text.substr(0, text.size() / 2));
-    int pauses = 0;
-    EXPECT_FALSE(read_game_records(db, keys, [&](std::chrono::milliseconds) { ++pauses; }).readable);
-    EXPECT_EQ(pauses, 1);
+    std::chrono::milliseconds paused{0};
+    EXPECT_FALSE(read_game_records(db, keys, [&](std::chrono::milliseconds d) { paused += d; }).readable);
+    EXPECT_EQ(paused, REREAD_BOUND);
 }
 
-// A file that is empty or ends inside its object is read once more after a
-// pause (a program may be rewriting it in place); a broken one is not.
-TEST(GameRecordFile, AFileCaughtMidRewriteIsReadOnceMore) {
+// A file that is empty or ends inside its object is read again after a
+// pause (a program may be rewriting it in place, and start again at once),
+// until one reading is whole; a broken one is not.
+TEST(GameRecordFile, AFileCaughtMidRewriteIsReadAgainUntilItIsWhole) {
     const std::string whole = R"({"default": {}, "want": {"controls": {"P1_A": "1,2,3"}}})";
     const struct {
         std::string first;
-        bool read_again;
-    } cases[] = {{"", true}, {"  \n", true}, {whole.substr(0, 20), true}, {"{\"default\": {}} x", false},
-                 {whole, false}};
+        int cut_readings;  // readings that meet the file cut short
+    } cases[] = {{"", 1}, {"  \n", 1}, {whole.substr(0, 20), 1}, {whole.substr(0, 20), 4},
+                 {"{\"default\": {}} x", 0}, {whole, 0}};
     vx::testing::TempDir dir;
     const fs::path db = dir / "db.json";
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.first);
+        SCOPED_TRACE(c.first + " x" + std::to_string(c.cut_readings));
         vx::testing::write_text(db, c.first);
         int pauses = 0;
         const GameRecords r = read_game_records(db, {"want"}, [&](std::chrono::milliseconds d) {
-            ++pauses;
-            EXPECT_EQ(d, REREAD_PAUSE);
-            vx::testing::write_text(db, whole);  // the writer is done
+            EXPECT_EQ(d, pauses == 0 ? REREAD_PAUSE : REREAD_PAUSE * (1 << pauses));
+            // The writer is done after the last cut reading.
+            if (++pauses == c.cut_readings) vx::testing::write_text(db, whole);
         });
-        EXPECT_EQ(pauses, c.read_again ? 1 : 0);
-        EXPECT_EQ(r.readable, c.read_again || c.first == whole);
+        EXPECT_EQ(pauses, c.cut_readings);
+        EXPECT_EQ(r.readable, c.cut_readings > 0 || c.first == whole);
+        if (r.readable && c.first != "{\"default\": {}} x") EXPECT_NE(r.get("want"), nullptr);
     }
 }
 

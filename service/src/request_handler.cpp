@@ -69,7 +69,7 @@ void handle_state_update(StateManager& mgr, const json& body, const SendReply&) 
     const bool data_present = data_it != body.end();
     const json data = data_present ? *data_it : json::object();
     if (mgr.trace_net())
-        net_trace(" cmd=STATE_UPDATE mode=" + literal_form(mode) +
+        net_trace(" cmd=STATE_UPDATE mode=" + shorten_text(literal_form(mode), LOG_NAME_LIMIT) +
                   " leds=" + std::to_string(data.is_object() ? data.size() : 0));
     if (!mgr.state_update(std::move(mode), data, data_present))
         throw std::runtime_error("STATE_UPDATE 'data' is not an object");
@@ -77,7 +77,7 @@ void handle_state_update(StateManager& mgr, const json& body, const SendReply&) 
 
 void handle_animation(StateManager& mgr, const json& body, const SendReply&) {
     const json type = member_or(body, "type", "RAINBOW");
-    if (mgr.trace_net()) net_trace(" cmd=ANIMATION type=" + literal_form(type));
+    if (mgr.trace_net()) net_trace(" cmd=ANIMATION type=" + shorten_text(literal_form(type), LOG_NAME_LIMIT));
     if (!type.is_null()) mgr.start_animation(type);
 }
 
@@ -103,7 +103,7 @@ std::string peer_text(const std::string& address, int port) {
 }
 
 void report_handler_error(const std::string& description) {
-    if (!description.empty()) say("[Lumora] Client handler error: " + description);
+    if (!description.empty()) say("[Lumora] Client handler error: " + shorten_text(description, LOG_ERROR_LIMIT));
 }
 
 std::optional<ParsedRequest> parse_request(StateManager& mgr, const std::string& raw, const std::string& peer) {

@@ -131,11 +131,11 @@ bool StateManager::rebuild_driver(const json& settings_patch) {
             try {
                 if (old) old->close();
             } catch (const std::exception& e) {
-                say(std::string("[Lumora] Closing the previous driver failed: ") + e.what());
+                say("[Lumora] Closing the previous driver failed: " + shorten_text(e.what(), LOG_ERROR_LIMIT));
             }
             ok = driver_->reconnect(port);
         } catch (const std::exception& e) {
-            say(std::string("[Lumora] Driver rebuild failed: ") + e.what());
+            say("[Lumora] Driver rebuild failed: " + shorten_text(e.what(), LOG_ERROR_LIMIT));
             ok = false;
         }
         next_reconnect_ = Clock::now() + RECONNECT_PAUSE;
@@ -193,7 +193,7 @@ void StateManager::start_animation(const json& name) {
         changed_ = true;
     }
     render_cv_.notify_one();
-    say("[Lumora] Started animation: " + stored);
+    say("[Lumora] Started animation: " + shorten_text(stored, LOG_NAME_LIMIT));
 }
 
 StateManager::DriverStatus StateManager::read_driver_status() {
@@ -378,7 +378,7 @@ void StateManager::_driver_loop() {
                     draw_frame(*driver_, *frame);
                 }
             } catch (const std::exception& e) {
-                say(std::string("[Lumora] Driver failed: ") + e.what());
+                say("[Lumora] Driver failed: " + shorten_text(e.what(), LOG_ERROR_LIMIT));
             }
             st = read_driver_status();
         }

@@ -167,3 +167,32 @@ TEST(LumoraHostile, SlowSendersBeyondTheOpenFileLimitDoNotStopPings) {
     EXPECT_EQ(count_of(svc.out(), "Failed"), 0u) << svc.out();
     EXPECT_EQ(svc.stop(SIGTERM), 0) << svc.out() << svc.err();
 }
+
+// A loopback sender flooding the service with long names and broken
+// requests: every log line takes a short part of what came from outside, so
+// the log stays small however many such requests arrive.
+TEST(LumoraHostile, AFloodOfRequestsWithLongNamesLeavesASmallLog) {
+    LumoraService svc;
+    ASSERT_TRUE(svc.ready());
+    const std::string name(60 * 1024, 'n');
+    // Each line's share is what counts; a few thousand show it in seconds.
+    constexpr int REQUESTS = 2000;
+    // Four senders at once, half the requests well formed, half cut short
+    // inside the long text (a parse error quoting it).
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 4; ++t)
+        senders.emplace_back([&, t] {
+            for (int i = t; i < REQUESTS; i += 4) {
+                const std::string body = i % 2 ? R"({"command": "ANIMATION", "type": ")" + name + "\"}"
+                                               : R"({"command": "ANIMATION", "type": ")" + name;
+                tcp_request("127.0.0.1", svc.port(), body, WAIT_BOUND, true, WAIT_BOUND);
+            }
+        });
+    for (auto& s : senders) s.join();
+    ASSERT_FALSE(svc.ping().is_null());
+    svc.stop();
+    const std::string out = svc.process().out() + svc.process().err();
+    EXPECT_NE(out.find("[Lumora] Started animation: nnn"), std::string::npos);
+    EXPECT_NE(out.find("[Lumora] Client handler error: "), std::string::npos);
+    EXPECT_LT(out.size(), std::size_t{REQUESTS} * 500) << "a log line took a whole request";
+}

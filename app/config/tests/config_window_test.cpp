@@ -8,7 +8,9 @@
 #include <thread>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
@@ -20,8 +22,12 @@
 #include "app_modules.hpp"
 #include "components.hpp"
 #include "controller_config.hpp"
+#include "app_settings.hpp"
 #include "help_topics.hpp"
+#include "lock_holder.hpp"
+#include "save_queue.hpp"
 #include "vx/app_paths.hpp"
+#include "vx/file_lock.hpp"
 #include "vx_testing.hpp"
 #include "whole_window_test.hpp"
 
@@ -138,6 +144,118 @@ TEST_F(ConfigWindow, ASwitchChangedInTheWindowAndAnotherInTheTabAreBothInTheFile
     EXPECT_EQ(saved["skip_splash"], true);  // written by nobody here, kept
     EXPECT_FALSE(saved.contains("fx_editor_video_enabled"));  // nobody changed it
     EXPECT_EQ(gui_->state().settings.values["tray_enabled"], false);
+}
+
+// Another program holding a file's writer lock (a stopped service, a hung
+// tool) while the window saves.
+class ConfigWindowWithLock : public ConfigWindow {
+protected:
+    void TearDown() override {
+        ConfigWindow::TearDown();
+        set_file_lock_wait(wait_);
+    }
+    // Runs the event loop until `done` holds (false after the bound).
+    static bool spin_until(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + testing::WAIT_BOUND;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+    // How long the GUI thread takes to run a zero-delay timer.
+    static std::chrono::milliseconds answer_time() {
+        bool ran = false;
+        const auto asked = std::chrono::steady_clock::now();
+        QTimer::singleShot(0, [&] { ran = true; });
+        spin_until([&] { return ran; });
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    }
+    static json file_json(const fs::path& file) {
+        const JsonLoad l = _safe_load_json(file);
+        return l.ok ? l.value : json::object();
+    }
+    void toggle(const std::string& key) {
+        QCheckBox* box = tab_->check(key);
+        ASSERT_NE(box, nullptr) << key;
+        box->setChecked(!box->isChecked());
+    }
+    const std::chrono::milliseconds wait_ = file_lock_wait();
+};
+
+// A switch and SAVE CONFIG that meet the lock say at once that they wait for
+// the other program, naming the file, and the window keeps answering; once
+// the lock is free the change is in the file and the status says "saved".
+// Held past the bound, the status says the change was not saved and is kept,
+// and the next save writes it.
+TEST_F(ConfigWindowWithLock, ASaveThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatBecameOfIt) {
+    start();
+    ASSERT_NE(tab_, nullptr);
+    const fs::path settings = root_ / "data" / "config" / "vx_settings.json";
+    set_file_lock_wait(testing::WAIT_BOUND);
+    {
+        testing::ChildLockHolder other(root_.path(), settings);
+        toggle("skip_startup_sound");
+        EXPECT_EQ(tab_->controller_status(), save_waiting_text(settings));
+        EXPECT_LT(answer_time(), 100ms);
+        EXPECT_FALSE(file_json(settings).contains("skip_startup_sound"));
+        other.release();
+        ASSERT_TRUE(spin_until([&] { return tab_->controller_status() == "App settings saved."; }))
+            << tab_->controller_status();
+    }
+    EXPECT_EQ(file_json(settings)["skip_startup_sound"], true);
+
+    // Refused: held past the bound, then a save of another switch.
+    set_file_lock_wait(300ms);
+    {
+        testing::ChildLockHolder other(root_.path(), settings);
+        toggle("tray_enabled");
+        EXPECT_EQ(tab_->controller_status(), save_waiting_text(settings));
+        ASSERT_TRUE(spin_until([&] { return tab_->controller_status() != save_waiting_text(settings); }));
+        const std::string said = tab_->controller_status();
+        EXPECT_TRUE(said.starts_with("Save failed: cannot save " + settings.string())) << said;
+        EXPECT_TRUE(said.ends_with("The change is kept and goes into the next save.")) << said;
+        EXPECT_FALSE(tab_->check("tray_enabled")->isChecked());
+    }
+    toggle("card_outlines_enabled");
+    EXPECT_EQ(tab_->controller_status(), "App settings saved.");
+    const json after = file_json(settings);
+    EXPECT_EQ(after["tray_enabled"], false);
+    EXPECT_EQ(after["card_outlines_enabled"], false);
+
+    // SAVE CONFIG: the controller config file waits the same way.
+    const fs::path config = root_ / "data" / "config" / "controller_config.json";
+    set_file_lock_wait(testing::WAIT_BOUND);
+    tab_->set_controller_var("controller_style", json("Bartop"));
+    {
+        testing::ChildLockHolder other(root_.path(), config);
+        click("SAVE CONFIG");
+        EXPECT_EQ(tab_->controller_status(), save_waiting_text(config));
+        EXPECT_LT(answer_time(), 100ms);
+        other.release();
+        ASSERT_TRUE(spin_until([&] { return tab_->controller_status() == "Saved."; })) << tab_->controller_status();
+    }
+    EXPECT_EQ(file_json(config)["controller_style"], "Bartop");
+    EXPECT_EQ(gui_->state().deck.controller_config["controller_style"], "Bartop");
+}
+
+// The window's start-up writes of the three effects keys do not wait for a
+// lock another program holds: the window is up while it still holds it, and
+// the keys reach the file once it lets go.
+TEST_F(ConfigWindowWithLock, AStartWithTheSettingsLockHeldShowsTheWindowWithoutWaiting) {
+    const fs::path settings = root_ / "data" / "config" / "vx_settings.json";
+    set_file_lock_wait(testing::WAIT_BOUND);
+    testing::ChildLockHolder other(root_.path(), settings);
+    const auto started = std::chrono::steady_clock::now();
+    start();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, testing::WAIT_BOUND / 2);
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_FALSE(file_json(settings).contains("effects_seed"));
+    other.release();
+    ASSERT_TRUE(spin_until([&] { return file_json(settings).contains("effects_seed"); }));
+    const json file = file_json(settings);
+    for (const char* key : STARTUP_SETTINGS_KEYS) EXPECT_TRUE(file.contains(key)) << key;
+    EXPECT_EQ(file["skip_splash"], true);
 }
 
 TEST_F(ConfigWindow, HelpIsPartOfTheBuildAndOpensOnTheFirstTopic) {

@@ -102,28 +102,39 @@ TEST(SettingsFile, TheStoreTellsOfAFailedWriteOnceUntilAWriteSucceeds) {
         std::filesystem::create_directories(store.file / "inside");
     };
     const auto unblock = [&] { std::filesystem::remove_all(store.file); };
+    const auto failed = [](const SettingsStore::Saved& s) { return s.state == SettingsStore::Saved::State::failed; };
 
     block();
-    ASSERT_TRUE(store.save(json{{"port", "COM3"}}).has_value());
-    EXPECT_TRUE(store.save(json{{"port", "COM4"}}).has_value());
+    ASSERT_TRUE(failed(store.save(json{{"port", "COM3"}})));
+    EXPECT_TRUE(failed(store.save(json{{"port", "COM4"}})));
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find(store.file.string()), std::string::npos) << told[0];
     EXPECT_EQ(store.values["port"], "COM4");
     EXPECT_TRUE(std::filesystem::is_directory(store.file / "inside"));
 
     unblock();
-    EXPECT_FALSE(store.save(json{{"port", "COM5"}}).has_value());
+    EXPECT_FALSE(failed(store.save(json{{"port", "COM5"}})));
     EXPECT_EQ(json::parse(read_text(store.file))["port"], "COM5");
     block();
-    EXPECT_TRUE(store.save(json{{"port", "COM6"}}).has_value());
+    EXPECT_TRUE(failed(store.save(json{{"port", "COM6"}})));
     EXPECT_EQ(told.size(), 2u) << "a new run of failures after a good write";
 
     unblock();
-    EXPECT_FALSE(store.save(json{{"port", "COM7"}}).has_value());
+    EXPECT_FALSE(failed(store.save(json{{"port", "COM7"}})));
     block();
-    EXPECT_TRUE(store.save(json{{"port", "COM8"}}, SettingsStore::OnFailure::caller_tells).has_value());
-    EXPECT_TRUE(store.save(json{{"port", "COM9"}}).has_value());
+    EXPECT_TRUE(failed(store.save(json{{"port", "COM8"}}, SettingsStore::OnFailure::caller_tells)));
+    EXPECT_TRUE(failed(store.save(json{{"port", "COM9"}})));
     EXPECT_EQ(told.size(), 2u) << "the caller told of this run of failures";
+
+    // What a failed save could not write goes into the next save.
+    block();
+    EXPECT_TRUE(failed(store.save(json{{"tray_enabled", false}})));
+    unblock();
+    EXPECT_FALSE(failed(store.save(json{{"driver_baud", 115200}})));
+    const json file = json::parse(read_text(store.file));
+    EXPECT_EQ(file["tray_enabled"], false);
+    EXPECT_EQ(file["driver_baud"], 115200);
+    EXPECT_EQ(file["port"], "COM9");
 }
 
 TEST(SettingsFile, SwitchRule) {

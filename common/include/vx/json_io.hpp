@@ -86,6 +86,16 @@ void write_file_atomic(const fs::path& path, const std::string& bytes, Sharing s
 void write_file_atomic(const fs::path& path, const std::vector<std::string_view>& pieces,
                        Sharing sharing = Sharing::shared);
 
+// Writes bytes as write_file_atomic does, but only when nothing stands at
+// `path` at the moment the new file gets its name: a file made meanwhile by
+// another program is never replaced. Whether it wrote; throws on failure.
+bool create_file_atomic(const fs::path& path, const std::string& bytes);
+
+// Renames `src` to `dst` unless something stands at `dst` at that moment;
+// whether it moved. Across volumes it copies (never over anything) and keeps
+// the original as "<src>.bak-<timestamp>". Throws on failure.
+bool move_no_replace(const fs::path& src, const fs::path& dst);
+
 // Writes a JSON value in file form (atomic). Throws on failure.
 void write_json_file(const fs::path& path, const json& value, int indent, Sharing sharing = Sharing::shared);
 

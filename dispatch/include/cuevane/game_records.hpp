@@ -26,8 +26,12 @@ struct GameRecords {
 
 // A missing, unreadable, malformed or non-object file gives no records. One
 // that is empty or ends inside its object (another program may be rewriting
-// it in place) is read once more after `pause`(REREAD_PAUSE), a sleep by default.
-inline constexpr std::chrono::milliseconds REREAD_PAUSE{50};
+// it in place, and start again at once) is read again after each `pause` (a
+// sleep by default), the first of REREAD_PAUSE, each twice the last up to an
+// eighth of REREAD_BOUND, until a reading is whole or the pauses reach
+// REREAD_BOUND.
+inline constexpr std::chrono::milliseconds REREAD_PAUSE{5};
+inline constexpr std::chrono::milliseconds REREAD_BOUND{1000};
 GameRecords read_game_records(const fs::path& path, const std::vector<std::string>& keys,
                               const std::function<void(std::chrono::milliseconds)>& pause = {});
 

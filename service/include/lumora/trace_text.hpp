@@ -16,6 +16,12 @@ std::string _ts();
 // `limit` ones followed by "...(<full length> chars)".
 std::string shorten_text(const std::string& text, std::size_t limit);
 
+// How much of a text from outside (a name a request gave, an error that
+// quotes a request) a log or trace line takes, so that a flood of requests
+// with long texts cannot fill the disk.
+inline constexpr std::size_t LOG_NAME_LIMIT = 120;
+inline constexpr std::size_t LOG_ERROR_LIMIT = 300;
+
 // Compact JSON with sorted keys and non-ASCII kept, cut after `limit`.
 std::string _short_json(const json& value, std::size_t limit);
 

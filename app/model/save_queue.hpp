@@ -1,0 +1,89 @@
+#pragma once
+// Saves of shared files that never make the owner's thread (the GUI thread)
+// wait for another program's writer lock.
+//
+// A save is a job that writes one file. `run` first tries it at once on the
+// owner's thread with every writer lock tried once, never waited for
+// (NoLockWait): nearly always nobody holds the lock, and the save is done,
+// its `done` called, before `run` returns. When another program holds it,
+// the job's `waiting` hears so at once with the file, and the job runs again
+// on a worker thread, which waits for the lock within its bound
+// (file_lock_wait()) and hands the outcome back through `post` to the owner's
+// thread, where `done` hears it. Saves of one file keep their order: one that
+// comes while another of that file waits goes behind it, and waits too.
+//
+// A job's `write` may run twice (at once, then on the worker): it works on
+// copies of what it writes (captured by value), never on the owner's state.
+// `waiting` runs within `run` only, after the worker has the job (a modal
+// box there does not hold the save up); `done` on the owner's thread, never after
+// the queue went: a view that may close before a save ends checks that it
+// is still there.
+//
+// No toolkit: `post` is the owner's (a queued call in the application; tests
+// drive it with a queue of their own).
+
+#include <cstddef>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "vx/owned_threads.hpp"
+
+namespace vx::app {
+
+struct SaveOutcome {
+    bool saved = false;
+    bool waited = false;  // it had to wait for another program's lock
+    std::string error;    // why it was not saved (the writer's own message)
+};
+
+struct SaveJob {
+    std::filesystem::path file;  // the file it writes, named while it waits
+    // The write: the writer's message when nothing was saved, empty when it
+    // saved. An exception counts as a message.
+    std::function<std::string()> write;
+    std::function<void(const std::filesystem::path& file)> waiting;
+    std::function<void(const SaveOutcome&)> done;
+};
+
+// How a view says what became of a save, in one voice for every save: that
+// it waits for the other program, naming the file, and, after `failure` (the
+// view's own failure text), that the change is kept.
+std::string save_waiting_text(const std::filesystem::path& file);
+std::string save_failed_text(const std::string& failure);
+
+class SaveQueue {
+public:
+    using Post = std::function<void(std::function<void()>)>;
+    explicit SaveQueue(Post post);
+    // Saves still waiting are made before it goes, each within its bound;
+    // their outcomes are told to nobody.
+    ~SaveQueue();
+    SaveQueue(const SaveQueue&) = delete;
+    SaveQueue& operator=(const SaveQueue&) = delete;
+
+    void run(SaveJob job);
+    // Saves handed to the worker and not yet told.
+    std::size_t waiting() const;
+    bool waiting_for(const std::filesystem::path& file) const;
+
+private:
+    void start(const std::filesystem::path& file);
+    void finished(const std::filesystem::path& file, const SaveOutcome& outcome);
+
+    Post post_;
+    // Per file, the save on the worker first and those behind it.
+    std::map<std::filesystem::path, std::deque<SaveJob>> queued_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    vx::OwnedThreads workers_;
+};
+
+// Runs `job` in `queue`, or, without one (a tab tested without a session),
+// at once on this thread, waiting for the lock itself.
+void run_save(SaveQueue* queue, SaveJob job);
+
+}  // namespace vx::app
