@@ -128,4 +128,17 @@ json clone(const json& value) {
     }
 }
 
+bool made_by_a_run(const json& record) {
+    if (!record.is_object()) return false;
+    for (const char* holder : {"metadata", "meta"}) {
+        const auto it = record.find(holder);
+        if (it == record.end() || !it->is_object()) continue;
+        const auto source = it->find("source");
+        if (source != it->end() && (*source == "dev_smoke" || *source == "dev_smoke_audio")) return true;
+    }
+    const auto source = record.find("source");
+    return source != record.end() && (*source == "dev_smoke" || *source == "dev_smoke_audio");
+}
+
+
 }  // namespace vx::app::selftest

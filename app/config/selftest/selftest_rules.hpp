@@ -48,6 +48,11 @@ json trim_analysis(const json& analysis, double start = 0.15, double end = 0.85)
 // Lower-cased, only a-z and 0-9 kept, contains "smoketest".
 bool is_test_value(const std::string& text);
 
+// Whether a record (game, FX, animation or button map) carries the marker a
+// run puts on what it makes: such a record is the test's own, never the
+// operator's, and goes when a run interrupted before its clean-up left it.
+bool made_by_a_run(const json& record);
+
 // A deep copy: through JSON text, the value itself when that fails.
 json clone(const json& value);
 
