@@ -601,12 +601,11 @@ void FxEditorTab::build_button_grid(QWidget* parent) {
         const std::string& key = keys[i];
         auto* b = new MultiColorButton(grid_w, fx::grid_caption(key), 8, 1);
         b->setObjectName(q(key));
+        b->set_led_name(key);
         // 128 by 28 where the column has the room; the seven columns share a
-        // narrower one, down to the caption's width, and a short window takes
-        // a few pixels of each row.
-        b->set_least_size(QSize(std::max(56, QFontMetrics(make_font(UI_FAMILY, 8, "bold"))
-                                                     .horizontalAdvance(q(fx::grid_caption(key))) + 24),
-                                20));
+        // narrower one, down to what the button's caption needs, and a short
+        // window takes a few pixels of each row.
+        b->set_least_size(QSize(0, 20));
         if (led_state.is_object() && led_state.contains(key)) {
             led::_ensure_color_slots(led_state, key);
             std::vector<std::string> colours;

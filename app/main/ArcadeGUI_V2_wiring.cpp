@@ -122,6 +122,9 @@ ModernButton* ArcadeGUI_V2::_build_tools_buttons(QWidget* container, bool track_
         row->addSpacing(pad);
         if (what == "PORT") port = b;
     }
+    // The compact row is packed from the left, as wide as its buttons; the
+    // normal one is centred by the bar holding it.
+    if (compact) row->addStretch(1);
     if (port && (track_port || !port_btn_)) {
         port_btn_ = port;
         // A row that holds the place only until the utilities bar takes it

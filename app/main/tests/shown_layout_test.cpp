@@ -28,41 +28,19 @@
 #include "event_bindings.hpp"
 #include "input_test_window.hpp"
 #include "seams.hpp"
-#include "shown_window_test.hpp"
+#include "framed_window_test.hpp"
 #include "vx_theme.hpp"
 #include "window_geometry.hpp"
 
 namespace vx::app {
 namespace {
 
-// The frame of a common window manager theme: a thin border and a title bar.
-constexpr FrameEdges WM_FRAME{1, 27, 1, 1};
-
 // Every tab of the main window; each fits the 1280x720 minimum inside the
 // frame as well as 1920x1080.
 constexpr const char* TABS[] = {"main", "vyra", "gm", "fx_editor", "controller"};
 
-class ShownLayout : public ShownWindowTest {
+class ShownLayout : public FramedWindowTest {
 protected:
-    void SetUp() override {
-        simulate_window_frame(WM_FRAME);
-        ShownWindowTest::SetUp();
-        open_window();
-        ASSERT_TRUE(gui_->initialized());
-        ASSERT_TRUE(wait_for([&] { return window_->isVisible(); }));
-    }
-    void TearDown() override {
-        ShownWindowTest::TearDown();
-        simulate_window_frame(std::nullopt);
-    }
-    static QRect framed(const QWidget* w) {
-        return w->geometry().adjusted(-WM_FRAME.left, -WM_FRAME.top, WM_FRAME.right, WM_FRAME.bottom);
-    }
-    static QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
-    static std::string size_text() {
-        const QSize s = QGuiApplication::primaryScreen()->size();
-        return std::to_string(s.width()) + "x" + std::to_string(s.height());
-    }
     QRect whole_rect(const QWidget* w) const { return QRect(w->mapTo(window_, QPoint(0, 0)), w->size()); }
     static bool below(const QWidget* w, const QWidget* stop, bool (*kind)(const QWidget*)) {
         return inside_kind(w, stop, kind);
@@ -109,38 +87,11 @@ protected:
                     ADD_FAILURE() << name_of(controls[i]) << " at " << text_of(seen_rect(controls[i])) << " meets "
                                   << name_of(controls[j]) << " at " << text_of(seen_rect(controls[j]));
         check_captions(frame);
+        check_slots(frame);
         check_sliders(frame);
         check_rows(frame);
     }
 
-    // A caption the tab colours is drawn in that colour; every other one at
-    // least stands out of its panel.
-    void check_captions(QWidget* frame) {
-        static const std::map<QString, std::string> colours = {
-            {"CONFIGURATION", "P1"},      {"APP SETTINGS", "SYS"},   {"SUMMARY", "SUCCESS"},
-            {"EXTRAS", "TEXT_DIM"},       {"MAP PREVIEW", "SYS"},    {"QUICK ASSIGN", "TEXT"},
-            {"EVENT ASSIGNMENT", "TEXT"}, {"BUTTON MAP ASSIGNMENTS", "TEXT"},
-            {"EVENT ASSIGNMENTS (SELECTED GAME)", "TEXT_DIM"}};
-        for (QGroupBox* box : frame->findChildren<QGroupBox*>()) {
-            if (!box->isVisible() || box->title().trimmed().isEmpty() || seen_rect(box).isEmpty()) continue;
-            const QImage image = grab_of(box);
-            const QRect caption = caption_rect(box) & image.rect();
-            const QString title = box->title().trimmed();
-            if (auto it = colours.find(title); it != colours.end()) {
-                EXPECT_GT(pixels_near(image, caption, QColor(QString::fromStdString(color(it->second)))), 10)
-                    << "'" << title.toStdString() << "' is not drawn in " << it->second;
-                continue;
-            }
-            const int ground = image.pixelColor(caption.right() + 4 < image.width() ? caption.right() + 4 : 0,
-                                                caption.center().y())
-                                   .lightness();
-            int standing_out = 0;
-            for (int y = caption.top(); y <= caption.bottom(); ++y)
-                for (int x = caption.left(); x <= caption.right(); ++x)
-                    standing_out += std::abs(image.pixelColor(x, y).lightness() - ground) > 80;
-            EXPECT_GT(standing_out, 10) << "'" << title.toStdString() << "' can hardly be read";
-        }
-    }
     void check_sliders(QWidget* frame) {
         for (QSlider* s : frame->findChildren<QSlider*>()) {
             if (!s->isVisible() || seen_rect(s).isEmpty()) continue;
@@ -269,22 +220,7 @@ TEST_F(ShownLayout, TheFxQuickTestShowsItsWholeDeckDrawing) {
     DrawCanvas* canvas = fx->canvas("preview_canvas");
     ASSERT_NE(canvas, nullptr);
     ASSERT_FALSE(fx->preview_leds().empty());
-    QRectF drawn;
-    for (const CanvasItem& i : canvas->items()) {
-        if (i.hidden) continue;
-        if (i.kind != CanvasItem::Kind::text) {
-            drawn |= i.rect;
-            continue;
-        }
-        const QFontMetricsF fm(i.font);
-        const QSizeF size(fm.horizontalAdvance(i.text), fm.height());
-        QPointF at = i.points.front();
-        if (i.anchor == CanvasItem::Anchor::center) at -= QPointF(size.width() / 2, size.height() / 2);
-        if (i.anchor == CanvasItem::Anchor::ne) at -= QPointF(size.width(), 0);
-        drawn |= QRectF(at, size);
-    }
-    const double scale = canvas->scale();
-    const QRectF shown(drawn.topLeft() * scale, drawn.size() * scale);
+    const QRectF shown = drawn_rect(canvas);
     EXPECT_TRUE(QRectF(canvas->rect()).contains(shown))
         << "drawing " << shown.width() << "x" << shown.height() << " at " << shown.x() << "," << shown.y()
         << " on a canvas of " << text_of(canvas->rect());
