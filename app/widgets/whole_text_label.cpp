@@ -31,12 +31,12 @@ int WholeTextLabel::lay_out(int width, QPainter* painter) const {
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
             line.setPosition(QPointF(0, y));
-            y += fm.lineSpacing();
+            y += line.height();
         }
         layout.endLayout();
         if (painter) layout.draw(painter, contentsRect().topLeft());
     }
-    return static_cast<int>(std::ceil(y - fm.lineSpacing() + fm.height()));
+    return static_cast<int>(std::ceil(y));
 }
 
 int WholeTextLabel::heightForWidth(int width) const {
