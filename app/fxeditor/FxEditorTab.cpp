@@ -97,7 +97,12 @@ ModernButton* button(QWidget* parent, const std::string& text, Role role, std::f
 // and the least it shrinks to.
 constexpr int PREVIEW_HEIGHT = 190;
 constexpr int PREVIEW_DRAWING_HEIGHT = 170;
-constexpr int PREVIEW_LEAST_HEIGHT = 110;
+// Half the drawing's height: the room the QUIT above ASSIGNMENTS takes comes
+// from here in the 720-pixel minimum.
+constexpr int PREVIEW_LEAST_HEIGHT = 86;
+// Below the floating QUIT: its 10 pixels from the top and its height, less
+// the body's own margin.
+constexpr int QUIT_ROOM = 24;
 
 // A list at most `most_height` pixels high, that gives way down to `least`
 // whole rows when the window is short.
@@ -357,7 +362,12 @@ void FxEditorTab::_build_fx_editor_ui(QWidget* parent) {
     auto* assignments = panel(parent, " ASSIGNMENTS ", "SUCCESS", 9);
     assignments->setMinimumWidth(280);
     body_layout->addWidget(modulation, 0, 0);
-    body_layout->addWidget(assignments, 0, 1);
+    // The main window's QUIT floats at the tab's top right corner: the
+    // ASSIGNMENTS outline starts below it instead of running under it.
+    auto* assignments_column = new QVBoxLayout();
+    assignments_column->setContentsMargins(0, QUIT_ROOM, 0, 0);
+    assignments_column->addWidget(assignments);
+    body_layout->addLayout(assignments_column, 0, 1);
     body_layout->setColumnStretch(0, 2);
     body_layout->setColumnStretch(1, 2);
     body_layout->setRowStretch(0, 1);

@@ -90,6 +90,23 @@ protected:
         check_slots(frame);
         check_sliders(frame);
         check_rows(frame);
+        check_outlines(frame);
+    }
+
+    // No button of another panel (a tab's floating QUIT) lies on a panel's
+    // top outline.
+    void check_outlines(QWidget* frame) {
+        for (QGroupBox* box : frame->findChildren<QGroupBox*>()) {
+            if (!box->isVisible() || !box->property("vx_outline").toBool() || seen_rect(box).isEmpty()) continue;
+            const int line_y = caption_rect(box).center().y();
+            const QRect line(box->mapTo(window_, QPoint(0, line_y)), QSize(box->width(), 1));
+            for (const QWidget* w : frame->findChildren<QWidget*>()) {
+                if (!is_button(w) || !w->isVisible() || box->isAncestorOf(w)) continue;
+                if (seen_rect(w).intersects(line))
+                    ADD_FAILURE() << name_of(w) << " at " << text_of(seen_rect(w)) << " lies on the outline of '"
+                                  << box->title().toStdString() << "' at " << text_of(line);
+            }
+        }
     }
 
     void check_sliders(QWidget* frame) {
