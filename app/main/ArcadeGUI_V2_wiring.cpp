@@ -63,8 +63,9 @@ ModernButton* ArcadeGUI_V2::_build_tools_buttons(QWidget* container, bool track_
         if (container->layout()) return nullptr;
         row = new QHBoxLayout(container);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
     }
+    // The spaces beside buttons and separators are the row's only gaps.
+    row->setSpacing(0);
     const QFont font = make_font(UI_FAMILY, compact ? 7 : 8, "bold");
     const int pad = compact ? 2 : 4;
     const int bar_height = compact ? 20 : 22;

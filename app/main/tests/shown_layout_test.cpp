@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -190,6 +192,14 @@ TEST_F(ShownLayout, GameManagerKeepsItsLayoutForLongTexts) {
     gm->set_gm_field("event_summary", summary);
     settle();
     check_tab("gm");
+    // The Details view shows whole lines, none cut at its foot.
+    auto* details = gui_->tab_frame("gm")->findChild<QPlainTextEdit*>("event_details");
+    ASSERT_NE(details, nullptr);
+    gm->workspace()->setCurrentIndex(0);
+    settle();
+    const int lines_room = details->viewport()->height() - 2 * static_cast<int>(details->document()->documentMargin());
+    EXPECT_EQ(lines_room % details->fontMetrics().lineSpacing(), 0)
+        << lines_room << " px for lines of " << details->fontMetrics().lineSpacing() << " px";
 }
 
 // CONTROLLER CONFIG's form and APP SETTINGS share the width 3 : 2 inside the

@@ -12,6 +12,8 @@
 #include <QTabWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 #include "ArcadeGUI_V2.hpp"
 #include "ControllerConfigTab.hpp"
 #include "EmulatorTab.hpp"
@@ -101,6 +103,19 @@ TEST_F(ShownWindows, EverySingleTabWindowShowsItsTabWhole) {
         session_->open_window(which);
         QWidget* top = session_->sub_window(id);
         check_window(top, id);
+        if (std::string(id) == "vyra") {
+            // The compact tools row is packed from the left: no button
+            // farther from the one before it than a separator and its spaces.
+            QWidget* strip = top->findChild<QWidget*>("vyra_tools");
+            ASSERT_NE(strip, nullptr);
+            std::vector<QRect> buttons;
+            for (auto* b : strip->findChildren<ModernButton*>()) buttons.push_back(QRect(b->mapTo(strip, QPoint(0, 0)), b->size()));
+            std::ranges::sort(buttons, {}, [](const QRect& r) { return r.left(); });
+            ASSERT_FALSE(buttons.empty());
+            EXPECT_LE(buttons.front().left(), 12);
+            for (std::size_t i = 1; i < buttons.size(); ++i)
+                EXPECT_LE(buttons[i].left() - buttons[i - 1].right(), 20) << "button " << i << " of the compact row";
+        }
         if (std::string(id) == "fx_editor") {
             auto* fx = dynamic_cast<FxEditorTab*>(session_->sub_window_gui(id)->tab(id));
             ASSERT_NE(fx, nullptr);
@@ -133,6 +148,15 @@ TEST_F(ShownWindows, EveryOtherWindowOpensWholeInsideTheScreen) {
 
     session_->show_about();
     check_window(session_->about_window(), "about");
+    // The values stand in one column, whatever their names' widths.
+    std::vector<int> value_x;
+    for (const char* name : {"Status:", "Version:", "Location:"}) {
+        auto* value = session_->about_window()->findChild<QLabel*>(name);
+        ASSERT_NE(value, nullptr) << name;
+        value_x.push_back(value->mapTo(session_->about_window(), QPoint(0, 0)).x());
+    }
+    EXPECT_EQ(value_x[0], value_x[1]);
+    EXPECT_EQ(value_x[0], value_x[2]);
     close_and_wait(session_->about_window(), [&] { return session_->about_window() == nullptr; });
 
     auto* emulator = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
