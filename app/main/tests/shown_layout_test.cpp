@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,7 +26,10 @@
 #include <QTabWidget>
 
 #include "ArcadeGUI_V2.hpp"
+#include "EmulatorApp.hpp"
+#include "EmulatorTab.hpp"
 #include "FxEditorTab.hpp"
+#include "VirtualLED.hpp"
 #include "GameManagerTab.hpp"
 #include "draw_canvas.hpp"
 #include "event_bindings.hpp"
@@ -171,6 +176,26 @@ TEST_P(ShownLayoutOfTab, ShowsItsControlsWholeInsideTheFrame) {
         << "frame at " << text_of(framed(window_)) << " on " << text_of(available());
     settle();
     check_tab(GetParam());
+}
+
+// The virtual deck's PLAYER 1 and PLAYER 2 captions, drawn in the deck's
+// picture, stay clear of the Y buttons' labels above their buttons.
+TEST_F(ShownLayout, TheVirtualDeckKeepsThePlayerCaptionsOffTheLabels) {
+    SCOPED_TRACE(size_text());
+    auto* emulator = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
+    ASSERT_TRUE(emulator && emulator->vyra_emulator());
+    select_tab("vyra");
+    EmulatorApp* deck = emulator->vyra_emulator();
+    ASSERT_TRUE(wait_for([&] { return deck->led("P1_Y") && deck->led("P2_Y"); }));
+    settle();
+    QGraphicsView* view = deck->canvas();
+    const QImage image = grab_of(view->viewport());
+    for (const auto& [led, caption_colour] : {std::pair{"P1_Y", "#39FF14"}, std::pair{"P2_Y", "#FF5F1F"}}) {
+        const QRect label = view->mapFromScene(deck->led(led)->caption()->sceneBoundingRect()).boundingRect();
+        ASSERT_TRUE(image.rect().contains(label)) << led;
+        EXPECT_EQ(pixels_near(image, label.adjusted(-1, -1, 1, 1), QColor(caption_colour), 60), 0)
+            << "the player caption runs into " << led << "'s label at " << text_of(label);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTab, ShownLayoutOfTab, ::testing::ValuesIn(TABS),
