@@ -54,10 +54,13 @@ protected:
         }
         int buttons = 0;
         for (const QWidget* w : top->findChildren<QWidget*>()) {
-            if (!is_button(w) || !w->isVisible() || inside_kind(w, top, is_list) || inside_kind(w, top, is_tab_strip) ||
-                inside_kind(w, top, is_button))
+            // Buttons and texts, a window's foot line ("Viewing: ...") among them.
+            const auto* label = qobject_cast<const QLabel*>(w);
+            const bool text = label && !label->text().trimmed().isEmpty();
+            if ((!is_button(w) && !text) || !w->isVisible() || inside_kind(w, top, is_list) ||
+                inside_kind(w, top, is_tab_strip) || inside_kind(w, top, is_button))
                 continue;
-            ++buttons;
+            buttons += is_button(w);
             EXPECT_EQ(seen_rect(w), whole_in_window(w))
                 << name_of(w) << " cut to " << text_of(seen_rect(w)) << " of " << text_of(whole_in_window(w));
         }
