@@ -215,9 +215,10 @@ void ControllerConfigTab::build_form_rows(QWidget* box, QGridLayout* grid, QBoxL
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setObjectName("controller_summary");
     labels_["controller_summary"] = text;
-    // The summary gives way to a status below it: its lines scroll where the
-    // window is short.
-    sc->addWidget(status_box(text, 40), 1);
+    // The summary gives way to a status below it (see the status): its lines
+    // scroll then.
+    QWidget* summary_place = status_box(text, 40);
+    sc->addWidget(summary_place, 1);
     auto* foot = new QHBoxLayout();
     auto* save = action_button(summary, "SAVE CONFIG", "SYS", "black", [this] { save_controller_config(); });
     auto* reload = action_button(summary, "RELOAD", "SURFACE_LIGHT", "white", [this] { _controller_reload(); });
@@ -240,6 +241,8 @@ void ControllerConfigTab::build_form_rows(QWidget* box, QGridLayout* grid, QBoxL
     status_policy.setHeightForWidth(true);
     status_place->setSizePolicy(status_policy);
     sc->addWidget(status_place);
+    if (auto* status_text = dynamic_cast<TextBox*>(status_place))
+        status_text->take_room_from(dynamic_cast<TextBox*>(summary_place));
     beside->addWidget(summary, 2);
     // A taller window leaves its room below them, not between the form and
     // the boxes.

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QLayout>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextLayout>
 
 namespace vx::app {
@@ -101,6 +103,7 @@ void show_whole(QLabel* label, const QString& text) {
         box->setVisible(!text.isEmpty());
         box->updateGeometry();
         box->verticalScrollBar()->setValue(0);
+        box->share_room();
     }
 }
 
@@ -114,6 +117,22 @@ int TextBox::heightForWidth(int width) const { return std::min(label_->heightFor
 QSize TextBox::sizeHint() const {
     const QSize hint = label_->sizeHint();
     return {hint.width(), std::min(hint.height(), most_height())};
+}
+
+void TextBox::share_room() {
+    if (!takes_from_) return;
+    if (isHidden()) {
+        takes_from_->setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    const int width = takes_from_->width() > 0 ? takes_from_->width() : sizeHint().width();
+    const QFontMetrics fm(takes_from_->label()->font());
+    const int asked = std::min(takes_from_->label()->heightForWidth(width), takes_from_->most_height());
+    // The layout's gap between the two (its own, or the style's default).
+    const QLayout* layout = parentWidget() ? parentWidget()->layout() : nullptr;
+    const int spacing =
+        layout ? std::max(layout->spacing(), style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing)) : 0;
+    takes_from_->setMaximumHeight(std::max(fm.height(), asked - heightForWidth(width) - spacing));
 }
 
 QSize TextBox::minimumSizeHint() const { return label_->minimumSizeHint(); }

@@ -35,6 +35,11 @@ public:
     TextBox(WholeTextLabel* label, int most_lines, QWidget* parent = nullptr);
 
     WholeTextLabel* label() const { return label_; }
+    // `other` (a box above or below this one) gives up the room this box's
+    // lines take while it shows a text, its own text scrolling: the two keep
+    // the height the other asks for alone.
+    void take_room_from(TextBox* other) { takes_from_ = other; }
+    void share_room();
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -44,6 +49,7 @@ private:
     int most_height() const;
     WholeTextLabel* label_;
     int most_lines_;
+    TextBox* takes_from_ = nullptr;
 };
 
 // The box holding `label`, or the label itself where none does.

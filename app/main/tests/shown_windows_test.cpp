@@ -218,6 +218,13 @@ TEST_F(ShownWindows, AFailedSaveShowsItsReasonWhole) {
         << "'" << status->text().toStdString() << "' shows part of its lines in " << text_of(status->geometry());
     EXPECT_EQ(seen_rect(status), whole_in_window(status));
     EXPECT_TRUE(available().contains(framed(window_))) << text_of(framed(window_));
+    // The tab keeps its layout: nothing scrolls, RELOAD NOW and the
+    // LAUNCHBOX box stay on screen.
+    auto* page = qobject_cast<QScrollArea*>(gui_->tab_page("controller"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->verticalScrollBar()->maximum(), 0) << "the tab scrolls";
+    for (const ModernButton* b : gui_->tab_frame("controller")->findChildren<ModernButton*>())
+        if (b->isVisible()) EXPECT_EQ(seen_rect(b), whole_in_window(b)) << name_of(b);
 }
 
 }  // namespace
