@@ -223,8 +223,11 @@ TEST_F(ShownWindows, AFailedSaveShowsItsReasonWhole) {
     auto* page = qobject_cast<QScrollArea*>(gui_->tab_page("controller"));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->verticalScrollBar()->maximum(), 0) << "the tab scrolls";
-    for (const ModernButton* b : gui_->tab_frame("controller")->findChildren<ModernButton*>())
-        if (b->isVisible()) EXPECT_EQ(seen_rect(b), whole_in_window(b)) << name_of(b);
+    for (const ModernButton* b : gui_->tab_frame("controller")->findChildren<ModernButton*>()) {
+        if (b->isVisible()) {
+            EXPECT_EQ(seen_rect(b), whole_in_window(b)) << name_of(b);
+        }
+    }
 }
 
 }  // namespace
