@@ -1,4 +1,5 @@
 #include "ControllerConfigTab.hpp"
+#include "whole_text_label.hpp"
 
 #include "DevSmokeRunner.hpp"
 
@@ -212,30 +213,38 @@ void ControllerConfigTab::build_form_rows(QWidget* box, QGridLayout* grid, QBoxL
     QGroupBox* summary = panel(box, "SUMMARY", "SUCCESS");
     auto* sc = new QVBoxLayout(summary);
     sc->setContentsMargins(8, 4, 8, 4);
-    auto* text = text_label(summary, "", 9, false, "TEXT");
+    auto* text = status_label(summary, "", 9, "TEXT");
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setObjectName("controller_summary");
     labels_["controller_summary"] = text;
-    sc->addWidget(text, 1);
+    // The summary gives way to a status below it (see the status): its lines
+    // scroll then.
+    QWidget* summary_place = status_box(text, 40);
+    sc->addWidget(summary_place, 1);
     auto* foot = new QHBoxLayout();
     auto* save = action_button(summary, "SAVE CONFIG", "SYS", "black", [this] { save_controller_config(); });
     auto* reload = action_button(summary, "RELOAD", "SURFACE_LIGHT", "white", [this] { _controller_reload(); });
     buttons_["SAVE CONFIG"] = save;
     buttons_["RELOAD"] = reload;
-    auto* status = text_label(summary, "", 9, false, "TEXT_DIM");
+    auto* status = status_label(summary, "", 9, "TEXT_DIM");
     status->setObjectName("controller_status");
-    // A long status wraps beside the buttons instead of widening the panel,
-    // in two lines at most: more would make the column taller than the
-    // window's 720-pixel minimum leaves it. The whole text is its tool tip.
-    status->setWordWrap(true);
-    status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    status->setMaximumHeight(status->fontMetrics().lineSpacing() * 2);
     labels_["controller_status"] = status;
     foot->addWidget(save, 0, Qt::AlignTop);
     foot->addWidget(reload, 0, Qt::AlignTop);
-    foot->addWidget(status, 1);
+    foot->addStretch(1);
     sc->addLayout(foot);
+    // The status has the panel's width below the buttons (beside them a
+    // failure's reason had a few letters a line) and takes the summary's
+    // room, up to six lines; a longer one scrolls in its box, so the column
+    // never grows taller than the window's 720-pixel minimum allows.
+    QWidget* status_place = status_box(status, 6);
+    QSizePolicy status_policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status_policy.setHeightForWidth(true);
+    status_place->setSizePolicy(status_policy);
+    sc->addWidget(status_place);
+    if (auto* status_text = dynamic_cast<TextBox*>(status_place))
+        status_text->take_room_from(dynamic_cast<TextBox*>(summary_place));
     beside->addWidget(summary, 2);
     // A taller window leaves its room below them, not between the form and
     // the boxes.
@@ -252,7 +261,7 @@ std::optional<json> ControllerConfigTab::controller_vars() const {
 
 void ControllerConfigTab::_controller_update_summary() {
     if (!form_) return;
-    if (auto* l = label("controller_summary")) l->setText(q(form_->summary()));
+    show_whole(label("controller_summary"), q(form_->summary()));
 }
 
 std::string ControllerConfigTab::summary_text() const { return form_ ? form_->summary() : std::string(); }
@@ -319,10 +328,8 @@ void ControllerConfigTab::_open_controller_firmware() {
 // ---------------------------------------------------------------- shared bits
 
 void ControllerConfigTab::set_status(const std::string& text) {
-    if (auto* l = label("controller_status")) {
-        l->setText(q(text));
-        l->setToolTip(q(text));
-    }
+    show_whole(label("controller_status"), q(text));
+    if (auto* l = label("controller_status")) l->setToolTip(q(text));
 }
 
 std::string ControllerConfigTab::controller_status() const {

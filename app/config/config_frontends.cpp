@@ -15,6 +15,7 @@
 #include "AppState.hpp"
 #include "app_settings.hpp"
 #include "ControllerConfigTab.hpp"
+#include "whole_text_label.hpp"
 #include "Dialogs.hpp"
 #include "ModernButton.hpp"
 #include "config_widgets.hpp"
@@ -72,21 +73,19 @@ QWidget* ControllerConfigTab::build_frontend_integration(QWidget* parent, int wr
     actions->addWidget(buttons_["RESTORE CONFIG"]);
     actions->addStretch(1);
     av->addLayout(actions);
-    auto* status = text_label(attract, "—", 8, false, "TEXT", true);
-    status->setWordWrap(true);
+    auto* status = status_label(attract, "—", 8, "TEXT", true);
     status->setMaximumWidth(wrap);
     status->setObjectName("frontend_status");
     labels_["frontend_status"] = status;
-    av->addWidget(status);
+    // The status and the notes of an install take a few lines each and
+    // scroll beyond them: the tab keeps RELOAD NOW and LAUNCHBOX on screen.
+    av->addWidget(status_box(status, 2));
     // Where the front-end reads what was written, and what can undo it.
-    auto* notes = text_label(attract, "", 8, false, "TEXT_DIM");
-    notes->setWordWrap(true);
+    auto* notes = status_label(attract, "", 8, "TEXT_DIM");
     notes->setMaximumWidth(wrap);
     notes->setObjectName("frontend_notes");
-    // Without notes the line takes no room.
-    notes->setVisible(false);
     labels_["frontend_notes"] = notes;
-    av->addWidget(notes);
+    av->addWidget(status_box(notes, 3));
     v->addWidget(attract);
 
     QGroupBox* launchbox = panel(box, "LAUNCHBOX / BIGBOX", "P1");
@@ -144,13 +143,11 @@ void ControllerConfigTab::_browse_frontend(const std::string& row) {
 }
 
 void ControllerConfigTab::show_outcome(const FrontendOutcome& out) {
-    if (out.status)
-        if (auto* l = label("frontend_status")) l->setText(q(*out.status));
+    if (out.status) show_whole(label("frontend_status"), q(*out.status));
     if (auto* l = label("frontend_notes")) {
         std::string text;
         for (const auto& n : out.notes) text += (text.empty() ? "" : "\n") + n;
-        l->setText(q(text));
-        l->setVisible(!text.empty());
+        show_whole(l, q(text));
     }
     if (!out.error.empty()) {
         // A failure past the checks has no box of its own: it goes to the

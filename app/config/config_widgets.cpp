@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QSignalBlocker>
 
+#include "whole_text_label.hpp"
 #include "ModernButton.hpp"
 #include "fonts.hpp"
 #include "guarded.hpp"
@@ -22,12 +23,27 @@ QGroupBox* panel(QWidget* parent, const std::string& caption, const std::string&
     return box;
 }
 
-QLabel* text_label(QWidget* parent, const std::string& text, int size, bool bold, const std::string& colour,
-                   bool mono) {
-    auto* l = new QLabel(q(text), parent);
+namespace {
+QLabel* dressed(QLabel* l, int size, bool bold, const std::string& colour, bool mono) {
     l->setFont(make_font(mono ? MONO_FAMILY : UI_FAMILY, size, bold ? "bold" : ""));
     l->setStyleSheet(QString("color: %1; background: transparent;").arg(q(color(colour))));
     return l;
+}
+}  // namespace
+
+QLabel* text_label(QWidget* parent, const std::string& text, int size, bool bold, const std::string& colour,
+                   bool mono) {
+    return dressed(new QLabel(q(text), parent), size, bold, colour, mono);
+}
+
+QLabel* status_label(QWidget* parent, const std::string& text, int size, const std::string& colour, bool mono) {
+    return dressed(new WholeTextLabel(q(text), parent), size, false, colour, mono);
+}
+
+QWidget* status_box(QLabel* status, int most_lines) {
+    auto* label = dynamic_cast<WholeTextLabel*>(status);
+    if (!label) return status;
+    return new TextBox(label, most_lines, status->parentWidget());
 }
 
 QCheckBox* switch_box(QWidget* parent, const std::string& caption) {

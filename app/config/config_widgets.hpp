@@ -24,6 +24,12 @@ inline QString q(const std::string& s) { return QString::fromStdString(s); }
 QGroupBox* panel(QWidget* parent, const std::string& caption, const std::string& caption_colour);
 QLabel* text_label(QWidget* parent, const std::string& text, int size = 9, bool bold = false,
                    const std::string& colour = "TEXT", bool mono = false);
+// A status line: its whole text in as many lines as its width needs.
+QLabel* status_label(QWidget* parent, const std::string& text, int size = 9, const std::string& colour = "TEXT",
+                     bool mono = false);
+// The status in a box of at most `most_lines` lines, where a longer text
+// scrolls: what goes into the layout in the status's place.
+QWidget* status_box(QLabel* status, int most_lines);
 QCheckBox* switch_box(QWidget* parent, const std::string& caption);
 QComboBox* read_only_chooser(QWidget* parent);
 // `context` names the action in the error record when it throws.

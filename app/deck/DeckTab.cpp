@@ -250,6 +250,7 @@ void DeckTab::build_system_card(int column) {
 MultiColorButton* DeckTab::create_visual_btn(QWidget* parent, const std::string& name, int width, int height) {
     auto* btn = new MultiColorButton(parent, label_of(name), width, height);
     btn->setObjectName(QString::fromStdString("led_" + name));
+    btn->set_led_name(name);
     QObject::connect(btn, &MultiColorButton::left_clicked, btn, [this, name, btn](QPoint pos) {
         guarded("LED button click", [&] { on_button_click(name, btn, pos, false); });
     });

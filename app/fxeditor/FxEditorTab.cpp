@@ -97,7 +97,12 @@ ModernButton* button(QWidget* parent, const std::string& text, Role role, std::f
 // and the least it shrinks to.
 constexpr int PREVIEW_HEIGHT = 190;
 constexpr int PREVIEW_DRAWING_HEIGHT = 170;
-constexpr int PREVIEW_LEAST_HEIGHT = 110;
+// Half the drawing's height: the room the QUIT above ASSIGNMENTS takes comes
+// from here in the 720-pixel minimum.
+constexpr int PREVIEW_LEAST_HEIGHT = 86;
+// Below the floating QUIT: its 10 pixels from the top and its height, less
+// the body's own margin.
+constexpr int QUIT_ROOM = 24;
 
 // A list at most `most_height` pixels high, that gives way down to `least`
 // whole rows when the window is short.
@@ -357,7 +362,12 @@ void FxEditorTab::_build_fx_editor_ui(QWidget* parent) {
     auto* assignments = panel(parent, " ASSIGNMENTS ", "SUCCESS", 9);
     assignments->setMinimumWidth(280);
     body_layout->addWidget(modulation, 0, 0);
-    body_layout->addWidget(assignments, 0, 1);
+    // The main window's QUIT floats at the tab's top right corner: the
+    // ASSIGNMENTS outline starts below it instead of running under it.
+    auto* assignments_column = new QVBoxLayout();
+    assignments_column->setContentsMargins(0, QUIT_ROOM, 0, 0);
+    assignments_column->addWidget(assignments);
+    body_layout->addLayout(assignments_column, 0, 1);
     body_layout->setColumnStretch(0, 2);
     body_layout->setColumnStretch(1, 2);
     body_layout->setRowStretch(0, 1);
@@ -601,12 +611,11 @@ void FxEditorTab::build_button_grid(QWidget* parent) {
         const std::string& key = keys[i];
         auto* b = new MultiColorButton(grid_w, fx::grid_caption(key), 8, 1);
         b->setObjectName(q(key));
+        b->set_led_name(key);
         // 128 by 28 where the column has the room; the seven columns share a
-        // narrower one, down to the caption's width, and a short window takes
-        // a few pixels of each row.
-        b->set_least_size(QSize(std::max(56, QFontMetrics(make_font(UI_FAMILY, 8, "bold"))
-                                                     .horizontalAdvance(q(fx::grid_caption(key))) + 24),
-                                20));
+        // narrower one, down to what the button's caption needs, and a short
+        // window takes a few pixels of each row.
+        b->set_least_size(QSize(0, 20));
         if (led_state.is_object() && led_state.contains(key)) {
             led::_ensure_color_slots(led_state, key);
             std::vector<std::string> colours;

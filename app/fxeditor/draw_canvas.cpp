@@ -1,5 +1,7 @@
 #include "draw_canvas.hpp"
 
+#include <algorithm>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,8 +28,12 @@ void DrawCanvas::set_height_range(int least, int most) {
 QSize DrawCanvas::sizeHint() const { return hint_height_ > 0 ? QSize(0, hint_height_) : QWidget::sizeHint(); }
 
 double DrawCanvas::scale() const {
-    if (drawing_height_ <= 0 || height() <= 0 || height() >= drawing_height_) return 1.0;
-    return static_cast<double>(height()) / drawing_height_;
+    double s = 1.0;
+    if (drawing_height_ > 0 && height() > 0 && height() < drawing_height_)
+        s = static_cast<double>(height()) / drawing_height_;
+    if (drawing_width_ > 0 && width() > 0 && width() < drawing_width_)
+        s = std::min(s, static_cast<double>(width()) / drawing_width_);
+    return s;
 }
 
 void DrawCanvas::clear() {

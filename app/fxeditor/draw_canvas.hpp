@@ -59,6 +59,9 @@ public:
     // Drawings made for a canvas `height` pixels high: a shorter canvas shows
     // them whole, scaled down to its height.
     void set_drawing_height(int height) { drawing_height_ = height; }
+    // Drawings `width` pixels wide (0: as wide as the canvas): a narrower
+    // canvas shows them whole, scaled down to its width.
+    void set_drawing_width(int width) { drawing_width_ = width; }
     // The factor the drawings are shown at (1 unless scaled down).
     double scale() const;
     QSize sizeHint() const override;
@@ -82,6 +85,7 @@ private:
     bool laid_out_ = false;
     int hint_height_ = 0;
     int drawing_height_ = 0;
+    int drawing_width_ = 0;
 };
 
 }  // namespace vx::app

@@ -44,9 +44,17 @@ void FxEditorTab::_fx_editor_draw_preview() {
     const auto keys = led::_ordered_led_keys(led_state, led::ClientLeds::of(state_.service.cab.get()));
     led::ButtonCountSource counts;
     counts.controller_config = &state_.deck.controller_config;
-    const int w = c->canvas_width() <= 1 ? 600 : c->canvas_width();
-    const fx::PreviewLayout layout =
-        fx::preview_layout(keys, w, [&](int p) { return led::_configured_buttons_per_player(counts, p); });
+    const auto buttons = [&](int p) { return led::_configured_buttons_per_player(counts, p); };
+    // The groups keep their spacing; a canvas too narrow for them shows the
+    // drawing scaled down to its width as it does to its height.
+    c->set_drawing_width(0);
+    int w = c->canvas_width() <= 1 ? 600 : c->canvas_width();
+    fx::PreviewLayout layout = fx::preview_layout(keys, w, buttons);
+    if (layout.extent() > w && c->canvas_width() > 1) {
+        c->set_drawing_width(layout.extent());
+        w = c->canvas_width();
+        layout = fx::preview_layout(keys, w, buttons);
+    }
     const QFont font = make_font(UI_FAMILY, 8, "bold");
     auto add_led = [&](const fx::PreviewLed& led) {
         CanvasItem glow;
@@ -75,7 +83,7 @@ void FxEditorTab::_fx_editor_draw_preview() {
         for (std::size_t k = 0; k < g.keys.size(); ++k) add_led(layout.leds[next++]);
         CanvasItem box;
         box.kind = CanvasItem::Kind::rect;
-        box.rect = QRectF(QPointF(g.left - 8, 14), QPointF(g.left + g.columns * g.cell + 8, 40 + g.rows() * 40 + 8));
+        box.rect = QRectF(QPointF(g.box_left(), 14), QPointF(g.box_right(), 40 + g.rows() * 40 + 8));
         box.outline = color("SURFACE_LIGHT");
         box.tag = g.caption;
         c->add(box);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -79,6 +80,8 @@ QLabel* value_label(QWidget* parent) {
 // The workspace's pages keep a narrow margin: the 720-pixel minimum has no
 // height to spare around them.
 constexpr int PAGE_MARGIN = 2;
+// The lines the Details view of the workspace shows.
+constexpr int DETAILS_LINES = 6;
 
 QWidget* placeholder(QWidget* parent, const char* name) {
     auto* w = new QWidget(parent);
@@ -460,7 +463,11 @@ QWidget* GameManagerTab::build_profile_page() {
     event_details_->setObjectName("event_details");
     event_details_->setReadOnly(true);
     event_details_->setFont(make_font(MONO_FAMILY, 9));
-    event_details_->setFixedHeight(event_details_->fontMetrics().lineSpacing() * 6 + 12);
+    // Six whole lines: the frame and the document's margins above and below
+    // them, nothing of a seventh.
+    event_details_->setFixedHeight(event_details_->fontMetrics().lineSpacing() * DETAILS_LINES +
+                                   2 * event_details_->frameWidth() +
+                                   2 * static_cast<int>(event_details_->document()->documentMargin()));
     host_.theme()._style_scrollbar(event_details_->verticalScrollBar());
     details->addWidget(event_details_);
 

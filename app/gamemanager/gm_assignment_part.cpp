@@ -95,8 +95,6 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 // The boxes of the grid page keep narrow margins: side by side they fill the
 // width of the 1280-pixel minimum.
 constexpr int BOX_MARGIN = 4;
-// A grid button's caption starts 11 pixels in and its shadow runs one past.
-constexpr int GRID_CAPTION_ROOM = 11 + 5;
 
 QGroupBox* titled_box(QWidget* frame, const char* title, const std::string& caption_colour = {}) {
     auto* box = new QGroupBox(title, frame);
@@ -290,15 +288,13 @@ void GmAssignmentPart::build(GameManagerTab& tab) {
         // A button is as narrow as its caption lets it be (TRACKBALL the
         // widest): seven of them at full size and the preview's plan are
         // wider than the window's 1280-pixel minimum.
-        const QFontMetrics grid_font(make_font(UI_FAMILY, 8, "bold"));
         grid_order = led::_ordered_led_keys(s.deck.led_state, led::ClientLeds::of(s.service.cab.get()));
         for (size_t i = 0; i < grid_order.size(); ++i) {
             const std::string name = grid_order[i];
             if (s.deck.led_state.is_object() && s.deck.led_state.contains(name)) led::_ensure_color_slots(s.deck.led_state, name);
             auto* b = new MultiColorButton(box, grid_caption(name), 2, 1);
-            b->setMinimumWidth(std::max(b->minimumWidth(), GRID_CAPTION_ROOM +
-                                                               grid_font.horizontalAdvance(q(grid_caption(name)))));
             b->setObjectName(q("gm_grid_" + name));
+            b->set_led_name(name);
             QObject::connect(b, &MultiColorButton::left_clicked, b, [this, name](QPoint) {
                 guarded("button map grid", [&] { _gm_toggle_button_assignment_button(name); });
             });

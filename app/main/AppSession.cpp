@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "window_geometry.hpp"
 #include "ArcadeGUI_V2.hpp"
 #include "QtTicker.hpp"
 #include "app_settings.hpp"
@@ -480,6 +481,9 @@ void open_own_window(QWidget* parent, QPointer<QWidget>& slot, const char* missi
     top->setAttribute(Qt::WA_DeleteOnClose);
     slot = top;
     build(top);
+    // The size the window asked for where the screen holds it with its
+    // frame, else the screen's free area.
+    set_main_window_geometry(top, top->width(), top->height());
     top->show();
 }
 

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "AppSession.hpp"
+#include "window_geometry.hpp"
 #include "ArcadeGUI_V2.hpp"
 #include "canvas_paint.hpp"
 #include "connection_windows.hpp"
@@ -124,6 +125,7 @@ void AppSession::prompt_for_port() {
     auto* dialog = new PortDialog(window(), entries, names, state_.service.port, dialogs(),
                                   [this](const std::string& port) { set_port(port); });
     port_dialog_ = dialog;
+    set_dialog_geometry(dialog);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
@@ -183,6 +185,7 @@ void AppSession::show_about() {
     };
     box->on_copy = [this, box] { _copy_system_info(box->result()); };
     box->on_setup_info = [this] { _show_lumora_setup_info(); };
+    set_dialog_geometry(box);
     box->show();
 
     if (!detect_relay_) {
@@ -233,6 +236,7 @@ void AppSession::show_detection(const LumoraDetection& result) {
 void AppSession::_show_text_viewer(const std::string& title, const std::string& text) {
     QWidget* parent = about_window_ ? static_cast<QWidget*>(about_window_.data()) : window();
     text_viewer_ = show_text_viewer(parent, title, text);
+    if (text_viewer_) set_dialog_geometry(text_viewer_);
 }
 
 void AppSession::_show_lumora_setup_info() { dialogs().information("Lumora Setup Info", lumora_setup_info_text()); }

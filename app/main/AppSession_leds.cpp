@@ -9,6 +9,7 @@
 #include "guarded.hpp"
 #include "led_loop.hpp"
 #include "vx_theme.hpp"
+#include "window_geometry.hpp"
 
 namespace vx::app {
 
@@ -42,6 +43,12 @@ void AppSession::show_tester_menu(int screen_x, int screen_y) {
     menu->popup(at);
 }
 
-void AppSession::open_button_test() { input_test_.open_button_test(*this); }
+void AppSession::open_button_test() {
+    const bool new_window = input_test_.window() == nullptr;
+    input_test_.open_button_test(*this);
+    // Its frame, title bar included, on the screen: the window's own bound
+    // counts its client area only.
+    if (QWidget* w = input_test_.window(); w && new_window) set_dialog_geometry(w);
+}
 
 }  // namespace vx::app

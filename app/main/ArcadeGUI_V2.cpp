@@ -364,6 +364,7 @@ void ArcadeGUI_V2::_initialize_as_subapp() {
         auto* frame = new QWidget(root_);
         frame->setObjectName(QString::fromStdString("tab_" + subapp_tab_id_));
         set_background(frame, color("BG"));
+        apply_single_tab_panes(frame, theme().app_section(), subapp_tab_id_);
         layout->addWidget(scrolling_page(frame));
         if (TabSlot* slot = slot_of(subapp_tab_id_)) {
             slot->frame = frame;

@@ -63,8 +63,9 @@ ModernButton* ArcadeGUI_V2::_build_tools_buttons(QWidget* container, bool track_
         if (container->layout()) return nullptr;
         row = new QHBoxLayout(container);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
     }
+    // The spaces beside buttons and separators are the row's only gaps.
+    row->setSpacing(0);
     const QFont font = make_font(UI_FAMILY, compact ? 7 : 8, "bold");
     const int pad = compact ? 2 : 4;
     const int bar_height = compact ? 20 : 22;
@@ -122,6 +123,9 @@ ModernButton* ArcadeGUI_V2::_build_tools_buttons(QWidget* container, bool track_
         row->addSpacing(pad);
         if (what == "PORT") port = b;
     }
+    // The compact row is packed from the left, as wide as its buttons; the
+    // normal one is centred by the bar holding it.
+    if (compact) row->addStretch(1);
     if (port && (track_port || !port_btn_)) {
         port_btn_ = port;
         // A row that holds the place only until the utilities bar takes it

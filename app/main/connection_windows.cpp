@@ -1,5 +1,6 @@
 #include "connection_windows.hpp"
 
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -49,7 +50,9 @@ QLabel* label(QWidget* parent, const QString& text, const QFont& font, const std
 PortDialog::PortDialog(QWidget* parent, const std::vector<SerialPortEntry>& entries,
                        const std::vector<std::string>& names, const std::optional<std::string>& current_port,
                        Dialogs& dialogs, std::function<void(const std::string&)> set_port)
-    : QWidget(parent, Qt::Window), dialogs_(dialogs), set_port_(std::move(set_port)) {
+    // A dialog of its parent: the window manager keeps it above the main
+    // window, also when a message box over it closes.
+    : QWidget(parent, Qt::Dialog), dialogs_(dialogs), set_port_(std::move(set_port)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Select Control Deck Port");
     resize(420, 260);
@@ -148,6 +151,10 @@ void PortDialog::manual() {
     const auto port = _normalize_serial_port(json(*answer));
     if (!port) {
         dialogs_.error("Control Deck Port", "Invalid serial port. Example: COM4");
+        // The box's parent is the main window, which takes the focus back
+        // when the box closes; the dialog stays open, so it comes back on top.
+        raise();
+        activateWindow();
         return;
     }
     close();
@@ -213,20 +220,23 @@ AboutBox::AboutBox(QWidget* parent, const AppInfo& info) : QDialog(parent) {
     auto* req = titled(" REQUIRED COMPONENTS ", "SYS");
     auto* rl = new QVBoxLayout(req);
     rl->addWidget(label(req, QString::fromUtf8("Lumora \xE2\x80\x94 REQUIRED"), make_font(UI_FAMILY, 10, "bold"), "TEXT"));
+    // The values start in one column, whatever their names' widths.
+    auto* values = new QGridLayout();
+    values->setColumnStretch(1, 1);
+    rl->addLayout(values);
+    int rows = 0;
     const auto value_row = [&](const QString& name, const QFont& font) {
-        auto* row = new QHBoxLayout();
-        row->addWidget(label(req, name, make_font(UI_FAMILY, 8, "bold"), "TEXT_DIM"));
+        const int row = rows++;
+        values->addWidget(label(req, name, make_font(UI_FAMILY, 8, "bold"), "TEXT_DIM"), row, 0);
         auto* v = label(req, "Checking...", font, "TEXT");
         v->setObjectName(name);
-        row->addWidget(v, 1);
-        rl->addLayout(row);
+        values->addWidget(v, row, 1);
         return v;
     };
     status_ = value_row("Status:", make_font(UI_FAMILY, 9));
     version_ = value_row("Version:", make_font(UI_FAMILY, 9));
     location_ = value_row("Location:", make_font(MONO_FAMILY, 8));
     location_->setWordWrap(true);
-    location_->setMaximumWidth(620);
     warning_ = label(req, "", make_font(UI_FAMILY, 9), "SYS");
     rl->addWidget(warning_);
     setup_ = flat_button(req, "Lumora Setup Info", "SURFACE_LIGHT", "white");

@@ -31,7 +31,8 @@ QScreen* screen_of(const QWidget* window, const ScreenRect& monitor) {
 // pushes the window's foot off the screen.
 class FramePlacer : public QObject {
 public:
-    FramePlacer(QWidget* window, int width, int height) : QObject(window), window_(window), width_(width), height_(height) {
+    FramePlacer(QWidget* window, int width, int height, bool centred)
+        : QObject(window), window_(window), width_(width), height_(height), centred_(centred) {
         setObjectName(QStringLiteral("vx_frame_placer"));
         window->installEventFilter(this);
         // A window manager reports its frame moments after the window shows;
@@ -88,7 +89,10 @@ private:
         if (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
         used_ = window_frame_edges(window_);
         area_ = available_area(window_);
-        const ScreenRect r = place_framed_window(area_, width_, height_, used_);
+        ScreenRect r = place_framed_window(area_, width_, height_, used_);
+        // A dialog stands in the middle of the area, over the window that
+        // opened it, rather than at its top.
+        if (centred_) r.top += std::max(0, (area_.height - r.height - used_.top - used_.bottom) / 2);
         const QSize least = window_->minimumSize();
         if (least.width() > r.width || least.height() > r.height)
             window_->setMinimumSize(std::min(least.width(), r.width), std::min(least.height(), r.height));
@@ -115,6 +119,7 @@ private:
 
     QPointer<QWidget> window_;
     int width_, height_;
+    bool centred_;
     FrameEdges used_;
     ScreenRect area_;
     QSize placed_size_;
@@ -160,13 +165,21 @@ FrameEdges window_frame_edges(const QWidget* window) {
             std::max(0, frame.right() - inner.right()), std::max(0, frame.bottom() - inner.bottom())};
 }
 
-void set_main_window_geometry(QWidget* window, int width, int height) {
+namespace {
+void place_window(QWidget* window, int width, int height, bool centred) {
     if (!window) return;
     QCoreApplication::sendPostedEvents(window, QEvent::LayoutRequest);
     auto* placer = dynamic_cast<FramePlacer*>(
         window->findChild<QObject*>(QStringLiteral("vx_frame_placer"), Qt::FindDirectChildrenOnly));
-    if (!placer) placer = new FramePlacer(window, width, height);
+    if (!placer) placer = new FramePlacer(window, width, height, centred);
     placer->ask(width, height);
+}
+}  // namespace
+
+void set_main_window_geometry(QWidget* window, int width, int height) { place_window(window, width, height, false); }
+
+void set_dialog_geometry(QWidget* dialog) {
+    if (dialog) place_window(dialog, dialog->width(), dialog->height(), true);
 }
 
 void set_window_minimum(QWidget* window, int width, int height) {

@@ -28,6 +28,11 @@ FrameEdges window_frame_edges(const QWidget* window);
 // operator moves it); a minimum size larger than the area allows is lowered.
 void set_main_window_geometry(QWidget* window, int width = MAIN_WINDOW_W, int height = MAIN_WINDOW_H);
 
+// A dialog or box at the size it asked for (`dialog`'s own) where the area
+// holds it with its frame, else the area, centred on the area: placed as the
+// main window is, again once the frame is known.
+void set_dialog_geometry(QWidget* dialog);
+
 // The smallest size the operator may shrink `window` to, never more than its
 // first monitor's available area holds inside the frame.
 void set_window_minimum(QWidget* window, int width, int height);

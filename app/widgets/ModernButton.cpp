@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include "canvas_paint.hpp"
+#include "drawn_accessible.hpp"
 #include "fonts.hpp"
 #include "vx_theme.hpp"
 #include "widget_colours.hpp"
@@ -34,6 +35,7 @@ ModernButton::ModernButton(QWidget* parent, Options options, std::optional<std::
     setMouseTracking(false);
     apply_cursor();
     compute_size();
+    announce_as_button(this, QString::fromStdString(text_));
 }
 
 std::string ModernButton::adjust_brightness(const std::string& colour, double factor) {
@@ -51,6 +53,7 @@ void ModernButton::configure(const Options& o) {
     if (o.state) state_ = *o.state;
     apply_cursor();
     if (!resizing_) compute_size();
+    if (o.text) announce_as_button(this, QString::fromStdString(text_));
     update();
 }
 

@@ -236,9 +236,13 @@ namespace {
 // a sheet set on the notebook restyles every widget of every tab (about a
 // tenth of a second), the tab bar's own sheet restyles the bar alone. Each is
 // set only when it changes.
+QString pane_sheet(const std::string& strip) {
+    return QString("QTabWidget::pane { background: %1; border: 0; }").arg(q(strip));
+}
+
 void set_notebook_sheets(QTabWidget* notebook, const std::string& strip, const std::string& sel_bg,
                          const std::string& sel_fg, const std::string& un_bg, const std::string& un_fg) {
-    const QString pane = QString("QTabWidget::pane { background: %1; border: 0; }").arg(q(strip));
+    const QString pane = pane_sheet(strip);
     if (notebook->styleSheet() != pane) notebook->setStyleSheet(pane);
     QString tabs = QString("QTabBar { background: %1; }"
                            "QTabBar::tab { background: %2; color: %3; padding: 6px 12px; border: 0; }")
@@ -262,6 +266,12 @@ void apply_notebook_tab_colours(QTabWidget* notebook, const json& app_theme, con
                         tab_theme_color(app_theme, id, "tab_selected_fg", "#000000"),
                         tab_theme_color(app_theme, id, "tab_unselected_bg", color("SURFACE")),
                         tab_theme_color(app_theme, id, "tab_unselected_fg", color("TEXT")));
+}
+
+void apply_single_tab_panes(QWidget* frame, const json& app_theme, const std::string& tab_id) {
+    if (!frame) return;
+    const QString pane = pane_sheet(tab_theme_color(app_theme, tab_id, "tab_strip_bg", color("CHARCOAL")));
+    if (frame->styleSheet() != pane) frame->setStyleSheet(pane);
 }
 
 ModernButton* _add_tab_quit_button(QWidget* tab, std::function<void()> quit, int x, int y) {

@@ -58,6 +58,10 @@ void apply_notebook_style(QTabWidget* notebook);
 // Tab strip colours of the selected tab's id (tab_strip_bg, tab_selected_*,
 // tab_unselected_*).
 void apply_notebook_tab_colours(QTabWidget* notebook, const json& app_theme, const std::string& selected_tab_id);
+// A tab shown in a window of its own, without the main notebook whose pane
+// rule its inner notebooks take in the main window: the same rule on the
+// frame holding it.
+void apply_single_tab_panes(QWidget* frame, const json& app_theme, const std::string& tab_id);
 
 // A red QUIT button floating over `tab` with its top right corner `x` pixels
 // from the tab's right edge (negative: inward) and `y` below its top.

@@ -67,7 +67,7 @@ protected:
         QApplication::processEvents();
     }
     static QPoint on_slot(MultiColorButton* b, int slot) {
-        const auto g = MultiColorButton::geometry_for_width(b->width());
+        const auto g = b->slot_geometry();
         const int x = slot == 0 ? g.left + 2 : g.stripes_start + (slot - 1) * (g.stripe_width + 1) + 1;
         return {x, b->height() / 2};
     }

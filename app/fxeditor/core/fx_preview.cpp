@@ -96,6 +96,13 @@ PreviewLayout preview_layout(const std::vector<std::string>& keys_in, int w,
     return out;
 }
 
+int PreviewLayout::extent() const {
+    int right = 0;
+    for (const PreviewGroup& g : groups)
+        if (!g.keys.empty()) right = std::max(right, g.box_right() + 1);
+    return right;
+}
+
 std::string preview_mode_key(const std::string* box_text) {
     if (!box_text) return "audio";
     return replace_all(to_lower(trim(*box_text)), " ", "_");

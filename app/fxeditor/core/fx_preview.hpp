@@ -21,6 +21,9 @@ struct PreviewGroup {
     int cell = 38;
     std::vector<std::string> keys;
     int rows() const { return keys.empty() ? 0 : static_cast<int>((keys.size() + columns - 1) / columns); }
+    // The outline drawn around the group: 8 pixels beyond its cells.
+    int box_left() const { return left - 8; }
+    int box_right() const { return left + columns * cell + 8; }
 };
 
 struct PreviewLed {
@@ -34,6 +37,9 @@ struct PreviewLayout {
     std::vector<PreviewGroup> groups;  // player 1, admin, player 2 (also when empty)
     std::vector<PreviewLed> leds;      // drawing order: player 1, admin, player 2, trackball
     bool trackball = false;
+    // How far right the drawing reaches: a canvas narrower than this shows
+    // it scaled down.
+    int extent() const;
 };
 
 // `keys`: the canonical LED keys (empty: the fallback deck); `w`: the canvas

@@ -89,14 +89,16 @@ protected:
     }
     QRect screen_rect() const { return QGuiApplication::primaryScreen()->geometry(); }
 
-    // A widget's rectangle in window coordinates, cut to what its ancestors
-    // let show; empty when it is not on screen.
-    QRect seen_rect(const QWidget* w) const {
+    // A widget's rectangle in the coordinates of its window (the main
+    // window or one of its own), cut to what its ancestors let show; empty
+    // when it is not on screen.
+    static QRect seen_rect(const QWidget* w) {
         if (!w->isVisible()) return {};
-        QRect r(w->mapTo(window_, QPoint(0, 0)), w->size());
-        for (const QWidget* p = w->parentWidget(); p && p != window_; p = p->parentWidget())
-            r &= QRect(p->mapTo(window_, QPoint(0, 0)), p->size());
-        return r & window_->rect();
+        const QWidget* top = w->window();
+        QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
+        for (const QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget())
+            r &= QRect(p->mapTo(top, QPoint(0, 0)), p->size());
+        return r & top->rect();
     }
     static bool is_button(const QWidget* w) {
         return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const ModernButton*>(w);

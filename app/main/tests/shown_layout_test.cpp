@@ -9,11 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -22,47 +26,28 @@
 #include <QTabWidget>
 
 #include "ArcadeGUI_V2.hpp"
+#include "EmulatorApp.hpp"
+#include "EmulatorTab.hpp"
 #include "FxEditorTab.hpp"
+#include "VirtualLED.hpp"
 #include "GameManagerTab.hpp"
 #include "draw_canvas.hpp"
 #include "event_bindings.hpp"
 #include "input_test_window.hpp"
 #include "seams.hpp"
-#include "shown_window_test.hpp"
+#include "framed_window_test.hpp"
 #include "vx_theme.hpp"
 #include "window_geometry.hpp"
 
 namespace vx::app {
 namespace {
 
-// The frame of a common window manager theme: a thin border and a title bar.
-constexpr FrameEdges WM_FRAME{1, 27, 1, 1};
-
 // Every tab of the main window; each fits the 1280x720 minimum inside the
 // frame as well as 1920x1080.
 constexpr const char* TABS[] = {"main", "vyra", "gm", "fx_editor", "controller"};
 
-class ShownLayout : public ShownWindowTest {
+class ShownLayout : public FramedWindowTest {
 protected:
-    void SetUp() override {
-        simulate_window_frame(WM_FRAME);
-        ShownWindowTest::SetUp();
-        open_window();
-        ASSERT_TRUE(gui_->initialized());
-        ASSERT_TRUE(wait_for([&] { return window_->isVisible(); }));
-    }
-    void TearDown() override {
-        ShownWindowTest::TearDown();
-        simulate_window_frame(std::nullopt);
-    }
-    static QRect framed(const QWidget* w) {
-        return w->geometry().adjusted(-WM_FRAME.left, -WM_FRAME.top, WM_FRAME.right, WM_FRAME.bottom);
-    }
-    static QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
-    static std::string size_text() {
-        const QSize s = QGuiApplication::primaryScreen()->size();
-        return std::to_string(s.width()) + "x" + std::to_string(s.height());
-    }
     QRect whole_rect(const QWidget* w) const { return QRect(w->mapTo(window_, QPoint(0, 0)), w->size()); }
     static bool below(const QWidget* w, const QWidget* stop, bool (*kind)(const QWidget*)) {
         return inside_kind(w, stop, kind);
@@ -109,38 +94,28 @@ protected:
                     ADD_FAILURE() << name_of(controls[i]) << " at " << text_of(seen_rect(controls[i])) << " meets "
                                   << name_of(controls[j]) << " at " << text_of(seen_rect(controls[j]));
         check_captions(frame);
+        check_slots(frame);
         check_sliders(frame);
         check_rows(frame);
+        check_outlines(frame);
     }
 
-    // A caption the tab colours is drawn in that colour; every other one at
-    // least stands out of its panel.
-    void check_captions(QWidget* frame) {
-        static const std::map<QString, std::string> colours = {
-            {"CONFIGURATION", "P1"},      {"APP SETTINGS", "SYS"},   {"SUMMARY", "SUCCESS"},
-            {"EXTRAS", "TEXT_DIM"},       {"MAP PREVIEW", "SYS"},    {"QUICK ASSIGN", "TEXT"},
-            {"EVENT ASSIGNMENT", "TEXT"}, {"BUTTON MAP ASSIGNMENTS", "TEXT"},
-            {"EVENT ASSIGNMENTS (SELECTED GAME)", "TEXT_DIM"}};
+    // No button of another panel (a tab's floating QUIT) lies on a panel's
+    // top outline.
+    void check_outlines(QWidget* frame) {
         for (QGroupBox* box : frame->findChildren<QGroupBox*>()) {
-            if (!box->isVisible() || box->title().trimmed().isEmpty() || seen_rect(box).isEmpty()) continue;
-            const QImage image = grab_of(box);
-            const QRect caption = caption_rect(box) & image.rect();
-            const QString title = box->title().trimmed();
-            if (auto it = colours.find(title); it != colours.end()) {
-                EXPECT_GT(pixels_near(image, caption, QColor(QString::fromStdString(color(it->second)))), 10)
-                    << "'" << title.toStdString() << "' is not drawn in " << it->second;
-                continue;
+            if (!box->isVisible() || !box->property("vx_outline").toBool() || seen_rect(box).isEmpty()) continue;
+            const int line_y = caption_rect(box).center().y();
+            const QRect line(box->mapTo(window_, QPoint(0, line_y)), QSize(box->width(), 1));
+            for (const QWidget* w : frame->findChildren<QWidget*>()) {
+                if (!is_button(w) || !w->isVisible() || box->isAncestorOf(w)) continue;
+                if (seen_rect(w).intersects(line))
+                    ADD_FAILURE() << name_of(w) << " at " << text_of(seen_rect(w)) << " lies on the outline of '"
+                                  << box->title().toStdString() << "' at " << text_of(line);
             }
-            const int ground = image.pixelColor(caption.right() + 4 < image.width() ? caption.right() + 4 : 0,
-                                                caption.center().y())
-                                   .lightness();
-            int standing_out = 0;
-            for (int y = caption.top(); y <= caption.bottom(); ++y)
-                for (int x = caption.left(); x <= caption.right(); ++x)
-                    standing_out += std::abs(image.pixelColor(x, y).lightness() - ground) > 80;
-            EXPECT_GT(standing_out, 10) << "'" << title.toStdString() << "' can hardly be read";
         }
     }
+
     void check_sliders(QWidget* frame) {
         for (QSlider* s : frame->findChildren<QSlider*>()) {
             if (!s->isVisible() || seen_rect(s).isEmpty()) continue;
@@ -203,6 +178,26 @@ TEST_P(ShownLayoutOfTab, ShowsItsControlsWholeInsideTheFrame) {
     check_tab(GetParam());
 }
 
+// The virtual deck's PLAYER 1 and PLAYER 2 captions, drawn in the deck's
+// picture, stay clear of the Y buttons' labels above their buttons.
+TEST_F(ShownLayout, TheVirtualDeckKeepsThePlayerCaptionsOffTheLabels) {
+    SCOPED_TRACE(size_text());
+    auto* emulator = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
+    ASSERT_TRUE(emulator && emulator->vyra_emulator());
+    select_tab("vyra");
+    EmulatorApp* deck = emulator->vyra_emulator();
+    ASSERT_TRUE(wait_for([&] { return deck->led("P1_Y") && deck->led("P2_Y"); }));
+    settle();
+    QGraphicsView* view = deck->canvas();
+    const QImage image = grab_of(view->viewport());
+    for (const auto& [led, caption_colour] : {std::pair{"P1_Y", "#39FF14"}, std::pair{"P2_Y", "#FF5F1F"}}) {
+        const QRect label = view->mapFromScene(deck->led(led)->caption()->sceneBoundingRect()).boundingRect();
+        ASSERT_TRUE(image.rect().contains(label)) << led;
+        EXPECT_EQ(pixels_near(image, label.adjusted(-1, -1, 1, 1), QColor(caption_colour), 60), 0)
+            << "the player caption runs into " << led << "'s label at " << text_of(label);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryTab, ShownLayoutOfTab, ::testing::ValuesIn(TABS),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
@@ -222,6 +217,14 @@ TEST_F(ShownLayout, GameManagerKeepsItsLayoutForLongTexts) {
     gm->set_gm_field("event_summary", summary);
     settle();
     check_tab("gm");
+    // The Details view shows whole lines, none cut at its foot.
+    auto* details = gui_->tab_frame("gm")->findChild<QPlainTextEdit*>("event_details");
+    ASSERT_NE(details, nullptr);
+    gm->workspace()->setCurrentIndex(0);
+    settle();
+    const int lines_room = details->viewport()->height() - 2 * static_cast<int>(details->document()->documentMargin());
+    EXPECT_EQ(lines_room % details->fontMetrics().lineSpacing(), 0)
+        << lines_room << " px for lines of " << details->fontMetrics().lineSpacing() << " px";
 }
 
 // CONTROLLER CONFIG's form and APP SETTINGS share the width 3 : 2 inside the
@@ -269,22 +272,7 @@ TEST_F(ShownLayout, TheFxQuickTestShowsItsWholeDeckDrawing) {
     DrawCanvas* canvas = fx->canvas("preview_canvas");
     ASSERT_NE(canvas, nullptr);
     ASSERT_FALSE(fx->preview_leds().empty());
-    QRectF drawn;
-    for (const CanvasItem& i : canvas->items()) {
-        if (i.hidden) continue;
-        if (i.kind != CanvasItem::Kind::text) {
-            drawn |= i.rect;
-            continue;
-        }
-        const QFontMetricsF fm(i.font);
-        const QSizeF size(fm.horizontalAdvance(i.text), fm.height());
-        QPointF at = i.points.front();
-        if (i.anchor == CanvasItem::Anchor::center) at -= QPointF(size.width() / 2, size.height() / 2);
-        if (i.anchor == CanvasItem::Anchor::ne) at -= QPointF(size.width(), 0);
-        drawn |= QRectF(at, size);
-    }
-    const double scale = canvas->scale();
-    const QRectF shown(drawn.topLeft() * scale, drawn.size() * scale);
+    const QRectF shown = drawn_rect(canvas);
     EXPECT_TRUE(QRectF(canvas->rect()).contains(shown))
         << "drawing " << shown.width() << "x" << shown.height() << " at " << shown.x() << "," << shown.y()
         << " on a canvas of " << text_of(canvas->rect());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -224,6 +225,57 @@ TEST(MultiColorButton, TheCaptionReadsOnLightAndDarkColours) {
             }
         EXPECT_GT(text, 20) << primary;
     }
+}
+
+// However narrow a layout makes it, a button keeps its caption off the three
+// stripes: on the first slot where the width holds both, else in a band of
+// its own above the slots; it never gets narrower than its caption.
+TEST(MultiColorButton, TheCaptionKeepsAnAreaOfItsOwnAtEveryWidth) {
+    Stage s;
+    s.host.resize(400, 200);
+    MultiColorButton b(&s.host, "TRACKBALL", 2, 1);
+    b.set_least_size(QSize(0, 20));
+    b.set_colors({"#ff0000", "#00ff00", "#0000ff", "#ffff00"});
+    b.show();
+    const int least = b.minimumSizeHint().width();
+    EXPECT_GE(least, b.caption_width() + 6);
+    EXPECT_GE(b.minimumSizeHint().height(), 3 + b.caption_height() + 4 + 3);
+    for (const int w : {least, least + 20, 140, 200}) {
+        SCOPED_TRACE(w);
+        b.resize(w, b.minimumSizeHint().height());
+        const MultiColorButton::Geometry g = b.slot_geometry();
+        if (b.caption_above()) EXPECT_LE(b.caption_left() + b.caption_width(), g.right);
+        else EXPECT_LT(b.caption_left() + b.caption_width(), g.left + g.primary_width);
+        const QImage image = b.grab().toImage();
+        for (const auto& [slot, colour] : {std::pair{1, "#00ff00"}, std::pair{2, "#0000ff"}, std::pair{3, "#ffff00"}}) {
+            const int x0 = g.stripes_start + (slot - 1) * (g.stripe_width + 1);
+            for (int y = b.slots_top(); y < b.height() - 3; ++y)
+                for (int x = x0; x < x0 + g.stripe_width; ++x)
+                    ASSERT_EQ(image.pixelColor(x, y).name().toStdString(), colour) << "slot " << slot + 1 << " at " << x << "," << y;
+        }
+    }
+    b.resize(200, 28);
+    EXPECT_FALSE(b.caption_above());
+}
+
+// The drawn buttons show themselves to assistive tools as the toolkit's own
+// buttons do: a push button named by its caption, a card's LED button by its
+// caption and its LED.
+TEST(DrawnButtons, AssistiveToolsSeeButtonsNamedByTheirCaptions) {
+    Stage s;
+    ModernButton push(&s.host, {.text = std::string("SAVE CONFIG")});
+    MultiColorButton led(&s.host, "START", 6, 2);
+    led.set_led_name("P1_START");
+    push.show();
+    led.show();
+    for (const auto& [w, name] : {std::pair<QWidget*, const char*>{&push, "SAVE CONFIG"}, {&led, "START (P1_START)"}}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_EQ(a->role(), QAccessible::Button) << name;
+        EXPECT_EQ(a->text(QAccessible::Name).toStdString(), name);
+    }
+    push.configure({.text = std::string("SAVED")});
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&push)->text(QAccessible::Name).toStdString(), "SAVED");
 }
 
 TEST(MultiColorButton, ClicksGoToTheOwnerAndSelectionShowsTheOutline) {

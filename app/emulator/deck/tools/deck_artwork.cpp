@@ -132,8 +132,12 @@ bool draw(const Deck& deck, const QString& layout_dir, const QString& out_dir) {
     const double stick = radius("P1_A");
     joystick(p, at("P1_X") + QPointF(-(deck.w > 1400 ? 130 : 75), 55), stick);
     joystick(p, at("P2_X") + QPointF(-(deck.w > 1400 ? 130 : 75), 55), stick);
-    caption(p, at("P1_Y") - QPointF(0, 75), "PLAYER 1", deck.w > 1400 ? 22 : 18, QColor("#39FF14"));
-    caption(p, at("P2_Y") - QPointF(0, 75), "PLAYER 2", deck.w > 1400 ? 22 : 18, QColor("#FF5F1F"));
+    // The players' captions stand clear of the Y buttons' own labels, which
+    // the deck view draws at one size over a picture it shrinks: at the
+    // 1280x720 minimum the wide deck is shown at a fifth of its size.
+    const double above_y = deck.w > 1400 ? 175 : 75;
+    caption(p, at("P1_Y") - QPointF(0, above_y), "PLAYER 1", deck.w > 1400 ? 22 : 18, QColor("#39FF14"));
+    caption(p, at("P2_Y") - QPointF(0, above_y), "PLAYER 2", deck.w > 1400 ? 22 : 18, QColor("#FF5F1F"));
     if (deck.w < 1400) {
         plain_station(p, 165, 300, stick);
         plain_station(p, 1155, 300, stick);

@@ -140,7 +140,8 @@ TEST_F(GameManagerWindow, TheKeyOpensOneWindowRaisesItAndCancelClosesIt) {
     ASSERT_NE(w, nullptr);
     QWidget* top = w->window();
     EXPECT_EQ(top->windowTitle(), "VX V2.0 - QUESSEL MANAGER");
-    EXPECT_EQ(top->minimumSize(), QSize(980, 700));
+    // Its own minimum, lowered to what the screen holds.
+    EXPECT_EQ(top->minimumSize(), QSize(980, 700).boundedTo(top->screen()->availableGeometry().size()));
     EXPECT_EQ(top->maximumSize(), QSize(1920, 1080));
     EXPECT_TRUE(top->isVisible());
     EXPECT_EQ(w->title_timer()->interval(), 35);
