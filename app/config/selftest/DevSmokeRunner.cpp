@@ -183,6 +183,10 @@ void DevSmokeRunner::show_report_window() {
         w->setObjectName("dev_smoke_report");
         w->setWindowTitle("DEV SMOKE REPORT");
         w->resize(760, 360);
+        // Over the middle of the main window, which lies inside the screen, so
+        // that the report's frame does too (a new window's place is the
+        // platform's, its title bar above the top edge on some).
+        if (window_) w->move(window_->geometry().center() - QPoint(w->width() / 2, w->height() / 2));
         w->setStyleSheet(QString::fromStdString("QWidget#dev_smoke_report { background: " + color("BG") + "; }"));
         auto* layout = new QVBoxLayout(w);
         layout->setContentsMargins(10, 10, 10, 10);

@@ -16,6 +16,7 @@
 
 #include "ArcadeGUI_V2.hpp"
 #include "ControllerConfigTab.hpp"
+#include "DevSmokeRunner.hpp"
 #include "EmulatorTab.hpp"
 #include "FxEditorTab.hpp"
 #include "LayoutDesigner.hpp"
@@ -43,7 +44,7 @@ protected:
         EXPECT_LT(light, looked / 4) << where << ": " << light << " of " << looked << " pixels are light";
     }
     // One view of a window as it stands.
-    void check_view(QWidget* top, const std::string& where) {
+    void check_view(QWidget* top, const std::string& where, bool expect_buttons = true) {
         SCOPED_TRACE(where);
         for (QScrollArea* area : top->findChildren<QScrollArea*>()) {
             if (!area->isVisible()) continue;
@@ -64,19 +65,19 @@ protected:
             EXPECT_EQ(seen_rect(w), whole_in_window(w))
                 << name_of(w) << " cut to " << text_of(seen_rect(w)) << " of " << text_of(whole_in_window(w));
         }
-        EXPECT_GT(buttons, 0);
+        if (expect_buttons) EXPECT_GT(buttons, 0);
         check_captions(top);
         check_slots(top);
     }
     // The frame placed inside the screen, then every page of every notebook
     // of the window.
-    void check_window(QWidget* top, const std::string& name) {
+    void check_window(QWidget* top, const std::string& name, bool expect_buttons = true) {
         SCOPED_TRACE(name + " at " + size_text());
         ASSERT_NE(top, nullptr);
         ASSERT_TRUE(wait_for([&] { return top->isVisible() && available().contains(framed(top)); }))
             << "frame at " << text_of(framed(top)) << " on " << text_of(available());
         settle();
-        check_view(top, name);
+        check_view(top, name, expect_buttons);
         for (QTabWidget* inner : top->findChildren<QTabWidget*>()) {
             if (!inner->isVisible()) continue;
             const int was = inner->currentIndex();
@@ -175,6 +176,21 @@ TEST_F(ShownWindows, EveryOtherWindowOpensWholeInsideTheScreen) {
                     window_);
     box.open();
     check_window(&box, "message box");
+}
+
+// The self-test's report, after a run of one step: a text and no buttons.
+TEST_F(ShownWindows, TheSelfTestReportOpensWholeInsideTheScreen) {
+    auto* tab = dynamic_cast<ControllerConfigTab*>(gui_->tab("controller"));
+    ASSERT_TRUE(tab && tab->dev_smoke_runner());
+    selftest::DevSmokeRunner* runner = tab->dev_smoke_runner();
+    runner->print = [](const std::string&) {};
+    runner->set_step_factory([] {
+        return selftest::DevSmokeRunner::StepList{{"only step", [] { return json("done"); }}};
+    });
+    runner->start();
+    ASSERT_TRUE(wait_for([&] { return !runner->running() && runner->report_window() != nullptr; }));
+    check_window(runner->report_window(), "self-test report", false);
+    runner->report_window()->close();
 }
 
 // After "Invalid serial port" the port dialog stays open above the main
