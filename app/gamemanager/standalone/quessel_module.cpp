@@ -6,6 +6,7 @@
 #include "guarded.hpp"
 #include "vx/app_paths.hpp"
 #include "vx/number_text.hpp"
+#include "vx/rgb.hpp"
 #include "vx/text.hpp"
 #include "vx_theme.hpp"
 
