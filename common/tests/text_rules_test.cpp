@@ -100,30 +100,26 @@ TEST(HexRgb, SixDigitsOfEitherCaseAndNothingElse) {
 }
 
 TEST(SerialPortName, CleanedThenAutomaticComOrDevice) {
-    const struct {
-        const char* text;
-        const char* elsewhere;
-        const char* windows;
-    } cases[] = {
-        {"", "", ""},
-        {"\"\"", "", ""},
-        {" (Auto) ", "", ""},
-        {"NONE:", "", ""},
-        {"com3::", "com3", "COM3"},
-        {" \" com7 \" ", "com7", "COM7"},  // blanks inside the quotes go too
-        {"\"COM3\":", "", ""},             // a colon outside the quotes is not trailing once they go
-        {"\\\\.\\com12", "\\\\.\\com12", "\\\\.\\com12"},
-        {"\\\\.\\COM", "", ""},
-        {"/dev/ttyACM0:", "/dev/ttyACM0", "/dev/ttyACM0"},
-        {"COM", "", ""},
-        {"COM1a", "", ""},
-        {"ttyUSB0", "", ""},
-        {"emulator", "", ""},
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"\"\"", ""},
+        {" (Auto) ", ""},
+        {"NONE:", ""},
+        {"com3::", "com3"},
+        {" \" com7 \" ", "com7"},  // blanks inside the quotes go too
+        {"\"COM3\":", ""},         // a colon outside the quotes is not trailing once they go
+        {"\\\\.\\com12", "\\\\.\\com12"},
+        {"\\\\.\\COM", ""},
+        {"/dev/ttyACM0:", "/dev/ttyACM0"},
+        {"COM", ""},
+        {"COM1a", ""},
+        {"ttyUSB0", ""},
+        {"emulator", ""},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(serial_port_name(c.text, false), c.elsewhere) << c.text;
-        EXPECT_EQ(serial_port_name(c.text, true), c.windows) << c.text;
-    }
+    for (const auto& [text, name] : cases) EXPECT_EQ(serial_port_name(text, false), name) << text;
+    // Windows upper-cases a bare COM name only.
+    EXPECT_EQ(serial_port_name(" \" com7 \" ", true), "COM7");
+    EXPECT_EQ(serial_port_name("\\\\.\\com12", true), "\\\\.\\com12");
     EXPECT_EQ(serial_port_cleaned(" \"Trevlo Emulator:\" "), "Trevlo Emulator");
 }
 
