@@ -36,13 +36,12 @@
 #include "vx/json_io.hpp"
 #include "vx/pinmap.hpp"
 #include "vx/colour_wheel.hpp"
+#include "vx/rgb.hpp"
 #include "vx/tcp_request.hpp"
 
 namespace vx::app::adapter {
 
 inline constexpr int DEFAULT_LUMORA_PORT = 6006;
-
-using Rgb = std::array<int, 3>;
 
 // The colour wheel shared with the service's rainbow: position 0..255.
 using vx::wheel;

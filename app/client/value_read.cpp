@@ -1,6 +1,5 @@
 #include "value_read.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -9,16 +8,6 @@
 namespace vx::app {
 
 std::optional<double> decimal_from_text(std::string_view text) { return read_decimal(text); }
-
-double round_places(double value, int places) {
-    if (!std::isfinite(value) || places < 0) return value;
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, places);
-    if (res.ec != std::errc()) return value;
-    double out = value;
-    std::from_chars(buf, res.ptr, out);
-    return out;
-}
 
 std::optional<long long> whole_number(const json& v) {
     if (v.is_number_unsigned()) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "vx/json_io.hpp"
+#include "vx/number_text.hpp"  // round_places
 
 namespace vx::app {
 
@@ -21,10 +22,5 @@ std::optional<long long> whole_number(const json& value);
 
 // A number: a JSON number or a decimal text; finite values only.
 std::optional<double> any_number(const json& value);
-
-// `value` rounded to `places` decimals from its exact binary value, ties to
-// even: 1.0005 (stored as 1.000499...) gives 1.0, where scaling by 10^places
-// and rounding would give 1.001.
-double round_places(double value, int places);
 
 }  // namespace vx::app

@@ -387,7 +387,7 @@ void DeckTab::show_slots(const std::string& name) {
     if (!hexes.empty()) it->second->set_colors(hexes);
 }
 
-void DeckTab::_set_slot_color(const std::string& name, int slot, const std::array<int, 3>& rgb) {
+void DeckTab::_set_slot_color(const std::string& name, int slot, const Rgb& rgb) {
     if (!deck::set_slot(leds(), name, slot, rgb)) return;
     show_slots(name);
     _refresh_group_theme_swatch_for_button(name);
@@ -426,7 +426,7 @@ void DeckTab::_open_advanced_color(const std::string& name, int slot) {
     if (_palette_popup) _palette_popup->close();
 }
 
-void DeckTab::_set_group_slot_color(const std::vector<std::string>& group, int slot, const std::array<int, 3>& rgb) {
+void DeckTab::_set_group_slot_color(const std::vector<std::string>& group, int slot, const Rgb& rgb) {
     for (const auto& name : group) _set_slot_color(name, slot, rgb);
     _refresh_group_theme_swatch(group);
 }

@@ -31,6 +31,8 @@
 #include "deck_editor.hpp"
 #include "seams.hpp"
 
+#include "vx/rgb.hpp"
+
 class QCheckBox;
 class QGridLayout;
 class QLabel;
@@ -54,7 +56,7 @@ public:
     void refresh_gui_from_state();
 
     // DeckServices.
-    void _set_slot_color(const std::string& name, int slot, const std::array<int, 3>& rgb) override;
+    void _set_slot_color(const std::string& name, int slot, const Rgb& rgb) override;
     void show_context_menu(int screen_x, int screen_y, const std::string& name) override;
     void create_default_profile() override;
     void autoload_last_profile() override;
@@ -115,7 +117,7 @@ public:
     void _open_advanced_color(const std::string& name, int slot);
 
     // Slots of a group.
-    void _set_group_slot_color(const std::vector<std::string>& group, int slot, const std::array<int, 3>& rgb);
+    void _set_group_slot_color(const std::vector<std::string>& group, int slot, const Rgb& rgb);
     void _copy_group_slot_color(const std::vector<std::string>& group, int slot);
     void _paste_group_slot_color(const std::vector<std::string>& group, int slot);
     void _clear_group_slot_color(const std::vector<std::string>& group, int slot);

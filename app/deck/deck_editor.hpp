@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "vx/json_io.hpp"
+#include "vx/rgb.hpp"
 
 namespace vx::app::deck {
-
-using Rgb = std::array<int, 3>;
 
 // The five button modes with their box captions, in box order.
 struct ModeBox {

@@ -932,7 +932,7 @@ void FxEditorTab::_fx_editor_assign_preview() {
 void FxEditorTab::_fx_editor_apply_preset() {
     const auto outcome = core_._fx_editor_apply_preset(
         state_.effects.fx_presets,
-        [this](const std::string& key, int slot, const std::array<int, 3>& rgb) { host_.deck()._set_slot_color(key, slot, rgb); });
+        [this](const std::string& key, int slot, const Rgb& rgb) { host_.deck()._set_slot_color(key, slot, rgb); });
     if (outcome == fx::FxEditorCore::PresetOutcome::no_preset)
         host_.dialogs().information("Preset", "Select a preset to apply.");
     else if (outcome == fx::FxEditorCore::PresetOutcome::no_selection)

@@ -67,10 +67,10 @@ Dialogs::Answer QtDialogs::ask_yes_no_cancel(const std::string& title, const std
                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     return r == QMessageBox::Yes ? Answer::yes : r == QMessageBox::No ? Answer::no : Answer::cancel;
 }
-std::optional<std::array<int, 3>> QtDialogs::choose_colour() {
+std::optional<Rgb> QtDialogs::choose_colour() {
     const QColor c = QColorDialog::getColor(QColor(), parent_->widget);
     if (!c.isValid()) return std::nullopt;
-    return std::array<int, 3>{c.red(), c.green(), c.blue()};
+    return Rgb{c.red(), c.green(), c.blue()};
 }
 std::optional<std::string> QtDialogs::ask_text(const std::string& title, const std::string& prompt,
                                                const std::string& initial) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "vx/rgb.hpp"
+
 class QWidget;
 
 namespace vx::app {
@@ -29,7 +31,7 @@ public:
     enum class Answer { yes, no, cancel };
     virtual Answer ask_yes_no_cancel(const std::string& title, const std::string& question) = 0;
     // The system colour chooser, no initial colour; nothing on cancel.
-    virtual std::optional<std::array<int, 3>> choose_colour() = 0;
+    virtual std::optional<Rgb> choose_colour() = 0;
     // Nothing on cancel.
     virtual std::optional<std::string> ask_text(const std::string& title, const std::string& prompt,
                                                 const std::string& initial = {}) = 0;
@@ -52,7 +54,7 @@ public:
     void error(const std::string& title, const std::string& text) override;
     bool ask_yes_no(const std::string& title, const std::string& question) override;
     Answer ask_yes_no_cancel(const std::string& title, const std::string& question) override;
-    std::optional<std::array<int, 3>> choose_colour() override;
+    std::optional<Rgb> choose_colour() override;
     std::optional<std::string> ask_text(const std::string& title, const std::string& prompt,
                                         const std::string& initial = {}) override;
     std::optional<std::string> open_file(const std::string& title, const std::vector<FileFilter>& filters,

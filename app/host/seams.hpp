@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "vx/json_io.hpp"
+#include "vx/rgb.hpp"
 
 namespace vx::app {
 
@@ -22,7 +23,7 @@ class DeckServices {
 public:
     virtual ~DeckServices() = default;
     // The one write of a colour slot (0..3); slot 1 may reach the service.
-    virtual void _set_slot_color(const std::string& name, int slot, const std::array<int, 3>& rgb) = 0;
+    virtual void _set_slot_color(const std::string& name, int slot, const Rgb& rgb) = 0;
     // The LED context menu at a screen position.
     virtual void show_context_menu(int screen_x, int screen_y, const std::string& name) = 0;
     // The game library's selection handler (the self-test runs it).
@@ -158,7 +159,7 @@ public:
 
 class NullDeckServices : public DeckServices {
 public:
-    void _set_slot_color(const std::string&, int, const std::array<int, 3>&) override {}
+    void _set_slot_color(const std::string&, int, const Rgb&) override {}
     void show_context_menu(int, int, const std::string&) override {}
     void _on_game_select() override {}
     GameListView* game_listbox() override { return nullptr; }

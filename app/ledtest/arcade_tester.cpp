@@ -27,7 +27,7 @@ bool pause_for(std::stop_token stop, double seconds) {
     return !stop.stop_requested();
 }
 
-json rgb(const std::array<int, 3>& c) { return json::array({c[0], c[1], c[2]}); }
+json rgb(const Rgb& c) { return json::array({c[0], c[1], c[2]}); }
 
 double wall_seconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();

@@ -32,6 +32,8 @@
 #include "header_banner.hpp"
 #include "tab_build_report.hpp"
 
+#include "vx/rgb.hpp"
+
 namespace vx::app {
 
 class TrayIcon;
@@ -113,7 +115,7 @@ public:
     AppTab* built_tab(const std::string& tab_id) const;
 
     // The VEXILON tab's operations the other grids and ALL OFF use.
-    void _set_slot_color(const std::string& name, int slot, const std::array<int, 3>& rgb) {
+    void _set_slot_color(const std::string& name, int slot, const Rgb& rgb) {
         deck()._set_slot_color(name, slot, rgb);
     }
     void show_context_menu(int screen_x, int screen_y, const std::string& name) {

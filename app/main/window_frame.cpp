@@ -11,6 +11,7 @@
 #include <sys/utsname.h>
 #endif
 
+#include "vx/platform_info.hpp"
 #include "vx/text.hpp"
 
 namespace vx::app {
@@ -75,8 +76,7 @@ EnvLookup process_env() {
 }
 
 bool _is_wsl_runtime(const EnvLookup& env, const std::string& release) {
-    if (env("WSL_INTEROP") || env("WSL_DISTRO_NAME")) return true;
-    return to_lower(release).find("microsoft") != std::string::npos;
+    return wsl_signs(env("WSL_INTEROP").value_or(""), env("WSL_DISTRO_NAME").value_or(""), release);
 }
 
 std::string kernel_release() {

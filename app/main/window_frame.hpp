@@ -50,8 +50,8 @@ ScreenRect place_framed_window(const ScreenRect& area, int width, int height, co
 using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
 EnvLookup process_env();
 
-// WSL_INTEROP or WSL_DISTRO_NAME set, or "microsoft" in the lower-cased
-// kernel release.
+// WSL_INTEROP or WSL_DISTRO_NAME set and not empty, or "microsoft" in the
+// lower-cased kernel release (wsl_signs).
 bool _is_wsl_runtime(const EnvLookup& env, const std::string& kernel_release);
 std::string kernel_release();
 

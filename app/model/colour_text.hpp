@@ -10,10 +10,11 @@
 #include <string_view>
 
 #include "vx/json_io.hpp"
+#include "vx/rgb.hpp"
 
 namespace vx::app::led {
 
-using Rgb = std::array<int, 3>;
+using vx::Rgb;
 
 inline constexpr Rgb BLACK{0, 0, 0};
 

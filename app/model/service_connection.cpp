@@ -30,8 +30,8 @@ std::string first_line_cut(const std::string& text, std::size_t n = 80) {
 int clamp_channel(long long v) { return static_cast<int>(std::clamp<long long>(v, 0, 255)); }
 
 // A colour of the service's status: [r, g, b, ...], "#rrggbb" or "r,g,b".
-std::optional<std::array<int, 3>> status_colour(const json& v) {
-    std::array<int, 3> rgb{};
+std::optional<Rgb> status_colour(const json& v) {
+    Rgb rgb{};
     if (v.is_array()) {
         if (v.size() < 3) return std::nullopt;
         for (int i = 0; i < 3; ++i) {
@@ -97,7 +97,7 @@ void _sync_led_state_with_cab(AppState& state) {
         if (!led_state.contains(name)) led_state[name] = led::default_led_record(name);
 }
 
-json static_snapshot_record(const std::array<int, 3>& rgb) {
+json static_snapshot_record(const Rgb& rgb) {
     const json c = json::array({rgb[0], rgb[1], rgb[2]});
     return json{{"color", c}, {"pulse", false}, {"speed", 1.0}, {"colors", json::array({c})}, {"phase", 0.0},
                 {"fx_mode", nullptr}};

@@ -13,6 +13,8 @@
 #include "AppState.hpp"
 #include "Ticker.hpp"
 
+#include "vx/rgb.hpp"
+
 namespace vx::app {
 
 // The client's own view: a successful exchange in the last 3 s.
@@ -28,7 +30,7 @@ std::optional<json> _get_lumora_status(AppState& state, bool force = false, doub
 void _sync_led_state_with_cab(AppState& state);
 
 // Snapshot records as the virtual deck draws them.
-json static_snapshot_record(const std::array<int, 3>& rgb);
+json static_snapshot_record(const Rgb& rgb);
 json black_snapshot(const json& led_state, const std::vector<std::string>& deck_led_ids);
 
 // The service's own colours (all black while it is idle), or nothing.

@@ -2,7 +2,7 @@
 
 namespace vx {
 
-std::array<int, 3> wheel(int p) {
+Rgb wheel(int p) {
     if (p < 85) return {3 * p, 255 - 3 * p, 0};
     if (p < 170) {
         const int q = p - 85;

@@ -9,9 +9,9 @@ int hex_digit(char c) {
     return -1;
 }
 
-std::optional<std::array<int, 3>> read_hex_rgb(std::string_view s) {
+std::optional<Rgb> read_hex_rgb(std::string_view s) {
     if (s.size() != 6) return std::nullopt;
-    std::array<int, 3> rgb{};
+    Rgb rgb{};
     for (std::size_t i = 0; i < 3; ++i) {
         const int hi = hex_digit(s[2 * i]), lo = hex_digit(s[2 * i + 1]);
         if (hi < 0 || lo < 0) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "vx/json_io.hpp"
 
 #include "vx/file_keeping.hpp"
+#include "vx/file_stamp.hpp"
 #include "vx/file_lock.hpp"
 #include "vx/file_text.hpp"
 #include "vx/user_path.hpp"
@@ -28,20 +29,19 @@ constexpr auto kReplace = json::error_handler_t::replace;
 // need not parse it again (the game database runs to tens of megabytes). A
 // file kept by a backup is noted too, so that the write that follows (or the
 // next one while nobody touched the file) makes no second copy.
-struct FileStamp {
-    std::uintmax_t size = 0;
-    fs::file_time_type mtime{};
+struct Seen {
+    FileStamp stamp;   // a regular file's
     std::string link;  // a symbolic link's target; empty for a regular file
-    bool operator==(const FileStamp&) const = default;
+    bool operator==(const Seen&) const = default;
 };
 
-struct KnownFile {
-    FileStamp stamp;
+struct KnownJson {
+    Seen stamp;
     json::value_t type = json::value_t::null;
     bool kept = false;
 };
 
-std::optional<FileStamp> stamp_of(const fs::path& path) {
+std::optional<Seen> stamp_of(const fs::path& path) {
     std::error_code ec;
     const auto st = fs::symlink_status(path, ec);
     // A link is known by where it leads, so that one kept already is not
@@ -49,22 +49,20 @@ std::optional<FileStamp> stamp_of(const fs::path& path) {
     if (!ec && st.type() == fs::file_type::symlink) {
         fs::path to = fs::read_symlink(path, ec);
         if (ec || to.empty()) return std::nullopt;
-        return FileStamp{0, {}, path_to_utf8(to)};
+        return Seen{{}, path_to_utf8(to)};
     }
     if (ec || st.type() != fs::file_type::regular) return std::nullopt;
-    const auto size = fs::file_size(path, ec);
-    if (ec) return std::nullopt;
-    const auto mtime = fs::last_write_time(path, ec);
-    if (ec) return std::nullopt;
-    return FileStamp{size, mtime, {}};
+    const FileStamp stamp = FileStamp::of(path);
+    if (!stamp.exists) return std::nullopt;
+    return Seen{stamp, {}};
 }
 
 std::mutex known_mutex;
-std::map<fs::path, KnownFile> known_files;
+std::map<fs::path, KnownJson> known_files;
 
-void remember_known(const fs::path& path, const std::optional<FileStamp>& stamp, json::value_t type, bool kept) {
+void remember_known(const fs::path& path, const std::optional<Seen>& stamp, json::value_t type, bool kept) {
     const std::lock_guard<std::mutex> lock(known_mutex);
-    if (stamp) known_files[path] = KnownFile{*stamp, type, kept};
+    if (stamp) known_files[path] = KnownJson{*stamp, type, kept};
     else known_files.erase(path);
 }
 

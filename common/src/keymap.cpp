@@ -22,7 +22,7 @@ bool is_ascii_alnum(unsigned char c) {
 
 int clamp_byte(double v) { return static_cast<int>(std::clamp(std::trunc(v), 0.0, 255.0)); }
 
-std::string slot_text(const std::array<int, 3>& rgb) {
+std::string slot_text(const Rgb& rgb) {
     return std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," + std::to_string(rgb[2]);
 }
 
@@ -69,14 +69,14 @@ std::optional<fs::path> keymap_path_in(const fs::path& folder, std::string_view 
     return candidate;
 }
 
-std::optional<std::array<int, 3>> coerce_rgb_slot(const json& value) {
+std::optional<Rgb> coerce_rgb_slot(const json& value) {
     if (value.is_string()) {
         const std::string t = trim(value.get_ref<const std::string&>());
         if (t.size() == 7 && t[0] == '#') return read_hex_rgb(std::string_view(t).substr(1));
         if (t.find(',') == std::string::npos) return std::nullopt;
         const std::vector<std::string> parts = split(t, ',');
         if (parts.size() < 3) return std::nullopt;
-        std::array<int, 3> rgb{};
+        Rgb rgb{};
         for (int i = 0; i < 3; ++i) {
             const auto n = read_number(parts[i]);
             if (!n) return std::nullopt;
@@ -85,7 +85,7 @@ std::optional<std::array<int, 3>> coerce_rgb_slot(const json& value) {
         return rgb;
     }
     if (value.is_array() && value.size() >= 3) {
-        std::array<int, 3> rgb{};
+        Rgb rgb{};
         for (int i = 0; i < 3; ++i) {
             const auto n = number_of(value[i]);
             if (!n) return std::nullopt;
@@ -107,7 +107,7 @@ json controls_as_texts(const json& controls) {
             out[it.key()] = v;
             continue;
         }
-        std::optional<std::array<int, 3>> rgb;
+        std::optional<Rgb> rgb;
         if (v.is_array() && v.size() >= 3 && v[0].is_number() && v[1].is_number() && v[2].is_number())
             rgb = coerce_rgb_slot(v);
         out[it.key()] = rgb ? slot_text(*rgb) : "0,0,0";

@@ -84,4 +84,14 @@ std::optional<long long> read_whole(std::string_view text) {
     return static_cast<long long>(u);
 }
 
+double round_places(double value, int places) {
+    if (!std::isfinite(value) || places < 0) return value;
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, places);
+    if (res.ec != std::errc()) return value;
+    double out = value;
+    std::from_chars(buf, res.ptr, out);
+    return out;
+}
+
 }  // namespace vx

@@ -27,10 +27,14 @@ bool is_windows() {
 #endif
 }
 
+bool wsl_signs(std::string_view wsl_interop, std::string_view wsl_distro_name, std::string_view kernel_release) {
+    if (!wsl_interop.empty() || !wsl_distro_name.empty()) return true;
+    return to_lower(kernel_release).find("microsoft") != std::string::npos;
+}
+
 bool is_wsl(const std::filesystem::path& kernel_release_file) {
-    if (!env_or("WSL_INTEROP").empty() || !env_or("WSL_DISTRO_NAME").empty()) return true;
-    const auto release = read_file_text(kernel_release_file);
-    return release && to_lower(*release).find("microsoft") != std::string::npos;
+    return wsl_signs(env_or("WSL_INTEROP"), env_or("WSL_DISTRO_NAME"),
+                     read_file_text(kernel_release_file).value_or(""));
 }
 
 bool has_display() {

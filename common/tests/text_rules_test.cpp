@@ -6,6 +6,9 @@
 #include "vx/number_text.hpp"
 #include "vx/text.hpp"
 #include "vx/hex_rgb.hpp"
+#include "vx/platform_info.hpp"
+#include "vx/serial_port_text.hpp"
+#include "vx/short_json.hpp"
 #include "vx/user_path.hpp"
 #include "vx/utf8.hpp"
 #include "comma_locale.hpp"
@@ -94,6 +97,58 @@ TEST(HexRgb, SixDigitsOfEitherCaseAndNothingElse) {
         {"#ff800", std::nullopt},     {" ff800", std::nullopt},    {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(read_hex_rgb(c.text), c.rgb) << c.text;
+}
+
+TEST(SerialPortName, CleanedThenAutomaticComOrDevice) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"\"\"", ""},
+        {" (Auto) ", ""},
+        {"NONE:", ""},
+        {"com3::", "com3"},
+        {" \" com7 \" ", "com7"},  // blanks inside the quotes go too
+        {"\"COM3\":", ""},         // a colon outside the quotes is not trailing once they go
+        {"\\\\.\\com12", "\\\\.\\com12"},
+        {"\\\\.\\COM", ""},
+        {"/dev/ttyACM0:", "/dev/ttyACM0"},
+        {"COM", ""},
+        {"COM1a", ""},
+        {"ttyUSB0", ""},
+        {"emulator", ""},
+    };
+    for (const auto& [text, name] : cases) EXPECT_EQ(serial_port_name(text, false), name) << text;
+    // Windows upper-cases a bare COM name only.
+    EXPECT_EQ(serial_port_name(" \" com7 \" ", true), "COM7");
+    EXPECT_EQ(serial_port_name("\\\\.\\com12", true), "\\\\.\\com12");
+    EXPECT_EQ(serial_port_cleaned(" \"Trevlo Emulator:\" "), "Trevlo Emulator");
+}
+
+TEST(ShortJson, SortedCompactRepairedAndCutByCharacters) {
+    json v = json::object();
+    v["z"] = json::array({1, 2.5, nullptr, true});
+    v["a"] = json::object({{"y", "\xC3\xA9"}, {"b", "x\xFFy"}});
+    EXPECT_EQ(_short_json(v), "{\"a\":{\"b\":\"x\xEF\xBF\xBDy\",\"y\":\"\xC3\xA9\"},\"z\":[1,2.5,null,true]}");
+    // 1205 characters of JSON, 2 bytes each inside the quotes.
+    std::string long_text;
+    for (int i = 0; i < 1203; ++i) long_text += "\xC3\xA9";
+    const std::string cut = _short_json(json(long_text));
+    EXPECT_EQ(cut, "\"" + long_text.substr(0, 2 * 1199) + "...(1205 chars)");
+    EXPECT_EQ(_short_json(json("abc"), 5), "\"abc\"");
+}
+
+TEST(WslSigns, EitherVariableOrAMicrosoftKernel) {
+    const struct {
+        const char *interop, *distro, *release;
+        bool wsl;
+    } cases[] = {
+        {"", "", "6.1.0-18-amd64", false},
+        {"/run/WSL/1_interop", "", "6.1.0", true},
+        {"", "Ubuntu", "6.1.0", true},
+        {"", "", "5.15.90.1-microsoft-standard-WSL2", true},
+        {"", "", "4.4.0-19041-Microsoft", true},
+        {"", "", "", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(wsl_signs(c.interop, c.distro, c.release), c.wsl) << c.release;
 }
 
 TEST(Utf8, InvalidSequencesAreReplacedNotDropped) {

@@ -46,7 +46,7 @@ LedCircle place_led(const IntRect& area, const LedLayoutEntry& e) {
     return c;
 }
 
-LedLook led_look(const ViewerRgb& rgb) {
+LedLook led_look(const Rgb& rgb) {
     if (rgb[0] + rgb[1] + rgb[2] <= 6) return {false, "#1a1a1a", "#3a3a3a"};
     char hex[8];
     std::snprintf(hex, sizeof hex, "#%02x%02x%02x", rgb[0] & 0xff, rgb[1] & 0xff, rgb[2] & 0xff);

@@ -20,7 +20,7 @@ std::optional<ViewerFrame> parse_viewer_frame(std::string_view datagram) {
     for (size_t k = 0; k < n; ++k) {
         const json& entry = (*pixels)[k];
         if (!entry.is_array() || entry.size() < 3) continue;
-        ViewerRgb rgb{};
+        Rgb rgb{};
         bool ok = true;
         for (size_t c = 0; c < 3 && ok; ++c) {
             const auto v = read_whole_number(entry[c]);

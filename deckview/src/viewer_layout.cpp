@@ -1,10 +1,10 @@
 #include "deckview/viewer_layout.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
+#include "vx/number_text.hpp"
 #include "vx/text.hpp"
 
 namespace vx::deckview {
@@ -43,11 +43,7 @@ std::optional<double> read_real_number(const json& v) {
     if (v.is_number()) {
         d = v.get<double>();
     } else if (v.is_string()) {
-        std::string t = trim(v.get<std::string>());
-        if (!t.empty() && t[0] == '+') t.erase(0, 1);
-        if (t.empty()) return std::nullopt;
-        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
-        if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+        return read_decimal(v.get_ref<const std::string&>());
     } else {
         return std::nullopt;
     }
@@ -69,16 +65,7 @@ std::optional<long long> read_whole_number(const json& v) {
         // Far beyond any size or colour; keeps the cast defined.
         return static_cast<long long>(std::clamp(std::trunc(d), -9.0e18, 9.0e18));
     }
-    if (v.is_string()) {
-        std::string t = trim(v.get<std::string>());
-        if (!t.empty() && t[0] == '+') t.erase(0, 1);
-        if (t.empty() || t[0] == '+' || (t[0] == '-' && v.get<std::string>().find('+') != std::string::npos))
-            return std::nullopt;
-        long long n = 0;
-        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-        if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
-        return n;
-    }
+    if (v.is_string()) return read_whole(v.get_ref<const std::string&>());
     return std::nullopt;
 }
 

@@ -1,11 +1,12 @@
 #include "deckview/viewer_options.hpp"
 
 #include <algorithm>
-#include <charconv>
+#include <limits>
 #include <cstdlib>
 #include <map>
 #include <regex>
 
+#include "vx/number_text.hpp"
 #include "vx/text.hpp"
 #include "vx/user_path.hpp"
 
@@ -58,13 +59,9 @@ std::string viewer_help() {
 namespace {
 
 std::optional<int> parse_int(const std::string& text) {
-    std::string t = trim(text);
-    if (!t.empty() && t[0] == '+') t.erase(0, 1);
-    if (t.empty() || t[0] == '+') return std::nullopt;
-    int n = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-    if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
-    return n;
+    const auto n = read_whole(text);
+    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(*n);
 }
 
 bool looks_negative_number(const std::string& s) {

@@ -16,7 +16,6 @@ namespace {
 
 using deckview::TrevloStandaloneEmulator;
 using deckview::LedCircle;
-using deckview::ViewerRgb;
 
 using namespace std::chrono_literals;
 
@@ -47,7 +46,7 @@ TEST(LumoraToViewer, StateUpdateLightsTheMappedLed) {
     const int led = *index + 1;
     ASSERT_TRUE(wait_until(
         [&] {
-            return window.led_colors()[*index] == ViewerRgb{255, 0, 0};
+            return window.led_colors()[*index] == Rgb{255, 0, 0};
         },
         3s))
         << service.out() << service.err();

@@ -18,7 +18,7 @@
 namespace vx::deckview {
 namespace {
 
-constexpr ViewerRgb BLACK{0, 0, 0};
+constexpr Rgb BLACK{0, 0, 0};
 
 TEST(ViewerFrameParse, DropsEveryShapeButAnObjectWithPixelList) {
     for (const char* datagram : {"", "not json", "[[1,2,3]]", "{}", R"({"pixels": 5})", R"({"pixels": {"0": [1,2,3]}})",
@@ -32,17 +32,17 @@ TEST(ViewerFrameParse, EntriesLightTheirOwnLedOnly) {
         R"( [1e300,-1e300,0], [true,0,0], [0,0,255]]})");
     ASSERT_TRUE(frame);
     const ViewerFrame& f = *frame;
-    EXPECT_EQ(f[0], (ViewerRgb{255, 0, 0}));
-    EXPECT_EQ(f[1], (ViewerRgb{255, 0, 12}));  // cut, then held within 0..255
+    EXPECT_EQ(f[0], (Rgb{255, 0, 0}));
+    EXPECT_EQ(f[1], (Rgb{255, 0, 12}));  // cut, then held within 0..255
     EXPECT_EQ(f[2], BLACK);                    // too short
     EXPECT_EQ(f[3], BLACK);                    // not a list
     EXPECT_EQ(f[4], BLACK);                    // a word among the components
-    EXPECT_EQ(f[5], (ViewerRgb{10, 20, 30}));  // whole numbers written as text
-    EXPECT_EQ(f[6], (ViewerRgb{4, 5, 6}));     // extra items ignored
+    EXPECT_EQ(f[5], (Rgb{10, 20, 30}));  // whole numbers written as text
+    EXPECT_EQ(f[6], (Rgb{4, 5, 6}));     // extra items ignored
     EXPECT_EQ(f[7], BLACK);
-    EXPECT_EQ(f[8], (ViewerRgb{255, 0, 0}));
+    EXPECT_EQ(f[8], (Rgb{255, 0, 0}));
     EXPECT_EQ(f[9], BLACK);  // a boolean is no number
-    EXPECT_EQ(f[10], (ViewerRgb{0, 0, 255}));
+    EXPECT_EQ(f[10], (Rgb{0, 0, 255}));
     for (size_t k = 11; k < f.size(); ++k) EXPECT_EQ(f[k], BLACK) << "missing entry " << k + 1;
 }
 
@@ -51,26 +51,26 @@ TEST(ViewerFrameParse, OnlyTheFirstTwentyEntriesCount) {
     for (int k = 1; k <= 25; ++k) pixels += (k > 1 ? "," : "") + std::string("[") + std::to_string(k) + ",0,0]";
     const auto frame = parse_viewer_frame(R"({"pixels":[)" + pixels + "]}");
     ASSERT_TRUE(frame);
-    for (int k = 0; k < 20; ++k) EXPECT_EQ((*frame)[k], (ViewerRgb{k + 1, 0, 0}));
+    for (int k = 0; k < 20; ++k) EXPECT_EQ((*frame)[k], (Rgb{k + 1, 0, 0}));
 }
 
 TEST(ViewerFrameParse, BadUtf8ElsewhereDoesNotCostTheFrame) {
     const auto frame = parse_viewer_frame("{\"note\": \"caf\xe9\xff\", \"pixels\": [[1,2,3]]}");
     ASSERT_TRUE(frame);
-    EXPECT_EQ((*frame)[0], (ViewerRgb{1, 2, 3}));
+    EXPECT_EQ((*frame)[0], (Rgb{1, 2, 3}));
 }
 
 TEST(FrameDecoder, ARepeatedDatagramReusesItsFrameWithoutParsing) {
     FrameDecoder d;
     const std::string red = R"({"pixels":[[255,0,0]]})";
     ASSERT_TRUE(d.decode(red));
-    EXPECT_EQ((*d.decode(red))[0], (ViewerRgb{255, 0, 0}));
+    EXPECT_EQ((*d.decode(red))[0], (Rgb{255, 0, 0}));
     EXPECT_EQ(d.parsed(), 1);
     // One byte different is a new frame; a repeated bad datagram stays bad.
-    EXPECT_EQ((*d.decode(R"({"pixels":[[255,0,1]]})"))[0], (ViewerRgb{255, 0, 1}));
+    EXPECT_EQ((*d.decode(R"({"pixels":[[255,0,1]]})"))[0], (Rgb{255, 0, 1}));
     EXPECT_FALSE(d.decode("{\"pixels\":"));
     EXPECT_FALSE(d.decode("{\"pixels\":"));
-    EXPECT_EQ((*d.decode(red))[0], (ViewerRgb{255, 0, 0}));
+    EXPECT_EQ((*d.decode(red))[0], (Rgb{255, 0, 0}));
     EXPECT_EQ(d.parsed(), 4);
 }
 

@@ -18,19 +18,6 @@ std::string stamp() {
     return std::string(buf) + " ";
 }
 
-std::string _short_json(const json& value, std::size_t limit) {
-    std::string text;
-    try {
-        const nlohmann::json sorted = value;  // std::map keys: sorted by code point
-        text = sorted.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    } catch (...) {
-        text = "<unprintable>";
-    }
-    const std::size_t length = utf8_length(text);
-    if (length <= limit) return text;
-    return utf8_prefix(text, limit) + "...(" + std::to_string(length) + " chars)";
-}
-
 Log::~Log() {
     if (file_) std::fclose(file_);
 }

@@ -1,7 +1,6 @@
 #include "lumora/trace_text.hpp"
 
 #include "vx/text.hpp"
-#include "vx/utf8.hpp"
 
 namespace vx::lumora {
 
@@ -37,46 +36,9 @@ std::string text_literal(const std::string& s) {
     return out;
 }
 
-nlohmann::json sorted_copy(const json& v) {
-    switch (v.type()) {
-    case json::value_t::object: {
-        nlohmann::json o = nlohmann::json::object();
-        for (auto it = v.begin(); it != v.end(); ++it) o[it.key()] = sorted_copy(it.value());
-        return o;
-    }
-    case json::value_t::array: {
-        nlohmann::json a = nlohmann::json::array();
-        for (const auto& e : v) a.push_back(sorted_copy(e));
-        return a;
-    }
-    default:
-        return nlohmann::json::parse(v.dump());
-    }
-}
-
 }  // namespace
 
 std::string _ts() { return local_time_text(); }
-
-std::string shorten_text(const std::string& text, std::size_t limit) {
-    const std::size_t n = utf8_length(text);
-    if (n <= limit) return text;
-    return utf8_prefix(text, limit) + "...(" + std::to_string(n) + " chars)";
-}
-
-std::string _short_json(const json& value, std::size_t limit) {
-    std::string s;
-    try {
-        s = sorted_copy(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    } catch (const std::exception&) {
-        try {
-            s = text_form(value);
-        } catch (const std::exception&) {
-            s = "<unprintable>";
-        }
-    }
-    return shorten_text(s, limit);
-}
 
 std::string literal_form(const json& value) {
     switch (value.type()) {

@@ -65,12 +65,12 @@ std::string report_text(const std::vector<StepResult>& results, const std::vecto
     return s;
 }
 
-std::array<std::array<int, 3>, 4> color_slots_for_button(int index) {
+std::array<Rgb, 4> color_slots_for_button(int index) {
     const double base = std::fmod(index * 0.123, 1.0);
     const double offsets[4] = {0.0, 0.17, 0.34, 0.51};
     const double sat[4] = {0.95, 0.8, 0.95, 0.8};
     const double val[4] = {1.0, 1.0, 1.0, 0.85};
-    std::array<std::array<int, 3>, 4> out{};
+    std::array<Rgb, 4> out{};
     for (int k = 0; k < 4; ++k) {
         const ColorRGB c = _hsv_to_rgb(base + offsets[k], sat[k], val[k]);
         out[k] = {c.r, c.g, c.b};

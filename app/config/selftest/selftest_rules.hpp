@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vx/json_io.hpp"
+#include "vx/rgb.hpp"
 
 namespace vx::app::selftest {
 
@@ -39,7 +40,7 @@ std::string console_line(const StepResult& r);
 std::string report_text(const std::vector<StepResult>& results, const std::vector<std::string>& log_lines);
 
 // The four slot colours of the button at `index`.
-std::array<std::array<int, 3>, 4> color_slots_for_button(int index);
+std::array<Rgb, 4> color_slots_for_button(int index);
 
 // An analysis cut to [start, end) as fractions of its frames (rms, bass, mid,
 // treble cut; onsets and beats kept inside and shifted). Not an object: {}.

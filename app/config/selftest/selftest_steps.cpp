@@ -65,7 +65,7 @@ bool select_list_row(GameListView* list, const std::string& target) {
     return false;
 }
 
-json rgb_json(const std::array<int, 3>& c) { return json::array({c[0], c[1], c[2]}); }
+json rgb_json(const Rgb& c) { return json::array({c[0], c[1], c[2]}); }
 
 // The record's key in the database matching `rom` ignoring case; empty for none.
 std::string db_key(const GameRecords& db, const std::string& rom) { return _resolve_db_key(db, rom); }

@@ -62,16 +62,6 @@ json phase(bool loop) {
 
 }  // namespace
 
-double round4(double value) {
-    if (!std::isfinite(value)) return value;
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
-    if (res.ec != std::errc()) return value;
-    double out = value;
-    std::from_chars(buf, res.ptr, out);
-    return out;
-}
-
 AudioFXEngine::AudioFXEngine(int sample_rate_, int hop_length_, int n_fft_, FreqRange bass, FreqRange mid,
                              FreqRange treble)
     : sample_rate(sample_rate_),

@@ -31,6 +31,7 @@
 #include "AudioFrames.hpp"
 #include "AudioStream.hpp"
 #include "vx/json_io.hpp"
+#include "vx/number_text.hpp"  // round_places
 
 namespace vx::app {
 
@@ -102,6 +103,6 @@ public:
 
 // Rounds to 4 decimal places the way a correctly rounded decimal conversion
 // does (0.00015 stored as 1.49999...e-4 goes down), not by scaling by 10^4.
-double round4(double value);
+inline double round4(double value) { return round_places(value, 4); }
 
 }  // namespace vx::app

@@ -593,14 +593,14 @@ bool EmulatorApp::may_mirror() {
 
 void EmulatorApp::_send_hw_color(const std::string& id, const std::optional<std::string>& colour) {
     if (!hw_set_ || !may_mirror()) return;
-    const std::optional<DeckRgb> rgb = colour ? _hex_to_rgb(colour) : DeckRgb{0, 0, 0};
+    const std::optional<Rgb> rgb = colour ? _hex_to_rgb(colour) : Rgb{0, 0, 0};
     if (!rgb) return;
     guarded("hw_set", [&] { hw_set_(id, *rgb); });
 }
 
 void EmulatorApp::_send_hw_all(const std::optional<std::string>& colour) {
     if (!hw_set_all_ || !may_mirror()) return;
-    const std::optional<DeckRgb> rgb = colour ? _hex_to_rgb(colour) : DeckRgb{0, 0, 0};
+    const std::optional<Rgb> rgb = colour ? _hex_to_rgb(colour) : Rgb{0, 0, 0};
     if (!rgb) return;
     guarded("hw_set_all", [&] { hw_set_all_(*rgb); });
 }

@@ -72,8 +72,8 @@ inline constexpr EmulatorColours DECK_COLORS{};
 // Default caption by LED id (26 ids).
 const std::map<std::string, std::string>& LABEL_MAP();
 
-using HwSet = std::function<void(const std::string& led_id, const DeckRgb& rgb)>;
-using HwSetAll = std::function<void(const DeckRgb& rgb)>;
+using HwSet = std::function<void(const std::string& led_id, const Rgb& rgb)>;
+using HwSetAll = std::function<void(const Rgb& rgb)>;
 using HwShow = std::function<void()>;
 using HwConnected = std::function<bool()>;
 using HwSnapshot = std::function<json()>;

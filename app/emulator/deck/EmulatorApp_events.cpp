@@ -20,7 +20,7 @@ void EmulatorApp::apply_snapshot(const json& snapshot) {
     if (leds_.empty() || !snapshot.is_object()) return;
     for (auto& [id, led] : leds_) {
         const auto it = snapshot.find(id);
-        const std::optional<DeckRgb> colour = snapshot_entry_colour(it == snapshot.end() ? nullptr : &*it);
+        const std::optional<Rgb> colour = snapshot_entry_colour(it == snapshot.end() ? nullptr : &*it);
         led->set_color(colour ? std::optional<std::string>(_rgb_to_hex(*colour)) : std::nullopt);
     }
     _stop_pulse_loop();
@@ -149,7 +149,7 @@ void EmulatorApp::animate_flash() {
 void EmulatorApp::animate_breathe() {
     if (!animation_running_) return;
     const double brightness = (std::sin(anim_time_) + 1.0) / 2.0;
-    const DeckRgb c{0, static_cast<int>(229 * brightness), static_cast<int>(255 * brightness)};
+    const Rgb c{0, static_cast<int>(229 * brightness), static_cast<int>(255 * brightness)};
     paint_all(_rgb_to_hex(c), !event_deck_only_);
     anim_time_ += 0.1;
     arm_step(Step::breathe, 50);

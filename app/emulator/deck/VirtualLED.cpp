@@ -86,11 +86,11 @@ void VirtualLED::set_color(const std::optional<std::string>& colour) {
         if (inside_caption_) inside_caption_->setBrush(INSIDE_DIM);
         near_white_ = false;
     } else {
-        const DeckRgb c = [&] {
+        const Rgb c = [&] {
             const std::string& t = *colour;
             const std::string digits = !t.empty() && t.front() == '#' ? t.substr(1) : t;
-            if (digits.size() != 6) return DeckRgb{0, 0, 0};
-            return _hex_to_rgb(digits).value_or(DeckRgb{0, 0, 0});
+            if (digits.size() != 6) return Rgb{0, 0, 0};
+            return _hex_to_rgb(digits).value_or(Rgb{0, 0, 0});
         }();
         near_white_ = c[0] >= 245 && c[1] >= 245 && c[2] >= 245;
         glow_->setVisible(true);

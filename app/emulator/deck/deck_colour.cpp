@@ -24,9 +24,9 @@ std::optional<double> component(const json& v) {
     return d;
 }
 
-std::optional<DeckRgb> three_numbers(const json& v) {
+std::optional<Rgb> three_numbers(const json& v) {
     if (!v.is_array() || v.size() != 3) return std::nullopt;
-    DeckRgb out{};
+    Rgb out{};
     for (int i = 0; i < 3; ++i) {
         const auto c = component(v[i]);
         if (!c) return std::nullopt;
@@ -62,20 +62,20 @@ double phase_of(const json& v) {
     return any_number(v).value_or(0.0);
 }
 
-std::optional<DeckRgb> blend(const std::vector<DeckRgb>& colours, double phase) {
+std::optional<Rgb> blend(const std::vector<Rgb>& colours, double phase) {
     const int n = static_cast<int>(colours.size());
     const double t = floor_mod(phase, n);
     const int i = static_cast<int>(std::floor(t)) % n;
     const double f = t - std::floor(t);
-    const DeckRgb& c1 = colours[i];
-    const DeckRgb& c2 = colours[(i + 1) % n];
-    DeckRgb out{};
+    const Rgb& c1 = colours[i];
+    const Rgb& c2 = colours[(i + 1) % n];
+    Rgb out{};
     for (int k = 0; k < 3; ++k) out[k] = static_cast<int>(std::trunc(c1[k] + (c2[k] - c1[k]) * f));
     return out;
 }
 
-std::optional<DeckRgb> pulse_colour(const std::vector<DeckRgb>& colours, double phase,
-                                    const std::optional<DeckRgb>& base) {
+std::optional<Rgb> pulse_colour(const std::vector<Rgb>& colours, double phase,
+                                    const std::optional<Rgb>& base) {
     if (colours.size() == 1) return colours.front();
     if (colours.size() > 1) return blend(colours, phase);
     return base;
@@ -83,12 +83,12 @@ std::optional<DeckRgb> pulse_colour(const std::vector<DeckRgb>& colours, double 
 
 }  // namespace
 
-std::optional<DeckRgb> _hex_to_rgb(const std::optional<std::string>& text) {
+std::optional<Rgb> _hex_to_rgb(const std::optional<std::string>& text) {
     if (!text || text->empty()) return std::nullopt;
     std::string_view s = *text;
     while (!s.empty() && s.front() == '#') s.remove_prefix(1);
     if (s.size() != 6) return std::nullopt;
-    DeckRgb out{};
+    Rgb out{};
     for (int i = 0; i < 3; ++i) {
         const int hi = hex_digit(s[2 * i]), lo = hex_digit(s[2 * i + 1]);
         if (hi < 0 || lo < 0) return std::nullopt;
@@ -97,7 +97,7 @@ std::optional<DeckRgb> _hex_to_rgb(const std::optional<std::string>& text) {
     return out;
 }
 
-std::string _rgb_to_hex(const DeckRgb& rgb) {
+std::string _rgb_to_hex(const Rgb& rgb) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "#%02x%02x%02x", std::clamp(rgb[0], 0, 255), std::clamp(rgb[1], 0, 255),
                   std::clamp(rgb[2], 0, 255));
@@ -116,7 +116,7 @@ std::optional<std::string> _parse_hw_color(const json& value) {
     return std::nullopt;
 }
 
-std::optional<DeckRgb> _normalize_rgb(const json& value) {
+std::optional<Rgb> _normalize_rgb(const json& value) {
     if (value.is_string()) return _hex_to_rgb(_parse_hw_color(value));
     return three_numbers(value);
 }
@@ -131,7 +131,7 @@ void install_qt_colour_names() {
     });
 }
 
-DeckRgb hue_rgb(double hue) {
+Rgb hue_rgb(double hue) {
     const double h6 = hue * 6.0;
     int i = static_cast<int>(std::floor(h6));
     const double f = h6 - i;
@@ -149,12 +149,12 @@ DeckRgb hue_rgb(double hue) {
     return {static_cast<int>(r * 255), static_cast<int>(g * 255), static_cast<int>(b * 255)};
 }
 
-std::optional<DeckRgb> snapshot_entry_colour(const json* entry) {
-    std::optional<DeckRgb> base;
+std::optional<Rgb> snapshot_entry_colour(const json* entry) {
+    std::optional<Rgb> base;
     bool pulse = false;
     double phase = 0.0;
     std::string mode;
-    std::vector<DeckRgb> colours;
+    std::vector<Rgb> colours;
     if (entry && entry->is_object()) {
         if (const auto it = entry->find("color"); it != entry->end()) base = _hex_to_rgb(_parse_hw_color(*it));
         if (const auto it = entry->find("pulse"); it != entry->end()) pulse = truthy(*it);
@@ -173,16 +173,16 @@ std::optional<DeckRgb> snapshot_entry_colour(const json* entry) {
     if (pulse) return pulse_colour(colours, phase, base);
     if (mode == "RAINBOW") return hue_rgb(floor_mod(phase, 255.0) / 255.0);
     if (mode == "BREATH") {
-        const DeckRgb c = colours.empty() ? DeckRgb{0, 255, 255} : colours.front();
+        const Rgb c = colours.empty() ? Rgb{0, 255, 255} : colours.front();
         const double factor = (std::sin(phase) + 1.0) / 2.0;
-        return DeckRgb{static_cast<int>(c[0] * factor), static_cast<int>(c[1] * factor),
+        return Rgb{static_cast<int>(c[0] * factor), static_cast<int>(c[1] * factor),
                        static_cast<int>(c[2] * factor)};
     }
     if (mode == "STROBE") {
-        const DeckRgb c = colours.empty() ? DeckRgb{255, 255, 255} : colours.front();
+        const Rgb c = colours.empty() ? Rgb{255, 255, 255} : colours.front();
         const double whole = std::trunc(phase);
         const bool on = floor_mod(whole, 2.0) == 0.0;
-        return on ? c : DeckRgb{0, 0, 0};
+        return on ? c : Rgb{0, 0, 0};
     }
     if (mode == "FADE") return pulse_colour(colours, phase, base);
     if (!mode.empty()) return base;

@@ -14,32 +14,31 @@
 #include <string>
 
 #include "vx/json_io.hpp"
+#include "vx/rgb.hpp"
 
 namespace vx::app {
 
-using DeckRgb = std::array<int, 3>;
-
 // Nothing for an empty value; leading "#"s removed; exactly six hexadecimal
 // digits give the three components.
-std::optional<DeckRgb> _hex_to_rgb(const std::optional<std::string>& text);
+std::optional<Rgb> _hex_to_rgb(const std::optional<std::string>& text);
 // Lower-case "#rrggbb", each component clamped to 0..255.
-std::string _rgb_to_hex(const DeckRgb& rgb);
+std::string _rgb_to_hex(const Rgb& rgb);
 // A list of exactly three numbers (truncated, clamped); nothing otherwise.
 std::optional<std::string> _rgb_to_hex(const json& triple);
 // The application's loose colour reader, plus a list of three numbers.
 std::optional<std::string> _parse_hw_color(const json& value);
 // Text through _parse_hw_color; a list of three numbers as whole numbers,
 // not clamped.
-std::optional<DeckRgb> _normalize_rgb(const json& value);
+std::optional<Rgb> _normalize_rgb(const json& value);
 
 // Makes the windowing toolkit's colour names ("red", "darkorange", ...) known
 // to the application's colour reader.
 void install_qt_colour_names();
 
 // Full saturation and value, each channel times 255 and truncated; hue in 0..1.
-DeckRgb hue_rgb(double hue);
+Rgb hue_rgb(double hue);
 
 // The colour one snapshot entry paints at its phase; nothing paints off.
-std::optional<DeckRgb> snapshot_entry_colour(const json* entry);
+std::optional<Rgb> snapshot_entry_colour(const json* entry);
 
 }  // namespace vx::app

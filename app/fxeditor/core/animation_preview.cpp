@@ -17,11 +17,11 @@ double frac(double x) {
     return f < 0 ? f + 1.0 : f;
 }
 
-struct Rgb {
+struct RgbFraction {
     double r, g, b;  // fractions
 };
 
-Rgb hsv(double hue) {
+RgbFraction hsv(double hue) {
     const double h = frac(hue) * 6.0;
     const int sector = static_cast<int>(h) % 6;
     const double f = h - std::floor(h);
@@ -54,7 +54,7 @@ std::string tease(double t, int index, bool independent) {
     const double pulse = 0.5 + 0.5 * std::sin(2.0 * PI * (t * rate + offset));
     const double brightness = 0.08 + 0.92 * pulse;
     const double speed = independent ? 0.03 * (0.75 + 0.9 * frac(0.27182818284 * i)) : 0.03;
-    const Rgb c = hsv(t * speed + frac(0.38196601125 * i));
+    const RgbFraction c = hsv(t * speed + frac(0.38196601125 * i));
     return hex(channel(c.r * brightness), channel(c.g * brightness), channel(c.b * brightness));
 }
 
@@ -63,7 +63,7 @@ double number_or(const json& v, double fallback) { return number_of(v).value_or(
 }  // namespace
 
 std::string hue_colour(double hue) {
-    const Rgb c = hsv(hue);
+    const RgbFraction c = hsv(hue);
     return hex(channel(c.r), channel(c.g), channel(c.b));
 }
 

@@ -37,7 +37,7 @@ ModulationSet side_set(const FxEditorModel& m, const SideKeys& k) {
 
 }  // namespace
 
-std::optional<std::array<int, 3>> parse_hex_colour(const json& text) {
+std::optional<Rgb> parse_hex_colour(const json& text) {
     if (!text.is_string()) return std::nullopt;
     const std::string s = trim(text.get<std::string>());
     if (s.size() != 7 || s[0] != '#') return std::nullopt;

@@ -16,6 +16,7 @@
 #include "fx_editor_model.hpp"
 #include "modulation.hpp"
 #include "vx/json_io.hpp"
+#include "vx/rgb.hpp"
 
 namespace vx::app::fx {
 
@@ -26,7 +27,7 @@ struct SideKeys {
 const SideKeys& side_keys(const std::string& side);
 
 // Writes one colour slot (0..3) of an LED; may throw, which skips that slot.
-using SlotSetter = std::function<void(const std::string& key, int slot, const std::array<int, 3>& rgb)>;
+using SlotSetter = std::function<void(const std::string& key, int slot, const Rgb& rgb)>;
 
 class FxEditorCore {
 public:
@@ -79,7 +80,7 @@ private:
 };
 
 // "#RRGGBB" as a triple; nothing for any other text.
-std::optional<std::array<int, 3>> parse_hex_colour(const json& text);
+std::optional<Rgb> parse_hex_colour(const json& text);
 
 // A grid caption: the key without "P1_" and "P2_".
 std::string grid_caption(const std::string& key);

@@ -8,7 +8,7 @@ namespace vx::app {
 
 namespace {
 
-std::optional<std::array<int, 3>> hex_triple(const std::string& colour) {
+std::optional<Rgb> hex_triple(const std::string& colour) {
     if (colour.size() < 7 || colour[0] != '#') return std::nullopt;
     return read_hex_rgb(std::string_view(colour).substr(1, 6));
 }

@@ -6,6 +6,7 @@
 #include "guarded.hpp"
 #include "vx/app_paths.hpp"
 #include "vx/number_text.hpp"
+#include "vx/rgb.hpp"
 #include "vx/text.hpp"
 #include "vx_theme.hpp"
 
@@ -125,7 +126,7 @@ std::string _ensure_hex(std::string_view stored) {
     if (stored.front() == '#') return std::string(stored);
     const auto parts = split(stored, ',');
     if (parts.size() != 3) return unset_color();
-    std::array<int, 3> rgb{};
+    Rgb rgb{};
     for (int i = 0; i < 3; ++i) {
         const auto v = component(parts[static_cast<std::size_t>(i)]);
         if (!v) return unset_color();

@@ -9,6 +9,8 @@
 
 #include "Dialogs.hpp"
 
+#include "vx/rgb.hpp"
+
 namespace vx::app {
 
 class ScriptedDialogs : public Dialogs {
@@ -25,7 +27,7 @@ public:
     std::deque<std::optional<std::string>> texts;   // empty: cancel
     std::deque<std::optional<std::string>> files;   // open and save pickers; empty: cancel
     std::deque<Answer> yes_no_cancel;               // empty: cancel
-    std::deque<std::optional<std::array<int, 3>>> colours;  // empty: cancel
+    std::deque<std::optional<Rgb>> colours;  // empty: cancel
     std::vector<std::string> open_dirs;  // the folder each open picker started in
 
     void information(const std::string& title, const std::string& text) override { add("information", title, text); }
@@ -45,7 +47,7 @@ public:
         yes_no_cancel.pop_front();
         return answer;
     }
-    std::optional<std::array<int, 3>> choose_colour() override {
+    std::optional<Rgb> choose_colour() override {
         add("colour", "", "");
         if (colours.empty()) return std::nullopt;
         const auto answer = colours.front();

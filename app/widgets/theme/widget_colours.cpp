@@ -26,16 +26,16 @@ std::string adjust_brightness(const std::string& colour, double factor) {
     return led::_rgb_to_hex(out);
 }
 
-Rgb3 _blend(const Rgb3& start, const Rgb3& end, double t) {
-    Rgb3 out{};
+Rgb _blend(const Rgb& start, const Rgb& end, double t) {
+    Rgb out{};
     for (int i = 0; i < 3; ++i) out[i] = static_cast<int>(start[i] + (end[i] - start[i]) * t);
     return out;
 }
 
 TitleLetterColours title_letter_colours(double phase, int index) {
     const double t = (std::sin(phase + 0.35 * index) + 1.0) / 2.0;
-    const Rgb3 main = _blend({0, 229, 255}, {255, 0, 85}, t);
-    Rgb3 glow{};
+    const Rgb main = _blend({0, 229, 255}, {255, 0, 85}, t);
+    Rgb glow{};
     for (int i = 0; i < 3; ++i) glow[i] = static_cast<int>(main[i] * 0.3);
     return {led::_rgb_to_hex({main[0], main[1], main[2]}), led::_rgb_to_hex({glow[0], glow[1], glow[2]})};
 }

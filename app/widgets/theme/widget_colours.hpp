@@ -5,9 +5,9 @@
 #include <array>
 #include <string>
 
-namespace vx::app {
+#include "vx/rgb.hpp"
 
-using Rgb3 = std::array<int, 3>;
+namespace vx::app {
 
 // c1 + (c2 - c1) * t per component, cut toward zero; text that is not
 // "#rrggbb" counts as black.
@@ -18,7 +18,7 @@ std::string _blend_hex(const std::string& c1, const std::string& c2, double t);
 std::string adjust_brightness(const std::string& colour, double factor);
 
 // start + (end - start) * t per channel, truncated.
-Rgb3 _blend(const Rgb3& start, const Rgb3& end, double t);
+Rgb _blend(const Rgb& start, const Rgb& end, double t);
 
 // The title's colours for letter `index` at `phase`: the main label's blend
 // of cyan and magenta and the glow at 30 per cent of it, as "#rrggbb".

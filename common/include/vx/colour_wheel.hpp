@@ -5,8 +5,10 @@
 
 #include <array>
 
+#include "vx/rgb.hpp"
+
 namespace vx {
 
-std::array<int, 3> wheel(int position);
+Rgb wheel(int position);
 
 }  // namespace vx

@@ -5,12 +5,14 @@
 #include <optional>
 #include <string_view>
 
+#include "vx/rgb.hpp"
+
 namespace vx {
 
 // The value of one hexadecimal digit (either case), -1 for any other character.
 int hex_digit(char c);
 // Exactly six hexadecimal digits as red, green and blue ("ff8000" is 255, 128,
 // 0); nothing for any other text.
-std::optional<std::array<int, 3>> read_hex_rgb(std::string_view six_digits);
+std::optional<Rgb> read_hex_rgb(std::string_view six_digits);
 
 }  // namespace vx

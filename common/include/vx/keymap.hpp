@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "vx/json_io.hpp"
+#include "vx/rgb.hpp"
 
 namespace vx {
 
@@ -36,7 +37,7 @@ std::optional<fs::path> keymap_path_in(const fs::path& folder, std::string_view 
 
 // One colour slot read the way the desktop reads it: "#rrggbb", "r,g,b"
 // (fraction cut off, clamped to 0..255) or a list of at least three numbers.
-std::optional<std::array<int, 3>> coerce_rgb_slot(const json& value);
+std::optional<Rgb> coerce_rgb_slot(const json& value);
 
 // The colour map of a parsed map or profile object as read_keymap_file takes
 // it ("controls" first, else "leds"); an empty object for anything else.

@@ -23,4 +23,9 @@ std::optional<double> read_decimal(std::string_view text, DecimalForms forms = D
 // allowed; nothing for anything else or beyond 64 bits.
 std::optional<long long> read_whole(std::string_view text);
 
+// `value` rounded to `places` decimals from its exact binary value, ties to
+// even: 1.0005 (stored as 1.000499...) gives 1.0, where scaling by 10^places
+// and rounding would give 1.001. Not finite, or `places` below 0: unchanged.
+double round_places(double value, int places);
+
 }  // namespace vx

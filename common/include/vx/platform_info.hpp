@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vx {
@@ -15,6 +16,9 @@ bool is_windows();
 // True under WSL: WSL_INTEROP or WSL_DISTRO_NAME set and not empty, else the
 // kernel release mentions "microsoft" (any case). Any failure gives false.
 bool is_wsl(const std::filesystem::path& kernel_release_file = KERNEL_RELEASE_FILE);
+// The same rule on facts the caller read: the two variables' values (empty
+// when unset) and the kernel release text.
+bool wsl_signs(std::string_view wsl_interop, std::string_view wsl_distro_name, std::string_view kernel_release);
 // Always on Windows; elsewhere DISPLAY or WAYLAND_DISPLAY set and not empty.
 bool has_display();
 

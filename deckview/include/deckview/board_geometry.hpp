@@ -46,7 +46,7 @@ struct LedLook {
     std::string fill;     // "#rrggbb"
     std::string outline;  // "#rrggbb"
 };
-LedLook led_look(const ViewerRgb& rgb);
+LedLook led_look(const Rgb& rgb);
 
 struct StatusTexts {
     std::string status;

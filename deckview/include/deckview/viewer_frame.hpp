@@ -12,10 +12,11 @@
 #include <optional>
 #include <string_view>
 
+#include "vx/rgb.hpp"
+
 namespace vx::deckview {
 
-using ViewerRgb = std::array<int, 3>;
-using ViewerFrame = std::array<ViewerRgb, 20>;
+using ViewerFrame = std::array<Rgb, 20>;
 
 // Nothing when the datagram is not a JSON object whose "pixels" is a list.
 // Bad UTF-8 sequences are replaced first, so one stray byte in a text member

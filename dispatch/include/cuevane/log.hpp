@@ -8,16 +8,13 @@
 #include <string_view>
 
 #include "vx/json_io.hpp"
+#include "vx/short_json.hpp"  // _short_json
 #include "vx/utf8.hpp"
 
 namespace vx::cuevane {
 
 // Local time "%Y-%m-%d %H:%M:%S" and a blank; empty when the clock cannot be formatted.
 std::string stamp();
-
-// Compact JSON for trace lines: keys sorted, no blanks, non-ASCII kept; a
-// longer text is cut to `limit` characters followed by "...(<length> chars)".
-std::string _short_json(const json& value, std::size_t limit = 1200);
 
 
 class Log {

@@ -13,11 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace vx::lumora {
+#include "vx/rgb.hpp"
 
-// An RGB colour as the drivers hold it; components are clamped to 0..255 when
-// a frame is sent.
-using Rgb = std::array<int, 3>;
+namespace vx::lumora {
 
 // The most LEDs a driver is ever built for. The Adalight header carries the
 // count minus one in 16 bits, and no deck has more than a few dozen LEDs; a

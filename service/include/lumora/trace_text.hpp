@@ -3,6 +3,7 @@
 
 #include "lumora/led_driver.hpp"
 #include "vx/json_io.hpp"
+#include "vx/short_json.hpp"  // shorten_text, _short_json
 
 #include <cstddef>
 #include <string>
@@ -12,18 +13,11 @@ namespace vx::lumora {
 // Local time "%Y-%m-%d %H:%M:%S" that begins every trace line.
 std::string _ts();
 
-// Cuts a text longer than `limit` characters (code points) to its first
-// `limit` ones followed by "...(<full length> chars)".
-std::string shorten_text(const std::string& text, std::size_t limit);
-
 // How much of a text from outside (a name a request gave, an error that
 // quotes a request) a log or trace line takes, so that a flood of requests
 // with long texts cannot fill the disk.
 inline constexpr std::size_t LOG_NAME_LIMIT = 120;
 inline constexpr std::size_t LOG_ERROR_LIMIT = 300;
-
-// Compact JSON with sorted keys and non-ASCII kept, cut after `limit`.
-std::string _short_json(const json& value, std::size_t limit);
 
 // How a value is written in the service's trace lines: text in single
 // quotes, null as None, booleans as True/False, lists and maps alike.

@@ -7,7 +7,7 @@
 namespace vx::app {
 namespace {
 
-std::optional<DeckRgb> paint(const char* entry) {
+std::optional<Rgb> paint(const char* entry) {
     const json e = json::parse(entry);
     return snapshot_entry_colour(&e);
 }
@@ -34,21 +34,21 @@ TEST(DeckColour, ParsesEveryColourForm) {
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(_parse_hw_color(in), out) << in.dump();
 
-    EXPECT_EQ(_hex_to_rgb(std::string("##00ff80")), (DeckRgb{0, 255, 128}));
+    EXPECT_EQ(_hex_to_rgb(std::string("##00ff80")), (Rgb{0, 255, 128}));
     EXPECT_EQ(_hex_to_rgb(std::string("#fff")), std::nullopt);
     EXPECT_EQ(_hex_to_rgb(std::string("#00ff8g")), std::nullopt);
-    EXPECT_EQ(_normalize_rgb(json::array({-20, 300, 4.7})), (DeckRgb{-20, 300, 4}));
-    EXPECT_EQ(_rgb_to_hex(DeckRgb{-20, 300, 4}), "#00ff04");
+    EXPECT_EQ(_normalize_rgb(json::array({-20, 300, 4.7})), (Rgb{-20, 300, 4}));
+    EXPECT_EQ(_rgb_to_hex(Rgb{-20, 300, 4}), "#00ff04");
 }
 
 TEST(DeckColour, SnapshotEntries) {
-    const std::optional<DeckRgb> purple = DeckRgb{127, 0, 127};
-    const std::optional<DeckRgb> red = DeckRgb{255, 0, 0};
-    const std::optional<DeckRgb> green = DeckRgb{0, 255, 0};
-    const std::optional<DeckRgb> off = DeckRgb{0, 0, 0};
+    const std::optional<Rgb> purple = Rgb{127, 0, 127};
+    const std::optional<Rgb> red = Rgb{255, 0, 0};
+    const std::optional<Rgb> green = Rgb{0, 255, 0};
+    const std::optional<Rgb> off = Rgb{0, 0, 0};
     struct Case {
         const char* entry;
-        std::optional<DeckRgb> colour;
+        std::optional<Rgb> colour;
     };
     const std::vector<Case> cases{
         // Bare colours.
@@ -65,16 +65,16 @@ TEST(DeckColour, SnapshotEntries) {
         {R"({"pulse": true, "colors": ["#ff0000", "#0000ff"], "phase": "fast"})", red},
         {R"({"pulse": 1, "colors": ["#ff0000"], "phase": 0.7})", red},
         {R"({"pulse": true, "color": "#00ff00", "colors": "not a list", "phase": 0.7})", green},
-        {R"({"pulse": true, "colors": ["junk", [0, 0, 0], "#ff0000"], "phase": 0.5})", DeckRgb{127, 0, 0}},
+        {R"({"pulse": true, "colors": ["junk", [0, 0, 0], "#ff0000"], "phase": 0.5})", Rgb{127, 0, 0}},
         // Modes.
         {R"({"fx_mode": "RAINBOW", "phase": 0})", red},
         {R"({"fx_mode": "RAINBOW", "phase": 85})", green},
         {R"({"fx_mode": "RAINBOW", "phase": 255})", red},
         {R"({"fx_mode": "RAINBOW", "phase": -170})", green},
-        {R"({"fx_mode": "BREATH", "phase": 0})", DeckRgb{0, 127, 127}},
-        {R"({"fx_mode": "BREATH", "color": "#ff0000", "phase": 0})", DeckRgb{127, 0, 0}},
-        {R"({"fx_mode": "STROBE", "phase": 0.9})", DeckRgb{255, 255, 255}},
-        {R"({"fx_mode": "STROBE", "phase": -0.5})", DeckRgb{255, 255, 255}},
+        {R"({"fx_mode": "BREATH", "phase": 0})", Rgb{0, 127, 127}},
+        {R"({"fx_mode": "BREATH", "color": "#ff0000", "phase": 0})", Rgb{127, 0, 0}},
+        {R"({"fx_mode": "STROBE", "phase": 0.9})", Rgb{255, 255, 255}},
+        {R"({"fx_mode": "STROBE", "phase": -0.5})", Rgb{255, 255, 255}},
         {R"({"fx_mode": "STROBE", "phase": 1.2, "colors": ["#ff0000"]})", off},
         {R"({"fx_mode": "STROBE", "phase": -1.5})", off},
         {R"({"fx_mode": "FADE", "colors": ["#ff0000", "#0000ff"], "phase": 0.5})", purple},

@@ -33,8 +33,8 @@ protected:
     std::unique_ptr<EmulatorApp> make(HwSnapshot snapshot = {}) {
         return std::make_unique<EmulatorApp>(
             &parent, root.root() / "db.json", root.assets(), 1320, false,
-            [this](const std::string& id, const DeckRgb& c) { sets.emplace_back(id, c); },
-            [this](const DeckRgb& c) { set_alls.push_back(c); }, [this] { ++shows; }, [this] { return connected; },
+            [this](const std::string& id, const Rgb& c) { sets.emplace_back(id, c); },
+            [this](const Rgb& c) { set_alls.push_back(c); }, [this] { ++shows; }, [this] { return connected; },
             std::move(snapshot), true,
             [this](const std::string& ctx, const std::string& what) { failures.push_back(ctx + ": " + what); });
     }
@@ -54,8 +54,8 @@ protected:
 
     DeckRoot root;
     QWidget parent;
-    std::vector<std::pair<std::string, DeckRgb>> sets;
-    std::vector<DeckRgb> set_alls;
+    std::vector<std::pair<std::string, Rgb>> sets;
+    std::vector<Rgb> set_alls;
     int shows = 0;
     bool connected = true;
     std::vector<std::string> failures;
@@ -82,7 +82,7 @@ TEST_F(DeckEvents, TheStopFlashBlinksRedThenRestoresTheGame) {
     deck->load_profile_by_rom("sf2");
     forget();
     deck->trigger_event(" game_over ");
-    EXPECT_EQ(set_alls, (std::vector<DeckRgb>{{0, 0, 0}}));
+    EXPECT_EQ(set_alls, (std::vector<Rgb>{{0, 0, 0}}));
     const Shown red{"#d50000", "#d50000", "#d50000"}, dark{"off", "off", "off"};
     std::vector<Shown> frames{shown(*deck)};
     for (int step = 1; step <= 6; ++step) {
@@ -94,9 +94,9 @@ TEST_F(DeckEvents, TheStopFlashBlinksRedThenRestoresTheGame) {
     EXPECT_EQ(frames, (std::vector<Shown>{red, dark, red, dark, red, dark, {"#00ff00", "off", "off"}}));
     EXPECT_EQ(deck->pending_step_interval(), -1);
     EXPECT_FALSE(deck->animation_running());
-    const std::pair<std::string, DeckRgb> red_a{"P1_A", {213, 0, 0}};
+    const std::pair<std::string, Rgb> red_a{"P1_A", {213, 0, 0}};
     EXPECT_EQ(std::count(sets.begin(), sets.end(), red_a), 3);
-    EXPECT_EQ(sets.back(), (std::pair<std::string, DeckRgb>{"P1_A", {0, 255, 0}}));
+    EXPECT_EQ(sets.back(), (std::pair<std::string, Rgb>{"P1_A", {0, 255, 0}}));
 }
 
 // In the main window the records come from the catalogue's memory, edits not
@@ -150,7 +150,7 @@ TEST_F(DeckEvents, PauseAndDeckOnlyEventsLeaveTheHardwareAlone) {
     deck->trigger_event("pause");
     EXPECT_EQ(shown(*deck), (Shown{"#aa8800", "#aa8800", "#aa8800"}));
     EXPECT_TRUE(sets.empty());
-    EXPECT_EQ(set_alls, (std::vector<DeckRgb>{{0, 0, 0}}));
+    EXPECT_EQ(set_alls, (std::vector<Rgb>{{0, 0, 0}}));
     EXPECT_EQ(shows, 1);
     EXPECT_FALSE(deck->animation_running());
 
@@ -212,8 +212,8 @@ TEST_F(DeckEvents, FailingCallbacksAreRecordedAndIgnored) {
     bool link_fails = false;
     auto deck = std::make_unique<EmulatorApp>(
         &parent, root.root() / "db.json", root.assets(), 1320, false,
-        [](const std::string&, const DeckRgb&) { throw std::runtime_error("set failed"); },
-        [](const DeckRgb&) { throw 42; }, [] {},
+        [](const std::string&, const Rgb&) { throw std::runtime_error("set failed"); },
+        [](const Rgb&) { throw 42; }, [] {},
         [&]() -> bool {
             if (link_fails) throw std::runtime_error("no link");
             return true;

@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 using testing::DeckRoot;
 
 struct Recorder {
-    std::vector<std::pair<std::string, DeckRgb>> sets;
-    std::vector<DeckRgb> set_alls;
+    std::vector<std::pair<std::string, Rgb>> sets;
+    std::vector<Rgb> set_alls;
     int shows = 0;
     bool connected = true;
 };
@@ -56,8 +56,8 @@ protected:
     std::unique_ptr<EmulatorApp> make(bool show = true) {
         auto app = std::make_unique<EmulatorApp>(
             &frame_parent(), root.root() / "db.json", root.assets(), 1320, false,
-            [this](const std::string& id, const DeckRgb& c) { rec.sets.emplace_back(id, c); },
-            [this](const DeckRgb& c) { rec.set_alls.push_back(c); }, [this] { ++rec.shows; },
+            [this](const std::string& id, const Rgb& c) { rec.sets.emplace_back(id, c); },
+            [this](const Rgb& c) { rec.set_alls.push_back(c); }, [this] { ++rec.shows; },
             [this] { return rec.connected; }, HwSnapshot{}, false,
             [this](const std::string& ctx, const std::string& what) { failures.push_back(ctx + ": " + what); });
         if (show) {
@@ -185,12 +185,12 @@ TEST_F(DeckScene, ClickToggleMirrorsOnlyWhileConnected) {
     ASSERT_TRUE(led->is_lit);
     EXPECT_EQ(lens_colour(*led), QColor("#00E5FF"));
     ASSERT_EQ(rec.sets.size(), 1u);
-    EXPECT_EQ(rec.sets[0], (std::pair<std::string, DeckRgb>{"P1_A", {0, 229, 255}}));
+    EXPECT_EQ(rec.sets[0], (std::pair<std::string, Rgb>{"P1_A", {0, 229, 255}}));
     EXPECT_EQ(rec.shows, 1);
 
     deck->_on_canvas_click(200, 200);
     EXPECT_FALSE(led->is_lit);
-    EXPECT_EQ(rec.sets.back(), (std::pair<std::string, DeckRgb>{"P1_A", {0, 0, 0}}));
+    EXPECT_EQ(rec.sets.back(), (std::pair<std::string, Rgb>{"P1_A", {0, 0, 0}}));
 
     rec = Recorder{};
     rec.connected = false;
@@ -310,8 +310,8 @@ TEST_F(DeckScene, StoredColoursUseTheExactRomKey) {
     deck->load_profile_by_rom("SF2");
     EXPECT_EQ(lens_colour(*deck->led("P1_A")), QColor("#00ff00"));
     EXPECT_EQ(deck->profile_colors().at("P1_A"), std::optional<std::string>("#00ff00"));
-    EXPECT_EQ(rec.set_alls, (std::vector<DeckRgb>{{0, 0, 0}}));
-    EXPECT_EQ(rec.sets, (std::vector<std::pair<std::string, DeckRgb>>{{"P1_A", {0, 255, 0}}}));
+    EXPECT_EQ(rec.set_alls, (std::vector<Rgb>{{0, 0, 0}}));
+    EXPECT_EQ(rec.sets, (std::vector<std::pair<std::string, Rgb>>{{"P1_A", {0, 255, 0}}}));
     EXPECT_EQ(rec.shows, 2);
 
     // A click lights a button in its stored colour.
