@@ -164,6 +164,9 @@ public:
     void _fx_library_drop(const std::string& led_key);
     void _fx_library_hover(int row);
     json selected_fx;  // the record in focus
+    // A SAVE TO LIB waits for another program's lock: the library it reads
+    // stays as it is until the write is taken in.
+    bool fx_save_waiting_ = false;
 
     // Access for tests and the other parts of the editor.
     fx::FxEditorCore& core() { return core_; }

@@ -3,6 +3,8 @@
 // previewing it, import, export, delete and SAVE TO LIB, and the list
 // handlers that no control reaches.
 #include <filesystem>
+#include <memory>
+#include <optional>
 
 #include <QCursor>
 #include <QListWidget>
@@ -17,6 +19,7 @@
 #include "fx_library_records.hpp"
 #include "guarded.hpp"
 #include "reference_libraries.hpp"
+#include "save_queue.hpp"
 #include "sound_import.hpp"
 #include "vx/text.hpp"
 #include "vx_theme.hpp"
@@ -187,6 +190,10 @@ void FxEditorTab::fx_save_to_library() {
         host_.dialogs().error("Error", "FX Library not available.");
         return;
     }
+    if (fx_save_waiting_) {
+        host_.dialogs().information("Saving", save_waiting_text(lib->path()));
+        return;
+    }
     const auto answer = host_.dialogs().ask_text("Save FX", "Effect name:");
     if (!answer || trim(*answer).empty()) return;
     const std::string name = trim(*answer);
@@ -199,10 +206,37 @@ void FxEditorTab::fx_save_to_library() {
         in.audio_source_path = s->audio_source_path;
         in.audio_wav_path = s->audio_wav_path;
     }
-    if (!store_write("Save FX", [&] { lib->save_fx(fx::fx_save_record(in)); })) return;
-    announce_fx_data_changed(host_.events());
-    _fx_assets_refresh();
-    host_.dialogs().information("Saved", "FX '" + name + "' saved to library.");
+    std::shared_ptr<const FXLibrary::RecordWrite> job;
+    if (!store_write("Save FX", [&] { job = std::make_shared<const FXLibrary::RecordWrite>(lib->save_fx_write(fx::fx_save_record(in))); }))
+        return;
+    // The library takes the record only once the file holds it; the write
+    // may run twice (at once, then on the worker) and keeps what it wrote here.
+    auto written = std::make_shared<std::optional<FXLibrary::RecordWritten>>();
+    SaveJob save;
+    save.file = job->path;
+    save.write = [job, written] {
+        *written = FXLibrary::write_record_file(*job);
+        return std::string();
+    };
+    save.waiting = [this](const std::filesystem::path& held) {
+        host_.dialogs().information("Saving", save_waiting_text(held));
+    };
+    save.done = [this, &state = state_, life = alive(), job, written, name](const SaveOutcome& how) {
+        FXLibrary* now = state.effects.fx_library_now();
+        if (how.saved && *written && now && now->path() == job->path) now->take_written(std::move(**written));
+        if (life.expired()) return;
+        fx_save_waiting_ = false;
+        if (!how.saved) {
+            const std::string failure = "Could not write file:\n" + how.error;
+            host_.dialogs().error("Save FX", how.waited ? save_failed_text(failure) : failure);
+            return;
+        }
+        announce_fx_data_changed(host_.events());
+        _fx_assets_refresh();
+        host_.dialogs().information("Saved", "FX '" + name + "' saved to library.");
+    };
+    fx_save_waiting_ = true;
+    run_save(state_.saves.get(), std::move(save));
 }
 
 // ---------------------------------------------------------------- unbound handlers

@@ -241,8 +241,17 @@ FXLibrary::RecordWritten FXLibrary::write_record_file(const RecordWrite& job) {
     return done;
 }
 
+FXLibrary::RecordWrite FXLibrary::record_write(const std::string& id, std::optional<json> record) const {
+    return RecordWrite{path_, id, std::move(record), &_db, known_, keep_unusable_file_, unknown_};
+}
+
+FXLibrary::RecordWrite FXLibrary::save_fx_write(const json& record) const {
+    auto [id, copy] = stored_record(record);
+    return record_write(id, std::move(copy));
+}
+
 void FXLibrary::write_record(const std::string& id, std::optional<json> record) {
-    RecordWrite job{path_, id, std::move(record), &_db, known_, keep_unusable_file_, unknown_};
+    const RecordWrite job = record_write(id, std::move(record));
     // Throws with the memory as it was: a refused write leaves no record
     // here that the file does not hold.
     take_written(write_record_file(job));
@@ -270,13 +279,18 @@ void FXLibrary::HeldWrites::write() {
 
 std::string FXLibrary::save_fx(const FXEffect& fx) { return save_fx(fx.to_dict()); }
 
-std::string FXLibrary::save_fx(const json& record) {
+std::pair<std::string, json> FXLibrary::stored_record(const json& record) {
     if (!record.is_object()) throw std::invalid_argument("An FX record must be a JSON object");
     json copy = record;
     std::string id;
     if (copy.contains("fx_id") && copy["fx_id"].is_string()) id = copy["fx_id"].get<std::string>();
     if (id.empty()) id = new_fx_uuid();
     copy["fx_id"] = id;
+    return {id, std::move(copy)};
+}
+
+std::string FXLibrary::save_fx(const json& record) {
+    auto [id, copy] = stored_record(record);
     put_record(id, std::move(copy));
     return id;
 }

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vx/file_keeping.hpp"
@@ -131,11 +132,19 @@ public:
     static RecordWritten write_record_file(const RecordWrite& job);
     // What it wrote, taken in.
     void take_written(RecordWritten done);
+    // save_fx's file work, for a caller that runs it off this thread: the
+    // record stored as save_fx stores it (its id in `id`). Its `memory` is
+    // this library's, which nothing may change until take_written. Throws
+    // as save_fx does.
+    RecordWrite save_fx_write(const json& record) const;
 
 private:
     static void note_unknown_parts(const json& library, UnknownParts& out);
     void put_record(const std::string& id, std::optional<json> record);
     void write_record(const std::string& id, std::optional<json> record);
+    RecordWrite record_write(const std::string& id, std::optional<json> record) const;
+    // The record as stored: a copy under its fx_id, a new one when it has none.
+    static std::pair<std::string, json> stored_record(const json& record);
 
     std::filesystem::path path_;
     KnownFile known_;  // the file as last read or written here

@@ -27,9 +27,12 @@
 #include "app_modules.hpp"
 #include "audio_wav_writer.hpp"
 #include "fake_listener.hpp"
+#include "gui_answer.hpp"
+#include "lock_holder.hpp"
 #include "live_lumora.hpp"
 #include "led_state.hpp"
 #include "reference_libraries.hpp"
+#include "save_queue.hpp"
 #include "sound_import.hpp"
 #include "vx/app_paths.hpp"
 #include "vx/text.hpp"
@@ -647,6 +650,48 @@ TEST_F(FxLibraryWindow, ButtonMapsImportDeleteAndLoadWithoutSending) {
     EXPECT_EQ(tab->grid_buttons().at("P1_B")->colors().at(0), "#00ff00");
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(state_updates(), sent);
+}
+
+// Another program holding the library's writer lock while SAVE TO LIB
+// writes: the window keeps answering and says it waits, naming the file, and
+// the effect is in the file once the lock is free. Held past the bound, it
+// says the effect was not saved; the library holds no record the file does
+// not, and the next save writes it.
+TEST_F(FxLibraryWindow, SaveToLibThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatBecameOfIt) {
+    start();
+    const auto count_in_file = [&](const std::string& name) { return names_in_file().count(name); };
+    std::optional<testing::LockWaitFor> wait(testing::WAIT_BOUND);
+    dialogs_.texts = {std::string("Waited for")};
+    {
+        testing::ChildLockHolder other(root_.path(), library_file());
+        fx()->fx_save_to_library();
+        EXPECT_EQ(last(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(library_file())}));
+        EXPECT_LT(testing::answer_time(), 100ms);
+        EXPECT_EQ(count_in_file("Waited for"), 0u);
+        other.release();
+        ASSERT_TRUE(testing::spin_until([&] { return last().text == "FX 'Waited for' saved to library."; }));
+    }
+    EXPECT_EQ(count_in_file("Waited for"), 1u);
+    EXPECT_NE(lib().get_fx_by_name("Waited for"), nullptr);
+
+    wait.emplace(300ms);
+    dialogs_.texts = {std::string("Refused")};
+    {
+        testing::ChildLockHolder other(root_.path(), library_file());
+        fx()->fx_save_to_library();
+        ASSERT_TRUE(testing::spin_until([&] { return last().kind == "error"; }));
+    }
+    wait.reset();
+    EXPECT_EQ(last().title, "Save FX");
+    EXPECT_TRUE(last().text.ends_with("The change is kept and goes into the next save.")) << last().text;
+    EXPECT_EQ(count_in_file("Refused"), 0u);
+    EXPECT_EQ(lib().get_fx_by_name("Refused"), nullptr);
+
+    dialogs_.texts = {std::string("Refused")};
+    fx()->fx_save_to_library();
+    EXPECT_EQ(last().text, "FX 'Refused' saved to library.");
+    EXPECT_EQ(count_in_file("Refused"), 1u);
+    EXPECT_EQ(count_in_file("Waited for"), 1u);
 }
 
 }  // namespace
