@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "AppTab.hpp"
+#include "FXLibrary.hpp"
 #include "Ticker.hpp"
 #include "fx_banner_video.hpp"
 #include "fx_editor_core.hpp"
@@ -258,9 +259,13 @@ private:
     std::string selected_asset_key_;
     std::string hover_fx_id_;
     json drag_fx_;
-    // Runs an FX library write; a failure shows "Could not write file:\n{e}"
-    // under `title` and answers false.
-    bool store_write(const std::string& title, const std::function<void()>& write);
+    // Runs the FX library write `make` gives through the session's saves:
+    // while another program holds the lock it says it waits, naming the file;
+    // once the file holds it the library takes it in, the lists follow and
+    // `saved` runs. A refusal (or a throw of `make`) is told under `title`,
+    // the library as it was.
+    void fx_library_write(const std::string& title, const std::function<FXLibrary::RecordWrite()>& make,
+                          std::function<void()> saved);
     int syncing_ = 0;     // a model value is being shown: controls do not write back
     bool in_trim_ = false;
     std::unique_ptr<ComposerPage> composer_;  // last: it leaves before the model

@@ -19,6 +19,7 @@
 #include "fx_library_records.hpp"
 #include "guarded.hpp"
 #include "reference_libraries.hpp"
+#include "save_queue.hpp"
 #include "vx/keymap.hpp"
 #include "vx/text.hpp"
 
@@ -257,7 +258,6 @@ void FxEditorTab::_fx_assets_import_animation() {
 }
 
 void FxEditorTab::_fx_assets_import_button_map() {
-    ReferenceLibraries* libs = host_.libraries();
     const auto picked = host_.dialogs().open_file("Import Button Map", JSON_FILTER);
     if (!picked) return;
     const JsonLoad loaded = _safe_load_json(*picked);
@@ -289,16 +289,28 @@ void FxEditorTab::_fx_assets_import_button_map() {
     if (fs::exists(*target, ec) &&
         !host_.dialogs().ask_yes_no("Import Button Map", "Map exists:\n" + target->string() + "\n\nOverwrite?"))
         return;
-    try {
-        write_json_file(*target, json{{"name", name}, {"controls", controls}, {"saved_at", now_seconds()}}, 2);
-    } catch (const std::exception& e) {
-        host_.dialogs().error("Import Button Map", std::string("Could not write file:\n") + e.what());
-        return;
-    }
-    if (libs) libs->_refresh_keymap_library();
-    _fx_assets_refresh();
-    selected_asset_key_ = fx::_fx_assets_item_key({{"kind", "button_map"}, {"name", name}});
-    _fx_assets_refresh();
+    // Another program may be writing that map: the write waits for it off
+    // the window.
+    SaveJob save;
+    save.file = *target;
+    save.write = [file = *target, doc = json{{"name", name}, {"controls", controls}, {"saved_at", now_seconds()}}] {
+        write_json_file(file, doc, 2);
+        return std::string();
+    };
+    save.waiting = [this](const fs::path& held) { host_.dialogs().information("Saving", save_waiting_text(held)); };
+    save.done = [this, life = alive(), name](const SaveOutcome& how) {
+        if (life.expired()) return;
+        if (!how.saved) {
+            host_.dialogs().error("Import Button Map", "Could not write file:\n" + how.error +
+                                                           "\nThe map was not imported; import it again.");
+            return;
+        }
+        if (ReferenceLibraries* libs = host_.libraries()) libs->_refresh_keymap_library();
+        _fx_assets_refresh();
+        selected_asset_key_ = fx::_fx_assets_item_key({{"kind", "button_map"}, {"name", name}});
+        _fx_assets_refresh();
+    };
+    run_save(state_.saves.get(), std::move(save));
 }
 
 // ---------------------------------------------------------------- export, delete

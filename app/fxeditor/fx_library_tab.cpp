@@ -3,6 +3,8 @@
 // previewing it, import, export, delete and SAVE TO LIB, and the list
 // handlers that no control reaches.
 #include <filesystem>
+#include <memory>
+#include <optional>
 
 #include <QCursor>
 #include <QListWidget>
@@ -17,6 +19,7 @@
 #include "fx_library_records.hpp"
 #include "guarded.hpp"
 #include "reference_libraries.hpp"
+#include "save_queue.hpp"
 #include "sound_import.hpp"
 #include "vx/text.hpp"
 #include "vx_theme.hpp"
@@ -45,14 +48,54 @@ const json* non_empty_state(const json& record, const char* part) {
 
 }  // namespace
 
-bool FxEditorTab::store_write(const std::string& title, const std::function<void()>& write) {
+namespace {
+
+std::string fx_write_refused_text(const std::string& error) {
+    return "Could not write file:\n" + error + "\nNothing was saved; the library is as it was.";
+}
+
+// A write ends after the operator may have picked another record: the
+// record in focus follows it only while it is still that record.
+void follow_in_focus(json& selected, const std::string& fx_id, json now) {
+    if (text_of(selected, "fx_id") == fx_id) selected = std::move(now);
+}
+
+}  // namespace
+
+void FxEditorTab::fx_library_write(const std::string& title, const std::function<FXLibrary::RecordWrite()>& make,
+                                   std::function<void()> saved) {
+    std::shared_ptr<const FXLibrary::RecordWrite> job;
     try {
-        write();
-        return true;
+        job = std::make_shared<const FXLibrary::RecordWrite>(make());
     } catch (const std::exception& e) {
-        host_.dialogs().error(title, std::string("Could not write file:\n") + e.what());
-        return false;
+        host_.dialogs().error(title, fx_write_refused_text(e.what()));
+        return;
     }
+    // The library takes the records only once the file holds them; the write
+    // may run twice (at once, then on the worker) and keeps what it wrote here.
+    auto written = std::make_shared<std::optional<FXLibrary::RecordWritten>>();
+    SaveJob save;
+    save.file = job->path;
+    save.write = [job, written] {
+        *written = FXLibrary::write_record_file(*job);
+        return std::string();
+    };
+    save.waiting = [this](const std::filesystem::path& held) {
+        host_.dialogs().information("Saving", save_waiting_text(held));
+    };
+    save.done = [this, &state = state_, life = alive(), job, written, title,
+                 saved = std::move(saved)](const SaveOutcome& how) {
+        FXLibrary* now = state.effects.fx_library_now();
+        if (how.saved && *written && now && now->path() == job->path) now->take_written(std::move(**written));
+        if (life.expired()) return;
+        if (!how.saved) {
+            host_.dialogs().error(title, fx_write_refused_text(how.error));
+            return;
+        }
+        _fx_assets_refresh();
+        if (saved) saved();
+    };
+    run_save(state_.saves.get(), std::move(save));
 }
 
 // ---------------------------------------------------------------- load, preview
@@ -75,10 +118,9 @@ void FxEditorTab::_fx_editor_load_selected_fx() {
     }
     FXLibrary* lib = state_.effects.fx_library_now();
     if (fx::_upgrade_legacy_fx_to_editor_state(record) && lib) {
-        if (store_write("FX Library", [&] { lib->save_fx(record); })) {
-            if (json* stored = lib->get_fx_by_id(text_of(record, "fx_id"))) record = *stored;
-            _fx_assets_refresh();
-        }
+        std::string id;
+        fx_library_write("FX Library", [&] { return lib->save_fx_write(record, &id); }, {});
+        if (!id.empty()) record["fx_id"] = id;
     }
     selected_fx = record;
 
@@ -141,13 +183,14 @@ void FxEditorTab::_fx_library_import() {
         host_.dialogs().error("Import Failed", "Invalid FX file format.");
         return;
     }
-    std::string id;
-    if (!store_write("Import FX", [&] { id = lib->save_fx(*record); })) return;
-    if (json* stored = lib->get_fx_by_id(id)) selected_fx = *stored;
-    _fx_assets_refresh();
-    if (ReferenceLibraries* libs = host_.libraries()) libs->_sync_workstation_library();
+    auto id = std::make_shared<std::string>();
     const std::string name = text_of(*record, "name");
-    host_.dialogs().information("Imported", "Imported FX '" + (name.empty() ? std::string("FX") : name) + "'.");
+    fx_library_write("Import FX", [&] { return lib->save_fx_write(*record, id.get()); }, [this, id, name] {
+        if (FXLibrary* now = state_.effects.fx_library_now())
+            if (const json* stored = now->get_fx_by_id(*id)) selected_fx = *stored;
+        if (ReferenceLibraries* libs = host_.libraries()) libs->_sync_workstation_library();
+        host_.dialogs().information("Imported", "Imported FX '" + (name.empty() ? std::string("FX") : name) + "'.");
+    });
 }
 
 void FxEditorTab::_fx_library_export() {
@@ -156,7 +199,7 @@ void FxEditorTab::_fx_library_export() {
     if (!path) return;
     json record = selected_fx;
     if (FXLibrary* lib = state_.effects.fx_library_now())
-        if (json* stored = lib->get_fx_by_id(text_of(selected_fx, "fx_id"))) record = *stored;
+        if (const json* stored = lib->get_fx_by_id(text_of(selected_fx, "fx_id"))) record = *stored;
     try {
         write_json_file(*path, record, 2, Sharing::unshared);
     } catch (const std::exception& e) {
@@ -171,12 +214,15 @@ void FxEditorTab::_fx_library_delete() {
     const std::string name = text_of(selected_fx, "name");
     if (!host_.dialogs().ask_yes_no("Delete FX", "Delete '" + (name.empty() ? std::string("FX") : name) + "'?")) return;
     FXLibrary* lib = state_.effects.fx_library_now();
-    const std::string id = text_of(selected_fx, "fx_id");
-    if (lib && lib->get_fx_by_id(id)) {
-        if (store_write("Delete FX", [&] { lib->delete_fx(id); })) selected_fx = nullptr;
+    const auto job = lib ? lib->delete_fx_write(text_of(selected_fx, "fx_id")) : std::nullopt;
+    if (!job) {
+        _fx_assets_refresh();
+        return;
     }
-    _fx_assets_refresh();
-    if (ReferenceLibraries* libs = host_.libraries()) libs->_sync_workstation_library();
+    fx_library_write("Delete FX", [&] { return *job; }, [this, id = text_of(selected_fx, "fx_id")] {
+        follow_in_focus(selected_fx, id, nullptr);
+        if (ReferenceLibraries* libs = host_.libraries()) libs->_sync_workstation_library();
+    });
 }
 
 // ---------------------------------------------------------------- SAVE TO LIB
@@ -199,10 +245,10 @@ void FxEditorTab::fx_save_to_library() {
         in.audio_source_path = s->audio_source_path;
         in.audio_wav_path = s->audio_wav_path;
     }
-    if (!store_write("Save FX", [&] { lib->save_fx(fx::fx_save_record(in)); })) return;
-    announce_fx_data_changed(host_.events());
-    _fx_assets_refresh();
-    host_.dialogs().information("Saved", "FX '" + name + "' saved to library.");
+    fx_library_write("Save FX", [&] { return lib->save_fx_write(fx::fx_save_record(in)); }, [this, name] {
+        announce_fx_data_changed(host_.events());
+        host_.dialogs().information("Saved", "FX '" + name + "' saved to library.");
+    });
 }
 
 // ---------------------------------------------------------------- unbound handlers
@@ -250,14 +296,14 @@ void FxEditorTab::_fx_library_rename() {
     if (!lib || !selected_fx.is_object()) return;
     const auto answer = host_.dialogs().ask_text("Rename FX", "New name:");
     if (!answer || trim(*answer).empty()) return;
-    json* stored = lib->get_fx_by_id(text_of(selected_fx, "fx_id"));
+    const json* stored = lib->get_fx_by_id(text_of(selected_fx, "fx_id"));
     if (!stored) return;
     json renamed = *stored;
     renamed["name"] = trim(*answer);
-    if (!store_write("Rename FX", [&] { lib->save_fx(renamed); })) return;
-    selected_fx = renamed;
-    _fx_assets_refresh();
-    if (ReferenceLibraries* libs = host_.libraries()) libs->_sync_workstation_library();
+    fx_library_write("Rename FX", [&] { return lib->save_fx_write(renamed); }, [this, renamed] {
+        follow_in_focus(selected_fx, text_of(renamed, "fx_id"), renamed);
+        if (ReferenceLibraries* libs = host_.libraries()) libs->_sync_workstation_library();
+    });
 }
 
 void FxEditorTab::_fx_library_duplicate() {
@@ -265,21 +311,23 @@ void FxEditorTab::_fx_library_duplicate() {
     if (!lib || !selected_fx.is_object()) return;
     const auto answer = host_.dialogs().ask_text("Duplicate FX", "New effect name:");
     if (!answer || trim(*answer).empty()) return;
-    if (!store_write("Duplicate FX", [&] { lib->clone_fx(text_of(selected_fx, "fx_id"), trim(*answer)); })) return;
-    _fx_assets_refresh();
-    if (ReferenceLibraries* libs = host_.libraries()) libs->_sync_workstation_library();
+    const auto job = lib->clone_fx_write(text_of(selected_fx, "fx_id"), trim(*answer));
+    if (!job) return;
+    fx_library_write("Duplicate FX", [&] { return *job; }, [this] {
+        if (ReferenceLibraries* libs = host_.libraries()) libs->_sync_workstation_library();
+    });
 }
 
 void FxEditorTab::_fx_library_toggle_star() {
     FXLibrary* lib = state_.effects.fx_library_now();
     if (!lib || !selected_fx.is_object()) return;
-    json* stored = lib->get_fx_by_id(text_of(selected_fx, "fx_id"));
+    const json* stored = lib->get_fx_by_id(text_of(selected_fx, "fx_id"));
     if (!stored) return;
     json flipped = *stored;
     flipped["starred"] = !(flipped.contains("starred") && fx::flag_of(flipped["starred"]).value_or(false));
-    if (!store_write("Star FX", [&] { lib->save_fx(flipped); })) return;
-    selected_fx = flipped;
-    _fx_assets_refresh();
+    fx_library_write("Star FX", [&] { return lib->save_fx_write(flipped); }, [this, flipped] {
+        follow_in_focus(selected_fx, text_of(flipped, "fx_id"), flipped);
+    });
 }
 
 void FxEditorTab::_fx_library_start_drag(int row) {

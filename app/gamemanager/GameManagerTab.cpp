@@ -36,6 +36,7 @@
 #include "keymap_save.hpp"
 #include "game_list_model.hpp"
 #include "reference_libraries.hpp"
+#include "save_queue.hpp"
 #include "vx/text.hpp"
 #include "vx_theme.hpp"
 #include "whole_rows.hpp"
@@ -712,34 +713,76 @@ void GameManagerTab::gm_reload_db() {
 
 void GameManagerTab::gm_save_changes() {
     Dialogs& dialogs = host_.dialogs();
+    if (game_save_waiting_) {
+        // The waiting save reads the catalogue as it is; this one follows
+        // from the editor, which keeps its edits, once that one is done.
+        dialogs.information("Saving", save_waiting_text(state_.paths.game_db_path));
+        return;
+    }
     const GmSaveKey check = gm_save_key(fields_);
     if (!check.ok()) {
         dialogs.warning(check.error_title, check.error_text);
         return;
     }
-    RecordChange change = record_change_to_save(check.key);
-    GameCatalogue::ChangeResult saved;
-    // Each round asks only of fields another writer changed since the last:
-    // a few rounds are enough unless someone saves the same field all along.
-    for (int round = 0; round < 4; ++round) {
-        saved = state_.games.change(change, state_.paths.game_db_path);
-        if (saved.conflicts.empty()) break;
-        for (const FieldConflict& c : saved.conflicts) {
-            const bool keep_mine = dialogs.ask_yes_no("Save Changes", field_conflict_question(c, saved.key));
-            settle_conflict(change, c, keep_mine);
-        }
-    }
-    if (!saved.conflicts.empty()) saved.error = "The game was saved elsewhere again while this save asked.";
-    // A refused write leaves the catalogue as it was; the edits stay in the
-    // editor, unsaved.
-    if (!reported_db_write(host_, saved.error)) return;
+    save_game_change(record_change_to_save(check.key), 0);
+}
 
-    const std::string& target = saved.key;
-    gm_selected_rom_ = target;
-    set_gm_field("rom_key", target);
-    select_and_load(target);
-    guarded("SAVE CHANGES: reference lists", [this] { Q_EMIT host_.events().libraries_changed("gm_save"); });
-    dialogs.information("Saved", "Game '" + target + "' saved.");
+void GameManagerTab::save_game_change(RecordChange change, int round) {
+    GameCatalogue& games = state_.games;
+    auto prepared = games.prepare(change, false, state_.paths.game_db_path);
+    if (auto* refused = std::get_if<GameCatalogue::ChangeResult>(&prepared)) {
+        reported_db_write(host_, refused->error);
+        return;
+    }
+    // The job and its outcome are shared by the write (which may run twice:
+    // at once, then on the worker) and the catalogue's taking it in here.
+    auto job = std::make_shared<const GameDbJob>(std::get<GameDbJob>(std::move(prepared)));
+    auto outcome = std::make_shared<GameDbDone>();
+    SaveJob save;
+    save.file = job->target;
+    save.write = [job, outcome] {
+        *outcome = run_game_db_job(*job);
+        return outcome->error.value_or(std::string());
+    };
+    save.waiting = [this](const std::filesystem::path& held) {
+        host_.dialogs().information("Saving", save_waiting_text(held));
+    };
+    save.done = [this, &games, life = alive(), job, outcome, change = std::move(change), round](
+                    const SaveOutcome& how) mutable {
+        // The catalogue takes the file's outcome in whether or not the tab is
+        // still there to tell of it.
+        GameCatalogue::ChangeResult saved = games.finish(*job, std::move(*outcome));
+        if (life.expired()) return;
+        game_save_waiting_ = false;
+        Dialogs& dialogs = host_.dialogs();
+        if (!saved.conflicts.empty()) {
+            // Each round asks only of fields another writer changed since the
+            // last: a few are enough unless someone saves the same field all along.
+            if (round < 3) {
+                for (const FieldConflict& c : saved.conflicts)
+                    settle_conflict(change, c, dialogs.ask_yes_no("Save Changes", field_conflict_question(c, saved.key)));
+                save_game_change(std::move(change), round + 1);
+                return;
+            }
+            saved.error = "The game was saved elsewhere again while this save asked.";
+        }
+        // A refused write leaves the catalogue as it was; the edits stay in
+        // the editor, unsaved, for the next save.
+        if (saved.error && how.waited) {
+            dialogs.error("Error", save_failed_text("Failed to save DB:\n" + *saved.error));
+            return;
+        }
+        if (!reported_db_write(host_, saved.error)) return;
+
+        const std::string& target = saved.key;
+        gm_selected_rom_ = target;
+        set_gm_field("rom_key", target);
+        select_and_load(target);
+        guarded("SAVE CHANGES: reference lists", [this] { Q_EMIT host_.events().libraries_changed("gm_save"); });
+        dialogs.information("Saved", "Game '" + target + "' saved.");
+    };
+    game_save_waiting_ = true;
+    run_save(state_.saves.get(), std::move(save));
 }
 
 void GameManagerTab::gm_delete_game() {

@@ -1,10 +1,13 @@
 #pragma once
 // Another program saving a shared file, as far as its writer lock goes.
 
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <thread>
+
+#include "vx/file_lock.hpp"
 
 namespace vx::testing {
 
@@ -42,6 +45,19 @@ public:
 
 private:
     std::unique_ptr<Process> child_;
+};
+
+// The bound a writer waits for a lock set for a test's while, restored as it
+// ends, however it ends.
+class LockWaitFor {
+public:
+    explicit LockWaitFor(std::chrono::milliseconds wait) { set_file_lock_wait(wait); }
+    ~LockWaitFor() { set_file_lock_wait(was_); }
+    LockWaitFor(const LockWaitFor&) = delete;
+    LockWaitFor& operator=(const LockWaitFor&) = delete;
+
+private:
+    std::chrono::milliseconds was_ = file_lock_wait();
 };
 
 }  // namespace vx::testing

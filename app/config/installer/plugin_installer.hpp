@@ -119,7 +119,9 @@ public:
 
     // The four path keys plus `further`, merge-written into the settings file
     // (through `settings_writer` when one is set: the application's settings
-    // store). Never fails; returns the keys it wrote.
+    // store, whose saves wait for another program's lock off the window; the
+    // window always sets it, so the direct write, which waits where it runs,
+    // serves callers without one). Never fails; returns the keys it wrote.
     json _save_frontend_settings(const FrontendPaths& paths, const json& further = json::object()) const;
 
     // After attract.cfg was chosen with its BROWSE: the row takes the path and

@@ -24,6 +24,7 @@
 #include "controller_config.hpp"
 #include "app_settings.hpp"
 #include "help_topics.hpp"
+#include "gui_answer.hpp"
 #include "lock_holder.hpp"
 #include "save_queue.hpp"
 #include "vx/app_paths.hpp"
@@ -38,6 +39,8 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using testing::answer_time;
+using testing::spin_until;
 
 class ConfigWindow : public WholeWindowTest {
 protected:
@@ -153,23 +156,6 @@ protected:
     void TearDown() override {
         ConfigWindow::TearDown();
         set_file_lock_wait(wait_);
-    }
-    // Runs the event loop until `done` holds (false after the bound).
-    static bool spin_until(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + testing::WAIT_BOUND;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
-    // How long the GUI thread takes to run a zero-delay timer.
-    static std::chrono::milliseconds answer_time() {
-        bool ran = false;
-        const auto asked = std::chrono::steady_clock::now();
-        QTimer::singleShot(0, [&] { ran = true; });
-        spin_until([&] { return ran; });
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
     }
     static json file_json(const fs::path& file) {
         const JsonLoad l = _safe_load_json(file);

@@ -1,6 +1,8 @@
 #include "FXLibrary.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <cstdio>
 #include <cwctype>
 #include <random>
@@ -179,36 +181,14 @@ std::optional<std::string> FXLibrary::take_set_aside_notice() {
     return text;
 }
 
-void FXLibrary::_save() {
-    if (held_) {
-        held_changes_ = true;
-        return;
-    }
-    FileWriteLock lock(path_);
-    if (keep_unusable_file_) {
-        std::error_code ec;
-        if (std::filesystem::exists(path_, ec)) {
-            set_aside_ = backup_file(path_);
-            if (!set_aside_)
-                throw std::runtime_error("Cannot keep a copy of the unreadable FX library " + path_to_utf8(path_) +
-                                         "; it was not overwritten");
-        }
-        keep_unusable_file_ = false;
-    }
-    unknown_.keep_before_rewrite(path_, _db);
-    write_json_file(path_, _db, 2);
-    known_ = {path_, {}, lock.wrote()};
-    known_.stamp = FileStamp::of(path_);
-    ++writes_;
-}
-
 FXLibrary::RecordWritten FXLibrary::write_record_file(const RecordWrite& job) {
     RecordWritten done;
     FileWriteLock lock(job.path);
     UnknownParts unknown = job.unknown;
     bool keep_unusable = job.keep_unusable_file;
     std::error_code ec;
-    if (job.known.unchanged(job.path, lock.mark()) || !std::filesystem::exists(job.path, ec)) {
+    const bool exists = std::filesystem::exists(job.path, ec);
+    if (!exists || job.known.unchanged(job.path, lock.mark())) {
         done.library = *job.memory;
     } else {
         // Another program saved since: the change goes onto its file.
@@ -223,7 +203,7 @@ FXLibrary::RecordWritten FXLibrary::write_record_file(const RecordWrite& job) {
             keep_unusable = true;
         }
     }
-    if (keep_unusable && std::filesystem::exists(job.path, ec)) {
+    if (keep_unusable && exists) {
         done.set_aside = backup_file(job.path);
         if (!done.set_aside)
             throw std::runtime_error("Cannot keep a copy of the unreadable FX library " + path_to_utf8(job.path) +
@@ -231,21 +211,64 @@ FXLibrary::RecordWritten FXLibrary::write_record_file(const RecordWrite& job) {
     }
     json& fx = done.library["fx"];
     if (!fx.is_object()) fx = json::object();
-    if (job.record) fx[job.id] = *job.record;
-    else fx.erase(job.id);
+    for (const auto& [id, record] : job.changes) {
+        if (record) fx[id] = *record;
+        else fx.erase(id);
+    }
     unknown.keep_before_rewrite(job.path, done.library);
     write_json_file(job.path, done.library, 2);
     done.known = {job.path, {}, lock.wrote()};
     done.known.stamp = FileStamp::of(job.path);
     done.unknown = std::move(unknown);
+    done.changes = job.changes;
     return done;
 }
 
-void FXLibrary::write_record(const std::string& id, std::optional<json> record) {
-    RecordWrite job{path_, id, std::move(record), &_db, known_, keep_unusable_file_, unknown_};
+FXLibrary::RecordWrite FXLibrary::record_write(RecordChanges changes, bool owned) const {
+    RecordChanges all;
+    all.reserve(unwritten_.size() + changes.size());
+    const json& fx = _db["fx"];
+    for (const std::string& id : unwritten_) {
+        const auto it = fx.find(id);
+        all.emplace_back(id, it == fx.end() ? std::nullopt : std::optional<json>(*it));
+    }
+    std::move(changes.begin(), changes.end(), std::back_inserter(all));
+    // Written here and now, the memory is read in place; elsewhere the job
+    // has a copy, as this library may change before it runs.
+    std::shared_ptr<const json> memory =
+        owned ? std::make_shared<const json>(_db) : std::shared_ptr<const json>(std::shared_ptr<const json>(), &_db);
+    return RecordWrite{path_, std::move(all), std::move(memory), known_, keep_unusable_file_, unknown_};
+}
+
+FXLibrary::RecordWrite FXLibrary::save_fx_write(const json& record, std::string* id) const {
+    auto [stored_id, copy] = stored_record(record);
+    if (id) *id = stored_id;
+    RecordChanges changes;
+    changes.emplace_back(std::move(stored_id), std::move(copy));
+    return record_write(std::move(changes), true);
+}
+
+std::optional<FXLibrary::RecordWrite> FXLibrary::clone_fx_write(const std::string& fx_id, const std::string& new_name,
+                                                                std::string* new_id) const {
+    auto made = cloned_record(fx_id, new_name);
+    if (!made) return std::nullopt;
+    if (new_id) *new_id = made->first;
+    RecordChanges changes;
+    changes.emplace_back(std::move(made->first), std::move(made->second));
+    return record_write(std::move(changes), true);
+}
+
+std::optional<FXLibrary::RecordWrite> FXLibrary::delete_fx_write(const std::string& fx_id) const {
+    if (!get_fx_by_id(fx_id)) return std::nullopt;
+    RecordChanges changes;
+    changes.emplace_back(fx_id, std::nullopt);
+    return record_write(std::move(changes), true);
+}
+
+void FXLibrary::write_now(RecordChanges changes) {
     // Throws with the memory as it was: a refused write leaves no record
     // here that the file does not hold.
-    take_written(write_record_file(job));
+    take_written(write_record_file(record_write(std::move(changes), false)));
 }
 
 void FXLibrary::take_written(RecordWritten done) {
@@ -254,29 +277,31 @@ void FXLibrary::take_written(RecordWritten done) {
     unknown_ = std::move(done.unknown);
     if (done.set_aside) set_aside_ = std::move(done.set_aside);
     keep_unusable_file_ = false;
+    std::erase_if(unwritten_, [&](const std::string& id) {
+        return std::any_of(done.changes.begin(), done.changes.end(), [&](const auto& c) { return c.first == id; });
+    });
     ++writes_;
 }
 
 void FXLibrary::HeldWrites::write() {
-    if (!library_.held_changes_) return;
-    library_.held_ = false;
-    struct Hold {
-        FXLibrary& l;
-        ~Hold() { l.held_ = true; }
-    } again{library_};
-    library_._save();
-    library_.held_changes_ = false;
+    if (library_.unwritten_.empty()) return;
+    library_.write_now({});
 }
 
 std::string FXLibrary::save_fx(const FXEffect& fx) { return save_fx(fx.to_dict()); }
 
-std::string FXLibrary::save_fx(const json& record) {
+std::pair<std::string, json> FXLibrary::stored_record(const json& record) {
     if (!record.is_object()) throw std::invalid_argument("An FX record must be a JSON object");
     json copy = record;
     std::string id;
     if (copy.contains("fx_id") && copy["fx_id"].is_string()) id = copy["fx_id"].get<std::string>();
     if (id.empty()) id = new_fx_uuid();
     copy["fx_id"] = id;
+    return {id, std::move(copy)};
+}
+
+std::string FXLibrary::save_fx(const json& record) {
+    auto [id, copy] = stored_record(record);
     put_record(id, std::move(copy));
     return id;
 }
@@ -285,41 +310,52 @@ void FXLibrary::put_record(const std::string& id, std::optional<json> record) {
     if (held_) {
         if (record) _db["fx"][id] = std::move(*record);
         else _db["fx"].erase(id);
-        held_changes_ = true;
+        if (std::find(unwritten_.begin(), unwritten_.end(), id) == unwritten_.end()) unwritten_.push_back(id);
         return;
     }
-    write_record(id, std::move(record));
+    RecordChanges changes;
+    changes.emplace_back(id, std::move(record));
+    write_now(std::move(changes));
 }
 
-json* FXLibrary::get_fx_by_name(const std::string& name) {
+const json* FXLibrary::get_fx_by_name(const std::string& name) const {
+    const auto fx = _db.find("fx");
+    if (fx == _db.end() || !fx->is_object()) return nullptr;
     const std::string wanted = fold_case(name);
-    for (auto& [id, rec] : _db["fx"].items()) {
-        (void)id;
+    for (const json& rec : *fx) {
         if (!rec.is_object() || !rec.contains("name") || !rec["name"].is_string()) continue;
         if (fold_case(rec["name"].get<std::string>()) == wanted) return &rec;
     }
     return nullptr;
 }
 
-json* FXLibrary::get_fx_by_id(const std::string& fx_id) {
-    json& fx = _db["fx"];
-    auto it = fx.find(fx_id);
-    return it == fx.end() ? nullptr : &*it;
+const json* FXLibrary::get_fx_by_id(const std::string& fx_id) const {
+    const auto fx = _db.find("fx");
+    if (fx == _db.end() || !fx->is_object()) return nullptr;
+    const auto it = fx->find(fx_id);
+    return it == fx->end() ? nullptr : &*it;
 }
 
-std::optional<std::string> FXLibrary::clone_fx(const std::string& fx_id, const std::string& new_name) {
+std::optional<std::pair<std::string, json>> FXLibrary::cloned_record(const std::string& fx_id,
+                                                                    const std::string& new_name) const {
     const json* src = get_fx_by_id(fx_id);
     if (!src || !src->is_object() || src->empty()) return std::nullopt;
     json copy = *src;
-    const std::string id = new_fx_uuid();
+    std::string id = new_fx_uuid();
     copy["fx_id"] = id;
     copy["name"] = new_name;
-    put_record(id, std::move(copy));
-    return id;
+    return std::pair{std::move(id), std::move(copy)};
+}
+
+std::optional<std::string> FXLibrary::clone_fx(const std::string& fx_id, const std::string& new_name) {
+    auto made = cloned_record(fx_id, new_name);
+    if (!made) return std::nullopt;
+    put_record(made->first, std::move(made->second));
+    return made->first;
 }
 
 bool FXLibrary::delete_fx(const std::string& fx_id) {
-    if (!_db["fx"].contains(fx_id)) return false;
+    if (!get_fx_by_id(fx_id)) return false;
     put_record(fx_id, std::nullopt);
     return true;
 }

@@ -9,16 +9,20 @@
 // place); that order is the listing order and decides which record a name
 // lookup finds first. Users list on `_db` directly.
 //
-// Another program may save the library while this one runs. save_fx,
-// clone_fx and delete_fx each change one record: under the file's writer
-// lock the file is read again when another writer saved since, the record is
-// put into (or taken out of) what is there, and that is written; the memory
-// takes it only once the file holds it. The file work (write_record_file)
-// runs on plain data and may run off the GUI thread.
+// Another program may save the library while this one runs. Every write
+// changes records, never the whole document: save_fx, clone_fx and
+// delete_fx each change one record; under the file's writer lock the file is
+// read again when another writer saved since, the record is put into (or
+// taken out of) what is there, and that is written; the memory takes it only
+// once the file holds it, so a refused write leaves the library as it was.
+// The file work (write_record_file) runs on data the job owns and may run
+// off the GUI thread. Records are changed through these calls only.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vx/file_keeping.hpp"
@@ -58,22 +62,17 @@ public:
 
     // Reads the file if there is one; anything unusable gives an empty library.
     void _load();
-    // Writes the whole document (indent 2, non-ASCII escaped). Throws when the
-    // write fails; the in-memory document stays as it is.
-    void _save();
-
     // Stores a copy under its fx_id (a new UUID when missing or empty), replacing
     // a stored record of that id in place, writes the file and returns the id.
     // A record that is not a JSON object throws std::invalid_argument.
     std::string save_fx(const FXEffect& fx);
     std::string save_fx(const json& record);
 
-    // The stored record (changes to it go into the library), or nullptr.
+    // The stored record, or nullptr; a change to it goes through save_fx.
     // Names match ignoring letter case, without trimming. The pointer is good
-    // until a record is added or removed (save_fx of a new id, clone_fx,
-    // delete_fx), which may move the records.
-    json* get_fx_by_name(const std::string& name);
-    json* get_fx_by_id(const std::string& fx_id);
+    // until the next write or take_written.
+    const json* get_fx_by_name(const std::string& name) const;
+    const json* get_fx_by_id(const std::string& fx_id) const;
 
     // Appends a copy of a non-empty record under a new id and name, writes the
     // file and returns the new id; nothing when there is no such record.
@@ -86,20 +85,22 @@ public:
     // held, why it did not load and where its copy lies; once, then nothing.
     std::optional<std::string> take_set_aside_notice();
 
+    // The library as the file held it at the last read or write here (and
+    // what a hold left unwritten): read it, change records through the calls
+    // above.
     json _db;
 
-    // Changes made while it lives stay in memory (`_save` writes nothing);
-    // `write` then puts them into the file with one write, when there were
-    // any, so that start-up's built-in records cost one write of a large
-    // library instead of one each. A hold that ends unwritten leaves the
-    // changes for the next write.
+    // Changes made while it lives stay in memory; `write` then puts them
+    // into the file with one write, when there were any, so that start-up's
+    // built-in records cost one write of a large library instead of one each.
+    // A hold that ends unwritten leaves the changes for the next write.
     class HeldWrites {
     public:
         explicit HeldWrites(FXLibrary& library) : library_(library), was_(library.held_) { library_.held_ = true; }
         ~HeldWrites() { library_.held_ = was_; }
         HeldWrites(const HeldWrites&) = delete;
         HeldWrites& operator=(const HeldWrites&) = delete;
-        // Throws as `_save` does.
+        // Throws as save_fx does.
         void write();
 
     private:
@@ -109,14 +110,17 @@ public:
     // How often the file was written.
     std::size_t writes() const { return writes_; }
 
-    // One record's write, as plain data: the record under `id` (nothing:
-    // removed) put onto the file as it stands. `memory` is read, never
-    // changed, and stands for the file while it is as `known` says.
+    // One write of the file as plain data that the job owns, so that it may
+    // run on another thread while this library changes: the records under
+    // their ids (nothing: removed) put onto the file as it stands, read again
+    // under its writer lock. `memory` is the library as this program knows
+    // it: what the file holds while it is as `known` says, and the ground for
+    // the write where the file is missing or does not load.
+    using RecordChanges = std::vector<std::pair<std::string, std::optional<json>>>;
     struct RecordWrite {
         std::filesystem::path path;
-        std::string id;
-        std::optional<json> record;
-        const json* memory = nullptr;
+        RecordChanges changes;
+        std::shared_ptr<const json> memory;
         KnownFile known;
         bool keep_unusable_file = false;
         UnknownParts unknown;
@@ -126,21 +130,44 @@ public:
         KnownFile known;
         UnknownParts unknown;
         std::optional<std::filesystem::path> set_aside;
+        RecordChanges changes;
     };
-    // Takes the lock, reads again, applies, writes. Throws on failure.
+    // Takes the lock, reads again, applies, writes. Throws on failure; the
+    // job stays as it was, so that it may run again.
     static RecordWritten write_record_file(const RecordWrite& job);
-    // What it wrote, taken in.
+    // What it wrote, taken in (on this library's thread).
     void take_written(RecordWritten done);
+
+    // The file work of save_fx, clone_fx and delete_fx, for a caller that
+    // runs it elsewhere and takes the outcome in with take_written: the
+    // library is not changed until then. Each carries the changes a hold
+    // left unwritten too. save_fx_write puts the stored record's id in `id`
+    // and throws as save_fx does; clone_fx_write and delete_fx_write give
+    // nothing when there is no such record.
+    RecordWrite save_fx_write(const json& record, std::string* id = nullptr) const;
+    std::optional<RecordWrite> clone_fx_write(const std::string& fx_id, const std::string& new_name,
+                                              std::string* new_id = nullptr) const;
+    std::optional<RecordWrite> delete_fx_write(const std::string& fx_id) const;
 
 private:
     static void note_unknown_parts(const json& library, UnknownParts& out);
     void put_record(const std::string& id, std::optional<json> record);
-    void write_record(const std::string& id, std::optional<json> record);
+    // A write of `changes` and of what a hold left unwritten; `owned`: its
+    // memory is a copy, for a write on another thread.
+    RecordWrite record_write(RecordChanges changes, bool owned) const;
+    void write_now(RecordChanges changes);
+    // The record as stored: a copy under its fx_id, a new one when it has none.
+    static std::pair<std::string, json> stored_record(const json& record);
+    // A copy of a non-empty record under a new id and name.
+    std::optional<std::pair<std::string, json>> cloned_record(const std::string& fx_id,
+                                                              const std::string& new_name) const;
 
     std::filesystem::path path_;
     KnownFile known_;  // the file as last read or written here
     bool held_ = false;
-    bool held_changes_ = false;
+    // Records changed in memory while a hold lasted and not yet written, in
+    // the order they were changed.
+    std::vector<std::string> unwritten_;
     std::size_t writes_ = 0;
     // The file on disk held something that did not load as a library; it is
     // kept aside before the first write replaces it.

@@ -8,6 +8,7 @@
 #include "FXLibrary.hpp"
 #include "engine/presets.hpp"
 #include "fx_editor_model.hpp"
+#include "vx/file_lock.hpp"
 #include "vx/text.hpp"
 
 namespace vx::app::fx {
@@ -57,8 +58,6 @@ std::map<std::string, std::string> ids_by_name(const json& db) {
             if (it->is_object()) out[to_lower(trim(text_at(*it, "name")))] = it.key();
     return out;
 }
-
-json* record_of(FXLibrary& library, const std::string& id) { return library.get_fx_by_id(id); }
 
 }  // namespace
 
@@ -161,9 +160,10 @@ int _ensure_quick_fx_library_entries(FXLibrary& library) {
     for (const char* name : {"RAINBOW", "BREATH", "STROBE", "FADE"}) {
         const std::string lower = to_lower(name);
         if (auto it = by_name.find(lower); it != by_name.end()) {
-            json* existing = record_of(library, it->second);
-            if (existing && _upgrade_legacy_fx_to_editor_state(*existing)) {
-                json upgraded = *existing;
+            const json* existing = library.get_fx_by_id(it->second);
+            if (!existing) continue;
+            json upgraded = *existing;
+            if (_upgrade_legacy_fx_to_editor_state(upgraded)) {
                 upgraded["fx_id"] = it->second;  // saved in its own place
                 library.save_fx(upgraded);
                 ++saved;
@@ -203,7 +203,7 @@ int _ensure_effects_preset_library_entries(FXLibrary& library, const PresetMap& 
                            {"description", preset.description},
                            {"editor_state", state}};
         if (auto it = by_name.find(to_lower(name)); it != by_name.end()) {
-            json* existing = record_of(library, it->second);
+            const json* existing = library.get_fx_by_id(it->second);
             if (!existing) continue;
             const json* old_meta = object_at(*existing, "meta");
             const bool same = old_meta && old_meta->contains("effects_preset_id") &&
@@ -242,7 +242,15 @@ StartupLibrary read_startup_library(const fs::path& file, const PresetMap* prese
             FXLibrary::HeldWrites held(*out.library);
             _ensure_quick_fx_library_entries(*out.library);
             _ensure_effects_preset_library_entries(*out.library, *presets);
-            held.write();
+            // While another program writes the library the entries stay in
+            // memory and go with the next write: whatever waits for this read
+            // (a save from the window) does not wait for that program too.
+            NoLockWait no_wait;
+            try {
+                held.write();
+            } catch (...) {
+                if (!no_wait.busy()) throw;
+            }
         }
     } catch (...) {
         out.failure = std::current_exception();

@@ -56,7 +56,9 @@ int _ensure_effects_preset_library_entries(FXLibrary& library, const PresetMap& 
 // `presets` the built-in entries added with one write. It touches nothing
 // but that file and what it was given. `failure`: the library could not be
 // made (no `library`), or the built-in entries could not be written (the
-// library as read and with them).
+// library as read and with them). While another program holds the file's
+// lock the entries are not waited for: they stay in memory and go into the
+// file with the next write.
 struct StartupLibrary {
     std::unique_ptr<FXLibrary> library;
     std::exception_ptr failure;

@@ -27,9 +27,12 @@
 #include "app_modules.hpp"
 #include "audio_wav_writer.hpp"
 #include "fake_listener.hpp"
+#include "gui_answer.hpp"
+#include "lock_holder.hpp"
 #include "live_lumora.hpp"
 #include "led_state.hpp"
 #include "reference_libraries.hpp"
+#include "save_queue.hpp"
 #include "sound_import.hpp"
 #include "vx/app_paths.hpp"
 #include "vx/text.hpp"
@@ -647,6 +650,170 @@ TEST_F(FxLibraryWindow, ButtonMapsImportDeleteAndLoadWithoutSending) {
     EXPECT_EQ(tab->grid_buttons().at("P1_B")->colors().at(0), "#00ff00");
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(state_updates(), sent);
+}
+
+// Another program holding the library's writer lock while SAVE TO LIB
+// writes: the window keeps answering and says it waits, naming the file, and
+// the effect is in the file once the lock is free. Held past the bound, it
+// says the effect was not saved; the library holds no record the file does
+// not, and the next save writes it.
+TEST_F(FxLibraryWindow, SaveToLibThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatBecameOfIt) {
+    start();
+    const auto count_in_file = [&](const std::string& name) { return names_in_file().count(name); };
+    std::optional<testing::LockWaitFor> wait(testing::WAIT_BOUND);
+    dialogs_.texts = {std::string("Waited for")};
+    {
+        testing::ChildLockHolder other(root_.path(), library_file());
+        fx()->fx_save_to_library();
+        EXPECT_EQ(last(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(library_file())}));
+        EXPECT_LT(testing::answer_time(), 100ms);
+        EXPECT_EQ(count_in_file("Waited for"), 0u);
+        other.release();
+        ASSERT_TRUE(testing::spin_until([&] { return last().text == "FX 'Waited for' saved to library."; }));
+    }
+    EXPECT_EQ(count_in_file("Waited for"), 1u);
+    EXPECT_NE(lib().get_fx_by_name("Waited for"), nullptr);
+
+    wait.emplace(300ms);
+    dialogs_.texts = {std::string("Refused")};
+    {
+        testing::ChildLockHolder other(root_.path(), library_file());
+        fx()->fx_save_to_library();
+        ASSERT_TRUE(testing::spin_until([&] { return last().kind == "error"; }));
+    }
+    wait.reset();
+    EXPECT_EQ(last().title, "Save FX");
+    EXPECT_TRUE(last().text.ends_with("Nothing was saved; the library is as it was.")) << last().text;
+    EXPECT_EQ(count_in_file("Refused"), 0u);
+    EXPECT_EQ(lib().get_fx_by_name("Refused"), nullptr);
+
+    dialogs_.texts = {std::string("Refused")};
+    fx()->fx_save_to_library();
+    EXPECT_EQ(last().text, "FX 'Refused' saved to library.");
+    EXPECT_EQ(count_in_file("Refused"), 1u);
+    EXPECT_EQ(count_in_file("Waited for"), 1u);
+}
+
+// Library changes made while another program holds the lock queue behind one
+// another off the window, each saying it waits; once the lock is free the
+// file has every one of them and the lists show the file. One refused past
+// the bound leaves the library as it was and says so.
+TEST_F(FxLibraryWindow, RenameAndDeleteThatMeetAHeldLockWaitBehindASaveAndKeepEveryChange) {
+    start();
+    window_->show();
+    gui_->select_tab("fx_editor");
+    const ScriptedDialogs::Shown waits{"information", "Saving", save_waiting_text(library_file())};
+    const auto select = [&](const std::string& name) {
+        ASSERT_NE(lib().get_fx_by_name(name), nullptr) << name;
+        fx()->selected_fx = *lib().get_fx_by_name(name);
+    };
+    const std::multiset<std::string> before = names_in_file();
+    ASSERT_TRUE(testing::spin_until([&] { return listed_effects() == before; }));
+    std::optional<testing::LockWaitFor> wait(testing::WAIT_BOUND);
+    {
+        testing::ChildLockHolder other(root_.path(), library_file());
+        dialogs_.texts = {std::string("Saved meanwhile")};
+        fx()->fx_save_to_library();
+        EXPECT_EQ(last(), waits);
+        select("RAINBOW");
+        dialogs_.texts = {std::string("Rainbow renamed")};
+        fx()->_fx_library_rename();
+        EXPECT_EQ(last(), waits);
+        EXPECT_LT(testing::answer_time(), 100ms);
+        select("FADE");
+        dialogs_.yes_no.push_back(true);
+        fx()->_fx_library_delete();
+        EXPECT_EQ(last(), waits);
+        EXPECT_LT(testing::answer_time(), 100ms);
+        EXPECT_EQ(names_in_file(), before);
+        EXPECT_EQ(listed_effects(), before) << "nothing is taken in before the file holds it";
+        other.release();
+        ASSERT_TRUE(testing::spin_until([&] { return last().text == "FX 'Saved meanwhile' saved to library."; }));
+        ASSERT_TRUE(testing::spin_until([&] { return lib().get_fx_by_name("FADE") == nullptr; }));
+    }
+    std::multiset<std::string> expected = before;
+    expected.erase("RAINBOW");
+    expected.erase("FADE");
+    expected.insert("Rainbow renamed");
+    expected.insert("Saved meanwhile");
+    EXPECT_EQ(names_in_file(), expected);
+    EXPECT_EQ(listed_effects(), expected);
+    EXPECT_TRUE(fx()->selected_fx.is_null()) << "the deleted record is no longer in focus";
+
+    wait.emplace(300ms);
+    {
+        testing::ChildLockHolder other(root_.path(), library_file());
+        select("STROBE");
+        dialogs_.texts = {std::string("Never")};
+        fx()->_fx_library_rename();
+        EXPECT_EQ(last(), waits);
+        ASSERT_TRUE(testing::spin_until([&] { return last().kind == "error"; }));
+    }
+    EXPECT_EQ(last().title, "Rename FX");
+    EXPECT_TRUE(last().text.ends_with("Nothing was saved; the library is as it was.")) << last().text;
+    EXPECT_EQ(names_in_file(), expected);
+    EXPECT_EQ(listed_effects(), expected);
+    EXPECT_EQ(fx()->selected_fx["name"], "STROBE");
+}
+
+// A button map imported while another program writes that map file: the
+// window answers and says it waits, naming the file; the map is there and
+// listed once the lock is free, and a refusal says it was not imported.
+TEST_F(FxLibraryWindow, ImportedButtonMapThatMeetsAHeldLockIsWrittenOffTheWindow) {
+    start();
+    window_->show();
+    gui_->select_tab("fx_editor");
+    FxEditorTab* tab = fx();
+    tab->model().set("lib_filter_var", "button_maps");
+    testing::write_text(root_ / "boss.json", R"({"name": "Boss", "controls": {"P1_B": [0, 255, 0]}})");
+    const fs::path target = workstation_buttonmap_dir() / "Boss.json";
+    std::optional<testing::LockWaitFor> wait(testing::WAIT_BOUND);
+    {
+        testing::ChildLockHolder other(root_.path(), target);
+        dialogs_.files.push_back((root_ / "boss.json").string());
+        tab->_fx_assets_import();
+        EXPECT_EQ(last(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(target)}));
+        EXPECT_LT(testing::answer_time(), 100ms);
+        EXPECT_FALSE(fs::exists(target));
+        other.release();
+        ASSERT_TRUE(testing::spin_until([&] {
+            const json entry = tab->_fx_assets_selected_entry();
+            return entry.is_object() && entry.value("name", std::string()) == "Boss";
+        }));
+    }
+    EXPECT_EQ(json::parse(testing::read_text(target))["controls"], json({{"P1_B", "0,255,0"}}));
+
+    wait.emplace(300ms);
+    {
+        testing::ChildLockHolder other(root_.path(), target);
+        dialogs_.yes_no.push_back(true);  // overwrite
+        dialogs_.files.push_back((root_ / "boss.json").string());
+        tab->_fx_assets_import();
+        ASSERT_TRUE(testing::spin_until([&] { return last().kind == "error"; }));
+    }
+    EXPECT_EQ(last().title, "Import Button Map");
+    EXPECT_TRUE(last().text.ends_with("The map was not imported; import it again.")) << last().text;
+}
+
+// Start-up meeting another program's lock on the library: the library comes
+// in without waiting for that program (what acts on it would wait too), its
+// built-in entries listed, and the next save writes them with its own.
+TEST_F(FxLibraryWindow, StartUpWithTheLibraryLockHeldWaitsForNoLockAndTheNextSaveWritesTheEntries) {
+    testing::LockWaitFor wait(testing::WAIT_BOUND);
+    testing::ChildLockHolder other(root_.path(), library_file());
+    const auto asked = std::chrono::steady_clock::now();
+    start();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, testing::WAIT_BOUND / 2);
+    window_->show();
+    EXPECT_FALSE(fs::exists(library_file()));
+    std::multiset<std::string> in_memory;
+    for (const auto& rec : records()) in_memory.insert(rec.value("name", std::string()));
+    EXPECT_EQ(in_memory, with_builtins({}));
+    other.release();
+    dialogs_.texts = {std::string("After")};
+    fx()->fx_save_to_library();
+    EXPECT_EQ(last().text, "FX 'After' saved to library.");
+    EXPECT_EQ(names_in_file(), with_builtins({"After"}));
 }
 
 }  // namespace

@@ -27,6 +27,10 @@
 #include "vx_testing.hpp"
 #include "whole_window_test.hpp"
 #include "game_list_testing.hpp"
+#include "gui_answer.hpp"
+#include "lock_holder.hpp"
+#include "save_queue.hpp"
+#include "vx/file_lock.hpp"
 
 namespace vx::app {
 namespace {
@@ -158,6 +162,55 @@ TEST_F(GmWindow, TheDispatcherAlwaysFindsTheRecordWhileTheTabSaves) {
     }
     EXPECT_EQ(animations, exits.size());
     EXPECT_GE(exits.size(), 3u);
+}
+
+// Another program holding the database's writer lock (a stopped service, a
+// hung tool) while SAVE CHANGES writes: the window keeps answering and says
+// it waits, naming the file, and the game is in the file once the lock is
+// free. Held past the bound, it says the game was not saved and the edit is
+// kept; the catalogue stays as it was, and the next save writes the edit
+// without taking it for another writer's.
+TEST_F(GmWindow, SaveChangesThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatBecameOfIt) {
+    start();
+    ASSERT_NE(tab_, nullptr);
+    ASSERT_TRUE(choose(tab_->gm_listbox(), "Street Fighter II"));
+    const fs::path db = root_ / "data" / "games" / "VX_GameData_V3.json";
+    const auto vendor_in_file = [&] {
+        const JsonLoad l = _safe_load_json(db);
+        return l.ok ? l.value["sf2"].value("vendor", std::string()) : std::string();
+    };
+    std::optional<vt::LockWaitFor> wait(vt::WAIT_BOUND);
+    tab_->set_gm_field("vendor", "Capcom");
+    {
+        vt::ChildLockHolder other(root_.path(), db);
+        tab_->gm_save_changes();
+        EXPECT_EQ(dialogs_.shown.back(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(db)}));
+        EXPECT_LT(vt::answer_time(), 100ms);
+        EXPECT_EQ(vendor_in_file(), "");
+        other.release();
+        ASSERT_TRUE(vt::spin_until([&] { return dialogs_.count("Saved") == 1; }));
+    }
+    EXPECT_EQ(vendor_in_file(), "Capcom");
+
+    wait.emplace(300ms);
+    tab_->set_gm_field("vendor", "Capcom USA");
+    {
+        vt::ChildLockHolder other(root_.path(), db);
+        tab_->gm_save_changes();
+        ASSERT_TRUE(vt::spin_until([&] { return dialogs_.count("Error") == 1; }));
+    }
+    wait.reset();
+    const std::string said = dialogs_.shown.back().text;
+    EXPECT_TRUE(said.starts_with("Failed to save DB:\n")) << said;
+    EXPECT_TRUE(said.ends_with("The change is kept and goes into the next save.")) << said;
+    EXPECT_EQ(vendor_in_file(), "Capcom");
+    EXPECT_EQ(gui_->state().games.db()["sf2"].value("vendor", std::string()), "Capcom");
+    EXPECT_EQ(tab_->gm_field("vendor"), "Capcom USA");
+
+    tab_->gm_save_changes();
+    EXPECT_EQ(dialogs_.shown.back(), (ScriptedDialogs::Shown{"information", "Saved", "Game 'sf2' saved."}));
+    EXPECT_EQ(dialogs_.count("Save Changes"), 0u);
+    EXPECT_EQ(vendor_in_file(), "Capcom USA");
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(SelfTestFullRun, NineStepsPassAndEveryStoreIsAsBefore) {
     // as the editor's ASSIGN set it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return runner_->results().size() >= 2; }, 20000));
     {
-        json* fx = gui_->state().effects.fx_library->get_fx_by_name("Smoke Test");
+        const json* fx = gui_->state().effects.fx_library->get_fx_by_name("Smoke Test");
         ASSERT_NE(fx, nullptr);
         EXPECT_EQ((*fx)["meta"]["source"], "dev_smoke_audio");
         EXPECT_EQ((*fx)["meta"]["editor_state"].value("assignments", json()).size(), led_before.size())

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <regex>
 #include <string>
 #include <vector>
@@ -38,6 +39,13 @@ protected:
         std::vector<std::string> out;
         for (const auto& [id, rec] : lib._db["fx"].items()) out.push_back(id);
         return out;
+    }
+
+    std::vector<std::string> names_in_file() const {
+        const json doc = json::parse(read_text(file()));
+        std::vector<std::string> names;
+        for (const json& rec : doc["fx"]) names.push_back(rec["name"].get<std::string>());
+        return names;
     }
 
     TempDir root_;
@@ -123,9 +131,12 @@ TEST_F(FxLibraryTest, NameLookupIgnoresCaseButNotBlanks) {
     ASSERT_NE(lib.get_fx_by_name("\xD0\x9C\xD0\x9E\xD0\xA0\xD0\x95"), nullptr);  // "МОРЕ"
     EXPECT_EQ((*lib.get_fx_by_name("\xD0\x9C\xD0\x9E\xD0\xA0\xD0\x95"))["fx_id"], cyrillic);
 
-    // A lookup hands out the stored record itself.
-    (*lib.get_fx_by_id(first))["name"] = "Changed";
+    // A renamed record is found by its new name only.
+    json renamed = *lib.get_fx_by_id(first);
+    renamed["name"] = "Changed";
+    lib.save_fx(renamed);
     EXPECT_EQ((*lib.get_fx_by_name("changed"))["fx_id"], first);
+    EXPECT_NE((*lib.get_fx_by_name("rainbow"))["fx_id"], first);
     EXPECT_EQ(lib.get_fx_by_id("no-such-id"), nullptr);
 }
 
@@ -232,6 +243,63 @@ TEST_F(FxLibraryTest, AFailedWriteReachesTheCallerAndLeavesTheLibraryAsItWas) {
     std::vector<std::string> names;
     for (const auto& [id, rec] : file_now["fx"].items()) names.push_back(rec["name"].get<std::string>());
     EXPECT_EQ(names, (std::vector<std::string>{"kept", "next"}));
+}
+
+// A write made for another thread owns what it writes: the library changes
+// (its own writes, another program's) before the job runs, and the job puts
+// its record onto the file as it then stands. The library takes the record
+// only with what was written.
+TEST_F(FxLibraryTest, AWriteJobRunsLaterOnAnotherThreadOntoTheFileAsItStands) {
+    FXLibrary lib(file());
+    const std::string kept = lib.save_fx(named("kept"));
+    std::string later_id;
+    const FXLibrary::RecordWrite later = lib.save_fx_write(named("later"), &later_id);
+    const auto gone = lib.delete_fx_write(kept);
+    ASSERT_TRUE(gone.has_value());
+    EXPECT_FALSE(lib.delete_fx_write("no-such-id").has_value());
+    EXPECT_FALSE(lib.clone_fx_write("no-such-id", "x").has_value());
+    EXPECT_EQ(lib.get_fx_by_id(later_id), nullptr) << "not in memory before the file holds it";
+
+    lib.save_fx(named("meanwhile"));
+    FXLibrary(file()).save_fx(named("elsewhere"));
+    for (const FXLibrary::RecordWrite* job : {&later, &*gone})
+        lib.take_written(std::async(std::launch::async, [job] { return FXLibrary::write_record_file(*job); }).get());
+    EXPECT_EQ(names_in_file(), (std::vector<std::string>{"meanwhile", "elsewhere", "later"}));
+    std::vector<std::string> in_memory;
+    for (const auto& [id, rec] : lib._db["fx"].items()) in_memory.push_back(rec["name"].get<std::string>());
+    EXPECT_EQ(in_memory, names_in_file());
+    EXPECT_NE(lib.get_fx_by_id(later_id), nullptr);
+}
+
+// The records a hold keeps go onto the file record by record, never over
+// what another program wrote meanwhile; a hold refused by the lock leaves
+// them for the next write.
+TEST_F(FxLibraryTest, HeldRecordsGoOntoTheFileWithoutLosingAnotherProgramsEffect) {
+    FXLibrary lib(file());
+    lib.save_fx(named("first"));
+    {
+        FXLibrary::HeldWrites held(lib);
+        lib.save_fx(named("built-in"));
+        FXLibrary(file()).save_fx(named("elsewhere"));
+        held.write();
+    }
+    EXPECT_EQ(names_in_file(), (std::vector<std::string>{"first", "elsewhere", "built-in"}));
+
+    {
+        FXLibrary::HeldWrites held(lib);
+        lib.save_fx(named("held back"));
+        const auto wait = file_lock_wait();
+        set_file_lock_wait(std::chrono::milliseconds(100));
+        {
+            testing::LockHolder other(file());
+            EXPECT_ANY_THROW(held.write());
+        }
+        set_file_lock_wait(wait);
+    }
+    FXLibrary(file()).save_fx(named("elsewhere too"));
+    lib.save_fx(named("next"));
+    EXPECT_EQ(names_in_file(),
+              (std::vector<std::string>{"first", "elsewhere", "built-in", "elsewhere too", "held back", "next"}));
 }
 
 }  // namespace

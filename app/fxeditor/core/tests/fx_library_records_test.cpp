@@ -148,8 +148,9 @@ TEST_F(StartupEntries, ExistingRecordsAreUpgradedOrRewrittenOnlyWhenTheirPresetC
     EXPECT_EQ(lib._db["fx"].begin().key(), "a1");
 
     // Changing the operator's copy of a managed record survives the next start.
-    lib._db["fx"]["c3"]["main"]["speed"] = 0.5;
-    lib._save();
+    json changed = lib._db["fx"]["c3"];
+    changed["main"]["speed"] = 0.5;
+    lib.save_fx(changed);
     FXLibrary next(file());
     start(next);
     EXPECT_EQ(next._db["fx"]["c3"]["main"]["speed"], 0.5);
