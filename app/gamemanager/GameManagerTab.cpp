@@ -743,7 +743,7 @@ void GameManagerTab::save_game_change(RecordChange change, int round) {
                 save_game_change(std::move(change), round + 1);
                 return;
             }
-            dialogs.error("Error", "Failed to save DB:\nThe game was saved elsewhere again while this save asked.");
+            dialogs.error("Error", db_write_failure("The game was saved elsewhere again while this save asked.", false));
             return;
         }
         const std::string& target = saved.key;

@@ -45,8 +45,7 @@ inline void write_game_change(TabHost& host, std::weak_ptr<const int> life, Reco
     write.done = [&host, life, written = std::move(written)](GameCatalogue::ChangeResult result, bool waited) {
         if (life.expired()) return;
         if (result.error) {
-            const std::string failure = "Failed to save DB:\n" + *result.error;
-            host.dialogs().error("Error", waited ? save_failed_text(failure) : failure);
+            host.dialogs().error("Error", db_write_failure(*result.error, waited));
             return;
         }
         if (written) written(result);

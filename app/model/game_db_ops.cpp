@@ -236,6 +236,8 @@ GameCatalogue::ChangeResult GameCatalogue::finish(const GameDbJob& job, GameDbDo
     // Loaded anew while the write ran: the memory is that file's, which may
     // or may not hold this write, and the next write reads the file again.
     const bool reloaded = job.epoch != epoch_;
+    // Another database loaded meanwhile holds no record of that file.
+    if (reloaded && job.target != db_write_path(read_path_)) return result;
     std::vector<std::string> keys;
     if (merged) {
         db_.map_ = std::move(*done.fresh);

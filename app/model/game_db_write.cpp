@@ -44,4 +44,9 @@ void write_game_db(SaveQueue* queue, GameCatalogue& games, const std::filesystem
     run_save(queue, std::move(save));
 }
 
+std::string db_write_failure(const std::string& error, bool waited) {
+    const std::string failure = "Failed to save DB:\n" + error;
+    return waited ? save_failed_text(failure) : failure;
+}
+
 }  // namespace vx::app

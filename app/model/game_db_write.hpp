@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "game_catalogue.hpp"
 #include "record_change.hpp"
@@ -27,5 +28,9 @@ struct GameDbWrite {
 // written in the order they came. Without a queue (a tab tested without a
 // session) the write runs at once on this thread. `games` outlives the queue.
 void write_game_db(SaveQueue* queue, GameCatalogue& games, const std::filesystem::path& path, GameDbWrite write);
+
+// What the "Error" box says of an operation not written (`error`, the
+// system's message), and, after a wait it was told of, that the change is kept.
+std::string db_write_failure(const std::string& error, bool waited);
 
 }  // namespace vx::app

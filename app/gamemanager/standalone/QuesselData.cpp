@@ -455,15 +455,30 @@ json QuesselData::editor_form() const {
     return form;
 }
 
-void QuesselData::write_change(RecordChange change, int round, std::function<void()> then) {
+void QuesselData::write_operation(RecordChange change, bool remove,
+                                  std::function<void(GameCatalogue::ChangeResult&)> written) {
     GameDbWrite write;
-    write.change = change;
+    write.change = std::move(change);
+    write.remove = remove;
     write.waiting = [this, life = std::weak_ptr<const int>(life_)](const std::filesystem::path& held) {
         if (!life.expired()) prompts_.information("Saving", save_waiting_text(held));
     };
-    write.done = [this, life = std::weak_ptr<const int>(life_), change = std::move(change), round,
-                  then = std::move(then)](GameCatalogue::ChangeResult result, bool waited) mutable {
+    write.done = [this, life = std::weak_ptr<const int>(life_), written = std::move(written)](
+                     GameCatalogue::ChangeResult result, bool waited) {
         if (life.expired()) return;
+        if (result.error) {
+            prompts_.error("Error", db_write_failure(*result.error, waited));
+            return;
+        }
+        written(result);
+    };
+    write_game_db(saves_, *games_, paths_.db_path, std::move(write));
+}
+
+void QuesselData::write_change(RecordChange change, int round, std::function<void()> then) {
+    RecordChange sent = change;
+    write_operation(std::move(sent), false,
+                    [this, change = std::move(change), round, then = std::move(then)](GameCatalogue::ChangeResult& result) mutable {
         if (!result.conflicts.empty()) {
             // Each round asks only of fields another writer changed since the last.
             if (round < 3) {
@@ -472,16 +487,11 @@ void QuesselData::write_change(RecordChange change, int round, std::function<voi
                 write_change(std::move(change), round + 1, std::move(then));
                 return;
             }
-            result.error = "The game was saved elsewhere again while this save asked.";
-        }
-        if (result.error) {
-            const std::string failure = "Failed to save DB:\n" + *result.error;
-            prompts_.error("Error", waited ? save_failed_text(failure) : failure);
+            prompts_.error("Error", db_write_failure("The game was saved elsewhere again while this save asked.", false));
             return;
         }
         then();
-    };
-    write_game_db(saves_, *games_, paths_.db_path, std::move(write));
+    });
 }
 
 void QuesselData::write_db(std::function<void()> then) {
@@ -508,20 +518,7 @@ void QuesselData::write_db(std::function<void()> then) {
         write_change(std::move(change), 0, std::move(next));
         return;
     }
-    GameDbWrite remove;
-    remove.change = RecordChange{key, {}};
-    remove.remove = true;
-    remove.done = [this, life = std::weak_ptr<const int>(life_), next = std::move(next)](
-                      GameCatalogue::ChangeResult result, bool waited) mutable {
-        if (life.expired()) return;
-        if (result.error) {
-            const std::string failure = "Failed to save DB:\n" + *result.error;
-            prompts_.error("Error", waited ? save_failed_text(failure) : failure);
-            return;
-        }
-        next();
-    };
-    write_game_db(saves_, *games_, paths_.db_path, std::move(remove));
+    write_operation(RecordChange{key, {}}, true, [next = std::move(next)](GameCatalogue::ChangeResult&) mutable { next(); });
 }
 
 void QuesselData::save_game() {

@@ -179,6 +179,9 @@ private:
     // Hands this window's changes to the catalogue, one operation each, and
     // then `then`; the error box on a failure, and `then` never.
     void write_db(std::function<void()> then);
+    // One operation of the catalogue, its waiting and failure told here;
+    // `written` hears it went (or met another writer's fields).
+    void write_operation(RecordChange change, bool remove, std::function<void(GameCatalogue::ChangeResult&)> written);
     // One operation, asking of each field another writer changed too
     // (`round`: the rounds asked so far), and then `then`.
     void write_change(RecordChange change, int round, std::function<void()> then);
