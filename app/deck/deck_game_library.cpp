@@ -310,9 +310,9 @@ void DeckTab::save_game_entry() {
         f.value = std::move(value);
         change.fields.push_back(std::move(f));
     }
-    const GameCatalogue::ChangeResult saved = state_.games.change(change, state_.paths.game_db_path);
-    if (!reported_db_write(host_, saved.error)) return;
-    dialogs.information("Saved", "Game '" + saved.key + "' saved.");
+    write_game_change(host_, alive(), std::move(change), false, [this](GameCatalogue::ChangeResult& saved) {
+        host_.dialogs().information("Saved", "Game '" + saved.key + "' saved.");
+    });
 }
 
 }  // namespace vx::app

@@ -713,10 +713,10 @@ void GameManagerTab::gm_reload_db() {
 
 void GameManagerTab::gm_save_changes() {
     Dialogs& dialogs = host_.dialogs();
-    if (game_save_waiting_) {
-        // The waiting save reads the catalogue as it is; this one follows
-        // from the editor, which keeps its edits, once that one is done.
-        dialogs.information("Saving", save_waiting_text(state_.paths.game_db_path));
+    if (const auto& writing = state_.games.writing()) {
+        // The waiting write started from the catalogue as it was; this one
+        // follows from the editor, which keeps its edits, once that one is done.
+        dialogs.information("Saving", save_waiting_text(*writing));
         return;
     }
     const GmSaveKey check = gm_save_key(fields_);
@@ -728,32 +728,11 @@ void GameManagerTab::gm_save_changes() {
 }
 
 void GameManagerTab::save_game_change(RecordChange change, int round) {
-    GameCatalogue& games = state_.games;
-    auto prepared = games.prepare(change, false, state_.paths.game_db_path);
-    if (auto* refused = std::get_if<GameCatalogue::ChangeResult>(&prepared)) {
-        reported_db_write(host_, refused->error);
-        return;
-    }
-    // The job and its outcome are shared by the write (which may run twice:
-    // at once, then on the worker) and the catalogue's taking it in here.
-    auto job = std::make_shared<const GameDbJob>(std::get<GameDbJob>(std::move(prepared)));
-    auto outcome = std::make_shared<GameDbDone>();
-    SaveJob save;
-    save.file = job->target;
-    save.write = [job, outcome] {
-        *outcome = run_game_db_job(*job);
-        return outcome->error.value_or(std::string());
-    };
-    save.waiting = [this](const std::filesystem::path& held) {
-        host_.dialogs().information("Saving", save_waiting_text(held));
-    };
-    save.done = [this, &games, life = alive(), job, outcome, change = std::move(change), round](
-                    const SaveOutcome& how) mutable {
-        // The catalogue takes the file's outcome in whether or not the tab is
-        // still there to tell of it.
-        GameCatalogue::ChangeResult saved = games.finish(*job, std::move(*outcome));
-        if (life.expired()) return;
-        game_save_waiting_ = false;
+    // A refused write leaves the catalogue as it was; the edits stay in the
+    // editor, unsaved, for the next save.
+    RecordChange sent = change;
+    write_game_change(host_, alive(), std::move(sent), false,
+                      [this, change = std::move(change), round](GameCatalogue::ChangeResult& saved) mutable {
         Dialogs& dialogs = host_.dialogs();
         if (!saved.conflicts.empty()) {
             // Each round asks only of fields another writer changed since the
@@ -764,25 +743,16 @@ void GameManagerTab::save_game_change(RecordChange change, int round) {
                 save_game_change(std::move(change), round + 1);
                 return;
             }
-            saved.error = "The game was saved elsewhere again while this save asked.";
-        }
-        // A refused write leaves the catalogue as it was; the edits stay in
-        // the editor, unsaved, for the next save.
-        if (saved.error && how.waited) {
-            dialogs.error("Error", save_failed_text("Failed to save DB:\n" + *saved.error));
+            dialogs.error("Error", db_write_failure("The game was saved elsewhere again while this save asked.", false));
             return;
         }
-        if (!reported_db_write(host_, saved.error)) return;
-
         const std::string& target = saved.key;
         gm_selected_rom_ = target;
         set_gm_field("rom_key", target);
         select_and_load(target);
         guarded("SAVE CHANGES: reference lists", [this] { Q_EMIT host_.events().libraries_changed("gm_save"); });
         dialogs.information("Saved", "Game '" + target + "' saved.");
-    };
-    game_save_waiting_ = true;
-    run_save(state_.saves.get(), std::move(save));
+    });
 }
 
 void GameManagerTab::gm_delete_game() {
@@ -804,16 +774,17 @@ void GameManagerTab::gm_delete_game() {
                                                ") from the game database?\n\nThis cannot be undone."))
         return;
     // A file that could not be written keeps the game, and so does the memory.
-    if (!_erase_saved_game(host_, resolved)) return;
-    gm_new_game();
-    dialogs.information("Deleted", "Game '" + title + "' removed.");
+    write_game_change(host_, alive(), RecordChange{resolved, {}}, true, [this, title](GameCatalogue::ChangeResult&) {
+        gm_new_game();
+        host_.dialogs().information("Deleted", "Game '" + title + "' removed.");
+    });
 }
 
 void GameManagerTab::game_export(const std::optional<std::string>& selected_rom) {
     vx::app::game_export(host_, true, selected_rom);
 }
 
-void GameManagerTab::game_import() { vx::app::game_import(host_); }
+void GameManagerTab::game_import() { vx::app::game_import(host_, alive()); }
 
 void GameManagerTab::save_keymap_from_vexilon() { vx::app::save_keymap_from_vexilon(host_); }
 

@@ -156,8 +156,8 @@ private:
     // The fields SAVE CHANGES writes: those the operator changed since the
     // editor loaded the game `target` (every field for another game).
     RecordChange record_change_to_save(const std::string& target) const;
-    // SAVE CHANGES' write of `change`, off this thread when another program
-    // holds the file; `round` counts the conflicts asked so far.
+    // SAVE CHANGES' write of `change`, off this thread; `round` counts the
+    // conflicts asked so far.
     void save_game_change(RecordChange change, int round);
     void for_parts(const char* what, const std::function<void(GmWorkspacePart&)>& work);
 
@@ -174,9 +174,6 @@ private:
     std::optional<Loaded> loaded_;
     std::optional<std::string> gm_selected_rom_;
     bool built_ = false;
-    // A SAVE CHANGES waits for another program's lock: the catalogue's
-    // records it reads stay as they are until it is taken in.
-    bool game_save_waiting_ = false;
     std::vector<std::unique_ptr<GmWorkspacePart>> parts_;
 
     QPointer<QLabel> gm_count_;

@@ -163,7 +163,7 @@ void game_export(TabHost& host, bool list_exists, const std::optional<std::strin
     dialogs.information("Exported", "Exported to:\n" + path.string());
 }
 
-void game_import(TabHost& host) {
+void game_import(TabHost& host, std::weak_ptr<const int> life) {
     Dialogs& dialogs = host.dialogs();
     const auto picked = dialogs.open_file("Import Game", json_filter());
     if (!picked || picked->empty()) return;
@@ -190,10 +190,10 @@ void game_import(TabHost& host) {
     }
     // One record per game: a record of the game stored under another case
     // takes the import and moves to the game's key.
-    const GameCatalogue::ChangeResult saved =
-        state.games.change(game_import_change(check.key, file, fx_id), state.paths.game_db_path);
-    if (!reported_db_write(host, saved.error)) return;
-    dialogs.information("Imported", "Imported '" + check.key + "'.");
+    write_game_change(host, std::move(life), game_import_change(check.key, file, fx_id), false,
+                      [&host, key = check.key](GameCatalogue::ChangeResult&) {
+                          host.dialogs().information("Imported", "Imported '" + key + "'.");
+                      });
 }
 
 std::optional<std::string> apply_game_profile(TabHost& host, const std::string& rom_key, const std::string& event) {

@@ -13,6 +13,7 @@
 // Import refuses a file whose profile events name a button map that is not
 // one plain name, since the dispatcher later opens that name as a file.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -61,8 +62,8 @@ std::optional<std::string> import_fx_link(const json& file, FXLibrary* library);
 
 // EXPORT: `list_exists` and `selected_rom` (the highlighted row's key) describe the VEXILON tab's game list.
 void game_export(TabHost& host, bool list_exists, const std::optional<std::string>& selected_rom);
-// IMPORT.
-void game_import(TabHost& host);
+// IMPORT, told of while the view `life` is there.
+void game_import(TabHost& host, std::weak_ptr<const int> life);
 // A stored game onto the deck and the hardware; `event` "", "start" or "end".
 // The FX library record the game names, when the library holds it.
 std::optional<std::string> apply_game_profile(TabHost& host, const std::string& rom_key, const std::string& event);

@@ -342,9 +342,10 @@ json GmAssignmentPart::selected_record(std::string& key) {
     return record.is_object() ? record : json::object();
 }
 
-bool GmAssignmentPart::save_record_edit(TabHost& host, const std::string& key, const json& before, const json& after) {
-    AppState& state = host.model();
-    return reported_db_write(host, state.games.change(change_between(key, before, after, false), state.paths.game_db_path).error);
+void GmAssignmentPart::save_record_edit(GameManagerTab& tab, const std::string& key, const json& before,
+                                        const json& after, std::function<void()> then) {
+    write_game_change(tab.host(), tab.alive(), change_between(key, before, after, false), false,
+                      [then = std::move(then)](GameCatalogue::ChangeResult&) { then(); });
 }
 
 bool GmAssignmentPart::no_game(const char* title) {
@@ -486,20 +487,21 @@ void assign_and_save(GameManagerTab& tab, const std::string& key, json record, c
         return;
     }
     const json profile = record.value("profile", json::object());
-    if (!GmAssignmentPart::save_record_edit(tab.host(), key, before, record)) return;
-    const auto mirror = [&](const std::string& ev) {
-        const std::string key = mirrored_profile_key(ev);
-        if (key.empty()) return;
-        const std::string v = trim(profile.is_object() ? json_text(profile.value(key, json())) : std::string());
-        tab.set_gm_field(key, v.empty() ? std::string("NONE") : v);
-    };
-    if (event.empty()) {
-        for (const char* ev : {"GAME_START", "GAME_QUIT", "DEFAULT"}) mirror(ev);
-    } else {
-        mirror(trim(event));
-    }
-    tab._on_gm_select();
-    status(result.status);
+    GmAssignmentPart::save_record_edit(tab, key, before, record, [&tab, profile, event, status, said = result.status] {
+        const auto mirror = [&](const std::string& ev) {
+            const std::string key = mirrored_profile_key(ev);
+            if (key.empty()) return;
+            const std::string v = trim(profile.is_object() ? json_text(profile.value(key, json())) : std::string());
+            tab.set_gm_field(key, v.empty() ? std::string("NONE") : v);
+        };
+        if (event.empty()) {
+            for (const char* ev : {"GAME_START", "GAME_QUIT", "DEFAULT"}) mirror(ev);
+        } else {
+            mirror(trim(event));
+        }
+        tab._on_gm_select();
+        status(said);
+    });
 }
 
 }  // namespace
@@ -670,9 +672,10 @@ void GmAssignmentPart::_gm_button_assign() {
     json record = selected_record(key);
     const json before = record;
     const json map = assign_buttons(record, targets, host().model().deck.led_state, band);
-    if (!save_record_edit(host(), key, before, record)) return;
-    show_map(map);
-    set_status(button_assign_status(targets.size(), key, band));
+    save_record_edit(*tab_, key, before, record, [this, map, said = button_assign_status(targets.size(), key, band)] {
+        show_map(map);
+        set_status(said);
+    });
 }
 
 void GmAssignmentPart::_gm_draw_map_preview(const json& controls) {

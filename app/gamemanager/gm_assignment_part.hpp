@@ -69,8 +69,9 @@ private:
     json selected_record(std::string& key);
 public:
     // The fields an edit of `before` changed, written as one operation of
-    // the catalogue; the error box and false when refused.
-    static bool save_record_edit(TabHost& host, const std::string& key, const json& before, const json& after);
+    // the catalogue; `then` once it is written (the error box when refused).
+    static void save_record_edit(GameManagerTab& tab, const std::string& key, const json& before, const json& after,
+                                 std::function<void()> then);
 private:
     json current_record() const;
     std::vector<std::string> map_choices();

@@ -99,6 +99,7 @@ GameRecords::Map GameCatalogue::records_of(JsonObjectFile& file) {
 }
 
 void GameCatalogue::load(const fs::path& path) {
+    ++epoch_;
     read_path_ = path;
     known_path_ = db_write_path(path);
     // The mark before the file: a save that falls between the two then looks
@@ -139,6 +140,7 @@ std::string GameCatalogue::unread_file_notice(const std::string& unread) {
 }
 
 void GameCatalogue::replace(json db) {
+    ++epoch_;
     db_.forget_parsed();
     db_.map_.clear();
     if (db.is_object()) {

@@ -118,19 +118,35 @@ private:
 
 using DbFileStamp = FileStamp;
 
+// The records as a write puts them into the file, taken on the catalogue's
+// thread for the file work on another: each record's file form, in texts the
+// snapshot keeps alive, so that the catalogue may change while it is written.
+struct GameDbSnapshot {
+    std::vector<std::pair<std::string, std::string_view>> records;  // key, file form
+    std::shared_ptr<const std::string> file_text;  // the file read last, which most forms point into
+    std::deque<std::string> written;               // copies of the forms written here since
+    // A record had no file form (its text in the file is not its form): the
+    // write reads the file again rather than render it off the memory.
+    bool whole = true;
+};
+
 // The file work of one operation on a record (GameCatalogue::change): plain
-// data, no window and no catalogue member. It reads `records` (the
-// catalogue's, which nothing may change while it runs) only when the file is
-// as the catalogue last saw it.
+// data that the job owns, no window and no catalogue member.
 struct GameDbJob {
     std::filesystem::path target;
     RecordChange change;
     std::string key;  // game_key(change.key)
     bool remove = false;
-    const GameRecords::Map* records = nullptr;
+    // The memory as the operation found it: the records, the keys of the
+    // game among them (keys_of_game) and the first of those parsed. Written
+    // from only when the file is as the catalogue last saw it.
+    std::shared_ptr<const GameDbSnapshot> records;
+    std::vector<std::string> keys;
+    json before;
     bool known_target = false;  // target is the file `known` describes
     DbFileStamp known;
     std::uint64_t known_mark = 0;
+    std::uint64_t epoch = 0;  // the catalogue's load count when it was made
 };
 // What it hands back for the catalogue to take in.
 struct GameDbDone {
@@ -138,10 +154,12 @@ struct GameDbDone {
     std::vector<FieldConflict> conflicts;  // nothing was written: the window asks and runs it again
     bool wrote = false;
     // The file read again because another writer saved since: its records,
-    // which the catalogue takes before the record below.
+    // which the catalogue takes before the record below, and the keys of
+    // the game among them.
     std::optional<GameRecords::Map> fresh;
     std::shared_ptr<const std::string> fresh_text;
-    // The file forms written for the catalogue's records that had none.
+    std::vector<std::string> fresh_keys;
+    // The file forms written for the fresh records that had none.
     std::deque<std::pair<std::string, std::string>> rendered;
     std::optional<json> record;  // as written under the key; nothing when removed
     std::string text;            // its file form
@@ -178,6 +196,18 @@ public:
     std::variant<GameDbJob, ChangeResult> prepare(const RecordChange& change, bool remove,
                                                   const std::filesystem::path& path);
     ChangeResult finish(const GameDbJob& job, GameDbDone done);
+    // The file of an operation prepared and not yet finished: until then
+    // prepare refuses another, so that writes of the database never cross.
+    const std::optional<std::filesystem::path>& writing() const { return writing_; }
+    // An operation that came while another is written, run once that one is
+    // finished (write_game_db), in the order they came.
+    void defer(std::function<void()> operation) { deferred_.push_back(std::move(operation)); }
+    void run_deferred() {
+        if (writing_ || deferred_.empty()) return;
+        auto next = std::move(deferred_.front());
+        deferred_.pop_front();
+        next();
+    }
 
     // ------------------------------------------------------------ database
 
@@ -305,6 +335,9 @@ private:
     std::shared_ptr<const std::string> file_text_;  // the file last read, which records' texts point into
     std::string file_buffer_;
     std::string chunk_scratch_;
+    std::optional<std::filesystem::path> writing_;
+    std::deque<std::function<void()>> deferred_;
+    std::uint64_t epoch_ = 0;  // loads and replacements of the memory so far
 
     std::string selected_rom_;
     std::string selection_source_;

@@ -37,9 +37,10 @@ std::vector<std::string> keys_of_game(const GameRecords::Map& records, const std
 }
 
 // The record `key` put into `records` at the place of the first record of its
-// game (or after the others), those of the same game under another case gone.
-void place_record(GameRecords::Map& records, const std::string& key, std::optional<GameRecords::Record> record) {
-    const std::vector<std::string> keys = keys_of_game(records, key);
+// game (or after the others), those of the same game under another case gone;
+// `keys` are the keys of the game in `records` (keys_of_game).
+void place_record(GameRecords::Map& records, const std::string& key, const std::vector<std::string>& keys,
+                  std::optional<GameRecords::Record> record) {
     const bool in_place = !keys.empty() && keys.front() == key;
     if (record && (keys.empty() || (in_place && keys.size() == 1))) {
         records[key] = std::move(*record);
@@ -64,6 +65,63 @@ void place_record(GameRecords::Map& records, const std::string& key, std::option
     records = std::move(next);
 }
 
+// The change applied to `before` (the record of the game as `records` hold it,
+// under `keys`) and the file written: `text_of(key, record)` gives the file
+// form of each record of another game.
+template <class Records, class TextOf>
+void write_records(const GameDbJob& job, GameDbDone& done, const DbFileStamp& now, FileWriteLock& lock,
+                   const Records& records, const std::vector<std::string>& keys, json before, TextOf&& text_of) {
+    if (job.remove && keys.empty()) return;
+    if (!before.is_object()) before = json::object();
+    done.conflicts = conflicts_of(before, job.change);
+    if (!done.conflicts.empty()) return;
+    json after = before;
+    if (!job.remove) {
+        apply_change(after, job.change);
+        append_file_form(done.text, after, 4, 1);
+    }
+
+    backup_if_unparseable(job.target, JsonKind::object);
+    const bool moves = !keys.empty() && (keys.size() > 1 || keys.front() != job.key);
+    if (moves && now.exists) {
+        // A record under another case of the key goes: the file as it was
+        // is kept beside it.
+        keep_copy(job.target);
+    } else if (!keys.empty()) {
+        UnknownParts unknown;
+        note_unknown_record_parts(before, json::json_pointer() / job.key, unknown);
+        if (!unknown.empty()) {
+            json next = json::object();
+            if (!job.remove) next[job.key] = after;
+            unknown.keep_before_rewrite(job.target, next);
+        }
+    }
+
+    bool placed = job.remove;
+    std::string heads;
+    const std::vector<std::string_view> pieces = records_file_pieces(
+        records, heads,
+        [&](const std::string& k, const auto& record) -> std::optional<std::string_view> {
+            if (is_key_of(k, job.key)) {
+                if (placed) return std::nullopt;
+                placed = true;
+                return std::string_view(done.text);
+            }
+            return text_of(k, record);
+        },
+        [&](const std::string& k) -> const std::string& { return is_key_of(k, job.key) ? job.key : k; },
+        // A new game: its key as the file names it is the record's
+        // place in the pieces, given after the others.
+        keys.empty() && !job.remove ? std::optional(std::pair<std::string, std::string_view>(job.key, done.text))
+                                    : std::nullopt);
+    write_file_atomic(job.target, pieces);
+    remember_parseable(job.target);
+    done.mark = lock.wrote();
+    done.stamp = DbFileStamp::of(job.target);
+    done.wrote = true;
+    if (!job.remove) done.record = std::move(after);
+}
+
 }  // namespace
 
 GameDbDone run_game_db_job(const GameDbJob& job) {
@@ -71,79 +129,38 @@ GameDbDone run_game_db_job(const GameDbJob& job) {
     try {
         FileWriteLock lock(job.target);
         const DbFileStamp now = DbFileStamp::of(job.target);
-        const GameRecords::Map* base = job.records;
-        static const GameRecords::Map none;
-        if (!base) base = &none;
-        if (now.exists && !(job.known_target && now == job.known && lock.mark() == job.known_mark)) {
+        const bool as_known = job.known_target && now == job.known && lock.mark() == job.known_mark;
+        if (now.exists && (!as_known || !job.records)) {
             // Another writer saved since: its file is what the change goes onto.
             JsonObjectFile file = GameCatalogue::read_records(job.target);
             if (file.load.ok && file.load.value.is_object()) {
                 done.fresh = GameCatalogue::records_of(file);
                 done.fresh_text = file.text;
-                base = &*done.fresh;
             }
         }
-        const std::vector<std::string> keys = keys_of_game(*base, job.key);
-        if (job.remove && keys.empty()) return done;
-        json before = keys.empty() ? json::object() : parsed_record(base->find(keys.front())->second);
-        if (!before.is_object()) before = json::object();
-        done.conflicts = conflicts_of(before, job.change);
-        if (!done.conflicts.empty()) return done;
-        json after = before;
-        if (!job.remove) {
-            apply_change(after, job.change);
-            append_file_form(done.text, after, 4, 1);
+        if (done.fresh) {
+            const GameRecords::Map& fresh = *done.fresh;
+            done.fresh_keys = keys_of_game(fresh, job.key);
+            const std::vector<std::string>& keys = done.fresh_keys;
+            json before = keys.empty() ? json::object() : parsed_record(fresh.find(keys.front())->second);
+            // Records without a file form of their own are written out here;
+            // the catalogue keeps the texts afterwards.
+            write_records(job, done, now, lock, fresh, keys, std::move(before),
+                          [&](const std::string& k, const GameRecords::Record& record) -> std::string_view {
+                              if (!record.parsed || record.owns) return record.text();
+                              done.rendered.emplace_back(k, std::string());
+                              append_file_form(done.rendered.back().second, *record.parsed, 4, 1);
+                              return done.rendered.back().second;
+                          });
+        } else {
+            static const GameDbSnapshot none;
+            const GameDbSnapshot& memory = job.records ? *job.records : none;
+            write_records(job, done, now, lock, memory.records, job.keys, job.before,
+                          [](const std::string&, std::string_view text) { return text; });
         }
-
-        backup_if_unparseable(job.target, JsonKind::object);
-        const bool moves = !keys.empty() && (keys.size() > 1 || keys.front() != job.key);
-        if (moves && now.exists) {
-            // A record under another case of the key goes: the file as it was
-            // is kept beside it.
-            keep_copy(job.target);
-        } else if (!keys.empty()) {
-            UnknownParts unknown;
-            note_unknown_record_parts(before, json::json_pointer() / job.key, unknown);
-            if (!unknown.empty()) {
-                json next = json::object();
-                if (!job.remove) next[job.key] = after;
-                unknown.keep_before_rewrite(job.target, next);
-            }
-        }
-
-        // Records without a file form of their own are written out here,
-        // without touching the catalogue's, which keeps them afterwards.
-        bool placed = job.remove;
-        std::string heads;
-        const std::vector<std::string_view> pieces = records_file_pieces(
-            *base, heads,
-            [&](const std::string& k, const GameRecords::Record& record) -> std::optional<std::string_view> {
-                if (is_key_of(k, job.key)) {
-                    if (placed) return std::nullopt;
-                    placed = true;
-                    return std::string_view(done.text);
-                }
-                if (record.parsed && !record.owns) {
-                    done.rendered.emplace_back(k, std::string());
-                    append_file_form(done.rendered.back().second, *record.parsed, 4, 1);
-                    return std::string_view(done.rendered.back().second);
-                }
-                return record.text();
-            },
-            [&](const std::string& k) -> const std::string& { return is_key_of(k, job.key) ? job.key : k; },
-            // A new game: its key as the file names it is the record's
-            // place in the pieces, given after the others.
-            keys.empty() && !job.remove ? std::optional(std::pair<std::string, std::string_view>(job.key, done.text))
-                                        : std::nullopt);
-        write_file_atomic(job.target, pieces);
-        remember_parseable(job.target);
-        done.mark = lock.wrote();
-        done.stamp = DbFileStamp::of(job.target);
-        done.wrote = true;
-        if (!job.remove) done.record = std::move(after);
     } catch (const std::exception& e) {
+        done = GameDbDone{};
         done.error = std::string(e.what());
-        done.fresh.reset();
     }
     return done;
 }
@@ -156,6 +173,11 @@ std::variant<GameDbJob, GameCatalogue::ChangeResult> GameCatalogue::prepare(cons
     refused.key = game_key(change.key);
     if (refused.key.empty()) {
         refused.error = "The game has no ROM key.";
+        return refused;
+    }
+    if (writing_) {
+        refused.error = path_to_utf8(*writing_) + " is still being saved; nothing was written. Try again once that "
+                                                  "save is done.";
         return refused;
     }
     // Changes made through edit() and put() are written first, as save()
@@ -179,25 +201,48 @@ std::variant<GameDbJob, GameCatalogue::ChangeResult> GameCatalogue::prepare(cons
     job.change = change;
     job.key = refused.key;
     job.remove = remove;
-    job.records = &db_.map_;
+    // One walk over the records: their file forms for the write (a record
+    // without one is given it here, once) and the keys of the game.
+    auto memory = std::make_shared<GameDbSnapshot>();
+    memory->file_text = file_text_;
+    memory->records.reserve(db_.map_.size());
+    for (auto& [k, record] : db_.map_) {
+        std::string_view text = text_of(record);
+        if (record.owns) text = memory->written.emplace_back(text);
+        memory->records.emplace_back(k, text);
+        if (is_key_of(k, job.key)) job.keys.push_back(k);
+    }
+    // The record a look-up finds first, the others in file order.
+    if (const auto exact = std::find(job.keys.begin(), job.keys.end(), job.key); exact != job.keys.end())
+        std::rotate(job.keys.begin(), exact, exact + 1);
+    if (!job.keys.empty()) job.before = parsed_record(db_.map_.find(job.keys.front())->second);
+    job.records = std::move(memory);
     job.known_target = job.target == known_path_;
     job.known = known_;
     job.known_mark = known_mark_;
+    job.epoch = epoch_;
+    writing_ = job.target;
     return job;
 }
 
 GameCatalogue::ChangeResult GameCatalogue::finish(const GameDbJob& job, GameDbDone done) {
+    writing_.reset();
     ChangeResult result;
     result.key = job.key;
     result.error = std::move(done.error);
     result.conflicts = std::move(done.conflicts);
     if (!result.ok() || !done.wrote) return result;
     const bool merged = done.fresh.has_value();
-    std::vector<std::string> keys = keys_of_game(db_.map_, job.key);
+    // Loaded anew while the write ran: the memory is that file's, which may
+    // or may not hold this write, and the next write reads the file again.
+    const bool reloaded = job.epoch != epoch_;
+    // Another database loaded meanwhile holds no record of that file.
+    if (reloaded && job.target != db_write_path(read_path_)) return result;
+    std::vector<std::string> keys;
     if (merged) {
         db_.map_ = std::move(*done.fresh);
         file_text_ = std::move(done.fresh_text);
-    } else {
+        keys = std::move(done.fresh_keys);
         // The texts written for records kept parsed are their file forms from
         // now on, as the file holds them, so the next write does not make them again.
         for (auto& [key, text] : done.rendered) {
@@ -209,6 +254,8 @@ GameCatalogue::ChangeResult GameCatalogue::finish(const GameDbJob& job, GameDbDo
             record.own = std::move(text);
             record.owns = true;
         }
+    } else {
+        keys = reloaded ? keys_of_game(db_.map_, job.key) : job.keys;
     }
     db_.forget_parsed();
     std::optional<GameRecords::Record> record;
@@ -218,8 +265,8 @@ GameCatalogue::ChangeResult GameCatalogue::finish(const GameDbJob& job, GameDbDo
         record->own = std::move(done.text);
         record->owns = true;
     }
-    place_record(db_.map_, job.key, std::move(record));
-    known_path_ = job.target;
+    place_record(db_.map_, job.key, keys, std::move(record));
+    known_path_ = reloaded && !merged ? fs::path() : job.target;
     known_ = done.stamp;
     known_mark_ = done.mark;
     unread_.reset();

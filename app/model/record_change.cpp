@@ -92,6 +92,13 @@ void add_differences(RecordChange& change, const json::json_pointer& at, const j
             if (!after->contains(it.key())) add_differences(change, at / it.key(), &it.value(), nullptr, compare);
         return;
     }
+    // An object new here is its members, each a field: what another writer
+    // (or an earlier change still being written) put under it stays.
+    if (!before && after && after->is_object() && !after->empty() && !at.empty()) {
+        for (auto it = after->begin(); it != after->end(); ++it)
+            add_differences(change, at / it.key(), nullptr, &it.value(), compare);
+        return;
+    }
     FieldChange f;
     f.path = at;
     if (after) f.value = *after;

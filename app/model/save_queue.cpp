@@ -37,36 +37,45 @@ SaveQueue::~SaveQueue() {
     // What waited behind them is written now, so that quitting loses no save.
     for (auto& [file, jobs] : queued_) {
         if (!jobs.empty()) jobs.pop_front();  // the one its worker made
-        for (const SaveJob& job : jobs) (void)write_now(job);
+        for (const auto& [job, told] : jobs) (void)write_now(job);
     }
 }
 
 void SaveQueue::run(SaveJob job) {
     auto& jobs = queued_[job.file];
+    const auto waiting = job.waiting;
+    const std::filesystem::path file = job.file;
     if (!jobs.empty()) {
-        const auto waiting = job.waiting;
-        const std::filesystem::path file = job.file;
-        jobs.push_back(std::move(job));
+        jobs.emplace_back(std::move(job), true);
         if (waiting) waiting(file);
         return;
     }
-    std::string error;
     std::optional<std::filesystem::path> busy;
-    {
+    if (!job.large) {
+        std::string error;
+        {
+            NoLockWait no_wait;
+            error = write_now(job);
+            busy = no_wait.busy();
+        }
+        if (!busy) {
+            queued_.erase(file);
+            if (job.done) job.done(SaveOutcome{error.empty(), false, error});
+            return;
+        }
+    } else {
+        // Only a look at the lock, so that the operator hears at once that
+        // the save waits; the worker takes it for the write.
         NoLockWait no_wait;
-        error = write_now(job);
+        try {
+            FileWriteLock look(file);
+        } catch (const std::exception&) {
+        }
         busy = no_wait.busy();
     }
-    if (!busy) {
-        queued_.erase(job.file);
-        if (job.done) job.done(SaveOutcome{error.empty(), false, error});
-        return;
-    }
-    const auto waiting = job.waiting;
-    const std::filesystem::path file = job.file;
-    jobs.push_back(std::move(job));
-    start(file);
-    if (waiting) waiting(*busy);
+    jobs.emplace_back(std::move(job), busy.has_value());
+    start(file, busy.has_value());
+    if (busy && waiting) waiting(*busy);
 }
 
 void run_save(SaveQueue* queue, SaveJob job) {
@@ -89,15 +98,15 @@ bool SaveQueue::waiting_for(const std::filesystem::path& file) const {
     return it != queued_.end() && !it->second.empty();
 }
 
-void SaveQueue::start(const std::filesystem::path& file) {
-    auto write = queued_[file].front().write;
-    workers_.start([this, alive = alive_, post = post_, file, write = std::move(write)] {
+void SaveQueue::start(const std::filesystem::path& file, bool waited) {
+    auto write = queued_[file].front().first.write;
+    workers_.start([this, alive = alive_, post = post_, file, waited, write = std::move(write)] {
         SaveJob job;
         job.write = write;
         SaveOutcome outcome;
         outcome.error = write_now(job);
         outcome.saved = outcome.error.empty();
-        outcome.waited = true;
+        outcome.waited = waited;
         post([this, alive, file, outcome] {
             if (*alive) finished(file, outcome);
         });
@@ -107,10 +116,10 @@ void SaveQueue::start(const std::filesystem::path& file) {
 void SaveQueue::finished(const std::filesystem::path& file, const SaveOutcome& outcome) {
     auto it = queued_.find(file);
     if (it == queued_.end() || it->second.empty()) return;
-    SaveJob job = std::move(it->second.front());
+    SaveJob job = std::move(it->second.front().first);
     it->second.pop_front();
     if (it->second.empty()) queued_.erase(it);
-    else start(file);
+    else start(file, it->second.front().second);
     if (job.done) job.done(outcome);
 }
 

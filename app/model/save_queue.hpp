@@ -2,22 +2,27 @@
 // Saves of shared files that never make the owner's thread (the GUI thread)
 // wait for another program's writer lock.
 //
-// A save is a job that writes one file. `run` first tries it at once on the
-// owner's thread with every writer lock tried once, never waited for
+// A save is a job that writes one file. A small file's job (a few kB: the
+// settings, a map, a profile) is first tried at once on the owner's thread
+// (the GUI thread) with every writer lock tried once, never waited for
 // (NoLockWait): nearly always nobody holds the lock, and the save is done,
-// its `done` called, before `run` returns. When another program holds it,
-// the job's `waiting` hears so at once with the file, and the job runs again
-// on a worker thread, which waits for the lock within its bound
-// (file_lock_wait()) and hands the outcome back through `post` to the owner's
-// thread, where `done` hears it. Saves of one file keep their order: one that
-// comes while another of that file waits goes behind it, and waits too.
+// its `done` called, before `run` returns. A `large` job (the game database)
+// is never written on the owner's thread: it goes to a worker at once, and
+// `run` only tries the file's lock once (a few calls to the system) to know
+// whether another program holds it. When another program holds the lock,
+// the job's `waiting` hears so at once with the file, and the job runs on a
+// worker thread, which waits for the lock within its bound
+// (file_lock_wait()) and hands the outcome back through `post` to the
+// owner's thread, where `done` hears it. Saves of one file keep their order:
+// one that comes while another of that file is under way goes behind it, and
+// its `waiting` hears so at once too.
 //
-// A job's `write` may run twice (at once, then on the worker): it works on
-// copies of what it writes (captured by value), never on the owner's state.
-// `waiting` runs within `run` only, after the worker has the job (a modal
-// box there does not hold the save up); `done` on the owner's thread, never after
-// the queue went: a view that may close before a save ends checks that it
-// is still there.
+// A job's `write` may run twice (a small one: at once, then on the worker):
+// it works on copies of what it writes (captured by value), never on the
+// owner's state. `waiting` runs within `run` only, after the worker has the
+// job (a modal box there does not hold the save up); `done` on the owner's
+// thread, never after the queue went: a view that may close before a save
+// ends checks that it is still there.
 //
 // No toolkit: `post` is the owner's (a queued call in the application; tests
 // drive it with a queue of their own).
@@ -48,6 +53,7 @@ struct SaveJob {
     std::function<std::string()> write;
     std::function<void(const std::filesystem::path& file)> waiting;
     std::function<void(const SaveOutcome&)> done;
+    bool large = false;  // written on the worker only (above)
 };
 
 // How a view says what became of a save, in one voice for every save: that
@@ -72,12 +78,13 @@ public:
     bool waiting_for(const std::filesystem::path& file) const;
 
 private:
-    void start(const std::filesystem::path& file);
+    void start(const std::filesystem::path& file, bool waited);
     void finished(const std::filesystem::path& file, const SaveOutcome& outcome);
 
     Post post_;
-    // Per file, the save on the worker first and those behind it.
-    std::map<std::filesystem::path, std::deque<SaveJob>> queued_;
+    // Per file, the save on the worker first and those behind it; whether
+    // each was told it waits.
+    std::map<std::filesystem::path, std::deque<std::pair<SaveJob, bool>>> queued_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     vx::OwnedThreads workers_;
 };

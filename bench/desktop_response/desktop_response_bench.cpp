@@ -72,11 +72,15 @@ double rss_mb() {
 // FX refresh is pending (bounded, so a stuck timer cannot hang the run).
 void settle(ArcadeGUI_V2& gui) {
     const auto until = Steady::now() + std::chrono::seconds(10);
+    // A save is written on a worker and taken in when it comes back.
+    const auto busy = [&] {
+        return gui.session().fx_refresh_pending() || gui.state().saves->waiting() > 0 || gui.state().games.writing();
+    };
     do {
         QApplication::processEvents();
         QApplication::sendPostedEvents();
-        if (gui.session().fx_refresh_pending()) QTest::qWait(5);
-    } while (gui.session().fx_refresh_pending() && Steady::now() < until);
+        if (busy()) QTest::qWait(1);
+    } while (busy() && Steady::now() < until);
     QApplication::processEvents();
 }
 

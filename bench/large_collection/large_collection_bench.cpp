@@ -153,7 +153,15 @@ int main(int argc, char** argv) {
     gui->select_tab("gm");
     QApplication::processEvents();
     type_and_erase("gm_key", root->findChild<QLineEdit*>("gm_search"), gui->gm().gm_listbox(), typed);
-    for (int i = 0; i < 3; ++i) timed("gm_save", [&] { gui->gm().gm_save_changes(); });
+    // Each save until its outcome is taken in from the worker that writes it.
+    for (int i = 0; i < 3; ++i)
+        timed("gm_save", [&] {
+            gui->gm().gm_save_changes();
+            const auto until = Steady::now() + std::chrono::seconds(30);
+            AppState& state = gui->model();
+            while ((state.saves->waiting() > 0 || state.games.writing()) && Steady::now() < until)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        });
 
     gui->select_tab("vyra");
     QApplication::processEvents();

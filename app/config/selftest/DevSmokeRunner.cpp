@@ -1,8 +1,14 @@
 #include "DevSmokeRunner.hpp"
 
+#include "AppState.hpp"
+#include "TabHost.hpp"
+#include "vx/file_lock.hpp"
+
+#include <chrono>
 #include <exception>
 #include <iostream>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFont>
 #include <QKeySequence>
@@ -77,6 +83,12 @@ void DevSmokeRunner::schedule(int ms) {
 
 void DevSmokeRunner::run_next() {
     if (!running_) return;
+    // A step's writes of the game database are made on the save worker; the
+    // next step reads the records once they are in.
+    if (host_.model().games.writing()) {
+        schedule(10);
+        return;
+    }
     if (index_ >= steps_.size()) {
         finish();
         return;
@@ -115,6 +127,12 @@ void DevSmokeRunner::finish() {
 
 void DevSmokeRunner::stop() {
     timer_.stop();
+    // The clean-up removes what the steps wrote: their writes of the game
+    // database, still on the save worker, are let in first (the window keeps
+    // answering meanwhile), within the bound a write waits for its lock.
+    const auto until = std::chrono::steady_clock::now() + file_lock_wait() + std::chrono::seconds(1);
+    while (host_.model().games.writing() && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (!ctx_.empty() && cleanup_) {
         try {
             cleanup_();

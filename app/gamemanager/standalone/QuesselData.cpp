@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "QuesselPreview.hpp"
+#include "game_db_write.hpp"
 #include "game_library.hpp"
 #include "vx/game_db.hpp"
 #include "vx/json_file_form.hpp"
@@ -120,8 +121,9 @@ QuesselData::Paths QuesselData::default_paths() {
     return Paths{vxgm::_base_dir(), vxgm::_db_path(), vxgm::_csv_path()};
 }
 
-QuesselData::QuesselData(QuesselPrompts& prompts, QuesselPreview* preview, Paths paths, GameCatalogue* games)
-    : prompts_(prompts), preview_(preview), paths_(std::move(paths)), games_(games) {
+QuesselData::QuesselData(QuesselPrompts& prompts, QuesselPreview* preview, Paths paths, GameCatalogue* games,
+                         SaveQueue* saves)
+    : prompts_(prompts), preview_(preview), paths_(std::move(paths)), games_(games), saves_(saves) {
     if (!games_) {
         own_games_ = std::make_unique<GameCatalogue>();
         games_ = own_games_.get();
@@ -453,44 +455,70 @@ json QuesselData::editor_form() const {
     return form;
 }
 
-bool QuesselData::write_change(RecordChange change) {
-    GameCatalogue::ChangeResult result;
-    // Each round asks only of fields another writer changed since the last.
-    for (int round = 0; round < 4; ++round) {
-        result = games_->change(change, paths_.db_path);
-        if (result.conflicts.empty()) break;
-        for (const FieldConflict& c : result.conflicts)
-            settle_conflict(change, c, prompts_.ask_yes_no("Update DB", field_conflict_question(c, result.key)));
-    }
-    if (!result.conflicts.empty()) result.error = "The game was saved elsewhere again while this save asked.";
-    if (result.error) {
-        prompts_.error("Error", "Failed to save DB:\n" + *result.error);
-        return false;
-    }
-    return true;
+void QuesselData::write_operation(RecordChange change, bool remove,
+                                  std::function<void(GameCatalogue::ChangeResult&)> written) {
+    GameDbWrite write;
+    write.change = std::move(change);
+    write.remove = remove;
+    write.waiting = [this, life = std::weak_ptr<const int>(life_)](const std::filesystem::path& held) {
+        if (!life.expired()) prompts_.information("Saving", save_waiting_text(held));
+    };
+    write.done = [this, life = std::weak_ptr<const int>(life_), written = std::move(written)](
+                     GameCatalogue::ChangeResult result, bool waited) {
+        if (life.expired()) return;
+        if (result.error) {
+            prompts_.error("Error", db_write_failure(*result.error, waited));
+            return;
+        }
+        written(result);
+    };
+    write_game_db(saves_, *games_, paths_.db_path, std::move(write));
 }
 
-bool QuesselData::write_db() {
-    // Each change made here is one operation of the catalogue; one that is
-    // refused stays here with those after it, for the next write.
-    while (!pending_.empty()) {
-        auto& [key, record] = *pending_.begin();
-        if (record) {
-            RecordChange change{key, {}};
-            for (auto it = record->begin(); it != record->end(); ++it) {
-                FieldChange f;
-                f.path = json::json_pointer() / it.key();
-                f.value = it.value();
-                change.fields.push_back(std::move(f));
+void QuesselData::write_change(RecordChange change, int round, std::function<void()> then) {
+    RecordChange sent = change;
+    write_operation(std::move(sent), false,
+                    [this, change = std::move(change), round, then = std::move(then)](GameCatalogue::ChangeResult& result) mutable {
+        if (!result.conflicts.empty()) {
+            // Each round asks only of fields another writer changed since the last.
+            if (round < 3) {
+                for (const FieldConflict& c : result.conflicts)
+                    settle_conflict(change, c, prompts_.ask_yes_no("Update DB", field_conflict_question(c, result.key)));
+                write_change(std::move(change), round + 1, std::move(then));
+                return;
             }
-            if (!write_change(std::move(change))) return false;
-        } else if (const auto result = games_->remove(key, paths_.db_path); result.error) {
-            prompts_.error("Error", "Failed to save DB:\n" + *result.error);
-            return false;
+            prompts_.error("Error", db_write_failure("The game was saved elsewhere again while this save asked.", false));
+            return;
         }
-        pending_.erase(pending_.begin());
+        then();
+    });
+}
+
+void QuesselData::write_db(std::function<void()> then) {
+    // Each change made here is one operation of the catalogue, written before
+    // the next goes; one that is refused stays here with those after it, for
+    // the next write.
+    if (pending_.empty()) {
+        then();
+        return;
     }
-    return true;
+    const auto& [key, record] = *pending_.begin();
+    auto next = [this, key = key, then = std::move(then)]() mutable {
+        pending_.erase(key);
+        write_db(std::move(then));
+    };
+    if (record) {
+        RecordChange change{key, {}};
+        for (auto it = record->begin(); it != record->end(); ++it) {
+            FieldChange f;
+            f.path = json::json_pointer() / it.key();
+            f.value = it.value();
+            change.fields.push_back(std::move(f));
+        }
+        write_change(std::move(change), 0, std::move(next));
+        return;
+    }
+    write_operation(RecordChange{key, {}}, true, [next = std::move(next)](GameCatalogue::ChangeResult&) mutable { next(); });
 }
 
 void QuesselData::save_game() {
@@ -498,7 +526,6 @@ void QuesselData::save_game() {
         prompts_.information("No Game Selected", "Select a game to save an override.");
         return;
     }
-    if (!write_db()) return;
     // Only what the operator changed here since the game was picked: a field
     // another window saved meanwhile keeps its value.
     const json form = editor_form();
@@ -514,13 +541,18 @@ void QuesselData::save_game() {
         if (!had_record_) f.was.reset();
         change.fields.push_back(std::move(f));
     }
-    if (!write_change(std::move(change))) return;
-    if (const json* written = record_of(current_rom_)) snapshot_ = *written;
-    had_record_ = true;
-    loaded_form_ = form;
-    if (preview_ && snapshot_) preview_->apply_profile_to_hw(member_or_null(*snapshot_, "controls"));
-    prompts_.information("Saved", "Profile '" + current_rom_ + "' updated.");
-    refresh_list();
+    write_db([this, change = std::move(change), form, rom = current_rom_]() mutable {
+        write_change(std::move(change), 0, [this, form, rom] {
+            if (rom == current_rom_) {
+                if (const json* written = record_of(current_rom_)) snapshot_ = *written;
+                had_record_ = true;
+                loaded_form_ = form;
+                if (preview_ && snapshot_) preview_->apply_profile_to_hw(member_or_null(*snapshot_, "controls"));
+            }
+            prompts_.information("Saved", "Profile '" + rom + "' updated.");
+            refresh_list();
+        });
+    });
 }
 
 void QuesselData::create_profile_from_defaults() {
@@ -539,12 +571,15 @@ void QuesselData::create_profile_from_defaults() {
     record["vendor"] = trim(editor_.vendor);
     record["profile"] = profile_choices(json::object());
     pending_[current_rom_] = std::move(record);
-    if (!write_db()) return;
-    if (const json* written = record_of(current_rom_)) snapshot_ = *written;
-    had_record_ = true;
-    loaded_form_ = editor_form();
-    refresh_list();
-    prompts_.information("Profile Created", "Created profile for '" + current_rom_ + "'.");
+    write_db([this, rom = current_rom_] {
+        if (rom == current_rom_) {
+            if (const json* written = record_of(current_rom_)) snapshot_ = *written;
+            had_record_ = true;
+            loaded_form_ = editor_form();
+        }
+        refresh_list();
+        prompts_.information("Profile Created", "Created profile for '" + rom + "'.");
+    });
 }
 
 void QuesselData::cancel_changes() {

@@ -29,6 +29,7 @@
 #include "quessel_csv.hpp"
 #include "quessel_module.hpp"
 #include "quessel_prompts.hpp"
+#include "save_queue.hpp"
 #include "vx/json_io.hpp"
 
 namespace vx::app {
@@ -86,8 +87,9 @@ public:
 
     // Loads the catalog, and the database unless `games` (the application's
     // catalogue, not owned) already holds it. `preview` may be null (no deck).
+    // Writes run on `saves` (which `games` outlives), without one at once.
     QuesselData(QuesselPrompts& prompts, QuesselPreview* preview, Paths paths = default_paths(),
-                GameCatalogue* games = nullptr);
+                GameCatalogue* games = nullptr, SaveQueue* saves = nullptr);
     ~QuesselData();
 
     // The window makes its client after loading the data.
@@ -174,11 +176,15 @@ private:
     void load_editor_from(const json& record, const std::string& developer);
     json fx_map() const;
     json profile_choices(json profile) const;
-    // Hands this window's changes to the catalogue, one operation each;
-    // shows the error box and gives false on failure.
-    bool write_db();
-    // One operation, asking of each field another writer changed too.
-    bool write_change(RecordChange change);
+    // Hands this window's changes to the catalogue, one operation each, and
+    // then `then`; the error box on a failure, and `then` never.
+    void write_db(std::function<void()> then);
+    // One operation of the catalogue, its waiting and failure told here;
+    // `written` hears it went (or met another writer's fields).
+    void write_operation(RecordChange change, bool remove, std::function<void(GameCatalogue::ChangeResult&)> written);
+    // One operation, asking of each field another writer changed too
+    // (`round`: the rounds asked so far), and then `then`.
+    void write_change(RecordChange change, int round, std::function<void()> then);
     // The record fields the editor shows, as UPDATE DB writes them.
     json editor_form() const;
 
@@ -188,6 +194,9 @@ private:
 
     std::unique_ptr<GameCatalogue> own_games_;  // started alone
     GameCatalogue* games_ = nullptr;
+    SaveQueue* saves_ = nullptr;
+    // Expires with the window's data: a write that comes back later looks here.
+    std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
     // This window's changes not yet written: ROM key -> its record, or
     // nothing for a record deleted here.
     std::map<std::string, std::optional<json>> pending_;

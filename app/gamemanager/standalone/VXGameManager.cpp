@@ -166,8 +166,15 @@ StableQuesselManager::StableQuesselManager(QWidget* top_level, std::unique_ptr<Q
                                 "QComboBox QAbstractItemView { selection-background-color: %3; }")
                             .arg(col("BG"), col("TEXT"), col("SURFACE_LIGHT"), col("TEXT_DIM")));
 
+    SaveQueue* saves = host ? host->model().saves.get() : nullptr;
+    if (!host) {
+        own_saves_ = std::make_unique<SaveQueue>([this](std::function<void()> fn) {
+            QMetaObject::invokeMethod(this, [fn = std::move(fn)] { gm_guarded("save outcome", fn); }, Qt::QueuedConnection);
+        });
+        saves = own_saves_.get();
+    }
     data_ = std::make_unique<QuesselData>(*prompts_, nullptr, QuesselData::default_paths(),
-                                          host ? &host->model().games : nullptr);
+                                          host ? &host->model().games : nullptr, saves);
     if (host)
         connect(&host->events(), &AppEvents::game_db_changed, this, [this](const std::vector<std::string>&) {
             gm_guarded("database changed elsewhere", [this] { data_->refresh_list(); });

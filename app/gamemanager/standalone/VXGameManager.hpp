@@ -168,6 +168,9 @@ private:
     QPointer<QWidget> top_;
     std::unique_ptr<QuesselPrompts> prompts_;
     std::unique_ptr<QuesselData> data_;
+    // Started alone, the window's own: its writes come back here. Goes
+    // before the data.
+    std::unique_ptr<SaveQueue> own_saves_;
     std::unique_ptr<QuesselPreview> preview_;
 
     std::vector<QLabel*> letters_;

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include <QApplication>
@@ -143,7 +145,7 @@ TEST_F(GmWindow, TheDispatcherAlwaysFindsTheRecordWhileTheTabSaves) {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while ((saves < 8 || finished < 3) && std::chrono::steady_clock::now() < deadline) {
         tab_->gm_save_changes();
-        QApplication::processEvents();
+        ASSERT_TRUE(vt::spin_until([&] { return dialogs_.count("Saved") == saves + 1; }));
         ++saves;
     }
     stop = true;
@@ -165,52 +167,114 @@ TEST_F(GmWindow, TheDispatcherAlwaysFindsTheRecordWhileTheTabSaves) {
 }
 
 // Another program holding the database's writer lock (a stopped service, a
-// hung tool) while SAVE CHANGES writes: the window keeps answering and says
-// it waits, naming the file, and the game is in the file once the lock is
-// free. Held past the bound, it says the game was not saved and the edit is
-// kept; the catalogue stays as it was, and the next save writes the edit
-// without taking it for another writer's.
-TEST_F(GmWindow, SaveChangesThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatBecameOfIt) {
+// hung tool) while SAVE CHANGES, DELETE GAME and IMPORT write: the window keeps
+// answering and says at once that it waits, naming the file. Held past the
+// bound, the operator hears the change was not saved and is kept; the file
+// and the catalogue stay as they were. The same operation again, under a lock
+// that is then freed, is in the file and the catalogue once it is free, and
+// is never taken for another writer's change.
+TEST_F(GmWindow, EachWriteThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatBecameOfIt) {
     start();
     ASSERT_NE(tab_, nullptr);
-    ASSERT_TRUE(choose(tab_->gm_listbox(), "Street Fighter II"));
     const fs::path db = root_ / "data" / "games" / "VX_GameData_V3.json";
-    const auto vendor_in_file = [&] {
+    const fs::path import_file = root_ / "dkong.json";
+    vt::write_text(import_file, R"({"rom_key": "dkong", "catalog": {"ROM Key": "dkong", "Game Name": "Donkey Kong"}})");
+    const auto in_file = [&] {
         const JsonLoad l = _safe_load_json(db);
-        return l.ok ? l.value["sf2"].value("vendor", std::string()) : std::string();
+        return l.ok ? l.value : json::object();
     };
-    std::optional<vt::LockWaitFor> wait(vt::WAIT_BOUND);
-    tab_->set_gm_field("vendor", "Capcom");
-    {
+    const GameRecords& memory = gui_->state().games.db();
+    struct Case {
+        const char* what;
+        std::function<void()> act;  // the button, its boxes answered
+        std::string said;           // the box that tells it went
+        std::function<bool(const json& records)> done;
+    };
+    const std::vector<Case> cases = {
+        {"SAVE CHANGES",
+         [&] {
+             ASSERT_TRUE(choose(tab_->gm_listbox(), "Street Fighter II"));
+             tab_->set_gm_field("vendor", "Capcom");
+             tab_->gm_save_changes();
+         },
+         "Game 'sf2' saved.", [](const json& r) { return r["sf2"].value("vendor", std::string()) == "Capcom"; }},
+        {"DELETE GAME",
+         [&] {
+             ASSERT_TRUE(choose(tab_->gm_listbox(), "Galaga"));
+             dialogs_.yes_no = {true};
+             tab_->gm_delete_game();
+         },
+         "Game 'Galaga' removed.", [](const json& r) { return !r.contains("galaga"); }},
+        {"IMPORT",
+         [&] {
+             dialogs_.files = {import_file.string()};
+             tab_->game_import();
+         },
+         "Imported 'dkong'.", [](const json& r) { return r.contains("dkong"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            const vt::LockWaitFor wait(300ms);
+            vt::ChildLockHolder other(root_.path(), db);
+            const std::size_t errors = dialogs_.count("Error");
+            c.act();
+            EXPECT_EQ(dialogs_.shown.back(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(db)}));
+            EXPECT_LT(vt::answer_time(), 100ms);
+            ASSERT_TRUE(vt::spin_until([&] { return dialogs_.count("Error") == errors + 1; }));
+        }
+        const std::string said = dialogs_.shown.back().text;
+        EXPECT_TRUE(said.starts_with("Failed to save DB:\n")) << said;
+        EXPECT_TRUE(said.ends_with("The change is kept and goes into the next save.")) << said;
+        EXPECT_FALSE(c.done(in_file()));
+        EXPECT_FALSE(c.done(memory.whole()));
+        if (std::string(c.what) == "SAVE CHANGES") EXPECT_EQ(tab_->gm_field("vendor"), "Capcom");
+
+        const vt::LockWaitFor wait(vt::WAIT_BOUND);
         vt::ChildLockHolder other(root_.path(), db);
-        tab_->gm_save_changes();
+        const std::size_t boxes = dialogs_.shown.size();
+        c.act();
         EXPECT_EQ(dialogs_.shown.back(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(db)}));
         EXPECT_LT(vt::answer_time(), 100ms);
-        EXPECT_EQ(vendor_in_file(), "");
+        EXPECT_FALSE(c.done(in_file()));
         other.release();
-        ASSERT_TRUE(vt::spin_until([&] { return dialogs_.count("Saved") == 1; }));
+        ASSERT_TRUE(vt::spin_until([&] { return dialogs_.shown.back().text == c.said; }));
+        EXPECT_TRUE(c.done(in_file()));
+        EXPECT_TRUE(c.done(memory.whole()));
+        for (std::size_t i = boxes; i < dialogs_.shown.size(); ++i)
+            EXPECT_NE(dialogs_.shown[i].kind, "error") << dialogs_.shown[i].text;
     }
-    EXPECT_EQ(vendor_in_file(), "Capcom");
-
-    wait.emplace(300ms);
-    tab_->set_gm_field("vendor", "Capcom USA");
-    {
-        vt::ChildLockHolder other(root_.path(), db);
-        tab_->gm_save_changes();
-        ASSERT_TRUE(vt::spin_until([&] { return dialogs_.count("Error") == 1; }));
-    }
-    wait.reset();
-    const std::string said = dialogs_.shown.back().text;
-    EXPECT_TRUE(said.starts_with("Failed to save DB:\n")) << said;
-    EXPECT_TRUE(said.ends_with("The change is kept and goes into the next save.")) << said;
-    EXPECT_EQ(vendor_in_file(), "Capcom");
-    EXPECT_EQ(gui_->state().games.db()["sf2"].value("vendor", std::string()), "Capcom");
-    EXPECT_EQ(tab_->gm_field("vendor"), "Capcom USA");
-
-    tab_->gm_save_changes();
-    EXPECT_EQ(dialogs_.shown.back(), (ScriptedDialogs::Shown{"information", "Saved", "Game 'sf2' saved."}));
     EXPECT_EQ(dialogs_.count("Save Changes"), 0u);
-    EXPECT_EQ(vendor_in_file(), "Capcom USA");
+}
+
+// A change made while another write waits for the lock goes after it: both
+// are in the file, in the order they were made, and the window never waited.
+TEST_F(GmWindow, AWriteMadeWhileAnotherWaitsFollowsIt) {
+    start();
+    ASSERT_NE(tab_, nullptr);
+    const fs::path db = root_ / "data" / "games" / "VX_GameData_V3.json";
+    const vt::LockWaitFor wait(vt::WAIT_BOUND);
+    vt::ChildLockHolder other(root_.path(), db);
+    ASSERT_TRUE(choose(tab_->gm_listbox(), "Street Fighter II"));
+    tab_->set_gm_field("vendor", "Capcom");
+    tab_->gm_save_changes();
+    ASSERT_TRUE(choose(tab_->gm_listbox(), "Galaga"));
+    dialogs_.yes_no = {true};
+    tab_->gm_delete_game();
+    EXPECT_LT(vt::answer_time(), 100ms);
+    EXPECT_TRUE(gui_->state().games.db().contains("galaga"));
+    other.release();
+    ASSERT_TRUE(vt::spin_until([&] { return dialogs_.count("Deleted") == 1; }));
+    ASSERT_EQ(dialogs_.count("Saved"), 1u);
+    const auto at = [&](const std::string& title) {
+        return std::find_if(dialogs_.shown.begin(), dialogs_.shown.end(), [&](const auto& s) { return s.title == title; });
+    };
+    EXPECT_LT(at("Saved"), at("Deleted"));
+    const JsonLoad file = _safe_load_json(db);
+    ASSERT_TRUE(file.ok);
+    EXPECT_EQ(file.value["sf2"]["vendor"], "Capcom");
+    EXPECT_FALSE(file.value.contains("galaga"));
+    EXPECT_EQ(dialogs_.count("Error"), 0u);
 }
 
 }  // namespace

@@ -92,6 +92,8 @@ protected:
 
     vt::TempDir root_;
     std::unique_ptr<TransferHost> host_;
+    // The view IMPORT tells of its outcome while it is there.
+    std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
     FailureSink previous_sink_;
     std::vector<std::string> failures_;
 };
@@ -259,8 +261,8 @@ TEST_F(Transfer, ExportThenImportIntoAnEmptyDatabaseCopiesTheGameAndItsEffectOnc
     prompts().files = {file.string(), file.string()};
     int list_changes = 0;
     QObject::connect(&host_->events(), &AppEvents::game_list_changed, [&] { ++list_changes; });
-    game_import(*host_);
-    game_import(*host_);
+    game_import(*host_, life_);
+    game_import(*host_, life_);
     EXPECT_EQ(prompts().count("Imported"), 2u);
     EXPECT_EQ(prompts().shown[1], (ScriptedDialogs::Shown{"information", "Imported", "Imported 'sf2'."}));
 
@@ -294,7 +296,7 @@ TEST_F(Transfer, ImportRefusesBadFilesAndWritesNothing) {
         vt::write_text(bad, text);
         prompts().shown.clear();
         prompts().files = {bad.string()};
-        game_import(*host_);
+        game_import(*host_, life_);
         return prompts().shown.at(1);
     };
     EXPECT_EQ(import_text("[1]"), (ScriptedDialogs::Shown{"error", "Import Failed", "Invalid game file format."}));
@@ -310,7 +312,7 @@ TEST_F(Transfer, ImportRefusesBadFilesAndWritesNothing) {
     EXPECT_TRUE(model().effects.fx_library->_db["fx"].empty());
 
     prompts().shown.clear();
-    game_import(*host_);  // cancelled picker
+    game_import(*host_, life_);  // cancelled picker
     EXPECT_EQ(titles_shown(), (std::vector<std::string>{"Import Game"}));
 }
 
@@ -326,7 +328,7 @@ TEST_F(Transfer, ImportOverAnExistingKeyAndAFailingFxLibrary) {
     {
         Unwritable locked(library_dir);
         prompts().files = {file.string()};
-        game_import(*host_);
+        game_import(*host_, life_);
     }
     EXPECT_EQ(failures_, (std::vector<std::string>{"IMPORT: FX library"}));
     EXPECT_EQ(model().games.db()["sf2"]["controls"]["P1_A"], "old");
@@ -335,7 +337,7 @@ TEST_F(Transfer, ImportOverAnExistingKeyAndAFailingFxLibrary) {
 
     // Upper-case "SF2" updates the lower-case record and keeps its vendor.
     prompts().files = {file.string()};
-    game_import(*host_);
+    game_import(*host_, life_);
     const json db = load_game_db(model().paths.game_db_path);
     EXPECT_EQ(db.size(), 1u);
     EXPECT_EQ(db["sf2"]["controls"]["P1_A"], "new");
@@ -347,7 +349,7 @@ TEST_F(Transfer, ImportOverAnExistingKeyAndAFailingFxLibrary) {
     {
         Unwritable locked(model().paths.game_db_path.parent_path());
         prompts().files = {file.string()};
-        game_import(*host_);
+        game_import(*host_, life_);
     }
     EXPECT_EQ(titles_shown(), (std::vector<std::string>{"Import Game", "Error"}));
 }

@@ -17,6 +17,7 @@
 #include "app_modules.hpp"
 #include "components.hpp"
 #include "fake_listener.hpp"
+#include "gui_answer.hpp"
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
 #include "vx_theme.hpp"
@@ -74,7 +75,10 @@ TEST(GmAssignWindow, ABindingWithASavedMapIsWhatTheDispatcherSends) {
         auto* assign = quick->findChild<ModernButton*>("gm_ASSIGN");
         ASSERT_NE(assign, nullptr);
         QTest::mouseClick(assign, Qt::LeftButton, {}, assign->rect().center());
-        EXPECT_EQ(tab->gm_field("preview_status"), "Assigned: GAME_START -> RAINBOW (Neo Map #2!)");
+        // The status once the write, made on the save worker, is taken in.
+        EXPECT_TRUE(vx::testing::spin_until(
+            [&] { return tab->gm_field("preview_status") == "Assigned: GAME_START -> RAINBOW (Neo Map #2!)"; }))
+            << tab->gm_field("preview_status");
     }
     delete window;
     QApplication::processEvents();

@@ -17,6 +17,7 @@
 #include "app_modules.hpp"
 #include "sound_import.hpp"
 #include "vx/app_paths.hpp"
+#include "gui_answer.hpp"
 #include "vx_testing.hpp"
 #include "whole_window_test.hpp"
 #include "vx_theme.hpp"
@@ -247,6 +248,7 @@ TEST_F(MainWindow, ATruncatedGameDatabaseIsNamedAtStartUpAndKeptByTheFirstSave) 
     gm.set_gm_field("title", "Galaga");
     gm.set_gm_field("rom_key", "galaga");
     gm.gm_save_changes();
+    ASSERT_TRUE(vx::testing::spin_until([&] { return dialogs_.count("Saved") == 1; }));
     EXPECT_EQ(dialogs_.count("Error"), 0u);
     EXPECT_TRUE(json::parse(read_text(db)).contains("galaga"));
     int kept = 0;

@@ -42,6 +42,7 @@
 #include "live_lumora.hpp"
 #include "reference_libraries.hpp"
 #include "vx/json_io.hpp"
+#include "gui_answer.hpp"
 #include "vx_testing.hpp"
 #include "whole_window_test.hpp"
 #include "game_list_testing.hpp"
@@ -315,6 +316,7 @@ TEST_F(Wiring, ANewGameSavedLightsTheServiceAsTheCardsShowIt) {
     gm_->set_gm_field("rom_key", "brandnew");
     const std::size_t before = lumora.frame_count();
     gm_->gm_save_changes();
+    ASSERT_TRUE(vx::testing::spin_until([&] { return dialogs_.count("Saved") == 1; }));
     ASSERT_EQ(gui_->state().games.selected_rom(), "brandnew");
 
     // The cards: each LED's first colour; the admin buttons are lit.
@@ -350,6 +352,7 @@ TEST_F(Wiring, ADeletedGameIsShownByNoView) {
     ASSERT_EQ(deck_->game_detail("profile_rom"), "mk");
     dialogs_.yes_no = {true};
     gm_->gm_delete_game();
+    ASSERT_TRUE(vx::testing::spin_until([&] { return dialogs_.count("Deleted") == 1; }));
     ASSERT_FALSE(gui_->state().games.db().contains("mk"));
 
     EXPECT_EQ(gui_->state().games.selected_rom(), "");

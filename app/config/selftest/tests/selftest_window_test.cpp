@@ -136,6 +136,8 @@ TEST_F(SelfTestWindow, TheGameManagerStepBindsBothEventsThroughTheTab) {
     start();
     press(Qt::Key_F12);
     ASSERT_TRUE(QTest::qWaitFor([&] { return runner_->results().size() == 3; }, 10000));
+    // Its writes, made on the save worker, in.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gui_->state().games.writing(); }, 10000));
     const auto& r = runner_->results();
     EXPECT_FALSE(r[1].passed);
     ASSERT_TRUE(r[2].passed) << r[2].detail;

@@ -30,6 +30,9 @@
 #include "fake_listener.hpp"
 #include "quessel_fixture.hpp"
 #include "game_list_testing.hpp"
+#include "gui_answer.hpp"
+#include "lock_holder.hpp"
+#include "save_queue.hpp"
 
 namespace vx::app {
 namespace {
@@ -125,6 +128,11 @@ protected:
         gui_->set_dialogs(&main_dialogs_);
         return press_key();
     }
+    // Until the writes handed to the session's worker are taken in.
+    void settle() {
+        AppState& state = gui_->state();
+        ASSERT_TRUE(vt::spin_until([&] { return state.saves->waiting() == 0 && !state.games.writing(); }));
+    }
     ScriptedPrompts* script_ = nullptr;
     ScriptedDialogs main_dialogs_;
     int built_ = 0;
@@ -196,6 +204,7 @@ TEST_F(GameManagerWindow, SelectionFillsTheEditorSendsTheColoursAndSaves) {
     EXPECT_EQ(state_updates(before + 2).back()["data"]["P1_X"], "16,32,48");
 
     button(*w, "UPDATE DB")->click();
+    settle();
     EXPECT_EQ(script_->shown.back(), (ScriptedPrompts::Shown{"information", "Saved", "Profile 'pacman' updated."}));
     EXPECT_TRUE(w->tree()->selectedItems().isEmpty());
     EXPECT_EQ(file_db()["pacman"]["controls"],
@@ -215,6 +224,7 @@ TEST_F(GameManagerWindow, AWindowSaveAndThenAMainWindowSaveKeepBothEdits) {
     script_->colours = {std::string("#102030")};
     w->swatch(3, false)->click();
     button(*w, "UPDATE DB")->click();
+    settle();
     ASSERT_EQ(script_->shown.back(), (ScriptedPrompts::Shown{"information", "Saved", "Profile 'pacman' updated."}));
 
     auto* gm = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));
@@ -226,6 +236,7 @@ TEST_F(GameManagerWindow, AWindowSaveAndThenAMainWindowSaveKeepBothEdits) {
     ASSERT_EQ(gm->gm_selected_rom(), std::optional<std::string>("odd"));
     gm->set_gm_field("vendor", "Oddity Inc");
     gm->gm_save_changes();
+    settle();
     ASSERT_EQ(main_dialogs.count("Saved"), 1u);
 
     const json file = file_db();
@@ -266,6 +277,7 @@ TEST_F(GameManagerWindow, InMemoryProfileChangesEndWithCancel) {
     ASSERT_TRUE(choose(gm->gm_listbox(), "odd"));
     gm->set_gm_field("vendor", "Oddity");
     gm->gm_save_changes();
+    settle();
     ASSERT_EQ(main_dialogs_.count("Saved"), 1u);
     const json after = file_db();
     EXPECT_EQ(after["pacman"], before["pacman"]);
@@ -289,6 +301,7 @@ TEST_F(GameManagerWindow, TheMainEditorNeverWritesBackWhatTheWindowSaved) {
         w->tree()->setCurrentItem(item_for(*w, "pacman"));
         w->data().editor().vendor = vendor;
         button(*w, "UPDATE DB")->click();
+        settle();
     };
 
     window_saves_vendor("Namco Ltd");
@@ -298,6 +311,7 @@ TEST_F(GameManagerWindow, TheMainEditorNeverWritesBackWhatTheWindowSaved) {
     window_saves_vendor("Namco");
     EXPECT_EQ(gm->gm_field("vendor"), "Namco Ltd");  // the edit is kept, and so is the rest
     gm->gm_save_changes();
+    settle();
     json file = file_db();
     EXPECT_EQ(file["pacman"]["vendor"], "Namco");
     EXPECT_EQ(file["pacman"]["catalog_override"]["year"], "1980");
@@ -311,6 +325,7 @@ TEST_F(GameManagerWindow, TheMainEditorNeverWritesBackWhatTheWindowSaved) {
         main_dialogs_.yes_no = {keep_mine};
         const std::size_t asked = main_dialogs_.count("Save Changes");
         gm->gm_save_changes();
+        settle();
         EXPECT_EQ(main_dialogs_.count("Save Changes"), asked + 1);
         file = file_db();
         EXPECT_EQ(file["pacman"]["vendor"], keep_mine ? mine : theirs);
@@ -332,11 +347,13 @@ TEST_F(GameManagerWindow, UpdateDbAfterAGameManagerSaveOfAnotherFieldKeepsThatSa
     ASSERT_TRUE(gm->select_listed_game("pacman", true));
     gm->set_gm_field("vendor", "Bandai Namco");
     gm->gm_save_changes();
+    settle();
     ASSERT_EQ(main_dialogs_.count("Saved"), 1u);
 
     script_->colours = {std::string("#102030")};
     w->swatch(3, false)->click();
     button(*w, "UPDATE DB")->click();
+    settle();
     ASSERT_EQ(script_->shown.back(), (ScriptedPrompts::Shown{"information", "Saved", "Profile 'pacman' updated."}));
     const json file = file_db();
     EXPECT_EQ(file["pacman"]["vendor"], "Bandai Namco");
@@ -444,6 +461,44 @@ TEST_F(GameManagerWindow, ColumnChooserAndContextMenu) {
     right_click("sayhitwice");
     EXPECT_EQ(enabled(), "0111");
     EXPECT_EQ(w->detail_value(7)->text(), "META");
+}
+
+// Another program holding the database's writer lock while UPDATE DB
+// writes: the window keeps answering and says it waits, naming the file.
+// Held past the bound, it says the change was not saved and is kept; pressed
+// again under a lock that is then freed, the change is in the file.
+TEST_F(GameManagerWindow, UpdateDbThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatBecameOfIt) {
+    StableQuesselManager* w = start_with_window();
+    ASSERT_NE(w, nullptr);
+    w->window()->show();
+    w->tree()->setCurrentItem(item_for(*w, "pacman"));
+    script_->colours = {std::string("#102030")};
+    w->swatch(3, false)->click();
+    const ScriptedPrompts::Shown waiting{"information", "Saving", save_waiting_text(db_file_)};
+    {
+        const vt::LockWaitFor wait(300ms);
+        vt::ChildLockHolder other(root_.path(), db_file_);
+        button(*w, "UPDATE DB")->click();
+        EXPECT_EQ(script_->shown.back(), waiting);
+        EXPECT_LT(vt::answer_time(), 100ms);
+        ASSERT_TRUE(vt::spin_until([&] { return script_->shown.back().kind == "error"; }));
+    }
+    const std::string said = script_->shown.back().text;
+    EXPECT_TRUE(said.starts_with("Failed to save DB:\n")) << said;
+    EXPECT_TRUE(said.ends_with("The change is kept and goes into the next save.")) << said;
+    EXPECT_FALSE(file_db()["pacman"]["controls"].contains("P1_X"));
+    EXPECT_FALSE(w->data().db()["pacman"]["controls"].contains("P1_X"));
+
+    const vt::LockWaitFor wait(vt::WAIT_BOUND);
+    vt::ChildLockHolder other(root_.path(), db_file_);
+    button(*w, "UPDATE DB")->click();
+    EXPECT_EQ(script_->shown.back(), waiting);
+    EXPECT_LT(vt::answer_time(), 100ms);
+    other.release();
+    ASSERT_TRUE(vt::spin_until([&] { return script_->count("Saved") == 1; }));
+    EXPECT_EQ(script_->shown.back(), (ScriptedPrompts::Shown{"information", "Saved", "Profile 'pacman' updated."}));
+    EXPECT_EQ(file_db()["pacman"]["controls"]["P1_X"], "#102030|#161616");
+    EXPECT_EQ(script_->count("Update DB"), 0u);
 }
 
 }  // namespace

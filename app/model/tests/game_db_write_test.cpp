@@ -1,0 +1,119 @@
+// The game database written off the catalogue's thread: the job carries
+// what it writes, so the catalogue may change while it runs, and the save
+// queue never writes a large file on the owner's thread.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "game_catalogue.hpp"
+#include "save_queue.hpp"
+#include "vx_testing.hpp"
+
+namespace vx::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_text;
+using testing::TempDir;
+using testing::write_text;
+
+RecordChange vendor_change(const std::string& key, const std::string& vendor) {
+    FieldChange f;
+    f.path = json::json_pointer() / "vendor";
+    f.value = vendor;
+    return RecordChange{key, {f}};
+}
+
+// The catalogue's memory replaced between the job's making and its write:
+// the file gets the records as they were, in their order, and the change.
+TEST(GameDbWrite, AJobWritesTheRecordsAsTheyWereWhenMadeWhateverTheMemoryDoesMeanwhile) {
+    TempDir dir;
+    const fs::path file = dir / "data" / "games" / "VX_GameData_V3.json";
+    const std::string galaga = R"({
+        "title": "Galaga",   "odd spacing": [1,2]
+    })";
+    write_text(file, "{\n    \"galaga\": " + galaga + ",\n    \"sf2\": {\"vendor\": \"\"}\n}");
+    GameCatalogue games;
+    games.load(file);
+    auto prepared = games.prepare(vendor_change("SF2", "Capcom"), false, file);
+    ASSERT_TRUE(std::holds_alternative<GameDbJob>(prepared));
+    const GameDbJob job = std::get<GameDbJob>(std::move(prepared));
+    EXPECT_EQ(job.keys, std::vector<std::string>{"sf2"});
+    // While it is written, a further operation waits.
+    EXPECT_TRUE(std::holds_alternative<GameCatalogue::ChangeResult>(games.prepare(vendor_change("galaga", "Namco"), false, file)));
+
+    games.replace(json{{"other", json::object()}});
+    GameDbDone done;
+    std::thread([&] { done = run_game_db_job(job); }).join();
+    ASSERT_FALSE(done.error) << *done.error;
+    const json written = json::parse(read_text(file));
+    EXPECT_EQ(written, json::parse(R"({"galaga": {"title": "Galaga", "odd spacing": [1, 2]}, "sf2": {"vendor": "Capcom"}})"));
+    EXPECT_EQ(written.begin().key(), "galaga");
+
+    const GameCatalogue::ChangeResult result = games.finish(job, std::move(done));
+    EXPECT_TRUE(result.ok());
+    EXPECT_FALSE(games.writing());
+    EXPECT_EQ(games.db()["sf2"]["vendor"], "Capcom");
+}
+
+// A large job is written on the worker, its outcome told through the
+// owner's queue; a small one is written at once, before run returns.
+TEST(SaveQueue, ALargeFileIsWrittenOnTheWorkerAndASmallOneAtOnce) {
+    TempDir dir;
+    std::mutex m;
+    std::deque<std::function<void()>> posted;
+    SaveQueue queue([&](std::function<void()> fn) {
+        const std::lock_guard<std::mutex> g(m);
+        posted.push_back(std::move(fn));
+    });
+    const auto owner = std::this_thread::get_id();
+    std::thread::id wrote_on;
+    std::optional<SaveOutcome> told;
+    const auto job = [&](const char* name, bool large) {
+        SaveJob j;
+        j.file = dir / name;
+        j.large = large;
+        j.write = [&] {
+            wrote_on = std::this_thread::get_id();
+            return std::string();
+        };
+        j.done = [&](const SaveOutcome& o) { told = o; };
+        return j;
+    };
+
+    queue.run(job("small.json", false));
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(told->saved);
+    EXPECT_EQ(wrote_on, owner);
+
+    told.reset();
+    queue.run(job("large.json", true));
+    EXPECT_FALSE(told);
+    EXPECT_TRUE(queue.waiting_for(dir / "large.json"));
+    const auto deadline = std::chrono::steady_clock::now() + testing::WAIT_BOUND;
+    while (!told && std::chrono::steady_clock::now() < deadline) {
+        std::function<void()> next;
+        {
+            const std::lock_guard<std::mutex> g(m);
+            if (!posted.empty()) {
+                next = std::move(posted.front());
+                posted.pop_front();
+            }
+        }
+        if (next) next();
+        else std::this_thread::yield();
+    }
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(told->saved);
+    EXPECT_FALSE(told->waited);
+    EXPECT_NE(wrote_on, owner);
+    EXPECT_EQ(queue.waiting(), 0u);
+}
+
+}  // namespace
+}  // namespace vx::app
