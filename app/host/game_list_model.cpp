@@ -19,7 +19,7 @@ namespace vx::app {
 
 // ---------------------------------------------------------------- model
 
-GameListModel::GameListModel(AppState& state, AppEvents& events) : QAbstractListModel(&events), state_(state) {
+GameListModel::GameListModel(AppState& state, AppEvents& events) : RowAnnouncing<QAbstractListModel>(&events), state_(state) {
     setObjectName("game_list_model");
     // The catalogue rows are rebuilt before this is heard.
     QObject::connect(&events, &AppEvents::game_list_changed, this, [this, &events](const std::vector<std::size_t>& rows) {
@@ -152,21 +152,9 @@ void GameListModel::follow() {
     Q_EMIT about_to_follow();
     // Between the announcements the entries are the next ones in place of
     // the rows announced so far; the orders are worked out at the end.
-    for_each_run(
-        edit,
-        [&](std::size_t first, std::size_t last) {
-            beginRemoveRows({}, static_cast<int>(first), static_cast<int>(last));
-            entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(first),
-                           entries_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-            endRemoveRows();
-        },
-        [&](std::size_t first, std::size_t last) {
-            beginInsertRows({}, static_cast<int>(first), static_cast<int>(last));
-            entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(first),
-                            next.begin() + static_cast<std::ptrdiff_t>(first),
-                            next.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-            endInsertRows();
-        });
+    apply_list_edit(edit, entries_, next, [this](bool removes, int first, int last, const std::function<void()>& change) {
+        announced_rows(removes, first, last, change);
+    });
     take(std::move(next));
     for (const int row : changed) Q_EMIT dataChanged(index(row, 0), index(row, 0));
     Q_EMIT followed();
@@ -175,7 +163,7 @@ void GameListModel::follow() {
 // ---------------------------------------------------------------- filter
 
 GameListFilter::GameListFilter(GameListModel& source, Shows shows, QObject* parent)
-    : QAbstractProxyModel(parent), source_(source), shows_(shows) {
+    : RowAnnouncing<QAbstractProxyModel>(parent), source_(source), shows_(shows) {
     QAbstractProxyModel::setSourceModel(&source);
     QObject::connect(&source, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         Q_EMIT about_to_reload();
@@ -263,21 +251,9 @@ void GameListFilter::after_follow() {
     std::vector<int> working(rows_.size(), -1);
     for (const auto& [was, now] : edit.kept) working[was] = next[now];
     rows_ = std::move(working);
-    for_each_run(
-        edit,
-        [&](std::size_t first, std::size_t last) {
-            beginRemoveRows({}, static_cast<int>(first), static_cast<int>(last));
-            rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(first),
-                        rows_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-            endRemoveRows();
-        },
-        [&](std::size_t first, std::size_t last) {
-            beginInsertRows({}, static_cast<int>(first), static_cast<int>(last));
-            rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(first),
-                         next.begin() + static_cast<std::ptrdiff_t>(first),
-                         next.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-            endInsertRows();
-        });
+    apply_list_edit(edit, rows_, next, [this](bool removes, int first, int last, const std::function<void()>& change) {
+        announced_rows(removes, first, last, change);
+    });
     take(std::move(next));
     for (const auto& [was, now] : edit.kept)
         if (before_text_[was] != text(static_cast<int>(now)))

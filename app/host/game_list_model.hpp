@@ -24,7 +24,22 @@ struct AppState;
 class AppEvents;
 struct CatalogRow;
 
-class GameListModel : public QAbstractListModel {
+// A model that announces a run of rows going or coming around the change
+// that makes it (as apply_list_edit hands it over).
+template <class Model>
+class RowAnnouncing : public Model {
+protected:
+    using Model::Model;
+    void announced_rows(bool removes, int first, int last, const std::function<void()>& change) {
+        if (removes) this->beginRemoveRows({}, first, last);
+        else this->beginInsertRows({}, first, last);
+        change();
+        if (removes) this->endRemoveRows();
+        else this->endInsertRows();
+    }
+};
+
+class GameListModel : public RowAnnouncing<QAbstractListModel> {
     Q_OBJECT
 public:
     enum Role { RomRole = Qt::UserRole + 1, LabelRole };
@@ -85,7 +100,7 @@ private:
 
 // One list's view of the model: the rows its search text lets through, in
 // its order.
-class GameListFilter : public QAbstractProxyModel {
+class GameListFilter : public RowAnnouncing<QAbstractProxyModel> {
     Q_OBJECT
 public:
     // titles: the VEXILON and GAME MANAGER lists (every non-empty title, two

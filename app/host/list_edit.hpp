@@ -42,4 +42,27 @@ ListEdit sorted_list_edit(const std::vector<Key>& before, const std::vector<Key>
 void for_each_run(const ListEdit& edit, const std::function<void(std::size_t first, std::size_t last)>& remove,
                   const std::function<void(std::size_t first, std::size_t last)>& insert);
 
+// `items`, the list before, made the list `after` run by run as
+// for_each_run gives them; `around` is told of each run (whether it removes,
+// its places) and makes the change it is handed between its announcements.
+template <class T>
+void apply_list_edit(const ListEdit& edit, std::vector<T>& items, const std::vector<T>& after,
+                     const std::function<void(bool removes, int first, int last, const std::function<void()>& change)>& around) {
+    for_each_run(
+        edit,
+        [&](std::size_t first, std::size_t last) {
+            around(true, static_cast<int>(first), static_cast<int>(last), [&] {
+                items.erase(items.begin() + static_cast<std::ptrdiff_t>(first),
+                            items.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+            });
+        },
+        [&](std::size_t first, std::size_t last) {
+            around(false, static_cast<int>(first), static_cast<int>(last), [&] {
+                items.insert(items.begin() + static_cast<std::ptrdiff_t>(first),
+                             after.begin() + static_cast<std::ptrdiff_t>(first),
+                             after.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+            });
+        });
+}
+
 }  // namespace vx::app

@@ -315,10 +315,11 @@ TEST(SharedFxLibrary, TwoProcessesAddingDifferentEffectsKeepEveryEffect) {
 // round after round: each save carries only its own records onto the file
 // as the other left it.
 TEST(SharedAnimationLibrary, TwoProcessesAddingDifferentAnimationsKeepEveryAnimation) {
+    constexpr int ROUNDS = 15;
     TempDir dir;
     const fs::path file = dir / "data" / "library" / "VX_AnimationLibrary.json";
     write_text(file, R"({"Intro": {"events": {}}})");
-    constexpr int ROUNDS = 15;
+    // Each adds one animation a round, and a draft that replaces the last.
     const auto codes = run_two_programs([&](int c) {
         AppState state;
         state.paths.animation_library_path = file;
