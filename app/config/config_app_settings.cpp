@@ -296,10 +296,7 @@ bool ControllerConfigTab::save_app_settings(std::function<void()> after_saved) {
     // The lists follow the rebuilt catalogue themselves, each keeping its
     // highlighted game: no list reselects its first row or runs its
     // selection handler, so unsaved deck edits are not replaced.
-    guarded("external game files after a settings save", [&] {
-        _reload_external_game_files(state_);
-        rebuild_catalogue_rows(state_, host_.events());
-    });
+    guarded("external game files after a settings save", [&] { follow_external_game_files(state_, host_.events()); });
     _refresh_external_status_label();
 
     if (app_vars_["auto_launch_lumora"].get<bool>() && !auto_launch_before && frame_) {

@@ -11,6 +11,7 @@
 #include "led_order.hpp"
 #include "led_profiles.hpp"
 #include "reference_libraries.hpp"
+#include "vx/file_lock.hpp"
 
 namespace vx::app {
 
@@ -27,7 +28,12 @@ void DeckTab::create_default_profile() {
     try {
         const auto& path = state_.paths.default_profile_path;
         const auto names = led::_animation_led_keys(leds(), led::ClientLeds::of(state_.service.cab.get()));
-        profiles::write_led_profile(path, profiles::default_led_profile(names));
+        {
+            // Another program that holds the file is writing this first
+            // start's default too: the window does not wait for it.
+            const NoLockWait no_wait;
+            profiles::write_led_profile(path, profiles::default_led_profile(names));
+        }
         if (ReferenceLibraries* libs = host_.libraries()) libs->_sync_workstation_library();
         load_profile_internal(path, true);
     } catch (const std::exception& e) {

@@ -192,8 +192,10 @@ std::unique_ptr<EmulatorApp> EmulatorTab::make_virtual_deck(QWidget* host, const
 }
 
 std::unique_ptr<LayoutDesigner> EmulatorTab::make_designer(QWidget* host, const std::filesystem::path& assets) {
-    return std::make_unique<LayoutDesigner>(host, host_.dialogs(), assets, 1320, false,
-                                            [this] { return host_.is_connected(); });
+    auto designer = std::make_unique<LayoutDesigner>(host, host_.dialogs(), assets, 1320, false,
+                                                     [this] { return host_.is_connected(); });
+    designer->model().set_save_queue(state_.saves.get());
+    return designer;
 }
 
 void EmulatorTab::show_load_failure(const std::string& what, const std::string& context, const std::string& failure) {

@@ -16,6 +16,7 @@
 #include "AppState.hpp"
 #include "Dialogs.hpp"
 #include "FxEditorTab.hpp"
+#include "animation_save.hpp"
 #include "fx_library_records.hpp"
 #include "guarded.hpp"
 #include "reference_libraries.hpp"
@@ -249,8 +250,7 @@ void FxEditorTab::_fx_assets_import_animation() {
         !host_.dialogs().ask_yes_no("Import Animation", "Animation '" + name + "' exists. Overwrite?"))
         return;
     library[name] = record;
-    const SaveResult saved = libs->_save_animation_library();
-    if (!saved.ok) host_.dialogs().error("Import Animation", "Could not write file:\n" + saved.error);
+    save_animations(host_, alive(), "Import Animation", "Could not write file:\n");
     if (composer_hooks.refresh_lists) composer_hooks.refresh_lists();
     _fx_assets_refresh();
     selected_asset_key_ = fx::_fx_assets_item_key({{"kind", "animation"}, {"name", name}});
@@ -367,8 +367,7 @@ void FxEditorTab::_fx_assets_delete_selected() {
         if (!host_.dialogs().ask_yes_no("Delete Animation", "Delete animation '" + name + "'?")) return;
         libs->animation_library.erase(name);
         if (selected_animation_name == name) selected_animation_name.clear();
-        const SaveResult saved = libs->_save_animation_library();
-        if (!saved.ok) host_.dialogs().error("Delete Animation", "Could not write file:\n" + saved.error);
+        save_animations(host_, alive(), "Delete Animation", "Could not write file:\n");
         if (composer_hooks.refresh_lists) composer_hooks.refresh_lists();
         _fx_assets_refresh();
         return;

@@ -14,6 +14,7 @@
 #include "FxEditorTab.hpp"
 #include "TabHost.hpp"
 #include "animation_records.hpp"
+#include "animation_save.hpp"
 #include "guarded.hpp"
 #include "reference_libraries.hpp"
 #include "shared_effects.hpp"
@@ -140,13 +141,6 @@ std::string ComposerPage::text(const std::string& key) const {
 }
 
 void ComposerPage::set_status(const std::string& status) { tab_.model().set("composer_status_var", status); }
-
-SaveResult ComposerPage::write_library() {
-    if (ReferenceLibraries* libs = host_.libraries()) return libs->_save_animation_library();
-    SaveResult nothing_to_write;
-    nothing_to_write.ok = true;
-    return nothing_to_write;
-}
 
 std::vector<std::string> ComposerPage::catalogue_labels() const {
     return app::_get_shared_effect_options(&host_.model().effects.preset_map);
@@ -301,22 +295,19 @@ void ComposerPage::finish(const fx::ComposerOutcome& o) {
         if (!o.box_title.empty()) host_.dialogs().information(o.box_title, o.box_text);
         return;
     }
-    std::optional<SaveResult> saved;
-    if (o.changed) {
-        saved = write_library();
-        _fx_editor_refresh_animation_library();
-    }
+    if (o.changed) _fx_editor_refresh_animation_library();
     if (!o.animation.empty()) _fx_editor_select_animation(o.animation);
     _fx_editor_refresh_animation_steps();
     tab_._fx_editor_draw_timeline();
     select_step_row(o.step);
-    if (saved && !saved->ok) {
-        // The change stays in memory; the operator learns it is not on disk.
-        host_.dialogs().error("Error", "Failed to save animation library:\n" + saved->error);
-        return;
-    }
-    if (!o.status.empty()) set_status(o.status);
-    if (!o.box_title.empty()) host_.dialogs().information(o.box_title, o.box_text);
+    const auto told = [this, status = o.status, title = o.box_title, text = o.box_text] {
+        if (!status.empty()) set_status(status);
+        if (!title.empty()) host_.dialogs().information(title, text);
+    };
+    // A failed save leaves the change in memory; the operator learns it is
+    // not on disk.
+    if (o.changed) save_animations(host_, tab_.alive(), "Error", "Failed to save animation library:\n", told);
+    else told();
 }
 
 void ComposerPage::_fx_editor_new_animation_draft() {

@@ -30,7 +30,6 @@ namespace vx::app {
 
 class FxEditorTab;
 class TabHost;
-struct SaveResult;
 
 class ComposerPage {
 public:
@@ -91,7 +90,6 @@ private:
     QListWidget* list(const char* key) const;
     std::string text(const std::string& key) const;
     void set_status(const std::string& text);
-    SaveResult write_library();
     // After an edit: its refusal, or the write, the lists, the animation
     // and step selected, then its status or box (the write's error instead
     // when the write failed).

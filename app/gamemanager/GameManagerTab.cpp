@@ -698,15 +698,15 @@ RecordChange GameManagerTab::record_change_to_save(const std::string& target) co
 }
 
 void GameManagerTab::gm_reload_db() {
-    // Every game list follows the catalogue's announcements; this list then
+    // Every game list follows the catalogue's announcement of the load,
+    // whose rows have the external game files read again; this list then
     // loads its first game, which the other lists select.
+    guarded("LOAD DB: external game files", [this] { _reload_external_game_files(state_); });
     state_.games.load(state_.paths.game_db_path);
     if (const auto& unread = state_.games.unread_file()) {
         host_.dialogs().warning("Game Database", GameCatalogue::unread_file_notice(*unread));
         state_.games.told_of_unread_file();
     }
-    guarded("LOAD DB: external game files", [this] { _reload_external_game_files(state_); });
-    rebuild_catalogue_rows(state_, host_.events());
     _refresh_gm_list(true);
     guarded("LOAD DB: reference lists", [this] { Q_EMIT host_.events().libraries_changed("gm_reload_db"); });
 }

@@ -72,9 +72,10 @@ struct AppState;
 // catalogue rows first. Called once by whoever owns both.
 void announce_model_changes(AppState& state, AppEvents& events);
 
-// The catalogue rows every game list shows rebuilt from the database and the
-// external game files, which the lists hear of (game_list_changed).
-void rebuild_catalogue_rows(AppState& state, AppEvents& events);
+// The external game files read again (their settings changed) and the
+// catalogue rows every game list shows with them; the lists hear of the rows
+// that went, came or changed (game_list_changed).
+void follow_external_game_files(AppState& state, AppEvents& events);
 
 // The FX library changed: the reference lists and then the FX EDITOR tab's
 // own lists are read again (libraries_changed("fx"), fx_data_views_changed).

@@ -2,6 +2,7 @@
 
 #include "AppEvents.hpp"
 #include "AppState.hpp"
+#include "external_game_files.hpp"
 #include "game_library.hpp"
 #include "game_selection.hpp"
 #include "guarded.hpp"
@@ -35,7 +36,8 @@ void announce_model_changes(AppState& state, AppEvents& events) {
 
 }
 
-void rebuild_catalogue_rows(AppState& state, AppEvents& events) {
+void follow_external_game_files(AppState& state, AppEvents& events) {
+    _reload_external_game_files(state);
     _upsert_catalog_row(state);
     Q_EMIT events.game_list_changed();
 }

@@ -12,17 +12,18 @@
 #include "AppState.hpp"
 #include "game_selection.hpp"
 #include "guarded.hpp"
+#include "list_edit.hpp"
 #include "vx/text.hpp"
 
 namespace vx::app {
 
 // ---------------------------------------------------------------- model
 
-GameListModel::GameListModel(AppState& state, AppEvents& events) : QAbstractListModel(&events), state_(state) {
+GameListModel::GameListModel(AppState& state, AppEvents& events) : RowAnnouncing<QAbstractListModel>(&events), state_(state) {
     setObjectName("game_list_model");
     // The catalogue rows are rebuilt before this is heard.
     QObject::connect(&events, &AppEvents::game_list_changed, this, [this, &events](const std::vector<std::size_t>& rows) {
-        guarded("game list model after a catalogue change", [&] { rows.empty() ? reload() : update(rows); });
+        guarded("game list model after a catalogue change", [&] { rows.empty() ? follow() : update(rows); });
         // Once every list shows the new rows: a selected game that went with
         // this change is selected no more, and no view shows it.
         guarded("selection after a catalogue change", [&] { drop_vanished_selection(state_, events); });
@@ -63,12 +64,12 @@ const CatalogRow* GameListModel::catalogue_row(int model_row) const {
 
 void GameListModel::update(const std::vector<std::size_t>& rows) {
     const std::vector<CatalogRow>& catalogue = state_.games.rows.rows();
-    if (catalogue.size() != entries_.size()) return reload();
+    if (catalogue.size() != entries_.size()) return follow();
     // A row keeps its key; one whose title changed moves in the title order,
-    // which a reload works out.
+    // which following the catalogue works out.
     for (const std::size_t at : rows)
         if (at >= entries_.size() || catalogue[at].get(GameList::title_key()) != entries_[at].title.toStdString())
-            return reload();
+            return follow();
     for (const std::size_t at : rows) {
         const QModelIndex changed = index(static_cast<int>(at), 0);
         Q_EMIT dataChanged(changed, changed);
@@ -77,9 +78,14 @@ void GameListModel::update(const std::vector<std::size_t>& rows) {
 
 void GameListModel::reload() {
     beginResetModel();
-    entries_.clear();
+    take(built_entries());
+    endResetModel();
+}
+
+std::vector<GameListModel::Entry> GameListModel::built_entries() const {
+    std::vector<Entry> entries;
     const std::vector<CatalogRow>& rows = state_.games.rows.rows();
-    entries_.reserve(rows.size());
+    entries.reserve(rows.size());
     // Label -> ROM of the labels given so far: a title a second game shares
     // is told apart by that game's ROM key, and one game listed twice is
     // listed once.
@@ -102,8 +108,13 @@ void GameListModel::reload() {
                 e.label_lower = to_lower(label);
             }
         }
-        entries_.push_back(std::move(e));
+        entries.push_back(std::move(e));
     }
+    return entries;
+}
+
+void GameListModel::take(std::vector<Entry> entries) {
+    entries_ = std::move(entries);
     title_order_.clear();
     label_order_.clear();
     for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
@@ -118,13 +129,41 @@ void GameListModel::reload() {
         const Entry& y = at(b);
         return x.label_lower != y.label_lower ? x.label_lower < y.label_lower : x.label < y.label;
     });
-    endResetModel();
+}
+
+void GameListModel::follow() {
+    std::vector<Entry> next = built_entries();
+    // The catalogue keeps its rows in the order of their keys; a row is
+    // known by its key.
+    std::vector<const std::string*> before, after;
+    before.reserve(entries_.size());
+    after.reserve(next.size());
+    for (const Entry& e : entries_) before.push_back(&e.rom);
+    for (const Entry& e : next) after.push_back(&e.rom);
+    const ListEdit edit =
+        sorted_list_edit(before, after, [](const std::string* a, const std::string* b) { return *a < *b; });
+    std::vector<int> changed;
+    for (const auto& [was, now] : edit.kept) {
+        const Entry& a = entries_[was];
+        const Entry& b = next[now];
+        if (a.title != b.title || a.label != b.label) changed.push_back(static_cast<int>(now));
+    }
+    if (edit.removed.empty() && edit.inserted.empty() && changed.empty()) return;
+    Q_EMIT about_to_follow();
+    // Between the announcements the entries are the next ones in place of
+    // the rows announced so far; the orders are worked out at the end.
+    apply_list_edit(edit, entries_, next, [this](bool removes, int first, int last, const std::function<void()>& change) {
+        announced_rows(removes, first, last, change);
+    });
+    take(std::move(next));
+    for (const int row : changed) Q_EMIT dataChanged(index(row, 0), index(row, 0));
+    Q_EMIT followed();
 }
 
 // ---------------------------------------------------------------- filter
 
 GameListFilter::GameListFilter(GameListModel& source, Shows shows, QObject* parent)
-    : QAbstractProxyModel(parent), source_(source), shows_(shows) {
+    : RowAnnouncing<QAbstractProxyModel>(parent), source_(source), shows_(shows) {
     QAbstractProxyModel::setSourceModel(&source);
     QObject::connect(&source, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         Q_EMIT about_to_reload();
@@ -135,6 +174,8 @@ GameListFilter::GameListFilter(GameListModel& source, Shows shows, QObject* pare
         endResetModel();
         Q_EMIT reloaded();
     });
+    QObject::connect(&source, &GameListModel::about_to_follow, this, [this] { before_follow(); });
+    QObject::connect(&source, &GameListModel::followed, this, [this] { after_follow(); });
     QObject::connect(&source, &QAbstractItemModel::dataChanged, this,
                      [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
                          for (int row = from.row(); row <= to.row(); ++row)
@@ -153,12 +194,11 @@ void GameListFilter::set_search(const std::string& text) {
     endResetModel();
 }
 
-void GameListFilter::rebuild() {
+std::vector<int> GameListFilter::listed_rows() const {
     const auto& entries = source_.entries();
     const auto& order = shows_ == Shows::titles ? source_.title_order() : source_.label_order();
-    rows_.clear();
-    rows_.reserve(order.size());
-    at_.assign(entries.size(), -1);
+    std::vector<int> rows;
+    rows.reserve(order.size());
     for (int i : order) {
         const GameListModel::Entry& e = entries[static_cast<size_t>(i)];
         bool listed = needle_.empty();
@@ -168,10 +208,59 @@ void GameListFilter::rebuild() {
                          : e.label_lower.find(needle_) != std::string::npos ||
                                e.rom_lower.find(needle_) != std::string::npos;
         }
-        if (!listed) continue;
-        at_[static_cast<size_t>(i)] = static_cast<int>(rows_.size());
-        rows_.push_back(i);
+        if (listed) rows.push_back(i);
     }
+    return rows;
+}
+
+void GameListFilter::rebuild() { take(listed_rows()); }
+
+void GameListFilter::take(std::vector<int> rows) {
+    rows_ = std::move(rows);
+    at_.assign(source_.entries().size(), -1);
+    for (std::size_t row = 0; row < rows_.size(); ++row) at_[static_cast<size_t>(rows_[row])] = static_cast<int>(row);
+}
+
+GameListFilter::RowKey GameListFilter::key_of(const GameListModel::Entry& e) const {
+    // The orders of the model: by text ignoring case, equal ones in
+    // catalogue order, which is the order of the keys.
+    if (shows_ == Shows::titles) return {e.title_lower, {}, e.rom};
+    return {e.label_lower, e.label.toStdString(), e.rom};
+}
+
+void GameListFilter::before_follow() {
+    Q_EMIT about_to_reload();
+    before_.clear();
+    before_text_.clear();
+    before_.reserve(rows_.size());
+    before_text_.reserve(rows_.size());
+    for (int row = 0; row < count(); ++row) {
+        before_.push_back(key_of(entry(row)));
+        before_text_.push_back(text(row));
+    }
+}
+
+void GameListFilter::after_follow() {
+    std::vector<int> next = listed_rows();
+    std::vector<RowKey> after;
+    after.reserve(next.size());
+    for (const int i : next) after.push_back(key_of(source_.entries()[static_cast<size_t>(i)]));
+    const ListEdit edit = sorted_list_edit(before_, after);
+    // Between the announcements a row that stays shows its next entry; one
+    // that goes shows nothing.
+    std::vector<int> working(rows_.size(), -1);
+    for (const auto& [was, now] : edit.kept) working[was] = next[now];
+    rows_ = std::move(working);
+    apply_list_edit(edit, rows_, next, [this](bool removes, int first, int last, const std::function<void()>& change) {
+        announced_rows(removes, first, last, change);
+    });
+    take(std::move(next));
+    for (const auto& [was, now] : edit.kept)
+        if (before_text_[was] != text(static_cast<int>(now)))
+            Q_EMIT dataChanged(index(static_cast<int>(now), 0), index(static_cast<int>(now), 0));
+    before_.clear();
+    before_text_.clear();
+    Q_EMIT reloaded();
 }
 
 int GameListFilter::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
@@ -202,7 +291,9 @@ QVariant GameListFilter::data(const QModelIndex& index, int role) const {
 }
 
 const GameListModel::Entry& GameListFilter::entry(int row) const {
-    return source_.entries()[static_cast<size_t>(rows_[static_cast<size_t>(row)])];
+    static const GameListModel::Entry none;
+    const int at = rows_[static_cast<size_t>(row)];
+    return at < 0 ? none : source_.entries()[static_cast<size_t>(at)];
 }
 
 QString GameListFilter::text(int row) const {
@@ -245,16 +336,25 @@ GameListView::GameListView(GameListModel& model, GameListFilter::Shows shows, QW
     // The operator's place in this list does not move because another list
     // or a save changed the catalogue.
     QObject::connect(filter_, &GameListFilter::about_to_reload, this, [this] {
+        // Rows that come and go move the highlight without the operator.
+        quiet_before_reload_ = quiet_;
+        quiet_ = true;
         const int row = selected_row();
         kept_text_ = row < 0 ? QString() : filter_->text(row);
         kept_rom_ = row < 0 ? std::string() : filter_->entry(row).rom;
     });
     QObject::connect(filter_, &GameListFilter::reloaded, this, [this] {
-        if (kept_text_.isEmpty()) return;
-        int row = filter_->row_of_rom(kept_rom_);
-        if (row < 0 || filter_->text(row) != kept_text_) row = filter_->row_of_text(kept_text_);
-        kept_text_.clear();
-        select_row(row);
+        // A highlight the announced rows kept stays where the operator
+        // scrolled; one a reset dropped is found again and shown.
+        const int now = selected_row();
+        if (now >= 0 && filter_->entry(now).rom == kept_rom_ && filter_->text(now) == kept_text_) kept_text_.clear();
+        if (!kept_text_.isEmpty()) {
+            int row = filter_->row_of_rom(kept_rom_);
+            if (row < 0 || filter_->text(row) != kept_text_) row = filter_->row_of_text(kept_text_);
+            kept_text_.clear();
+            select_row(row);
+        }
+        quiet_ = quiet_before_reload_;
     });
 }
 

@@ -24,7 +24,22 @@ struct AppState;
 class AppEvents;
 struct CatalogRow;
 
-class GameListModel : public QAbstractListModel {
+// A model that announces a run of rows going or coming around the change
+// that makes it (as apply_list_edit hands it over).
+template <class Model>
+class RowAnnouncing : public Model {
+protected:
+    using Model::Model;
+    void announced_rows(bool removes, int first, int last, const std::function<void()>& change) {
+        if (removes) this->beginRemoveRows({}, first, last);
+        else this->beginInsertRows({}, first, last);
+        change();
+        if (removes) this->endRemoveRows();
+        else this->endInsertRows();
+    }
+};
+
+class GameListModel : public RowAnnouncing<QAbstractListModel> {
     Q_OBJECT
 public:
     enum Role { RomRole = Qt::UserRole + 1, LabelRole };
@@ -49,8 +64,11 @@ public:
 
     // Reads the catalogue rows again (announced as a reset).
     void reload();
+    // Reads the catalogue rows again and announces the rows that went, came
+    // or changed, between about_to_follow and followed.
+    void follow();
     // The catalogue rows at these places changed in place: each is announced
-    // as changed, unless its title moved it, which reloads.
+    // as changed, unless its title moved it, which follows the catalogue.
     void update(const std::vector<std::size_t>& rows);
 
     const std::vector<Entry>& entries() const { return entries_; }
@@ -62,8 +80,17 @@ public:
     // Rows with a label, by label ignoring case.
     const std::vector<int>& label_order() const { return label_order_; }
 
+Q_SIGNALS:
+    // Around the row announcements of follow(); the entries and orders are
+    // whole again at followed.
+    void about_to_follow();
+    void followed();
+
 private:
     GameListModel(AppState& state, AppEvents& events);
+    std::vector<Entry> built_entries() const;
+    // The entries from now on, with their orders.
+    void take(std::vector<Entry> entries);
 
     AppState& state_;
     std::vector<Entry> entries_;
@@ -73,7 +100,7 @@ private:
 
 // One list's view of the model: the rows its search text lets through, in
 // its order.
-class GameListFilter : public QAbstractProxyModel {
+class GameListFilter : public RowAnnouncing<QAbstractProxyModel> {
     Q_OBJECT
 public:
     // titles: the VEXILON and GAME MANAGER lists (every non-empty title, two
@@ -116,12 +143,25 @@ public:
     int row_for_game(const std::string& rom) const;
 
 Q_SIGNALS:
-    // Around the reset that follows a reload of the model (not a search).
+    // Around the reset that follows a reload of the model, or the rows
+    // announced as the model follows the catalogue (not a search).
     void about_to_reload();
     void reloaded();
 
 private:
+    std::vector<int> listed_rows() const;
     void rebuild();
+    void take(std::vector<int> rows);
+    // A listed row as the filter orders it; unique within the list.
+    struct RowKey {
+        std::string text_lower, text, rom;
+        auto operator<=>(const RowKey&) const = default;
+    };
+    RowKey key_of(const GameListModel::Entry& e) const;
+    void before_follow();
+    void after_follow();
+    std::vector<RowKey> before_;
+    std::vector<QString> before_text_;
 
     GameListModel& source_;
     Shows shows_;
@@ -167,6 +207,7 @@ protected:
 private:
     GameListFilter* filter_;
     bool quiet_ = false;
+    bool quiet_before_reload_ = false;
     QString kept_text_;
     std::string kept_rom_;
 };

@@ -4,6 +4,7 @@
 
 #include "value_read.hpp"
 #include "vx/app_paths.hpp"
+#include "vx/file_lock.hpp"
 #include "vx/game_db.hpp"
 #include "vx/user_path.hpp"
 
@@ -136,15 +137,28 @@ ControllerSaveResult save_controller_config(const json* tab_fields, json& curren
         }
     }
 
-    // The write itself keeps a copy of a file that does not parse; one that
-    // parses but holds hand edits the record drops is kept here, first.
-    if (const JsonLoad on_disk = _safe_load_json(path); on_disk.ok && loses_hand_edits(on_disk.value, record)) {
-        if (!backup_file(path)) {
+    try {
+        // Another program may have saved since this one read the file: a
+        // value the operator left as loaded is taken from the file as it is
+        // now, so that save is not undone; the notes, which the tab does not
+        // edit, always are.
+        FileWriteLock lock(path);
+        const JsonLoad on_disk = _safe_load_json(path);
+        if (on_disk.ok && on_disk.value.is_object()) {
+            for (const auto& [key, kind] : controller_config_keys()) {
+                const auto theirs = on_disk.value.find(key);
+                if (theirs == on_disk.value.end()) continue;
+                const bool left_alone = kind == ConfigKind::Carried ||
+                                        (current.is_object() && current.contains(key) && current[key] == record[key]);
+                if (left_alone && (kind == ConfigKind::Carried || same_form(*theirs, record[key]))) record[key] = *theirs;
+            }
+        }
+        // The write itself keeps a copy of a file that does not parse; one that
+        // parses but holds hand edits the record drops is kept here, first.
+        if (on_disk.ok && loses_hand_edits(on_disk.value, record) && !backup_file(path)) {
             result.status = "Save failed: cannot keep a copy of " + path_to_utf8(path);
             return result;
         }
-    }
-    try {
         write_json_file(path, record, 2);
     } catch (const std::exception& e) {
         result.status = std::string("Save failed: ") + e.what();

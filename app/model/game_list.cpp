@@ -62,9 +62,10 @@ const std::string& GameList::title_key() {
 
 std::string game_key(std::string_view rom) { return to_lower(trim(rom)); }
 
+// Called for every key of the database at each save: no copy of a key.
 bool is_key_of(std::string_view key, std::string_view key_of_game) {
-    if (key.size() == key_of_game.size()) return equals_ci(key, key_of_game);
-    return key.size() > key_of_game.size() && game_key(key) == key_of_game;
+    if (key.size() < key_of_game.size()) return false;
+    return equals_ci(key.size() == key_of_game.size() ? key : trim_view(key), key_of_game);
 }
 
 std::string GameList::row_rom_key(const CatalogRow& row) {

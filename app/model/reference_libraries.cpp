@@ -6,6 +6,7 @@
 
 #include "animation_records.hpp"
 #include "guarded.hpp"
+#include "library_records.hpp"
 #include "vx/file_lock.hpp"
 #include "vx/keymap.hpp"
 #include "vx/text.hpp"
@@ -344,29 +345,63 @@ json ReferenceLibraries::_workstation_button_map_controls(const std::string& raw
 }
 
 json ReferenceLibraries::_load_animation_library() {
-    json doc = read_object_file(state_.paths.animation_library_path, animation_file_unusable_);
-    animation_unknown_ = unknown_animation_parts(doc);
-    return doc.is_object() ? doc : json::object();
+    bool unusable = false;
+    json doc = read_object_file(state_.paths.animation_library_path, unusable);
+    if (!doc.is_object()) doc = json::object();
+    animation_saved_ = doc;
+    return doc;
 }
 
-SaveResult ReferenceLibraries::_save_animation_library() {
-    SaveResult result;
-    const fs::path& path = state_.paths.animation_library_path;
-    try {
-        if (path.empty()) throw std::runtime_error("no animation library file");
-        const json& next = animation_library.is_object() ? animation_library : json::object();
+void ReferenceLibraries::_save_animation_library(std::function<void(const SaveOutcome&)> done,
+                                                 std::function<void(const fs::path&)> waiting) {
+    if (!animation_library.is_object()) animation_library = json::object();
+    const fs::path path = state_.paths.animation_library_path;
+    std::vector<RecordEdit> edits = record_edits(animation_saved_, animation_library);
+    animation_saved_ = animation_library;
+    std::set<std::string> names;
+    for (const RecordEdit& e : edits) names.insert(e.name);
+    animation_saving_.push_back(std::move(names));
+
+    auto written = std::make_shared<json>();
+    SaveJob job;
+    job.file = path;
+    job.write = [path, edits, memory = animation_library, written]() -> std::string {
+        if (path.empty()) return "no animation library file";
         FileWriteLock lock(path);
-        keep_unusable(path, animation_file_unusable_);
-        animation_unknown_.keep_before_rewrite(path, next);
-        write_json_file(path, next, 2);
+        bool unusable = false;
+        json doc = read_object_file(path, unusable);
+        if (unusable) {
+            // Nothing of it can be merged: the program's library replaces
+            // it, the file kept beside it.
+            keep_unusable(path, unusable);
+            doc = memory;
+        } else {
+            UnknownParts unknown = unknown_animation_parts(doc);
+            apply_record_edits(doc, edits);
+            unknown.keep_before_rewrite(path, doc);
+        }
+        write_json_file(path, doc, 2);
         lock.wrote();
-        result.ok = true;
-    } catch (const std::exception& e) {
-        result.error = e.what();
-    }
-    guarded("workstation library sync", [this] { _sync_workstation_library(); });
-    if (refresh_views) guarded("reference refresh", [this] { refresh_views("animation_save"); });
-    return result;
+        *written = std::move(doc);
+        return {};
+    };
+    job.waiting = std::move(waiting);
+    job.done = [this, life = std::weak_ptr<int>(life_), edits, written, done = std::move(done)](const SaveOutcome& outcome) {
+        if (!life.expired()) {
+            if (!animation_saving_.empty()) animation_saving_.pop_front();
+            if (outcome.saved) {
+                std::set<std::string> still_saving;
+                for (const auto& later : animation_saving_) still_saving.insert(later.begin(), later.end());
+                follow_written(animation_library, animation_saved_, *written, still_saving);
+            } else {
+                forget_saved(animation_saved_, edits);
+            }
+            guarded("workstation library sync", [this] { _sync_workstation_library(); });
+            if (refresh_views) guarded("reference refresh", [this] { refresh_views("animation_save"); });
+        }
+        if (done) done(outcome);
+    };
+    run_save(state_.saves.get(), std::move(job));
 }
 
 }  // namespace vx::app

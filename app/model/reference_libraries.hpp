@@ -14,25 +14,22 @@
 // paths; the FX library is the model's.
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "AppState.hpp"
 #include "Ticker.hpp"
+#include "save_queue.hpp"
 #include "vx/file_keeping.hpp"
 #include "vx/json_io.hpp"
 #include "vx/keymap.hpp"
 
 namespace vx::app {
-
-// The outcome of a write the operator asked for.
-struct SaveResult {
-    bool ok = false;
-    std::string error;  // empty when ok
-};
 
 class ReferenceLibraries {
 public:
@@ -66,10 +63,17 @@ public:
     std::vector<std::string> _workstation_button_map_choices() const;
     json _workstation_button_map_controls(const std::string& name) const;
 
+    // The file's animations; what a save compares `animation_library` with.
     json _load_animation_library();
-    // Writes `animation_library`; the synchronisation and the refresh run
-    // whether or not the write succeeded.
-    SaveResult _save_animation_library();
+    // Saves the animations `animation_library` added, changed or removed
+    // since the last save onto the file as it is then (another program's
+    // animations stay and come into `animation_library`). Through the
+    // session's save queue: `waiting` hears that another program holds the
+    // file, `done` what became of the save, after the synchronisation and
+    // the refresh, which run whether or not the write succeeded. A failed
+    // save's changes stay in memory and go into the next.
+    void _save_animation_library(std::function<void(const SaveOutcome&)> done = {},
+                                 std::function<void(const std::filesystem::path&)> waiting = {});
 
     // How often the map folders were read (tests count them).
     int map_folder_reads() const { return map_folder_reads_; }
@@ -106,12 +110,16 @@ private:
     std::set<std::string> reported_;  // the problems already named this run
     // A file that existed but did not hold a usable object: kept aside
     // before the first write replaces it.
-    bool animation_file_unusable_ = false;
     bool workstation_file_unusable_ = false;
-    // What the files held that these libraries do not read (wrong types,
+    // What the file held that this library does not read (wrong types,
     // unknown keys): kept aside before a write changes it.
-    UnknownParts animation_unknown_;
     UnknownParts workstation_unknown_;
+    // The animations as the file held them at the last load or save, with
+    // the changes of the saves under way; and those saves' animations, in
+    // the queue's order.
+    json animation_saved_ = json::object();
+    std::deque<std::set<std::string>> animation_saving_;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 }  // namespace vx::app

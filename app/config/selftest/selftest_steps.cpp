@@ -225,6 +225,9 @@ json SmokeSteps::vexilon() {
                          {"source", "dev_smoke"}};
     mark("keymap", keymap_path.string());
     try {
+        // The run does not hold the window up for another program's save
+        // of this map: the step fails instead, and says which file.
+        const NoLockWait no_wait;
         write_json_file(keymap_path, keymap, 2);
     } catch (const std::exception&) {
         fail("Failed to write " + keymap_path.string());

@@ -446,25 +446,38 @@ bool DesignerModel::save_layout() {
                                     "' could not be loaded, so the markers shown are not this deck's.");
         return false;
     }
-    if (const auto err = store_.write_layout(selection_.deck, layout_, LayoutIndent::save)) {
-        dialogs_.error("Error", fail + *err);
-        return false;
-    }
     // The design keeps the deck viewer's "native_size"; a failed design or
     // choice write is reported, so "Success" means every file is on disk.
     DeckDesign d = design_;
     d.deck = selection_.deck;
-    std::string error;
-    if (!store_._save_design(folder.path / "design.json", d, &error)) {
-        dialogs_.error("Error", fail + error);
-        return false;
-    }
-    if (!store_._save_layout_config(selection_.deck, selection_.template_name, &error)) {
-        dialogs_.error("Error", fail + error);
-        return false;
-    }
-    dialogs_.information("Success", "Layout saved:\n" + utf8(selection_.layout_write_path));
-    return true;
+    const fs::path layout_path = selection_.layout_write_path;
+    SaveJob job;
+    job.file = layout_path;
+    job.write = [store = store_, deck = selection_.deck, layout = layout_, design_path = folder.path / "design.json",
+                 d = std::move(d), template_name = selection_.template_name]() -> std::string {
+        if (const auto err = store.write_layout(deck, layout, LayoutIndent::save)) return *err;
+        std::string error;
+        if (!store._save_design(design_path, d, &error)) return error;
+        if (!store._save_layout_config(deck, template_name, &error)) return error;
+        return {};
+    };
+    const std::weak_ptr<int> life = life_;
+    job.waiting = [this, life](const fs::path& held) {
+        if (!life.expired()) dialogs_.information("Saving", save_waiting_text(held));
+    };
+    // True when the files are on disk as this returns.
+    auto saved = std::make_shared<bool>(false);
+    job.done = [this, life, fail, layout_path, saved](const SaveOutcome& outcome) {
+        if (life.expired()) return;
+        if (!outcome.saved) {
+            dialogs_.error("Error", outcome.waited ? save_failed_text(fail + outcome.error) : fail + outcome.error);
+            return;
+        }
+        *saved = true;
+        dialogs_.information("Success", "Layout saved:\n" + utf8(layout_path));
+    };
+    run_save(saves_, std::move(job));
+    return *saved;
 }
 
 void DesignerModel::size_warning(const fs::path& picture) {

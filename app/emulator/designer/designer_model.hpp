@@ -6,6 +6,7 @@
 // goes through the dialog seam, so tests drive all of it without a window.
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 
 #include "DeckStore.hpp"
 #include "Dialogs.hpp"
+#include "save_queue.hpp"
 
 namespace vx::app {
 
@@ -140,8 +142,12 @@ public:
     void _delete_prop(const std::string& id);
 
     // Deck files. Each returns true when the deck's files changed and the
-    // picture must be reloaded (the deck may be another one then).
+    // picture must be reloaded (the deck may be another one then). SAVE
+    // writes the layout, the design and the choice as they are when it is
+    // pressed, in `saves` when one is set (the session's): a box says when
+    // it waits for another program's lock and what became of it.
     bool save_layout();
+    void set_save_queue(SaveQueue* saves) { saves_ = saves; }
     bool _set_background_for_current_deck();
     bool _upload_background_as_deck();
     // False keeps the wizard open.
@@ -157,6 +163,8 @@ private:
 
     const DeckStore& store_;
     Dialogs& dialogs_;
+    SaveQueue* saves_ = nullptr;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
     DeckSelection selection_;
     LayoutMap layout_;
     DeckDesign design_;

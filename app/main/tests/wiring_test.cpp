@@ -3,6 +3,8 @@
 // help and the tab-change work.
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+
 #include <set>
 
 #include <QApplication>
@@ -530,6 +532,71 @@ TEST_F(Wiring, AWriteOfAGameUpdatesItsRowInPlaceAndAGameRemovedRebuildsTheRows) 
     EXPECT_EQ(written, (std::vector<std::vector<std::string>>{{"SF2"}, {"mk"}}));
 }
 
+// A save that merged another program's games, a LOAD DB and a settings
+// save announce the rows that went, came or changed: no list is reset, each
+// keeps its highlighted game and its place, and the count line follows.
+TEST_F(Wiring, AMergedSaveALoadAndASettingsSaveAnnounceRowsAndKeepEachListsPlace) {
+    const fs::path file = root_ / "data" / "games" / "VX_GameData_V3.json";
+    json db = json::object();
+    const auto rom = [](int i) { return "g" + std::string(i < 10 ? "0" : "") + std::to_string(i); };
+    for (int i = 0; i < 60; ++i) db[rom(i)] = {{"metadata", {{"title", "Game " + rom(i)}}}};
+    write_text(file, db.dump(4));
+    start();
+    GameListView* gm_list = gui_->gm().gm_listbox();
+    ASSERT_TRUE(gm_list);
+    // A list the operator scrolled: shown, a few rows high.
+    GameListView shown(GameListModel::of(gui_->state(), gui_->events()), GameListFilter::Shows::titles, nullptr);
+    shown.resize(300, 120);
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    shown.select_row(shown.filter().row_of_text("Game g30"));
+    shown.verticalScrollBar()->setValue(shown.verticalScrollBar()->value() - 2);
+    const int scrolled = shown.verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    ASSERT_TRUE(choose(gm_list, "Game g20"));
+    int resets = 0, inserted = 0, removed = 0;
+    for (QAbstractItemModel* m : {static_cast<QAbstractItemModel*>(&shown.filter()),
+                                  static_cast<QAbstractItemModel*>(&gm_list->filter())}) {
+        QObject::connect(m, &QAbstractItemModel::modelReset, &shown, [&] { ++resets; });
+        QObject::connect(m, &QAbstractItemModel::rowsInserted, &shown, [&] { ++inserted; });
+        QObject::connect(m, &QAbstractItemModel::rowsRemoved, &shown, [&] { ++removed; });
+    }
+    const auto count_line = [&] { return gui_->window()->findChild<QLabel*>("gm_count_var")->text().toStdString(); };
+
+    // Another program adds a game below the view and removes one; this one
+    // then saves a game of its own, which merges them.
+    db["g45b"] = {{"metadata", {{"title", "Game g45b"}}}};
+    db.erase("g50");
+    write_text(file, db.dump(4));
+    gui_->state().games.put("zz", json::parse(R"({"metadata": {"title": "Zed"}})"));
+    ASSERT_TRUE(_save_game_db(*gui_));
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(inserted, 4) << "g45b and zz in both lists";
+    EXPECT_EQ(removed, 2);
+    EXPECT_EQ(lines_of(&shown).count("Game g45b"), 1);
+    EXPECT_EQ(lines_of(&shown).count("Game g50"), 0);
+    EXPECT_EQ(highlighted(&shown), "Game g30");
+    EXPECT_EQ(highlighted(gm_list), "Game g20");
+    EXPECT_EQ(shown.verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(count_line(), "DB: 61 (VX_GameData_V3.json)  |  Library: 61  |  Showing: 61");
+
+    // LOAD DB of a file another program changed: its new game comes in as
+    // a row.
+    db["g05b"] = {{"metadata", {{"title", "Game g05b"}}}};
+    write_text(file, db.dump(4));
+    inserted = removed = 0;
+    dynamic_cast<GameManagerTab&>(*gui_->tab("gm")).gm_reload_db();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(inserted, 2);
+    EXPECT_EQ(removed, 2) << "the other program's file has no zz";
+    EXPECT_EQ(highlighted(&shown), "Game g30");
+    EXPECT_EQ(count_line(), "DB: 61 (VX_GameData_V3.json)  |  Library: 61  |  Showing: 61");
+
+    gui_->controller()._save_app_settings();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(highlighted(&shown), "Game g30");
+}
+
 TEST_F(Wiring, AGameHiddenByASearchIsSelectedOnceTheSearchIsEmptied) {
     start_with_two_games();
     deck_->set_game_search("Mortal");
@@ -829,7 +896,9 @@ TEST_F(Wiring, ReferenceLibrariesComeFromTheDataFolderAndAnUnchangedStartLeavesT
     const std::string animations_before = testing::read_text(animation_library_file());
     gui_->libraries()->animation_library["Outro"] =
         json{{"name", "Outro"}, {"events", {{"GAME_END", json::array({{{"animation", "PULSE_RED"}, {"duration", 1}}})}}}};
-    EXPECT_TRUE(gui_->libraries()->_save_animation_library().ok);
+    bool saved = false;
+    gui_->libraries()->_save_animation_library([&](const SaveOutcome& o) { saved = o.saved; });
+    EXPECT_TRUE(saved) << "a save nobody else holds the lock of is made at once";
     EXPECT_NE(testing::read_text(animation_library_file()), animations_before);
     EXPECT_TRUE(json::parse(testing::read_text(workstation_library_file()))["animations"].contains("Outro"));
     EXPECT_EQ(reasons, std::vector<std::string>{"animation_save"});

@@ -85,6 +85,32 @@ TEST_F(ControllerConfigFile, SaveWritesTheTwentyTwoKeysConvertedAndCarriesNotes)
     EXPECT_EQ(load_controller_config(file_), saved);
 }
 
+// Another program saved the config since this one read it: the keys the
+// operator changed here are written, the others and the notes stay as that
+// program left them.
+TEST_F(ControllerConfigFile, ASaveKeepsWhatAnotherProgramSavedToKeysLeftAlone) {
+    write_text(file_, default_controller_config().dump(2));
+    json current = load_controller_config(file_);
+    json fields = tab_fields_from(current);
+    fields["players"] = "4";
+    fields["spinner"] = true;
+
+    json theirs = default_controller_config();
+    theirs["controller_type"] = "Theirs 4P";
+    theirs["buttons_per_player"] = 8;
+    theirs["players"] = 3;
+    theirs["notes"] = "left cabinet";
+    write_text(file_, theirs.dump(2));
+
+    const auto r = save_controller_config(&fields, current, file_);
+    ASSERT_TRUE(r.ok) << r.status;
+    json expected = theirs;
+    expected["players"] = 4;
+    expected["spinner"] = true;
+    EXPECT_EQ(json::parse(read_text(file_)), expected);
+    EXPECT_EQ(current, expected) << "what the tab shows next";
+}
+
 TEST_F(ControllerConfigFile, FirstSaveCreatesTheFile) {
     json current = default_controller_config();
     current.erase("notes");

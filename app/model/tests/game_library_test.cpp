@@ -38,6 +38,19 @@ TEST(GameDbKeys, ARomKeyFindsItsDatabaseKeyWhateverItsCase) {
     EXPECT_EQ(_rom_key_from_title(""), "");
 }
 
+TEST(GameDbKeys, AStoredKeyGivesTheGameOfItsTrimmedLowerCaseForm) {
+    struct Case {
+        const char* stored;
+        const char* game;
+        bool same;
+    };
+    for (const Case& c : {Case{"mk2", "mk2", true}, Case{"MK2", "mk2", true}, Case{" Mk2\t", "mk2", true},
+                          Case{"\r\nMK2  ", "mk2", true}, Case{"mk2x", "mk2", false}, Case{" mk2x", "mk2", false},
+                          Case{"mk", "mk2", false}, Case{" mk ", "mk2", false}, Case{"m k2", "mk2", false},
+                          Case{"   ", "", true}, Case{"a", "", false}})
+        EXPECT_EQ(is_key_of(c.stored, c.game), c.same) << '"' << c.stored << "\" of \"" << c.game << '"';
+}
+
 TEST(GameCatalogueFile, LoadsTolerantlyAndSavesIndentedByFourAndEscaped) {
     TempDir dir;
     const auto file = dir.path() / "games" / "VX_GameData_V3.json";

@@ -2,10 +2,15 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "FXLibrary.hpp"
+#include "lock_holder.hpp"
 #include "reference_libraries.hpp"
 #include "vx/app_paths.hpp"
+#include "vx/file_lock.hpp"
 #include "vx/user_path.hpp"
 #include "vx_testing.hpp"
 
@@ -37,6 +42,13 @@ protected:
         return lib;
     }
     const AppPaths& paths() const { return state_.paths; }
+    // A save without the session's queue: made, or refused, before it returns.
+    static SaveOutcome save(ReferenceLibraries& lib) {
+        std::optional<SaveOutcome> told;
+        lib._save_animation_library([&](const SaveOutcome& o) { told = o; });
+        EXPECT_TRUE(told) << "a save without a queue is told at once";
+        return told.value_or(SaveOutcome{});
+    }
 
     TempDir dir_;
     AppState state_;
@@ -178,8 +190,8 @@ TEST_F(Libraries, SyncIndexesEveryKindAndWritesOnlyOnChange) {
 
     // Adding an animation rewrites both files and refreshes the views.
     again->animation_library["Outro"] = json{{"events", {{"GAME_QUIT", json::array()}}}};
-    const SaveResult saved = again->_save_animation_library();
-    EXPECT_TRUE(saved.ok) << saved.error;
+    const SaveOutcome saved = save(*again);
+    EXPECT_TRUE(saved.saved) << saved.error;
     EXPECT_NE(read_text(paths().animation_library_path).find("\"Outro\""), std::string::npos);
     EXPECT_NE(read_text(paths().workstation_library_file), first);
     EXPECT_EQ(refreshes, std::vector<std::string>{"animation_save"});
@@ -255,7 +267,7 @@ TEST_F(Libraries, UnreadableAnimationFileIsKeptAndFailedWritesAreReported) {
     auto lib = make();
     EXPECT_EQ(lib->_load_animation_library(), json::object());
     lib->animation_library = json{{"A", json{{"events", json::object()}}}};
-    ASSERT_TRUE(lib->_save_animation_library().ok);
+    ASSERT_TRUE(save(*lib).saved);
     int backups = 0;
     for (const auto& e : fs::directory_iterator(paths().animation_library_path.parent_path()))
         if (e.path().filename().string().rfind("VX_AnimationLibrary.json.bak-", 0) == 0) {
@@ -268,10 +280,105 @@ TEST_F(Libraries, UnreadableAnimationFileIsKeptAndFailedWritesAreReported) {
     state_.paths.animation_library_path = paths().animation_library_path.parent_path() / "is_a_dir";
     fs::create_directories(state_.paths.animation_library_path / "x");
     refreshes.clear();
-    const SaveResult failed = lib->_save_animation_library();
-    EXPECT_FALSE(failed.ok);
+    const SaveOutcome failed = save(*lib);
+    EXPECT_FALSE(failed.saved);
     EXPECT_FALSE(failed.error.empty());
     EXPECT_EQ(refreshes, std::vector<std::string>{"animation_save"});
+}
+
+// The animations another program saved since this one read the file stay:
+// a save carries only the animations this program added, changed or
+// removed, and the others come into its library.
+TEST_F(Libraries, ASaveCarriesOnlyItsOwnAnimationsOntoTheFileAsItIsThen) {
+    write_text(paths().animation_library_path, R"({"Intro": {"events": {}}, "Fade": {"events": {}}})");
+    auto mine = make();
+    auto theirs = make();
+    mine->animation_library = mine->_load_animation_library();
+    theirs->animation_library = theirs->_load_animation_library();
+
+    theirs->animation_library["Theirs"] = json{{"events", {{"GAME_START", json::array()}}}};
+    theirs->animation_library["Intro"]["meta"] = json{{"by", "theirs"}};
+    ASSERT_TRUE(save(*theirs).saved);
+    mine->animation_library["Mine"] = json{{"events", json::object()}};
+    mine->animation_library.erase("Fade");
+    ASSERT_TRUE(save(*mine).saved);
+
+    const json expected = json::parse(R"({"Intro": {"events": {}, "meta": {"by": "theirs"}},
+        "Theirs": {"events": {"GAME_START": []}}, "Mine": {"events": {}}})");
+    EXPECT_EQ(json::parse(read_text(paths().animation_library_path)), expected);
+    EXPECT_EQ(mine->animation_library, expected) << "the other program's animations come in";
+    EXPECT_TRUE(mine->workstation_library["animations"].contains("Theirs")) << "the index follows the merged library";
+}
+
+// A save that meets another program's lock waits off this thread; what the
+// operator changes meanwhile stays in memory and goes into the next save,
+// and a save refused for good goes into the next one too.
+TEST_F(Libraries, ASaveThatWaitsOrFailsKeepsEveryChangeForTheNext) {
+    write_text(paths().animation_library_path, R"({"Intro": {"events": {}}})");
+    std::mutex posted_lock;
+    std::vector<std::function<void()>> posted;
+    state_.saves = std::make_unique<SaveQueue>([&](std::function<void()> fn) {
+        const std::scoped_lock hold(posted_lock);
+        posted.push_back(std::move(fn));
+    });
+    auto lib = make();
+    lib->animation_library = lib->_load_animation_library();
+
+    std::optional<SaveOutcome> first, second;
+    std::vector<fs::path> waited;
+    const auto waiting = [&](const fs::path& held) { waited.push_back(held); };
+    {
+        testing::LockHolder other(paths().animation_library_path);
+        lib->animation_library["A"] = json{{"events", json::object()}};
+        lib->_save_animation_library([&](const SaveOutcome& o) { first = o; }, waiting);
+        EXPECT_EQ(waited.size(), 1u) << "the window hears at once that the save waits";
+        lib->animation_library["B"] = json{{"events", json::object()}};
+        lib->_save_animation_library([&](const SaveOutcome& o) { second = o; }, waiting);
+        EXPECT_EQ(waited.size(), 2u);
+        EXPECT_FALSE(first || second);
+        lib->animation_library["C"] = json{{"events", json::object()}};
+        // The other program's save, made under the lock it holds.
+        write_text(paths().animation_library_path, R"({"Intro": {"events": {}}, "Theirs": {"events": {}}})");
+    }
+    const auto pump_until = [&](const std::optional<SaveOutcome>& told) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!told && std::chrono::steady_clock::now() < deadline) {
+            std::vector<std::function<void()>> now;
+            {
+                const std::scoped_lock hold(posted_lock);
+                now.swap(posted);
+            }
+            for (auto& fn : now) fn();
+            if (!told) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return told.has_value();
+    };
+    ASSERT_TRUE(pump_until(first));
+    EXPECT_TRUE(first->saved && first->waited) << first->error;
+    json file = json::parse(read_text(paths().animation_library_path));
+    EXPECT_TRUE(file.contains("Theirs") && file.contains("A"));
+    for (const char* name : {"Intro", "Theirs", "A", "B", "C"})
+        EXPECT_TRUE(lib->animation_library.contains(name)) << name << ": the first save's outcome keeps it";
+    ASSERT_TRUE(pump_until(second));
+    EXPECT_TRUE(second->saved) << second->error;
+    file = json::parse(read_text(paths().animation_library_path));
+    EXPECT_TRUE(file.contains("B"));
+    EXPECT_FALSE(file.contains("C")) << "a change made after the saves began is in none of them";
+    EXPECT_TRUE(lib->animation_library.contains("C"));
+    state_.saves.reset();
+
+    // Refused: the lock is not let go within the bound.
+    const auto wait = file_lock_wait();
+    set_file_lock_wait(std::chrono::milliseconds(100));
+    {
+        testing::LockHolder other(paths().animation_library_path);
+        EXPECT_FALSE(save(*lib).saved);
+    }
+    set_file_lock_wait(wait);
+    EXPECT_FALSE(json::parse(read_text(paths().animation_library_path)).contains("C"));
+    ASSERT_TRUE(save(*lib).saved);
+    EXPECT_TRUE(json::parse(read_text(paths().animation_library_path)).contains("C"))
+        << "the refused save's change goes into the next";
 }
 
 TEST_F(Libraries, ButtonMapChoicesAndLookups) {

@@ -1,4 +1,4 @@
-// The game database and the FX library as two programs share them: the real catalogue in two
+// The game database, the FX and animation libraries as two programs share them: the real catalogue in two
 // processes saving at once keeps every edit of both; a file the catalogue
 // cannot replace as it is (read-only, fields it does not read, a link out of
 // the data folder) is refused or copied aside, never silently lost.
@@ -17,6 +17,7 @@
 
 #include "FXLibrary.hpp"
 #include "game_catalogue.hpp"
+#include "reference_libraries.hpp"
 #include "vx/app_paths.hpp"
 #include "vx/file_lock.hpp"
 #include "vx/game_db.hpp"
@@ -308,6 +309,42 @@ TEST(SharedFxLibrary, TwoProcessesAddingDifferentEffectsKeepEveryEffect) {
             EXPECT_NE(library.get_fx_by_name(name), nullptr) << name;
         }
     EXPECT_EQ(library._db["version"], 1);
+}
+
+// Two programs adding animations to one library and removing their own,
+// round after round: each save carries only its own records onto the file
+// as the other left it.
+TEST(SharedAnimationLibrary, TwoProcessesAddingDifferentAnimationsKeepEveryAnimation) {
+    constexpr int ROUNDS = 15;
+    TempDir dir;
+    const fs::path file = dir / "data" / "library" / "VX_AnimationLibrary.json";
+    write_text(file, R"({"Intro": {"events": {}}})");
+    // Each adds one animation a round, and a draft that replaces the last.
+    const auto codes = run_two_programs([&](int c) {
+        AppState state;
+        state.paths.animation_library_path = file;
+        ReferenceLibraries libs(state);
+        libs.animation_library = libs._load_animation_library();
+        const std::string me = "p" + std::to_string(c) + "-";
+        for (int i = 1; i <= ROUNDS; ++i) {
+            libs.animation_library[me + std::to_string(i)] = json{{"events", {{"GAME_START", json::array()}}}};
+            libs.animation_library["draft-" + me + std::to_string(i)] = json{{"events", json::object()}};
+            libs.animation_library.erase("draft-" + me + std::to_string(i - 1));
+            bool saved = false;
+            libs._save_animation_library([&](const SaveOutcome& o) { saved = o.saved; });
+            if (!saved) return 4;
+        }
+        return 0;
+    });
+    EXPECT_EQ(codes, (std::array<int, 2>{0, 0}));
+    const json library = json::parse(read_text(file));
+    EXPECT_TRUE(library.contains("Intro"));
+    for (int c = 0; c < 2; ++c) {
+        const std::string me = "p" + std::to_string(c) + "-";
+        for (int i = 1; i <= ROUNDS; ++i) EXPECT_TRUE(library.contains(me + std::to_string(i))) << me << i;
+        EXPECT_TRUE(library.contains("draft-" + me + std::to_string(ROUNDS))) << me;
+    }
+    EXPECT_EQ(library.size(), 1u + 2u * (ROUNDS + 1));
 }
 
 }  // namespace

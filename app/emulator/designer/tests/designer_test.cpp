@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,8 @@
 #include "LayoutDesigner.hpp"
 #include "ScriptedDialogs.hpp"
 #include "deck_fixture.hpp"
+#include "lock_holder.hpp"
+#include "save_queue.hpp"
 
 namespace vx::app {
 namespace {
@@ -179,6 +182,31 @@ TEST_F(Designer, SaveOn4PWritesTheDeckFolderAndLeavesTheAssetsLayout) {
     EXPECT_EQ(root.read_json(root.config() / "deck_config.json"), json({{"deck", "4P"}}));
     EXPECT_EQ(root.read_json(root.assets() / "layout_config.json"), json({{"template", "4P"}}));
     EXPECT_EQ(root.read(root.assets() / "layout_4p.json"), assets_before);
+}
+
+// SAVE while another program writes the layout: the designer says so at
+// once and stays in use; the files get what was shown when SAVE was pressed,
+// and the success box comes once they are on disk.
+TEST_F(Designer, SaveThatMeetsAnotherProgramsLockWaitsOffTheWindowAndThenSaysSo) {
+    SaveQueue saves([](std::function<void()> fn) { QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection); });
+    make();
+    m().set_save_queue(&saves);
+    set("P1_A", 0.25, 0.5, 0.02);
+    const fs::path layout = deck("Vyra") / "layout.json";
+    fs::create_directories(layout.parent_path());
+    {
+        vx::testing::LockHolder other(layout);
+        EXPECT_FALSE(m().save_layout()) << "not on disk yet";
+        ASSERT_EQ(dialogs.shown.back().title, "Saving");
+        EXPECT_NE(dialogs.shown.back().text.find(layout.string()), std::string::npos) << dialogs.shown.back().text;
+        set("P1_A", 0.75, 0.5, 0.02);  // the designer in use meanwhile
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (dialogs.count("Success") == 0 && waited.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(dialogs.shown.back().title, "Success");
+    EXPECT_DOUBLE_EQ(root.read_json(layout)["P1_A"]["rel_x"].get<double>(), 0.25);
+    EXPECT_EQ(root.read_json(deck("Vyra") / "design.json")["deck"], "Vyra");
 }
 
 TEST_F(Designer, SaveReportsAFailedDesignWriteInsteadOfSuccess) {
