@@ -59,8 +59,8 @@ public:
     void _vyra_refresh_list();
     std::vector<std::string> vyra_led_ids() const override;
     void _vyra_unlight_leds() override;
-    std::string vyra_last_rom() const override { return vyra_last_rom_.value_or(""); }
-    void _vyra_apply_to_control_deck(const std::string& rom_key) override;
+    // The lower-case ROM key last previewed on the deck; empty for none.
+    std::string vyra_last_rom() const { return vyra_last_rom_.value_or(""); }
     // Selects the game's row in the game list (the search is cleared and the
     // list refilled when it is not listed), running the list's selection
     // handler when asked; false without the list or the row. The list runs it
@@ -87,8 +87,9 @@ public:
     // --- the cards ---
     std::optional<std::string> _vyra_selected_or_search_rom();
     void _vyra_on_select();
-    void _vyra_load_selected() override;
-    void set_vyra_search(const std::string& text) override;
+    void _vyra_load_selected();
+    // The search text set and the list refilled.
+    void set_vyra_search(const std::string& text);
     void _vyra_update_game_meta(const std::string& rom_key);
     void _vyra_apply_selected();
     void _vyra_apply_effect_selection();

@@ -217,15 +217,6 @@ void EmulatorTab::_vyra_preview_from_rom(const std::string& rom_key) {
     });
 }
 
-void EmulatorTab::_vyra_apply_to_control_deck(const std::string& rom_key) {
-    const std::string rom = to_lower(trim(rom_key));
-    const json record = _db_entry(state_.games.db(), rom).first;
-    const json controls = _effective_controls_for_rom(state_, rom).first;
-    json modulation = json::object();
-    if (record.contains("modulation") && record["modulation"].is_object()) modulation = record["modulation"];
-    _load_controls_into_vexilon_preview(host_, controls, true, modulation);
-}
-
 // --- the card's buttons ---
 
 void EmulatorTab::_vyra_apply_selected() {

@@ -116,6 +116,7 @@ QWidget* EmulatorTab::build_load_game_card(QWidget* parent) {
 
     auto* search_row = new QHBoxLayout();
     search_ = new QLineEdit(c);
+    search_->setObjectName("vyra_search_var");
     search_->setFont(make_font(MONO_FAMILY, 10));
     host_.theme()._style_search_entry(search_, "vyra");
     search_->installEventFilter(new SearchKeys(
@@ -124,10 +125,13 @@ QWidget* EmulatorTab::build_load_game_card(QWidget* parent) {
     search_row->addWidget(search_, 1);
     search_row->addWidget(button(c, "APPLY", 6, [this] { _vyra_apply_selected(); }));
     search_row->addWidget(button(c, "REFRESH", 7, [this] { _vyra_refresh_list(); }));
-    search_row->addWidget(button(c, "LOAD", 6, [this] { _vyra_load_selected(); }));
+    ModernButton* load = button(c, "LOAD", 6, [this] { _vyra_load_selected(); });
+    load->setObjectName("vyra_load");
+    search_row->addWidget(load);
     col->addLayout(search_row);
 
     listbox_ = new GameListView(GameListModel::of(state_, host_.events()), GameListFilter::Shows::labels, c);
+    listbox_->setObjectName("vyra_listbox");
     listbox_->setFixedHeight(140);
     listbox_->setFont(make_font(UI_FAMILY, 9));
     listbox_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -148,6 +152,7 @@ QWidget* EmulatorTab::build_load_game_card(QWidget* parent) {
     col->addWidget(listbox_);
 
     game_meta_ = caption(c, NO_GAME_META, color("TEXT_DIM"), 8, false);
+    game_meta_->setObjectName("vyra_game_meta");
     game_meta_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     game_meta_->setWordWrap(true);
     game_meta_->setMaximumWidth(420);

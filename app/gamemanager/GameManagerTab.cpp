@@ -553,21 +553,10 @@ void GameManagerTab::clear_gm_search() {
     if (gm_search_) gm_search_->clear();
 }
 
-// As typing the text does: the list is refilled and its first game loaded.
 void GameManagerTab::set_gm_search(const std::string& text) {
     if (!gm_search_) return;
     gm_search_->setText(q(text));
     _refresh_gm_list(true);
-}
-
-bool GameManagerTab::_gm_assign_event_by_names(const std::string& event, const std::string& animation,
-                                               const std::string& button_map) {
-    if (!built_) return false;
-    bool done = false;
-    for_parts("assign by names", [&](GmWorkspacePart& p) {
-        if (!done) done = p.assign_event_by_names(event, animation, button_map);
-    });
-    return done;
 }
 
 void GameManagerTab::_refresh_gm_list(bool autoselect) {

@@ -55,14 +55,6 @@ public:
     virtual void refresh_reference_lists() {}
     // The grid's colours follow the LED state.
     virtual void sync_button_colors() {}
-    // The box owning the event lists selects the map, the effect and the
-    // event by their texts and runs its ASSIGN; false from a part without
-    // those lists or when a text is not among the rows shown.
-    virtual bool assign_event_by_names(const std::string& event, const std::string& animation,
-                                       const std::string& button_map) {
-        (void)event, (void)animation, (void)button_map;
-        return false;
-    }
 };
 
 class GameManagerTab : public AppTab, public GameManagerServices {
@@ -94,10 +86,9 @@ public:
     // _on_gm_select runs. Whether the list has the game.
     bool select_listed_game(const std::string& rom, bool trigger_handler);
     void _refresh_gm_list(bool autoselect = true);
-    void _on_gm_select() override;
-    void set_gm_search(const std::string& text) override;
-    bool _gm_assign_event_by_names(const std::string& event, const std::string& animation,
-                                   const std::string& button_map) override;
+    void _on_gm_select();
+    // As typing the text does: the list is refilled and its first game loaded.
+    void set_gm_search(const std::string& text);
 
     void gm_delete_game();
     // Runs DELETE GAME; no control invokes it.

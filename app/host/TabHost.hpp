@@ -32,6 +32,9 @@ class SoundImport;
 class BannerStrip;
 struct LumoraStartupPanel;
 struct StartupEntry;
+namespace selftest {
+class DevSmokeRunner;
+}
 
 // Windows a tab may ask for.
 enum class HostWindow { help, game_manager, emulator, fx_editor, controller_config };
@@ -115,6 +118,9 @@ public:
 
     // The banner strip above the notebook; nullptr in a host without one.
     virtual BannerStrip* banner_strip() = 0;
+    // The session's self-test runner; nullptr before the main window made it
+    // and in a host without a session.
+    virtual selftest::DevSmokeRunner* dev_smoke_runner() const = 0;
 };
 
 // The shared loader: the whole LED state from a `controls` map (and
@@ -153,6 +159,7 @@ public:
     void _remove_lumora_startup() override {}
     void select_game(const std::string& rom, const std::string& source) override;
     BannerStrip* banner_strip() override { return nullptr; }
+    selftest::DevSmokeRunner* dev_smoke_runner() const override { return nullptr; }
 };
 
 }  // namespace vx::app

@@ -344,7 +344,7 @@ TEST_F(Wiring, ANewGameSavedLightsTheServiceAsTheCardsShowIt) {
 TEST_F(Wiring, ADeletedGameIsShownByNoView) {
     start_real_tabs(R"({"sf2": {"metadata": {"title": "Street Fighter II"}}, "mk": {"vendor": "Midway", "metadata": {"title": "Mortal Kombat"}}})");
     deck_->set_game_search("Mortal");
-    gui_->vyra().set_vyra_search("Mortal");
+    dynamic_cast<EmulatorTab&>(*gui_->tab("vyra")).set_vyra_search("Mortal");
     gm_->set_gm_search("Mortal");
     ASSERT_EQ(gui_->state().games.selected_rom(), "mk");
     ASSERT_EQ(deck_->game_detail("profile_rom"), "mk");
