@@ -61,7 +61,10 @@ public:
     // The title list under the search text; with `autoselect` its first
     // title selected and loaded.
     void _refresh_game_list(bool autoselect = true);
+    // The pick of the highlighted title (a click, a search's first match).
     void _on_game_select();
+    // The highlighted title's details and controller mode shown.
+    void show_listed_game();
     void _set_controller_mode(const std::string& mode);
     GameListView* game_listbox() override;
     // The search emptied without its key handler.

@@ -137,17 +137,21 @@ QWidget* EmulatorTab::build_load_game_card(QWidget* parent) {
     listbox_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     listbox_->setStyleSheet(
         QString("QListView { background: %1; color: %2; border: none; }").arg(q(color("BG")), q("#888")));
-    QObject::connect(listbox_, &GameListView::picked, c, [this] { handler("game list", [this] { _vyra_on_select(); }); });
+    QObject::connect(listbox_, &GameListView::picked, c, [this] {
+        handler("game list", [this] {
+            if (const int row = listbox_->selected_row(); row >= 0)
+                host_.select_game(listbox_->filter().entry(row).rom, "vyra");
+        });
+    });
     QObject::connect(&listbox_->filter(), &GameListFilter::reloaded, listbox_,
                      [this] { handler("game labels", [this] { remember_labels(); }); });
     remember_labels();
-    // A game selected in another list (of this window or of another window
-    // of the application) is selected here too, and its handler runs.
+    // A game picked in any list (of this window or of another window of the
+    // application, this list included) is highlighted here and shown.
     QObject::connect(&host_.events(), &AppEvents::game_selected, listbox_,
-                     [this](const std::string& rom, const std::string& source) {
+                     [this](const std::string& rom, const std::string&, const json&, const json&) {
                          if (rom.empty()) handler("the selected game is gone", [&] { show_no_game(); });
-                         else if (source != "vyra")
-                             handler("selection of another list", [&] { _sync_select_vyra_game(rom, true); });
+                         else handler("the selected game", [&] { _sync_select_vyra_game(rom, true); });
                      });
     col->addWidget(listbox_);
 

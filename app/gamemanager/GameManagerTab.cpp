@@ -253,14 +253,14 @@ void GameManagerTab::build_library_card(QWidget* c) {
     // minimum leaves it beside the workspace.
     gm_list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     gm_list_->setMinimumHeight(whole_rows_height(gm_list_, 3));
-    QObject::connect(gm_list_, &GameListView::picked, c, [this] { handler("game list", [this] { _on_gm_select(); }); });
-    // A game selected in another list is selected here too, and its handler
-    // runs; a selected game that is gone leaves the editor. The count line
-    // follows the rows the list shows.
+    QObject::connect(gm_list_, &GameListView::picked, c, [this] { handler("game list", [this] { _gm_pick(); }); });
+    // A game picked in any list, this one included, is highlighted here and
+    // loaded into the editor; a selected game that is gone leaves the editor.
+    // The count line follows the rows the list shows.
     QObject::connect(&host_.events(), &AppEvents::game_selected, gm_list_,
-                     [this](const std::string& rom, const std::string& source) {
+                     [this](const std::string& rom, const std::string&, const json&, const json&) {
                          if (rom.empty()) handler("the selected game is gone", [&] { show_no_game(); });
-                         else if (source != "gm") handler("selection of another list", [&] { select_listed_game(rom, true); });
+                         else handler("the selected game", [&] { select_listed_game(rom, true); });
                      });
     QObject::connect(&gm_list_->filter(), &QAbstractItemModel::modelReset, gm_list_,
                      [this] { handler("count line", [this] { show_count_line(); }); });
@@ -565,7 +565,7 @@ void GameManagerTab::_refresh_gm_list(bool autoselect) {
     show_count_line();
     if (autoselect && gm_list_->filter().count() > 0) {
         gm_list_->select_row(0);
-        _on_gm_select();
+        _gm_pick();
     }
 }
 
@@ -591,7 +591,10 @@ void GameManagerTab::select_and_load(const std::string& rom) {
     const int row = gm_list_->filter().row_of_rom(rom);
     if (row < 0) return;
     gm_list_->select_row(row);
-    _on_gm_select();
+    // The selected game written again is only shown again; a game saved
+    // under a new key becomes the selection.
+    if (to_lower(state_.games.selected_rom()) == to_lower(rom)) _on_gm_select();
+    else _gm_pick();
 }
 
 void GameManagerTab::_on_gm_select() {
@@ -615,10 +618,13 @@ void GameManagerTab::_on_gm_select() {
     for_parts("record", [&](GmWorkspacePart& p) { p.record_loaded(rom, record); });
     set_gm_field("preview_status", "Preview: Ready");
     loaded_ = Loaded{rom, loaded.fields, fields_, record, loaded.override_enabled};
-    // The selection loads the game's colours into the LED state, which the
-    // button grid follows; the EMULATOR list, which follows every selection,
-    // shows the game on its virtual deck.
-    host_.select_game(rom, "gm");
+}
+
+// The selection loads the game's colours into the LED state, which the
+// button grid follows, and every list (this one too) shows the game.
+void GameManagerTab::_gm_pick() {
+    if (!gm_list_) return;
+    if (const CatalogRow* row = gm_list_->selected_game()) host_.select_game(_row_rom_key(*row), "gm");
 }
 
 void GameManagerTab::show_no_game() {

@@ -86,7 +86,10 @@ public:
     // _on_gm_select runs. Whether the list has the game.
     bool select_listed_game(const std::string& rom, bool trigger_handler);
     void _refresh_gm_list(bool autoselect = true);
+    // The highlighted game loaded into the editor (it announces nothing).
     void _on_gm_select();
+    // The pick of the highlighted game (a click, a search's first match).
+    void _gm_pick();
     // As typing the text does: the list is refilled and its first game loaded.
     void set_gm_search(const std::string& text);
 

@@ -109,11 +109,11 @@ public:
     virtual void _install_lumora_startup() = 0;
     virtual void _remove_lumora_startup() = 0;
 
-    // Makes `rom` the application's selected game, picked in the list
-    // `source`, and announces it once (AppEvents::game_selected) to the other
-    // lists; nothing happens for the game already selected from that list, or
-    // while a selection is being carried to the lists. The session carries
-    // it to the lists of every window (apply_game_selection).
+    // A pick: makes `rom` the application's selected game, picked in the
+    // list `source`, and announces it once (AppEvents::game_selected) to
+    // every list, that one included. The session carries it to the lists of
+    // every window (apply_game_selection). A list's handler of the
+    // announcement never calls this.
     virtual void select_game(const std::string& rom, const std::string& source) = 0;
 
     // The banner strip above the notebook; nullptr in a host without one.

@@ -380,15 +380,8 @@ void AppSession::note_activity() { idle_watchdog_->note_activity(); }
 void AppSession::select_game(const std::string& rom, const std::string& source) { _sync_game_selection(rom, source); }
 
 void AppSession::_sync_game_selection(const std::string& rom, const std::string& source) {
-    if (_syncing_game_selection) return;
-    _syncing_game_selection = true;
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{_syncing_game_selection};
     // Every game list (the VEXILON, GAME MANAGER and EMULATOR lists of every
-    // window) follows the selection itself: it highlights the game and runs
-    // its handler.
+    // window) follows the selection itself: it highlights the game and shows it.
     apply_game_selection(state_, events_, rom, source);
 }
 

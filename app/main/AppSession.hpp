@@ -128,7 +128,6 @@ public:
 
     // The game selection every list of every window follows.
     void _sync_game_selection(const std::string& rom, const std::string& source);
-    bool _syncing_game_selection = false;
 
     // The deck-wide commands of the tools row, on the LED loop.
     void swap_fight_buttons();
