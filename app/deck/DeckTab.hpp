@@ -74,10 +74,10 @@ public:
     // The selected game is gone: nothing highlighted, no details, and a
     // search that now finds nothing emptied.
     void show_no_game();
-    // Selects the game `rom` in the title list as a selection made in another
-    // list does: its row (else a title equal to the key) is highlighted, the search
-    // emptied when it hides the game; with `trigger_handler` the selection
-    // handler runs. Whether the list has the game.
+    // Highlights the game `rom` in the title list as a selection does: its
+    // row (else a title equal to the key), the search emptied when it hides
+    // the game; with `trigger_handler` its details are shown. Whether the
+    // list has the game.
     bool select_listed_game(const std::string& rom, bool trigger_handler);
     // The search text read and set (the list refilled, nothing loaded), and
     // a shown detail of the selected game ("profile_rom", ...).

@@ -61,10 +61,9 @@ public:
     void _vyra_unlight_leds() override;
     // The lower-case ROM key last previewed on the deck; empty for none.
     std::string vyra_last_rom() const { return vyra_last_rom_.value_or(""); }
-    // Selects the game's row in the game list (the search is cleared and the
-    // list refilled when it is not listed), running the list's selection
-    // handler when asked; false without the list or the row. The list runs it
-    // for a selection made in another list.
+    // Highlights the game's row in the game list (the search is cleared and
+    // the list refilled when it is not listed), showing the game when asked;
+    // false without the list or the row. The list runs it for every selection.
     bool _sync_select_vyra_game(const std::string& rom_key, bool trigger_handler);
     // The selected game is gone: nothing highlighted, no game line, no event
     // assignments, and a search that now finds nothing emptied.

@@ -81,9 +81,9 @@ public:
     GameListView* gm_listbox() override { return gm_list_; }
     // The search emptied without its key handler.
     void clear_gm_search();
-    // Selects the game `rom` as a selection made in another list does (the
-    // search emptied when it hides the game); with `trigger_handler`
-    // _on_gm_select runs. Whether the list has the game.
+    // Highlights the game `rom` as a selection does (the search emptied when
+    // it hides the game); with `trigger_handler` _on_gm_select loads it.
+    // Whether the list has the game.
     bool select_listed_game(const std::string& rom, bool trigger_handler);
     void _refresh_gm_list(bool autoselect = true);
     // The highlighted game loaded into the editor (it announces nothing).

@@ -10,11 +10,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QSignalBlocker>
 
 #include "AppEvents.hpp"
@@ -34,6 +32,7 @@
 #include "led_state.hpp"
 #include "reference_libraries.hpp"
 #include "seams.hpp"
+#include "selftest_widgets.hpp"
 #include "vx_theme.hpp"
 #include "sound_import.hpp"
 #include "vx/file_lock.hpp"
@@ -61,62 +60,6 @@ std::string upper_trim(const std::string& s) { return to_upper(trim(s)); }
 // Redraws pending after a page change run; no key or mouse event is taken,
 // so a stop cannot land in the middle of a step.
 void let_redraws_run() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
-
-// Selects the first row whose text matches without running the list's own
-// selection handler.
-bool select_list_row(GameListView* list, const std::string& target) {
-    if (!list) return false;
-    const std::string want = lower_trim(target);
-    for (int i = 0; i < list->filter().count(); ++i) {
-        if (lower_trim(list->filter().text(i).toStdString()) != want) continue;
-        list->select_row(i);
-        return true;
-    }
-    return false;
-}
-
-// The widget named `name` below `root`; nullptr without either.
-template <class W>
-W* named(QWidget* root, const char* name) {
-    return root ? root->findChild<W*>(QString::fromLatin1(name)) : nullptr;
-}
-
-// A click as the operator's: pressed and released over the middle.
-void click(QWidget* w) {
-    if (!w) return;
-    const QPointF at = QRectF(w->rect()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &release);
-}
-
-// The text put in a search field and the key let go, as typing it ends.
-void type_into(QLineEdit* field, const std::string& text) {
-    if (!field) return;
-    field->setText(QString::fromStdString(text));
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_End, Qt::NoModifier);
-    QCoreApplication::sendEvent(field, &release);
-}
-
-// The row of `list` whose text matches ignoring case and blanks, among the
-// rows it shows, selected as the list's own choosing does (no handler).
-bool select_item(QListWidget* list, const std::string& value) {
-    if (!list) return false;
-    const std::string want = lower_trim(value);
-    for (int i = 0; i < list->count(); ++i) {
-        QListWidgetItem* item = list->item(i);
-        if (item->isHidden() || lower_trim(item->text().toStdString()) != want) continue;
-        const QSignalBlocker quiet(list);
-        list->clearSelection();
-        list->setCurrentRow(i);
-        item->setSelected(true);
-        list->scrollToItem(item);
-        return true;
-    }
-    return false;
-}
 
 json rgb_json(const std::array<int, 3>& c) { return json::array({c[0], c[1], c[2]}); }
 
@@ -569,7 +512,7 @@ json SmokeSteps::emulator() {
     const int rows = list->filter().count();
     type_into(named<QLineEdit>(host_.window(), "vyra_search_var"), "smoketest");
     // Selected as any list selects a game: every list follows the
-    // announcement, the EMULATOR list highlights the game and runs its handler.
+    // announcement, the EMULATOR list highlights the game and shows it.
     host_.select_game(rom, "selftest");
     const int picked = list->selected_row();
     if (picked < 0 || lower_trim(list->filter().entry(picked).rom) != lower_trim(rom))
