@@ -1,8 +1,6 @@
 #include "ControllerConfigTab.hpp"
 #include "whole_text_label.hpp"
 
-#include "DevSmokeRunner.hpp"
-
 #include <initializer_list>
 #include <utility>
 
@@ -35,14 +33,6 @@ using namespace config_ui;
 ControllerConfigTab::ControllerConfigTab(TabHost& host) : AppTab(host) {}
 
 ControllerConfigTab::~ControllerConfigTab() = default;
-
-void ControllerConfigTab::_init_dev_smoke_runner() {
-    if (!dev_smoke_) dev_smoke_ = std::make_unique<selftest::DevSmokeRunner>(host_, host_.window());
-}
-
-void ControllerConfigTab::_stop_dev_smoke_runner() {
-    if (dev_smoke_ && dev_smoke_->running()) dev_smoke_->stop();
-}
 
 void ControllerConfigTab::build(QWidget* frame) {
     AppTab::build(frame);
@@ -122,6 +112,7 @@ void ControllerConfigTab::build_form_rows(QWidget* box, QGridLayout* grid, QBoxL
         return c;
     };
     const auto bind_switch = [&](QCheckBox* c, const std::string& key) {
+        c->setObjectName(q(key));
         c->setChecked(form_->vars()[key].get<bool>());
         QObject::connect(c, &QCheckBox::toggled, c, [this, key](bool on) {
             guarded("controller switch " + key, [&] { form_->set(key, on); });

@@ -32,9 +32,6 @@ class QWidget;
 namespace vx::app {
 
 struct DriverRequest;
-namespace selftest {
-class DevSmokeRunner;
-}
 
 class ControllerConfigTab : public AppTab, public ConfigServices {
 public:
@@ -49,13 +46,12 @@ public:
     void _refresh_driver_port_label();
 
     // ConfigServices.
-    void _init_dev_smoke_runner() override;
-    void _stop_dev_smoke_runner() override;
     void _save_app_settings() override;
     std::optional<json> controller_vars() const override;
     void set_app_config_var(const std::string& key, const json& value) override;
     void set_controller_var(const std::string& key, const json& value) override;
-    std::string controller_summary() override;
+    // The summary recomputed, and its text.
+    std::string controller_summary();
 
     // The form's operations.
     void _controller_update_summary();
@@ -86,12 +82,12 @@ public:
     QCheckBox* check(const std::string& key) const;
     QLineEdit* path_entry(const std::string& key) const;
     QLabel* label(const std::string& name) const;
-    // The self-test runner the main window's start-up made; nullptr before.
-    selftest::DevSmokeRunner* dev_smoke_runner() const { return dev_smoke_.get(); }
+    // The session's self-test runner, which this tab shows; nullptr before
+    // the main window's start-up made it.
+    selftest::DevSmokeRunner* dev_smoke_runner() const { return host_.dev_smoke_runner(); }
     ModernButton* button(const std::string& name) const;
 
 private:
-    std::unique_ptr<selftest::DevSmokeRunner> dev_smoke_;
     // A save of the column: the keys this view changed since its last save
     // are merge-written (the others stay as the store holds them, which may
     // be another view's or the service's newer values), then their effects

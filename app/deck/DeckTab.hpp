@@ -63,7 +63,10 @@ public:
     // The title list under the search text; with `autoselect` its first
     // title selected and loaded.
     void _refresh_game_list(bool autoselect = true);
-    void _on_game_select() override;
+    // The pick of the highlighted title (a click, a search's first match).
+    void _on_game_select();
+    // The highlighted title's details and controller mode shown.
+    void show_listed_game();
     void _set_controller_mode(const std::string& mode);
     GameListView* game_listbox() override;
     // The search emptied without its key handler.
@@ -73,14 +76,16 @@ public:
     // The selected game is gone: nothing highlighted, no details, and a
     // search that now finds nothing emptied.
     void show_no_game();
-    // Selects the game `rom` in the title list as a selection made in another
-    // list does: its row (else a title equal to the key) is highlighted, the search
-    // emptied when it hides the game; with `trigger_handler` the selection
-    // handler runs. Whether the list has the game.
+    // Highlights the game `rom` in the title list as a selection does: its
+    // row (else a title equal to the key), the search emptied when it hides
+    // the game; with `trigger_handler` its details are shown. Whether the
+    // list has the game.
     bool select_listed_game(const std::string& rom, bool trigger_handler);
-    std::string game_search_text() const override;
-    void set_game_search(const std::string& text) override;
-    std::string game_detail(const std::string& key) const override;
+    // The search text read and set (the list refilled, nothing loaded), and
+    // a shown detail of the selected game ("profile_rom", ...).
+    std::string game_search_text() const;
+    void set_game_search(const std::string& text);
+    std::string game_detail(const std::string& key) const;
 
     // The game library panel (column 0 of the card row).
     void build_game_db_panel(int column);

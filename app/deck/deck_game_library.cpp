@@ -126,13 +126,12 @@ void DeckTab::build_game_db_panel(int column) {
     host_.theme()._style_scrollbar(game_list->verticalScrollBar());
     QObject::connect(game_list, &GameListView::picked, game_list,
                      [this] { guarded("game list selection", [this] { _on_game_select(); }); });
-    // A game selected in another list is selected here too, and its handler
-    // runs; a selected game that is gone leaves no details behind.
+    // A game picked in any list, this one included, is highlighted here and
+    // its details shown; a selected game that is gone leaves no details behind.
     QObject::connect(&host_.events(), &AppEvents::game_selected, game_list,
-                     [this](const std::string& rom, const std::string& source) {
+                     [this](const std::string& rom, const std::string&, const json&, const json&) {
                          if (rom.empty()) guarded("VEXILON list: the selected game is gone", [&] { show_no_game(); });
-                         else if (source != "main")
-                             guarded("VEXILON list: selection of another list", [&] { select_listed_game(rom, true); });
+                         else guarded("VEXILON list: the selected game", [&] { select_listed_game(rom, true); });
                      });
     lib_layout->addWidget(game_list, 1);
 
@@ -226,20 +225,24 @@ void DeckTab::_refresh_game_list(bool autoselect) {
 bool DeckTab::select_listed_game(const std::string& rom, bool trigger_handler) {
     if (!game_list) return false;
     const bool found = select_game_in(*game_list, rom, [this] { clear_game_search(); });
-    if (found && trigger_handler) _on_game_select();
+    if (found && trigger_handler) show_listed_game();
     return found;
 }
 
+// The pick: the selection loads the game's colours into the LED state, once,
+// and every list (this one too) shows it.
 void DeckTab::_on_game_select() {
+    if (!game_list) return;
+    if (const CatalogRow* row = game_list->selected_game()) host_.select_game(_row_rom_key(*row), "main");
+}
+
+void DeckTab::show_listed_game() {
     if (!game_list) return;
     const CatalogRow* row = game_list->selected_game();
     if (!row) return;
     const GameSelection s = describe_game_selection(state_, *row);
     show_game_details(s.detail_vars);
     _set_controller_mode(s.controller_mode);
-    // The selection loads the game's colours into the LED state, once; the
-    // EMULATOR list, which follows every selection, shows it on its virtual deck.
-    host_.select_game(s.selection_key(), "main");
 }
 
 void DeckTab::show_game_details(const json& vars) {

@@ -59,12 +59,11 @@ public:
     void _vyra_refresh_list();
     std::vector<std::string> vyra_led_ids() const override;
     void _vyra_unlight_leds() override;
-    std::string vyra_last_rom() const override { return vyra_last_rom_.value_or(""); }
-    void _vyra_apply_to_control_deck(const std::string& rom_key) override;
-    // Selects the game's row in the game list (the search is cleared and the
-    // list refilled when it is not listed), running the list's selection
-    // handler when asked; false without the list or the row. The list runs it
-    // for a selection made in another list.
+    // The lower-case ROM key last previewed on the deck; empty for none.
+    std::string vyra_last_rom() const { return vyra_last_rom_.value_or(""); }
+    // Highlights the game's row in the game list (the search is cleared and
+    // the list refilled when it is not listed), showing the game when asked;
+    // false without the list or the row. The list runs it for every selection.
     bool _sync_select_vyra_game(const std::string& rom_key, bool trigger_handler);
     // The selected game is gone: nothing highlighted, no game line, no event
     // assignments, and a search that now finds nothing emptied.
@@ -87,8 +86,9 @@ public:
     // --- the cards ---
     std::optional<std::string> _vyra_selected_or_search_rom();
     void _vyra_on_select();
-    void _vyra_load_selected() override;
-    void set_vyra_search(const std::string& text) override;
+    void _vyra_load_selected();
+    // The search text set and the list refilled.
+    void set_vyra_search(const std::string& text);
     void _vyra_update_game_meta(const std::string& rom_key);
     void _vyra_apply_selected();
     void _vyra_apply_effect_selection();

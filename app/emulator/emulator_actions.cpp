@@ -161,23 +161,27 @@ void EmulatorTab::set_vyra_search(const std::string& text) {
     _vyra_refresh_list();
 }
 
+// LOAD (and Return in the search) picks the game; one the list does not
+// show is shown here all the same.
 void EmulatorTab::_vyra_load_selected() {
     const auto rom = _vyra_selected_or_search_rom();
-    if (!rom) return;
-    load_game(*rom);
+    if (!rom || trim(*rom).empty()) return;
+    const std::string lower = to_lower(trim(*rom));
+    const std::string key = _db_entry(state_.games.db(), lower).second;
+    vyra_last_rom_.reset();
+    host_.select_game(key.empty() ? lower : key, "vyra");
+    if (vyra_last_rom_ != lower) load_game(lower);
 }
 
 void EmulatorTab::load_game(const std::string& rom_text) {
     const std::string rom = to_lower(trim(rom_text));
     if (rom.empty()) return;
-    const std::string key = _db_entry(state_.games.db(), rom).second;
     // The one preview of a selection, whichever list it was made in; the
     // selection itself loads the game's colours into the LED state.
     _vyra_preview_from_rom(rom);
     _vyra_update_game_meta(rom);
     guarded("EMULATOR tab: event assignments of the loaded game",
             [&] { _vyra_refresh_event_assignment_list(rom); });
-    host_.select_game(key.empty() ? rom : key, "vyra");
 }
 
 void EmulatorTab::_vyra_update_game_meta(const std::string& rom_key) {
@@ -215,15 +219,6 @@ void EmulatorTab::_vyra_preview_from_rom(const std::string& rom_key) {
     guarded("EMULATOR tab: still preview", [&] {
         vyra_emulator_->show_still_preview(rom, vyra_static_snapshot(_effective_controls_for_rom(state_, rom).first));
     });
-}
-
-void EmulatorTab::_vyra_apply_to_control_deck(const std::string& rom_key) {
-    const std::string rom = to_lower(trim(rom_key));
-    const json record = _db_entry(state_.games.db(), rom).first;
-    const json controls = _effective_controls_for_rom(state_, rom).first;
-    json modulation = json::object();
-    if (record.contains("modulation") && record["modulation"].is_object()) modulation = record["modulation"];
-    _load_controls_into_vexilon_preview(host_, controls, true, modulation);
 }
 
 // --- the card's buttons ---

@@ -116,6 +116,7 @@ QWidget* EmulatorTab::build_load_game_card(QWidget* parent) {
 
     auto* search_row = new QHBoxLayout();
     search_ = new QLineEdit(c);
+    search_->setObjectName("vyra_search_var");
     search_->setFont(make_font(MONO_FAMILY, 10));
     host_.theme()._style_search_entry(search_, "vyra");
     search_->installEventFilter(new SearchKeys(
@@ -124,30 +125,38 @@ QWidget* EmulatorTab::build_load_game_card(QWidget* parent) {
     search_row->addWidget(search_, 1);
     search_row->addWidget(button(c, "APPLY", 6, [this] { _vyra_apply_selected(); }));
     search_row->addWidget(button(c, "REFRESH", 7, [this] { _vyra_refresh_list(); }));
-    search_row->addWidget(button(c, "LOAD", 6, [this] { _vyra_load_selected(); }));
+    ModernButton* load = button(c, "LOAD", 6, [this] { _vyra_load_selected(); });
+    load->setObjectName("vyra_load");
+    search_row->addWidget(load);
     col->addLayout(search_row);
 
     listbox_ = new GameListView(GameListModel::of(state_, host_.events()), GameListFilter::Shows::labels, c);
+    listbox_->setObjectName("vyra_listbox");
     listbox_->setFixedHeight(140);
     listbox_->setFont(make_font(UI_FAMILY, 9));
     listbox_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     listbox_->setStyleSheet(
         QString("QListView { background: %1; color: %2; border: none; }").arg(q(color("BG")), q("#888")));
-    QObject::connect(listbox_, &GameListView::picked, c, [this] { handler("game list", [this] { _vyra_on_select(); }); });
+    QObject::connect(listbox_, &GameListView::picked, c, [this] {
+        handler("game list", [this] {
+            if (const int row = listbox_->selected_row(); row >= 0)
+                host_.select_game(listbox_->filter().entry(row).rom, "vyra");
+        });
+    });
     QObject::connect(&listbox_->filter(), &GameListFilter::reloaded, listbox_,
                      [this] { handler("game labels", [this] { remember_labels(); }); });
     remember_labels();
-    // A game selected in another list (of this window or of another window
-    // of the application) is selected here too, and its handler runs.
+    // A game picked in any list (of this window or of another window of the
+    // application, this list included) is highlighted here and shown.
     QObject::connect(&host_.events(), &AppEvents::game_selected, listbox_,
-                     [this](const std::string& rom, const std::string& source) {
+                     [this](const std::string& rom, const std::string&, const json&, const json&) {
                          if (rom.empty()) handler("the selected game is gone", [&] { show_no_game(); });
-                         else if (source != "vyra")
-                             handler("selection of another list", [&] { _sync_select_vyra_game(rom, true); });
+                         else handler("the selected game", [&] { _sync_select_vyra_game(rom, true); });
                      });
     col->addWidget(listbox_);
 
     game_meta_ = caption(c, NO_GAME_META, color("TEXT_DIM"), 8, false);
+    game_meta_->setObjectName("vyra_game_meta");
     game_meta_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     game_meta_->setWordWrap(true);
     game_meta_->setMaximumWidth(420);

@@ -943,14 +943,6 @@ void FxEditorTab::_fx_editor_apply_preset() {
 
 json FxEditorTab::_fx_editor_collect_state() const { return core_._fx_editor_collect_state(state_.effects.fx_assignments); }
 
-bool FxEditorTab::_fx_editor_assign_band(const std::string& band, const std::string& group) {
-    if (!control("assign_var") || !control("assign_group_var")) return false;
-    core_.model.set("assign_var", band);
-    core_.model.set("assign_group_var", group);
-    _fx_editor_assign(false);
-    return true;
-}
-
 void FxEditorTab::_fx_editor_apply_state(const json& record) {
     core_._fx_editor_apply_state(record, state_.effects.fx_assignments);
     _fx_editor_draw_waveform();

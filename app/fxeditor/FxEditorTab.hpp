@@ -85,8 +85,7 @@ public:
     void _fx_editor_assign(bool notify = true);
     void _fx_editor_assign_preview();
     void _fx_editor_apply_preset();
-    json _fx_editor_collect_state() const override;
-    bool _fx_editor_assign_band(const std::string& band, const std::string& group) override;
+    json _fx_editor_collect_state() const;
     void _fx_editor_apply_state(const json& record);
 
     // FX preview; its colours come with the preview's own work.

@@ -254,14 +254,14 @@ void GameManagerTab::build_library_card(QWidget* c) {
     // minimum leaves it beside the workspace.
     gm_list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     gm_list_->setMinimumHeight(whole_rows_height(gm_list_, 3));
-    QObject::connect(gm_list_, &GameListView::picked, c, [this] { handler("game list", [this] { _on_gm_select(); }); });
-    // A game selected in another list is selected here too, and its handler
-    // runs; a selected game that is gone leaves the editor. The count line
-    // follows the rows the list shows.
+    QObject::connect(gm_list_, &GameListView::picked, c, [this] { handler("game list", [this] { _gm_pick(); }); });
+    // A game picked in any list, this one included, is highlighted here and
+    // loaded into the editor; a selected game that is gone leaves the editor.
+    // The count line follows the rows the list shows.
     QObject::connect(&host_.events(), &AppEvents::game_selected, gm_list_,
-                     [this](const std::string& rom, const std::string& source) {
+                     [this](const std::string& rom, const std::string&, const json&, const json&) {
                          if (rom.empty()) handler("the selected game is gone", [&] { show_no_game(); });
-                         else if (source != "gm") handler("selection of another list", [&] { select_listed_game(rom, true); });
+                         else handler("the selected game", [&] { select_listed_game(rom, true); });
                      });
     QObject::connect(&gm_list_->filter(), &QAbstractItemModel::modelReset, gm_list_,
                      [this] { handler("count line", [this] { show_count_line(); }); });
@@ -554,21 +554,10 @@ void GameManagerTab::clear_gm_search() {
     if (gm_search_) gm_search_->clear();
 }
 
-// As typing the text does: the list is refilled and its first game loaded.
 void GameManagerTab::set_gm_search(const std::string& text) {
     if (!gm_search_) return;
     gm_search_->setText(q(text));
     _refresh_gm_list(true);
-}
-
-bool GameManagerTab::_gm_assign_event_by_names(const std::string& event, const std::string& animation,
-                                               const std::string& button_map) {
-    if (!built_) return false;
-    bool done = false;
-    for_parts("assign by names", [&](GmWorkspacePart& p) {
-        if (!done) done = p.assign_event_by_names(event, animation, button_map);
-    });
-    return done;
 }
 
 void GameManagerTab::_refresh_gm_list(bool autoselect) {
@@ -577,7 +566,7 @@ void GameManagerTab::_refresh_gm_list(bool autoselect) {
     show_count_line();
     if (autoselect && gm_list_->filter().count() > 0) {
         gm_list_->select_row(0);
-        _on_gm_select();
+        _gm_pick();
     }
 }
 
@@ -603,7 +592,10 @@ void GameManagerTab::select_and_load(const std::string& rom) {
     const int row = gm_list_->filter().row_of_rom(rom);
     if (row < 0) return;
     gm_list_->select_row(row);
-    _on_gm_select();
+    // The selected game written again is only shown again; a game saved
+    // under a new key becomes the selection.
+    if (to_lower(state_.games.selected_rom()) == to_lower(rom)) _on_gm_select();
+    else _gm_pick();
 }
 
 void GameManagerTab::_on_gm_select() {
@@ -627,10 +619,13 @@ void GameManagerTab::_on_gm_select() {
     for_parts("record", [&](GmWorkspacePart& p) { p.record_loaded(rom, record); });
     set_gm_field("preview_status", "Preview: Ready");
     loaded_ = Loaded{rom, loaded.fields, fields_, record, loaded.override_enabled};
-    // The selection loads the game's colours into the LED state, which the
-    // button grid follows; the EMULATOR list, which follows every selection,
-    // shows the game on its virtual deck.
-    host_.select_game(rom, "gm");
+}
+
+// The selection loads the game's colours into the LED state, which the
+// button grid follows, and every list (this one too) shows the game.
+void GameManagerTab::_gm_pick() {
+    if (!gm_list_) return;
+    if (const CatalogRow* row = gm_list_->selected_game()) host_.select_game(_row_rom_key(*row), "gm");
 }
 
 void GameManagerTab::show_no_game() {

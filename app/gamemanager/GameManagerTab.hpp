@@ -55,14 +55,6 @@ public:
     virtual void refresh_reference_lists() {}
     // The grid's colours follow the LED state.
     virtual void sync_button_colors() {}
-    // The box owning the event lists selects the map, the effect and the
-    // event by their texts and runs its ASSIGN; false from a part without
-    // those lists or when a text is not among the rows shown.
-    virtual bool assign_event_by_names(const std::string& event, const std::string& animation,
-                                       const std::string& button_map) {
-        (void)event, (void)animation, (void)button_map;
-        return false;
-    }
 };
 
 class GameManagerTab : public AppTab, public GameManagerServices {
@@ -89,15 +81,17 @@ public:
     GameListView* gm_listbox() override { return gm_list_; }
     // The search emptied without its key handler.
     void clear_gm_search();
-    // Selects the game `rom` as a selection made in another list does (the
-    // search emptied when it hides the game); with `trigger_handler`
-    // _on_gm_select runs. Whether the list has the game.
+    // Highlights the game `rom` as a selection does (the search emptied when
+    // it hides the game); with `trigger_handler` _on_gm_select loads it.
+    // Whether the list has the game.
     bool select_listed_game(const std::string& rom, bool trigger_handler);
     void _refresh_gm_list(bool autoselect = true);
-    void _on_gm_select() override;
-    void set_gm_search(const std::string& text) override;
-    bool _gm_assign_event_by_names(const std::string& event, const std::string& animation,
-                                   const std::string& button_map) override;
+    // The highlighted game loaded into the editor (it announces nothing).
+    void _on_gm_select();
+    // The pick of the highlighted game (a click, a search's first match).
+    void _gm_pick();
+    // As typing the text does: the list is refilled and its first game loaded.
+    void set_gm_search(const std::string& text);
 
     void gm_delete_game();
     // Runs DELETE GAME; no control invokes it.

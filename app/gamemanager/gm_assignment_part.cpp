@@ -537,18 +537,6 @@ void GmAssignmentPart::_gm_assign_event() {
                     [this](const std::string& s) { set_status(s); });
 }
 
-// The rows are chosen among those the box shows (its searches apply), as a
-// click would, and ASSIGN then runs with its own checks and messages.
-bool GmAssignmentPart::assign_event_by_names(const std::string& event, const std::string& animation,
-                                             const std::string& button_map) {
-    if (!btn_map_list || !anim_list || !event_list) return false;
-    if (!_gm_select_listbox_value(btn_map_list, button_map) || !_gm_select_listbox_value(anim_list, animation) ||
-        !_gm_select_listbox_value(event_list, event))
-        return false;
-    _gm_assign_event();
-    return true;
-}
-
 void GmAssignmentPart::_gm_assign_all_quick_events() {
     if (no_game("Assign All")) return;
     const std::string effect = trim(quick_anim);

@@ -26,8 +26,6 @@ public:
     void record_cleared() override;
     void refresh_reference_lists() override;
     void sync_button_colors() override;
-    bool assign_event_by_names(const std::string& event, const std::string& animation,
-                               const std::string& button_map) override;
 
     // The boxes' operations.
     void _gm_filter_event_lists();

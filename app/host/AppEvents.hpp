@@ -30,11 +30,14 @@ Q_SIGNALS:
     // `rows` given: only those rows (places in the catalogue) changed, in
     // place, and the model changes only them.
     void game_list_changed(const std::vector<std::size_t>& rows = {});
-    // A game was selected in one list (its colours are in the LED state
-    // already); `source` names the list ("main", "gm", "vyra", ...) so that
-    // list does not select it again. An empty `rom`: the selected game is
-    // gone from the catalogue, and every view that showed it shows none.
-    void game_selected(const std::string& rom, const std::string& source);
+    // A game was picked in one list (its colours are in the LED state
+    // already): `rom` is the key the database holds it under, `record` its
+    // record (null for a game listed without one) and `controls` the colours
+    // it shows. Every list, the one it was picked in (`source`: "main", "gm",
+    // "vyra", ...) included, highlights it and shows it, and announces
+    // nothing again. An empty `rom`: the selected game is gone from the
+    // catalogue, and every view that showed it shows none.
+    void game_selected(const std::string& rom, const std::string& source, const json& record, const json& controls);
     // The reference data changed or is to be read again (a save of a map, a
     // game or an animation, a tab change): each tab refills its button-map,
     // shared-effect, animation and event-assignment lists where it has them,

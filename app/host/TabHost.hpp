@@ -32,6 +32,9 @@ class SoundImport;
 class BannerStrip;
 struct LumoraStartupPanel;
 struct StartupEntry;
+namespace selftest {
+class DevSmokeRunner;
+}
 
 // Windows a tab may ask for.
 enum class HostWindow { help, game_manager, emulator, fx_editor, controller_config };
@@ -106,15 +109,18 @@ public:
     virtual void _install_lumora_startup() = 0;
     virtual void _remove_lumora_startup() = 0;
 
-    // Makes `rom` the application's selected game, picked in the list
-    // `source`, and announces it once (AppEvents::game_selected) to the other
-    // lists; nothing happens for the game already selected from that list, or
-    // while a selection is being carried to the lists. The session carries
-    // it to the lists of every window (apply_game_selection).
+    // A pick: makes `rom` the application's selected game, picked in the
+    // list `source`, and announces it once (AppEvents::game_selected) to
+    // every list, that one included. The session carries it to the lists of
+    // every window (apply_game_selection). A list's handler of the
+    // announcement never calls this.
     virtual void select_game(const std::string& rom, const std::string& source) = 0;
 
     // The banner strip above the notebook; nullptr in a host without one.
     virtual BannerStrip* banner_strip() = 0;
+    // The session's self-test runner; nullptr before the main window made it
+    // and in a host without a session.
+    virtual selftest::DevSmokeRunner* dev_smoke_runner() const = 0;
 };
 
 // The shared loader: the whole LED state from a `controls` map (and
@@ -153,6 +159,7 @@ public:
     void _remove_lumora_startup() override {}
     void select_game(const std::string& rom, const std::string& source) override;
     BannerStrip* banner_strip() override { return nullptr; }
+    selftest::DevSmokeRunner* dev_smoke_runner() const override { return nullptr; }
 };
 
 }  // namespace vx::app

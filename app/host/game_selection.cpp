@@ -23,24 +23,19 @@ bool load_controls_into_deck(AppState& state, AppEvents& events, const json& con
 
 void apply_game_selection(AppState& state, AppEvents& events, const std::string& rom, const std::string& source) {
     GameCatalogue& games = state.games;
-    if (games.syncing()) return;
     std::string key = _resolve_db_key(games.db(), rom);
     if (key.empty()) key = trim(rom);
-    if (key.empty() || !games.select(key, source)) return;
-    // Held while the other lists' handlers run: their own calls end here, so
-    // each handler runs once, and the LED state is loaded once per pick.
-    GameCatalogue::SyncGuard guard(games);
-    const std::string lower = to_lower(key);
-    const json controls = _effective_controls_for_rom(state, lower).first;
-    const json modulation = object_member(_db_entry(games.db(), key).first, "modulation");
-    load_controls_into_deck(state, events, controls, modulation);
-    Q_EMIT events.game_selected(key, source);
+    if (key.empty()) return;
+    games.select(key, source);
+    const json controls = _effective_controls_for_rom(state, to_lower(key)).first;
+    const json record = _db_entry(games.db(), key).first;
+    load_controls_into_deck(state, events, controls, object_member(record, "modulation"));
+    Q_EMIT events.game_selected(key, source, record, controls);
 }
 
 void drop_vanished_selection(AppState& state, AppEvents& events) {
-    if (state.games.syncing() || !state.games.drop_vanished_selection()) return;
-    GameCatalogue::SyncGuard guard(state.games);
-    Q_EMIT events.game_selected(std::string(), std::string());
+    if (!state.games.drop_vanished_selection()) return;
+    Q_EMIT events.game_selected(std::string(), std::string(), json(), json());
 }
 
 }  // namespace vx::app

@@ -15,10 +15,10 @@ class AppEvents;
 // Makes `rom` the selected game, picked in the list `source` ("main", "gm",
 // "vyra", "fx", ...): known by the key the database holds for it (else the
 // key given, trimmed), its colours loaded into the LED state once, then
-// announced once (AppEvents::game_selected), so that every other list
-// highlights it and runs its handler. The same game picked again is applied
-// again. Nothing happens for a blank key, or while a selection is being
-// applied (the other lists' handlers call this too).
+// announced once (AppEvents::game_selected) with its record and colours, so
+// that every list highlights and shows it. Only a pick calls this; the lists'
+// handlers show what it carries. The same game picked again is applied
+// again. Nothing happens for a blank key.
 void apply_game_selection(AppState& state, AppEvents& events, const std::string& rom, const std::string& source);
 
 // The whole LED state from a `controls` map (and `modulation`), announced

@@ -26,20 +26,12 @@ public:
     virtual void _set_slot_color(const std::string& name, int slot, const Rgb& rgb) = 0;
     // The LED context menu at a screen position.
     virtual void show_context_menu(int screen_x, int screen_y, const std::string& name) = 0;
-    // The game library's selection handler (the self-test runs it).
-    virtual void _on_game_select() = 0;
     // The game title list (a view of the one game-list model, which follows
     // AppEvents::game_selected itself); nullptr while it does not exist.
     virtual GameListView* game_listbox() = 0;
     // Start-up's LED profile steps.
     virtual void create_default_profile() = 0;
     virtual void autoload_last_profile() = 0;
-    // The self-test's reach: the title list's search text read and set (and
-    // the list refilled), and a shown detail of the selected game
-    // ("profile_rom", ...).
-    virtual std::string game_search_text() const = 0;
-    virtual void set_game_search(const std::string& text) = 0;
-    virtual std::string game_detail(const std::string& key) const = 0;
 };
 
 // The GAME MANAGER tab.
@@ -66,14 +58,6 @@ public:
     virtual void set_gm_selected_rom(const std::string& rom) = 0;
     // The title list (gm_list), like DeckServices::game_listbox.
     virtual GameListView* gm_listbox() = 0;
-    virtual void _on_gm_select() = 0;
-    // The self-test's reach: the title list's search text set (and the list
-    // refilled); and ASSIGN of the Event Assignments box after selecting the
-    // button map, the effect or animation and the event by their texts
-    // (ignoring case), false when a list or a row is missing.
-    virtual void set_gm_search(const std::string& text) = 0;
-    virtual bool _gm_assign_event_by_names(const std::string& event, const std::string& animation,
-                                           const std::string& button_map) = 0;
 };
 
 // The FX EDITOR tab.
@@ -92,12 +76,6 @@ public:
     virtual bool has_editor_window() const = 0;
     // The sound status line (wave_status) beside LOAD SOUND.
     virtual void _fx_editor_set_wave_status(const std::string& text) = 0;
-    // The self-test's reach: ASSIGN after setting the band and group
-    // choosers (assign_var, assign_group_var) to these texts, without its
-    // message boxes; false when the choosers do not exist. And the editor's
-    // settings record (editor_state).
-    virtual bool _fx_editor_assign_band(const std::string& band, const std::string& group) = 0;
-    virtual json _fx_editor_collect_state() const = 0;
 };
 
 // The EMULATOR tab with its virtual deck and layout designer.
@@ -121,53 +99,35 @@ public:
     virtual std::vector<std::string> vyra_led_ids() const = 0;
     // Paints every drawn LED unlit (deck only).
     virtual void _vyra_unlight_leds() = 0;
-    // The lower-case ROM key last previewed on the deck; empty for none.
-    virtual std::string vyra_last_rom() const = 0;
-    // The game's colours and modulation to the LED state and the hardware.
-    virtual void _vyra_apply_to_control_deck(const std::string& rom_key) = 0;
     // The sequence runner: plays a step list ([{"anim", "duration"}, ...])
     // through the animation previews; a start replaces a running sequence.
     virtual void _vyra_start_animation_sequence(const json& steps, const std::string& event = "GAME_START") = 0;
     // Forgets the runner's pending step (the running preview goes on).
     virtual void _vyra_cancel_animation_sequence() = 0;
-    // The self-test's reach: the game list's search text (vyra_search_var)
-    // set and the list refilled; the LOAD button's operation on the selected
-    // row; the game list (vyra_listbox).
-    virtual void set_vyra_search(const std::string& text) = 0;
-    virtual void _vyra_load_selected() = 0;
+    // The game list (vyra_listbox).
     virtual GameListView* vyra_listbox() const = 0;
 };
 
-// The CONTROLLER CONFIG tab, the service launcher and the self-test.
+// The CONTROLLER CONFIG tab and the service launcher.
 class ConfigServices {
 public:
     virtual ~ConfigServices() = default;
-    virtual void _init_dev_smoke_runner() = 0;
-    // A run still going when the window quits stops and clears up what it made.
-    virtual void _stop_dev_smoke_runner() = 0;
     virtual void _save_app_settings() = 0;
     // controller_vars as key -> value while the tab's fields exist.
     virtual std::optional<json> controller_vars() const = 0;
     // Sets a switch of the tab's app-settings box (effects_enabled, ...) when it exists.
     virtual void set_app_config_var(const std::string& key, const json& value) = 0;
-    // The self-test's reach: a controller form variable set as its control
-    // sets it (the summary recomputed), and the summary recomputed and its
-    // text.
+    // A controller form variable set as its control sets it (the summary recomputed).
     virtual void set_controller_var(const std::string& key, const json& value) = 0;
-    virtual std::string controller_summary() = 0;
 };
 
 class NullDeckServices : public DeckServices {
 public:
     void _set_slot_color(const std::string&, int, const Rgb&) override {}
     void show_context_menu(int, int, const std::string&) override {}
-    void _on_game_select() override {}
     GameListView* game_listbox() override { return nullptr; }
     void create_default_profile() override {}
     void autoload_last_profile() override {}
-    std::string game_search_text() const override { return {}; }
-    void set_game_search(const std::string&) override {}
-    std::string game_detail(const std::string&) const override { return {}; }
 };
 
 class NullGameManagerServices : public GameManagerServices {
@@ -185,11 +145,6 @@ public:
     void set_override_enabled(bool) override {}
     void set_gm_selected_rom(const std::string&) override {}
     GameListView* gm_listbox() override { return nullptr; }
-    void _on_gm_select() override {}
-    void set_gm_search(const std::string&) override {}
-    bool _gm_assign_event_by_names(const std::string&, const std::string&, const std::string&) override {
-        return false;
-    }
 };
 
 class NullFxEditorServices : public FxEditorServices {
@@ -201,8 +156,6 @@ public:
     std::pair<double, double> _fx_editor_trim_bounds() const override { return {0.0, 1.0}; }
     bool has_editor_window() const override { return false; }
     void _fx_editor_set_wave_status(const std::string&) override {}
-    bool _fx_editor_assign_band(const std::string&, const std::string&) override { return false; }
-    json _fx_editor_collect_state() const override { return json::object(); }
 };
 
 class NullEmulatorServices : public EmulatorServices {
@@ -215,24 +168,17 @@ public:
     void _stop_pulse_loop() override {}
     std::vector<std::string> vyra_led_ids() const override { return {}; }
     void _vyra_unlight_leds() override {}
-    std::string vyra_last_rom() const override { return {}; }
-    void _vyra_apply_to_control_deck(const std::string&) override {}
     void _vyra_start_animation_sequence(const json&, const std::string& = "GAME_START") override {}
     void _vyra_cancel_animation_sequence() override {}
-    void set_vyra_search(const std::string&) override {}
-    void _vyra_load_selected() override {}
     GameListView* vyra_listbox() const override { return nullptr; }
 };
 
 class NullConfigServices : public ConfigServices {
 public:
-    void _init_dev_smoke_runner() override {}
-    void _stop_dev_smoke_runner() override {}
     void _save_app_settings() override {}
     std::optional<json> controller_vars() const override { return std::nullopt; }
     void set_app_config_var(const std::string&, const json&) override {}
     void set_controller_var(const std::string&, const json&) override {}
-    std::string controller_summary() override { return {}; }
 };
 
 }  // namespace vx::app

@@ -9,6 +9,7 @@
 
 #include "window_geometry.hpp"
 #include "ArcadeGUI_V2.hpp"
+#include "DevSmokeRunner.hpp"
 #include "QtTicker.hpp"
 #include "app_settings.hpp"
 #include "controller_config.hpp"
@@ -340,6 +341,10 @@ void AppSession::load_game_db(std::vector<TabBuildError>& notices) {
     }
 }
 
+void AppSession::_init_dev_smoke_runner(QWidget* window) {
+    if (!dev_smoke_) dev_smoke_ = std::make_unique<selftest::DevSmokeRunner>(*this, window);
+}
+
 void AppSession::start_loops() {
     led_loop_->start_pulse_engine();
     input_poller_->check_inputs();
@@ -350,7 +355,9 @@ void AppSession::start_loops() {
 void AppSession::shutdown() {
     // A self-test still running puts back what it changed while the client and
     // the libraries are still there.
-    guarded("self-test stop at quit", [this] { controller()._stop_dev_smoke_runner(); });
+    guarded("self-test stop at quit", [this] {
+        if (dev_smoke_ && dev_smoke_->running()) dev_smoke_->stop();
+    });
     // A running LED test and the hardware sender end here, before the client.
     state_.modes.force_exit = true;
     led_loop_->stop();
@@ -373,15 +380,8 @@ void AppSession::note_activity() { idle_watchdog_->note_activity(); }
 void AppSession::select_game(const std::string& rom, const std::string& source) { _sync_game_selection(rom, source); }
 
 void AppSession::_sync_game_selection(const std::string& rom, const std::string& source) {
-    if (_syncing_game_selection) return;
-    _syncing_game_selection = true;
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{_syncing_game_selection};
     // Every game list (the VEXILON, GAME MANAGER and EMULATOR lists of every
-    // window) follows the selection itself: it highlights the game and runs
-    // its handler.
+    // window) follows the selection itself: it highlights the game and shows it.
     apply_game_selection(state_, events_, rom, source);
 }
 

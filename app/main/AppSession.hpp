@@ -51,6 +51,9 @@ class IdleWatchdog;
 class StatusPoller;
 class EffectsBridge;
 class GameListModel;
+namespace selftest {
+class DevSmokeRunner;
+}
 
 class AppSession : public QObject, public TabHost {
     Q_OBJECT
@@ -83,6 +86,10 @@ public:
     void load_game_db(std::vector<TabBuildError>& notices);
     // The loops, once every tab is built.
     void start_loops();
+    // The self-test (Ctrl+Shift+F12), its keys bound on `window` and its
+    // progress shown over it; made once, for the first window that asks.
+    void _init_dev_smoke_runner(QWidget* window);
+    selftest::DevSmokeRunner* dev_smoke_runner() const override { return dev_smoke_.get(); }
     // What quitting ends, whichever window quits: a self-test still running,
     // the LED loop and the hardware sender, the client, the sound.
     void shutdown();
@@ -121,7 +128,6 @@ public:
 
     // The game selection every list of every window follows.
     void _sync_game_selection(const std::string& rom, const std::string& source);
-    bool _syncing_game_selection = false;
 
     // The deck-wide commands of the tools row, on the LED loop.
     void swap_fight_buttons();
@@ -262,6 +268,8 @@ private:
     // read again.
     bool model_loaded_ = false;
     vx::OwnedThreads fx_read_thread_;
+    // Goes first: a run still going clears up through everything above.
+    std::unique_ptr<selftest::DevSmokeRunner> dev_smoke_;
 };
 
 }  // namespace vx::app

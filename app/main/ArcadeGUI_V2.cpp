@@ -1,4 +1,5 @@
 #include "ArcadeGUI_V2.hpp"
+#include "DevSmokeRunner.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -194,7 +195,7 @@ void ArcadeGUI_V2::initialize_app() {
         bind_application_keys();
 
         // The self-test's own bindings.
-        controller()._init_dev_smoke_runner();
+        session_._init_dev_smoke_runner(root_);
 
         initialized_ = true;
         startup_warning_due_ = true;
@@ -446,6 +447,12 @@ GameManagerServices& ArcadeGUI_V2::gm() { return services_of<GameManagerServices
 FxEditorServices& ArcadeGUI_V2::fx_editor() { return services_of<FxEditorServices>("fx_editor", &AppSession::fx_editor); }
 EmulatorServices& ArcadeGUI_V2::vyra() { return services_of<EmulatorServices>("vyra", &AppSession::vyra); }
 ConfigServices& ArcadeGUI_V2::controller() { return services_of<ConfigServices>("controller", &AppSession::controller); }
+
+Dialogs& ArcadeGUI_V2::dialogs() {
+    if (selftest::DevSmokeRunner* run = session_.dev_smoke_runner())
+        if (Dialogs* during_step = run->dialogs_during_step(*dialogs_)) return *during_step;
+    return *dialogs_;
+}
 
 void ArcadeGUI_V2::set_dialogs(Dialogs* d) { dialogs_ = d ? d : own_dialogs_.get(); }
 

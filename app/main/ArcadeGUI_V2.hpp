@@ -70,7 +70,8 @@ public:
     EffectsServices& effects() override { return session_.effects(); }
     ReferenceLibraries* libraries() override { return session_.libraries(); }
     SoundImport* sound_import() override { return session_.sound_import(); }
-    Dialogs& dialogs() override { return *dialogs_; }
+    // The window's boxes; while a self-test step runs, its notices go to the run's log.
+    Dialogs& dialogs() override;
     // Tests answer the dialogs of this window (not owned); nullptr restores the toolkit's.
     void set_dialogs(Dialogs* d);
     bool dialogs_answered_by_test() const { return dialogs_ != own_dialogs_.get(); }
@@ -97,6 +98,7 @@ public:
         session_.select_game(rom, source);
     }
     BannerStrip* banner_strip() override;
+    selftest::DevSmokeRunner* dev_smoke_runner() const override { return session_.dev_smoke_runner(); }
     // The tools row (APPLY ... QUIT) with the session's commands; its PORT
     // button is port_btn when `track_port` is set or none is tracked yet.
     ModernButton* _build_tools_buttons(QWidget* container, bool track_port = false, bool compact = false) override;

@@ -308,12 +308,10 @@ void GameCatalogue::announce(const std::vector<std::string>& keys) const {
 
 // ------------------------------------------------------------------ selection
 
-bool GameCatalogue::select(const std::string& rom, const std::string& source) {
-    if (syncing_) return false;
+void GameCatalogue::select(const std::string& rom, const std::string& source) {
     selected_rom_ = rom;
     selection_source_ = source;
     selection_held_ = holds(rom);
-    return true;
 }
 
 bool GameCatalogue::holds(const std::string& rom) const {

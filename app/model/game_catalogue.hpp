@@ -272,32 +272,16 @@ public:
     const std::string& selected_rom() const { return selected_rom_; }
     // The list the selection came from ("main", "gm", "vyra", "fx", ...).
     const std::string& selection_source() const { return selection_source_; }
-    // Sets the selection; false (and nothing changes) while a selection is
-    // being carried to the other lists. The same game picked again is a
-    // selection all the same: the views that moved away from it since (a
-    // map loaded elsewhere) show it again.
-    bool select(const std::string& rom, const std::string& source);
+    // Sets the selection. The same game picked again is a selection all the
+    // same: the views that moved away from it since (a map loaded elsewhere)
+    // show it again.
+    void select(const std::string& rom, const std::string& source);
     // Whether the catalogue holds the game `rom` (any case): a record or a row.
     bool holds(const std::string& rom) const;
     // After a change of the records or the rows: when the selected game was
     // held as it was selected and no longer is, nothing is selected any more
     // and the answer is true.
     bool drop_vanished_selection();
-
-    // Held while a selection is being carried to the other lists, so that the
-    // lists' own selection handlers do not start another round.
-    class SyncGuard {
-    public:
-        explicit SyncGuard(GameCatalogue& c) : c_(c), was_(c.syncing_) { c_.syncing_ = true; }
-        ~SyncGuard() { c_.syncing_ = was_; }
-        SyncGuard(const SyncGuard&) = delete;
-        SyncGuard& operator=(const SyncGuard&) = delete;
-
-    private:
-        GameCatalogue& c_;
-        bool was_;
-    };
-    bool syncing() const { return syncing_; }
 
 private:
     using FileStamp = DbFileStamp;
@@ -342,7 +326,6 @@ private:
     std::string selected_rom_;
     std::string selection_source_;
     bool selection_held_ = false;
-    bool syncing_ = false;
 };
 
 }  // namespace vx::app

@@ -25,8 +25,52 @@
 
 namespace vx::app::selftest {
 
+class DevSmokeRunner::StepDialogs : public Dialogs {
+public:
+    explicit StepDialogs(DevSmokeRunner& runner) : runner_(runner) {}
+    Dialogs* window = nullptr;
+
+    void information(const std::string& title, const std::string& text) override {
+        runner_.log("[" + title + "] " + text);
+    }
+    void warning(const std::string& title, const std::string& text) override { window->warning(title, text); }
+    void error(const std::string& title, const std::string& text) override { window->error(title, text); }
+    bool ask_yes_no(const std::string& title, const std::string& question) override {
+        return window->ask_yes_no(title, question);
+    }
+    Answer ask_yes_no_cancel(const std::string& title, const std::string& question) override {
+        return window->ask_yes_no_cancel(title, question);
+    }
+    std::optional<std::array<int, 3>> choose_colour() override { return window->choose_colour(); }
+    std::optional<std::string> ask_text(const std::string& title, const std::string& prompt,
+                                        const std::string& initial) override {
+        return window->ask_text(title, prompt, initial);
+    }
+    std::optional<std::string> open_file(const std::string& title, const std::vector<FileFilter>& filters,
+                                         const std::string& start_dir) override {
+        return window->open_file(title, filters, start_dir);
+    }
+    std::optional<std::string> save_file(const std::string& title, const std::vector<FileFilter>& filters,
+                                         const std::string& initial_name) override {
+        return window->save_file(title, filters, initial_name);
+    }
+    std::optional<std::string> open_folder(const std::string& title) override { return window->open_folder(title); }
+
+private:
+    DevSmokeRunner& runner_;
+};
+
+Dialogs* DevSmokeRunner::dialogs_during_step(Dialogs& window_dialogs) {
+    if (!in_step_ || &window_dialogs == step_dialogs_.get()) return nullptr;
+    step_dialogs_->window = &window_dialogs;
+    return step_dialogs_.get();
+}
+
 DevSmokeRunner::DevSmokeRunner(TabHost& host, QWidget* window)
-    : host_(host), window_(window), steps_impl_(std::make_unique<SmokeSteps>(host, *this)) {
+    : host_(host),
+      window_(window),
+      steps_impl_(std::make_unique<SmokeSteps>(host, *this)),
+      step_dialogs_(std::make_unique<StepDialogs>(*this)) {
     print = [](const std::string& line) { std::cout << line << std::endl; };
     timer_.setSingleShot(true);
     hide_timer_.setSingleShot(true);
@@ -96,6 +140,11 @@ void DevSmokeRunner::run_next() {
     const Step& step = steps_[index_];
     StepResult r{step.name, true, {}};
     int pause = delay_ms_;
+    struct InStep {
+        bool& flag;
+        explicit InStep(bool& f) : flag(f) { flag = true; }
+        ~InStep() { flag = false; }
+    } in_step{in_step_};
     try {
         const StepOutcome out = step_outcome(step.run ? step.run() : json(), delay_ms_);
         r.detail = out.detail;

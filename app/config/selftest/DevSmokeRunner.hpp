@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "Dialogs.hpp"
 #include "selftest_rules.hpp"
 #include "vx/json_io.hpp"
 
@@ -62,6 +63,12 @@ public:
     // The runner's own console (tests read it).
     std::function<void(const std::string&)> print;
 
+    // While a step runs, the notices its clicks raise (an ASSIGN's
+    // "Assigned ...") go to the run's log rather than wait for the operator;
+    // questions, errors and pickers stay `window_dialogs`. nullptr between
+    // steps: the operator's own boxes are the window's.
+    Dialogs* dialogs_during_step(Dialogs& window_dialogs);
+
 private:
     void run_next();
     void finish();
@@ -91,6 +98,9 @@ private:
     std::function<StepList()> step_factory_;
     std::function<json()> cleanup_;
     std::unique_ptr<class SmokeSteps> steps_impl_;
+    class StepDialogs;
+    std::unique_ptr<StepDialogs> step_dialogs_;
+    bool in_step_ = false;
 };
 
 }  // namespace selftest

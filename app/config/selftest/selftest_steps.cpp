@@ -6,18 +6,25 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QSignalBlocker>
 
 #include "AppEvents.hpp"
 #include "AppState.hpp"
 #include "AudioFXEngine.hpp"
 #include "FXLibrary.hpp"
+#include "ModernButton.hpp"
 #include "TabHost.hpp"
 #include "asset_path.hpp"
 #include "effects_services.hpp"
 #include "event_bindings.hpp"
+#include "external_game_files.hpp"
 #include "game_db_save.hpp"
 #include "game_library.hpp"
 #include "game_list_model.hpp"
@@ -25,6 +32,8 @@
 #include "led_state.hpp"
 #include "reference_libraries.hpp"
 #include "seams.hpp"
+#include "selftest_widgets.hpp"
+#include "vx_theme.hpp"
 #include "sound_import.hpp"
 #include "vx/file_lock.hpp"
 #include "vx/file_text.hpp"
@@ -51,19 +60,6 @@ std::string upper_trim(const std::string& s) { return to_upper(trim(s)); }
 // Redraws pending after a page change run; no key or mouse event is taken,
 // so a stop cannot land in the middle of a step.
 void let_redraws_run() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
-
-// Selects the first row whose text matches without running the list's own
-// selection handler.
-bool select_list_row(GameListView* list, const std::string& target) {
-    if (!list) return false;
-    const std::string want = lower_trim(target);
-    for (int i = 0; i < list->filter().count(); ++i) {
-        if (lower_trim(list->filter().text(i).toStdString()) != want) continue;
-        list->select_row(i);
-        return true;
-    }
-    return false;
-}
 
 json rgb_json(const Rgb& c) { return json::array({c[0], c[1], c[2]}); }
 
@@ -154,12 +150,22 @@ json SmokeSteps::vexilon() {
     AppState& s = host_.model();
     const std::string rom = ctx("rom_key", kRom), title = ctx("title", kTitle), map = ctx("keymap_name", kKeymap);
     select_page("main");
-    GameListView* list = host_.deck().game_listbox();
+    GameListView* list = named<GameListView>(host_.window(), "game_list");
+    auto* search = named<QLineEdit>(host_.window(), "game_search");
     if (!list || list->filter().count() == 0) fail("Vexilon game list is empty");
-    const std::string remembered = host_.deck().game_search_text();
-    host_.deck().set_game_search("x");
+    // The list filtered without loading its first match, which would change
+    // the selection the run starts from.
+    const auto filter = [&](const QString& text) {
+        if (search) {
+            const QSignalBlocker quiet(search);
+            search->setText(text);
+        }
+        list->set_search(text.toStdString());
+    };
+    const QString remembered = search ? search->text() : QString();
+    filter("x");
     runner_.log("Vexilon filter 'x' -> " + std::to_string(list->filter().count()) + " rows");
-    host_.deck().set_game_search(remembered);
+    filter(remembered);
     const int games = list->filter().count();
 
     std::vector<std::string> keys;
@@ -236,11 +242,11 @@ json SmokeSteps::vexilon() {
     if (ReferenceLibraries* libs = host_.libraries()) libs->_refresh_keymap_library();
     refresh_lists();
 
-    host_.deck().set_game_search("");
-    list = host_.deck().game_listbox();
-    if (!list || !select_list_row(list, title)) fail(title + " was not found in Vexilon game list");
-    host_.deck()._on_game_select();
-    std::string shown = host_.deck().game_detail("profile_rom");
+    filter("");
+    if (!select_list_row(list, title)) fail(title + " was not found in Vexilon game list");
+    Q_EMIT list->picked();
+    const auto* detail = named<QLabel>(host_.window(), "detail_profile_rom");
+    std::string shown = detail ? detail->text().toStdString() : std::string();
     if (shown.empty()) shown = s.games.selected_rom();
     if (lower_trim(shown) != lower_trim(rom)) fail("Vexilon did not resolve " + title + " ROM (got: " + shown + ")");
     if (controls.begin()->is_string() && controls.begin()->get<std::string>().find('|') == std::string::npos)
@@ -356,7 +362,20 @@ json SmokeSteps::fx_editor() {
 
     // Every button on the full band, through the editor's ASSIGN where it
     // has its choosers.
-    if (!host_.fx_editor()._fx_editor_assign_band("Full Range", "All")) {
+    QWidget* editor = named<QWidget>(host_.window(), "fx_editor_window");
+    auto* band = named<QComboBox>(editor, "assign_var");
+    auto* group = named<QComboBox>(editor, "assign_group_var");
+    auto* assign = named<ModernButton>(editor, "ASSIGN");
+    const auto choose = [](QComboBox* box, const char* text) {
+        const int i = box->findText(text);
+        if (i < 0) return false;
+        box->setCurrentIndex(i);
+        Q_EMIT box->activated(i);
+        return true;
+    };
+    if (band && group && assign && choose(band, "Full Range") && choose(group, "All")) {
+        click(assign);
+    } else {
         if (!s.effects.fx_assignments.is_object()) s.effects.fx_assignments = json::object();
         for (auto it = s.deck.led_state.begin(); it != s.deck.led_state.end(); ++it)
             s.effects.fx_assignments[it.key()] = "Full Range";
@@ -401,7 +420,10 @@ json SmokeSteps::fx_editor() {
         applied.push_back(it.key());
     std::sort(applied.begin(), applied.end());
     fx.applied_to = applied;
-    fx.meta = json{{"source", "dev_smoke_audio"}, {"editor_state", host_.fx_editor()._fx_editor_collect_state()}};
+    // What the run set in the editor: the band of every button.
+    fx.meta = json{{"source", "dev_smoke_audio"},
+                   {"editor_state", {{"assignments", s.effects.fx_assignments.is_object() ? s.effects.fx_assignments
+                                                                                          : json::object()}}}};
     const std::string fx_id = library->save_fx(fx);
     runner_.context()["created_fx_id"] = fx_id;
 
@@ -447,13 +469,11 @@ json SmokeSteps::game_manager() {
     const std::string rom = ctx("rom_key", kRom), map = ctx("keymap_name", kKeymap);
     const std::string start_anim = ctx("start_anim_name", kStart), end_anim = ctx("end_anim_name", kEnd);
     select_page("gm");
-    GameManagerServices& gm = host_.gm();
-    GameListView* list = gm.gm_listbox();
+    GameListView* list = named<GameListView>(host_.window(), "gm_list");
     if (!list || list->filter().count() == 0) fail("Game Manager list is empty");
-    gm.set_gm_search("smoketest");
-    list = gm.gm_listbox();
+    type_into(named<QLineEdit>(host_.window(), "gm_search"), "smoketest");
     bool found = false;
-    if (list) {
+    {
         // By the row's game key first, then by a label holding the test name.
         if (const int row = list->filter().row_of_rom(rom); row >= 0) {
             list->select_row(row);
@@ -465,9 +485,22 @@ json SmokeSteps::game_manager() {
                 found = select_list_row(list, list->filter().text(i).toStdString());
     }
     if (!found) fail("SmokeTest was not found in Game Manager list");
-    gm._on_gm_select();
-    const bool a = gm._gm_assign_event_by_names("GAME_START", start_anim, map);
-    const bool b = a && gm._gm_assign_event_by_names("GAME_QUIT", end_anim, map);
+    Q_EMIT list->picked();
+    // The Event Assignments box: its map, animation and event chosen among
+    // the rows it shows, then its ASSIGN.
+    QWidget* workspace = named<QWidget>(host_.window(), "gm_workspace");
+    auto* events = named<QListWidget>(workspace, "event_list");
+    auto* box = events ? events->parentWidget() : nullptr;
+    auto* assign = named<ModernButton>(box, "gm_ASSIGN");
+    const auto bind = [&](const std::string& event, const std::string& animation) {
+        if (!assign || !select_item(named<QListWidget>(box, "btn_map_list"), map) ||
+            !select_item(named<QListWidget>(box, "anim_list"), animation) || !select_item(events, event))
+            return false;
+        click(assign);
+        return true;
+    };
+    const bool a = bind("GAME_START", start_anim);
+    const bool b = a && bind("GAME_QUIT", end_anim);
     if (!a || !b) fail("Failed to assign SmokeTest start/end events in Game Manager");
     return "gm_assign start=" + start_anim + " end=" + end_anim + " map=" + map;
 }
@@ -475,23 +508,34 @@ json SmokeSteps::game_manager() {
 // ---- step 4 and 6 ----
 json SmokeSteps::emulator() {
     const std::string rom = ctx("rom_key", kRom);
+    AppState& s = host_.model();
     select_page("vyra");
-    EmulatorServices& vyra = host_.vyra();
-    const GameListView* list = vyra.vyra_listbox();
+    const GameListView* list = named<GameListView>(host_.window(), "vyra_listbox");
     if (!list || list->filter().count() == 0) fail("Emulator list is empty");
     const int rows = list->filter().count();
-    vyra.set_vyra_search("smoketest");
+    type_into(named<QLineEdit>(host_.window(), "vyra_search_var"), "smoketest");
     // Selected as any list selects a game: every list follows the
-    // announcement, the EMULATOR list highlights the game and runs its handler.
+    // announcement, the EMULATOR list highlights the game and shows it.
     host_.select_game(rom, "selftest");
-    list = vyra.vyra_listbox();
-    const int picked = list ? list->selected_row() : -1;
+    const int picked = list->selected_row();
     if (picked < 0 || lower_trim(list->filter().entry(picked).rom) != lower_trim(rom))
         fail("SmokeTest was not found in Emulator list");
-    vyra._vyra_load_selected();
+    click(named<ModernButton>(host_.window(), "vyra_load"));
     const bool connected = ensure_hw_connected();
-    if (connected) vyra._vyra_apply_to_control_deck(rom);
-    const std::string loaded = vyra.vyra_last_rom();
+    if (connected) {
+        // The game's colours and modulation to the LED state and the hardware.
+        const GameRecords& db = s.games.db();
+        const std::string key = db_key(db, rom);
+        const json& record = key.empty() ? json::object() : db[key];
+        const json modulation = record.is_object() && record.contains("modulation") && record["modulation"].is_object()
+                                    ? record["modulation"]
+                                    : json::object();
+        _load_controls_into_vexilon_preview(host_, _effective_controls_for_rom(s, rom).first, true, modulation);
+    }
+    // The game line the EMULATOR shows: "ROM: <key> | ...".
+    const auto* meta = named<QLabel>(host_.window(), "vyra_game_meta");
+    std::string loaded = meta ? meta->text().toStdString() : std::string();
+    loaded = loaded.starts_with("ROM: ") ? trim(loaded.substr(5, loaded.find(" | ") - 5)) : std::string();
     if (lower_trim(loaded) != lower_trim(rom)) fail("Emulator loaded wrong ROM: " + loaded);
     const std::string start = trigger_profile_event(rom, "GAME_START");
     return "games=" + std::to_string(rows) + " rom=" + loaded +
@@ -511,14 +555,13 @@ json SmokeSteps::return_home() {
 
 json SmokeSteps::controller() {
     select_page("controller");
-    ConfigServices& config = host_.controller();
-    if (const std::optional<json> vars = config.controller_vars(); vars && vars->contains("include_coin")) {
-        const json was = (*vars)["include_coin"];
-        const bool on = was.is_boolean() ? was.get<bool>() : (was.is_number() && was.get<double>() != 0);
-        config.set_controller_var("include_coin", !on);
-        config.set_controller_var("include_coin", was);
+    if (auto* coin = named<QCheckBox>(host_.window(), "include_coin")) {
+        coin->toggle();
+        coin->toggle();
     }
-    if (config.controller_summary().empty()) fail("Controller summary not available");
+    const auto* summary = named<QWidget>(host_.window(), "controller_summary");
+    const QString text = summary ? summary->property("text").toString() : QString();
+    if (text.trimmed().isEmpty()) fail("Controller summary not available");
     return "summary=ok";
 }
 

@@ -128,12 +128,6 @@ public:
     bool browser_opens = false;
 };
 
-class GameListsSpy : public NullDeckServices {
-public:
-    void _on_game_select() override { ++selects; }
-    int selects = 0;
-};
-
 class ConfigTab : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -146,7 +140,6 @@ protected:
         s.settings.values = settings;
         write_text(s.settings.file, settings.dump(2));
         s.deck.controller_config = controller;
-        host_->set_deck(&lists_);
         tab_ = std::make_unique<ControllerConfigTab>(*host_);
         tab_->build(host_->new_frame());
     }
@@ -171,7 +164,6 @@ protected:
     }
 
     testing::TempDir root_;
-    GameListsSpy lists_;
     std::unique_ptr<RecordingHost> host_;
     std::unique_ptr<ControllerConfigTab> tab_;
 };
@@ -319,6 +311,8 @@ TEST_F(ConfigTab, SavesWriteWhatTheViewChangedAndLeaveTheServiceKeysAlone) {
 
     int list_changes = 0;
     QObject::connect(&host_->events(), &AppEvents::game_list_changed, [&] { ++list_changes; });
+    int selections = 0;
+    QObject::connect(&host_->events(), &AppEvents::game_selected, [&] { ++selections; });
     host_->model().deck.external_game_files["status"] = "not read again";
     tab_->path_entry("external_colors_ini_path")->setText("/games/Colors.ini");
     tab_->check("skip_splash")->setChecked(true);
@@ -336,9 +330,9 @@ TEST_F(ConfigTab, SavesWriteWhatTheViewChangedAndLeaveTheServiceKeysAlone) {
         }
     EXPECT_EQ(tab_->controller_status(), "App settings saved.");
     EXPECT_EQ(host_->model().settings.values["skip_splash"], true);
-    // The game lists hear of the rebuilt catalogue; none runs a selection handler.
+    // The game lists hear of the rebuilt catalogue; no selection is announced.
     EXPECT_EQ(list_changes, 1);
-    EXPECT_EQ(lists_.selects, 0);
+    EXPECT_EQ(selections, 0);
     // The external game files were read again from the new path.
     EXPECT_NE(host_->model().deck.external_game_files["status"], "not read again");
 

@@ -40,7 +40,10 @@ public:
         QObject::connect(&events(), &AppEvents::libraries_changed,
                          [this](const std::string& reason) { reference_refreshes.push_back(reason); });
     }
-    void select_game(const std::string& rom, const std::string& source) override { selections.emplace_back(rom, source); }
+    void select_game(const std::string& rom, const std::string& source) override {
+        selections.emplace_back(rom, source);
+        TestHost::select_game(rom, source);
+    }
 };
 
 class GmTab : public ::testing::Test {

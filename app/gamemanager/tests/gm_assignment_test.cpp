@@ -142,40 +142,6 @@ TEST_F(GmAssign, QuickAssignStoresTheBindingAndAFailedWriteShowsNoStatus) {
     EXPECT_EQ(host_->model().games.db()["galaga"], before);
 }
 
-// The window's reach into the tab (its services, as other tabs call them):
-// the search filters and loads as typing does, and the assignment by names
-// writes what ASSIGN writes, failing on a text the box does not offer.
-TEST_F(GmAssign, SearchTextAndAssignmentByNamesActAsTheClicks) {
-    GameManagerServices& gm = *tab_;
-    gm.set_gm_search("street");
-    EXPECT_EQ(line_texts(tab_->gm_listbox()), std::vector<std::string>{"Street Fighter II"});
-    EXPECT_EQ(tab_->gm_selected_rom().value_or(""), "sf2");
-
-    EXPECT_TRUE(gm._gm_assign_event_by_names("game_quit", " rainbow", "NEO MAP #2!"));
-    EXPECT_EQ(status(), "Assigned: GAME_QUIT -> RAINBOW (Neo Map #2!)");
-    EXPECT_EQ(file()["sf2"]["profile"],
-              json::parse(R"({"fx_on_start": "RAINBOW",
-                              "events": {"GAME_QUIT": {"animation": "RAINBOW", "button_map": "Neo Map #2!"}},
-                              "fx_on_end": "RAINBOW"})"));
-    EXPECT_EQ(tab_->gm_field("fx_on_end"), "RAINBOW");
-
-    // A text not offered fails and writes nothing; "FX: Calm" exists but the
-    // box's own search hides it.
-    const std::string before = vt::read_text(host_->model().paths.game_db_path);
-    QTest::keyClicks(find<QLineEdit>(tab_->event_assignment_frame(), "anim_search"), "rain");
-    const struct {
-        const char *event, *animation, *map;
-    } missing[] = {{"GAME_START", "NO_SUCH_FX", "Current Deck"},
-                   {"NO_SUCH_EVENT", "RAINBOW", "Current Deck"},
-                   {"GAME_START", "RAINBOW", "No Such Map"},
-                   {"GAME_START", "FX: Calm", "Current Deck"}};
-    for (const auto& m : missing) {
-        EXPECT_FALSE(gm._gm_assign_event_by_names(m.event, m.animation, m.map)) << m.event << " " << m.animation;
-        EXPECT_EQ(vt::read_text(host_->model().paths.game_db_path), before) << m.animation;
-    }
-    EXPECT_EQ(status(), "Assigned: GAME_QUIT -> RAINBOW (Neo Map #2!)");
-}
-
 TEST_F(GmAssign, PreviewsChangeNoFileAndSayWhenTheServiceIsOffline) {
     select_game("Street Fighter II");
     const std::string before = vt::read_text(host_->model().paths.game_db_path);

@@ -14,24 +14,18 @@
 namespace vx::app {
 namespace {
 
-// A tab with a game list: it follows selections made elsewhere and makes its own.
+// A tab with a game list: a pick in it is the selection; it shows every
+// selection, its own included, and announces nothing.
 class ListTab : public AppTab {
 public:
     ListTab(TabHost& host, std::string source) : AppTab(host), source_(std::move(source)) {
         QObject::connect(&host.events(), &AppEvents::game_selected,
-                         [this](const std::string& rom, const std::string& from) {
-                             if (from == source_) return;
-                             shown = rom;
-                             // Its own selection handler runs as the list follows;
-                             // that must not start another round.
-                             host_.select_game(rom, source_);
+                         [this](const std::string& rom, const std::string&, const json&, const json&) {
+                             shown.push_back(rom);
                          });
     }
-    void pick(const std::string& rom) {
-        shown = rom;
-        host_.select_game(rom, source_);
-    }
-    std::string shown;
+    void pick(const std::string& rom) { host_.select_game(rom, source_); }
+    std::vector<std::string> shown;
 
 private:
     std::string source_;
@@ -50,7 +44,7 @@ TEST(TabHost, TabsBuildWithoutTheMainWindow) {
     EXPECT_FALSE(host.gm().has_game_list());
 }
 
-TEST(TabHost, ASelectionReachesTheOtherListsOnce) {
+TEST(TabHost, ASelectionReachesEveryListOnceItsOwnIncluded) {
     vx::testing::TempDir root;
     override_app_root_for_tests(root.path());
     TestHost host;
@@ -61,15 +55,13 @@ TEST(TabHost, ASelectionReachesTheOtherListsOnce) {
     });
 
     gm.pick("sf2");
-    EXPECT_EQ(main.shown, "sf2");
-    EXPECT_EQ(vyra.shown, "sf2");
+    for (const ListTab* t : {&main, &gm, &vyra}) EXPECT_EQ(t->shown, std::vector<std::string>{"sf2"});
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(host.model().games.selected_rom(), "sf2");
     EXPECT_EQ(host.model().games.selection_source(), "gm");
 
     main.pick("mk2");
-    EXPECT_EQ(gm.shown, "mk2");
-    EXPECT_EQ(vyra.shown, "mk2");
+    for (const ListTab* t : {&main, &gm, &vyra}) EXPECT_EQ(t->shown, (std::vector<std::string>{"sf2", "mk2"}));
     EXPECT_EQ(announced, 2);
     EXPECT_EQ(host.model().games.selection_source(), "main");
 }

@@ -37,6 +37,7 @@
 #include "vx/app_paths.hpp"
 #include "vx/text.hpp"
 #include "fake_listener.hpp"
+#include "external_game_files.hpp"
 #include "game_db_save.hpp"
 #include "game_library.hpp"
 #include "game_selection.hpp"
@@ -60,26 +61,21 @@ using testing::write_text;
 class FakeVyraTab : public AppTab, public NullEmulatorServices {
 public:
     using AppTab::AppTab;
-    // As the real tab: it follows a selection made in another list.
+    // As the real tab: it shows every game picked, and announces nothing.
     void build(QWidget* frame) override {
         AppTab::build(frame);
         QObject::connect(&host_.events(), &AppEvents::game_selected, frame,
-                         [this](const std::string& rom, const std::string& source) {
-                             if (source != "vyra") _sync_select_vyra_game(rom, true);
+                         [this](const std::string& rom, const std::string&, const json&, const json& controls) {
+                             if (rom.empty()) return;
+                             asked.push_back(rom);
+                             carried.push_back(controls);
+                             _vyra_preview_from_rom(rom);
                          });
-    }
-    bool _sync_select_vyra_game(const std::string& rom, bool trigger_handler) {
-        asked.push_back(rom);
-        if (trigger_handler) {
-            // As the real handler: the game on the virtual deck, then the selection.
-            _vyra_preview_from_rom(rom);
-            host_.select_game(rom, "vyra");
-        }
-        return true;
     }
     bool has_virtual_deck() const override { return true; }
     void _vyra_preview_from_rom(const std::string& rom) override { previews.push_back(rom); }
     std::vector<std::string> asked, previews;
+    std::vector<json> carried;
 };
 
 class Wiring : public WholeWindowTest {
@@ -113,7 +109,10 @@ protected:
         ASSERT_TRUE(deck_ && gm_ && vyra_);
         vyra_->asked.clear();
         QObject::connect(&gui_->events(), &AppEvents::game_selected, gui_->window(),
-                         [this](const std::string& rom, const std::string& source) { heard_.push_back(rom + "@" + source); });
+                         [this](const std::string& rom, const std::string& source, const json& record, const json&) {
+                             heard_.push_back(rom + "@" + source);
+                             records_.push_back(record);
+                         });
     }
     std::vector<std::string> captions_of(QWidget* row) {
         std::vector<std::string> out;
@@ -149,6 +148,7 @@ protected:
     GameManagerTab* gm_ = nullptr;
     FakeVyraTab* vyra_ = nullptr;
     std::vector<std::string> heard_;
+    std::vector<json> records_;
     std::vector<GameListView*> lists_;
 };
 
@@ -348,7 +348,7 @@ TEST_F(Wiring, ANewGameSavedLightsTheServiceAsTheCardsShowIt) {
 TEST_F(Wiring, ADeletedGameIsShownByNoView) {
     start_real_tabs(R"({"sf2": {"metadata": {"title": "Street Fighter II"}}, "mk": {"vendor": "Midway", "metadata": {"title": "Mortal Kombat"}}})");
     deck_->set_game_search("Mortal");
-    gui_->vyra().set_vyra_search("Mortal");
+    dynamic_cast<EmulatorTab&>(*gui_->tab("vyra")).set_vyra_search("Mortal");
     gm_->set_gm_search("Mortal");
     ASSERT_EQ(gui_->state().games.selected_rom(), "mk");
     ASSERT_EQ(deck_->game_detail("profile_rom"), "mk");
@@ -372,27 +372,75 @@ TEST_F(Wiring, ADeletedGameIsShownByNoView) {
     EXPECT_EQ(gm_->gm_field("vendor"), "");
 }
 
-TEST_F(Wiring, ASelectionInTheGameManagerRunsTheOtherTwoHandlersOnce) {
-    start_with_two_games();
-    const std::optional<std::string> gm_before = gm_->gm_selected_rom();
-
-    // Known by its mixed-case database key: the title is found through the row key.
-    gui_->select_game("sf2", "gm");
-    EXPECT_EQ(gui_->state().games.selected_rom(), "SF2");
-    EXPECT_EQ(highlighted(deck_->game_list), "Street Fighter II");
-    EXPECT_EQ(deck_->game_detail("profile_rom"), "SF2");  // the VEXILON handler ran
-    EXPECT_EQ(vyra_->asked, std::vector<std::string>{"SF2"});
-    EXPECT_EQ(gm_->gm_selected_rom(), gm_before);  // the source's handler does not run again
-    EXPECT_EQ(heard_, std::vector<std::string>{"SF2@gm"});
-    EXPECT_FALSE(gui_->session()._syncing_game_selection);
+// One pick, in whichever list: the selection runs once and carries the
+// game's record and colours; every list's handler, the picking list's
+// included, shows it once and announces nothing.
+TEST_F(Wiring, OnePickRunsEachListsHandlerOnceAndTheSelectionOnce) {
+    start_with_two_games(R"({"SF2": {"vendor": "x", "metadata": {"title": "Street Fighter II"},)"
+                         R"( "controls": {"P1_A": "0,0,255|0,0,0|0,0,0|0,0,0"}},)"
+                         R"( "mk": {"vendor": "Midway", "metadata": {"title": "Mortal Kombat"}}})");
+    int loads = 0;
+    QObject::connect(&gui_->events(), &AppEvents::led_state_changed, gui_->window(), [&] { ++loads; });
+    const struct {
+        const char* source;
+        std::function<void()> pick;
+        const char *key, *vendor;
+    } picks[] = {
+        {"gm", [&] { ASSERT_TRUE(choose(gm_->gm_listbox(), "Street Fighter II")); }, "SF2", "x"},
+        {"main", [&] { ASSERT_TRUE(choose(deck_->game_list, "Mortal Kombat")); }, "mk", "Midway"},
+        // Known by its mixed-case database key: the title is found through the row key.
+        {"vyra", [&] { gui_->select_game("sf2", "vyra"); }, "SF2", "x"},
+        {"gm", [&] { gui_->select_game("mk", "gm"); }, "mk", "Midway"},
+    };
+    for (const auto& p : picks) {
+        SCOPED_TRACE(std::string(p.source) + " " + p.key);
+        heard_.clear();
+        records_.clear();
+        vyra_->asked.clear();
+        vyra_->carried.clear();
+        loads = 0;
+        p.pick();
+        EXPECT_EQ(heard_, std::vector<std::string>{std::string(p.key) + "@" + p.source});
+        ASSERT_EQ(records_.size(), 1u);
+        EXPECT_EQ(records_[0], gui_->state().games.db()[p.key]);
+        EXPECT_EQ(loads, 1);
+        EXPECT_EQ(gui_->state().games.selected_rom(), p.key);
+        EXPECT_EQ(deck_->game_detail("profile_rom"), p.key);
+        EXPECT_EQ(gm_->gm_selected_rom(), std::optional<std::string>(p.key));
+        EXPECT_EQ(gm_->gm_field("vendor"), p.vendor);
+        EXPECT_EQ(vyra_->asked, std::vector<std::string>{p.key});
+        ASSERT_EQ(vyra_->carried.size(), 1u);
+        EXPECT_EQ(vyra_->carried[0], _effective_controls_for_rom(gui_->state(), to_lower(p.key)).first);
+    }
 
     // The "fx" source has no list: all three select.
+    heard_.clear();
     gui_->select_game(" mk ", "fx");
     EXPECT_EQ(highlighted(deck_->game_list), "Mortal Kombat");
     EXPECT_EQ(highlighted(gm_->gm_listbox()), "Mortal Kombat");
     EXPECT_EQ(gm_->gm_selected_rom(), std::optional<std::string>("mk"));
     EXPECT_EQ(vyra_->asked.back(), "mk");
-    EXPECT_EQ(heard_, (std::vector<std::string>{"SF2@gm", "mk@fx"}));
+    EXPECT_EQ(heard_, std::vector<std::string>{"mk@fx"});
+}
+
+// SAVE CHANGES of the selected game writes it and shows it again in the
+// editor; it is no new pick: nothing is announced, the LED state stays.
+TEST_F(Wiring, ASaveOfTheSelectedGameRunsNoPick) {
+    start_with_two_games();
+    ASSERT_TRUE(choose(gm_->gm_listbox(), "Street Fighter II"));
+    heard_.clear();
+    vyra_->asked.clear();
+    int loads = 0;
+    QObject::connect(&gui_->events(), &AppEvents::led_state_changed, gui_->window(), [&] { ++loads; });
+    gm_->set_gm_field("vendor", "Capcom");
+    gm_->gm_save_changes();
+    const auto [record, key] = _db_entry(gui_->state().games.db(), "sf2");
+    EXPECT_EQ(record.value("vendor", ""), "Capcom") << key << " " << record.dump();
+    EXPECT_EQ(gm_->gm_field("vendor"), "Capcom");
+    EXPECT_EQ(gm_->gm_selected_rom(), std::optional<std::string>(key));
+    EXPECT_TRUE(heard_.empty()) << heard_.front();
+    EXPECT_TRUE(vyra_->asked.empty());
+    EXPECT_EQ(loads, 0);
 }
 
 // One click in the GAME MANAGER list: the game is on the virtual deck once

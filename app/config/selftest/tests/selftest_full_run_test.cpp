@@ -73,7 +73,9 @@ protected:
     std::optional<std::string> old_tmpdir_;
 };
 
-TEST_F(SelfTestFullRun, NineStepsPassAndEveryStoreIsAsBefore) {
+// The runner is the session's: a window without the CONTROLLER CONFIG tab
+// runs it all the same.
+TEST_F(SelfTestFullRun, NineStepsPassWithoutControllerConfigAndEveryStoreIsAsBefore) {
     if (!fs::exists("/usr/bin/ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     testing::LiveLumora service;
     ASSERT_TRUE(service.ready()) << service.output();
@@ -88,7 +90,10 @@ TEST_F(SelfTestFullRun, NineStepsPassAndEveryStoreIsAsBefore) {
     testing::write_text(keymap_dir() / "SmokeTest.json", R"({"name": "SmokeTest", "controls": {"P1_A": "9,9,9"}})");
     testing::write_text(keymap_dir() / "smoke_test_other.json", R"({"name": "smoke test", "controls": {}})");
     testing::write_text(tmp_ / "smoketest_notes.txt", "kept");
-    start();
+    AppModules modules = default_modules();
+    std::erase_if(modules.tabs, [](const TabSpec& t) { return t.id == "controller"; });
+    start(std::move(modules));
+    ASSERT_EQ(gui_->tab("controller"), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->is_connected(); }, 5000));
 
     const json db_before = db_on_disk();
@@ -109,6 +114,12 @@ TEST_F(SelfTestFullRun, NineStepsPassAndEveryStoreIsAsBefore) {
         EXPECT_EQ((*fx)["meta"]["editor_state"].value("assignments", json()).size(), led_before.size())
             << (*fx)["meta"]["editor_state"].dump();
         EXPECT_EQ((*fx)["applied_to"].size(), led_before.size());
+        // The editor's own ASSIGN made them; its notice went to the run's
+        // log, not to a box waiting for the operator.
+        const std::string assigned = "[Assigned] Assigned " + std::to_string(led_before.size()) + " buttons to Full Range.";
+        const auto& lines = runner_->log_lines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), assigned), lines.end());
+        EXPECT_EQ(dialogs_.count("Assigned"), 0);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !runner_->running(); }, 150000));
     const auto& r = runner_->results();

@@ -4,14 +4,17 @@
 // points the window at the real one.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
 
 #include "ArcadeGUI_V2.hpp"
-#include "ControllerConfigTab.hpp"
+#include "DeckTab.hpp"
 #include "DevSmokeRunner.hpp"
 #include "EmulatorTab.hpp"
+#include "GameManagerTab.hpp"
 #include "game_library.hpp"
 #include "game_list_model.hpp"
 #include "vx/text.hpp"
@@ -31,14 +34,12 @@ protected:
         listener_.set_reply(R"({"service": "Lumora", "status": "ok"})");
         data_ = root_.path() / "data";
     }
-    void start() {
-        open_window();
+    void start(AppModules modules = default_modules()) {
+        open_window(std::move(modules));
         window_->resize(1200, 800);
         window_->show();
         QApplication::processEvents();
-        auto* tab = dynamic_cast<ControllerConfigTab*>(gui_->tab("controller"));
-        ASSERT_NE(tab, nullptr);
-        runner_ = tab->dev_smoke_runner();
+        runner_ = session_->dev_smoke_runner();
         ASSERT_NE(runner_, nullptr);
         runner_->print = [](const std::string&) {};
     }
@@ -49,22 +50,30 @@ protected:
     void expect_views_follow_the_catalogue(const std::string& gone) {
         const GameCatalogue& games = gui_->state().games;
         EXPECT_NE(games.selected_rom(), gone);
-        const std::string detail = gui_->deck().game_detail("profile_rom");
+        auto* deck = dynamic_cast<DeckTab*>(gui_->tab("main"));
+        auto* gm = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));
+        auto* vyra = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
+        ASSERT_TRUE(deck && gm && vyra);
+        const std::string detail = deck->game_detail("profile_rom");
         EXPECT_TRUE(detail == EMPTY_DETAIL || games.rows.find_by_rom(to_lower(detail))) << detail;
         EXPECT_NE(to_lower(detail), gone);
-        for (GameListView* l : {gui_->deck().game_listbox(), gui_->gm().gm_listbox(), gui_->vyra().vyra_listbox()}) {
+        for (GameListView* l : {deck->game_listbox(), gm->gm_listbox(), vyra->vyra_listbox()}) {
             ASSERT_NE(l, nullptr);
             EXPECT_NE(l->selected_rom(), gone) << l->objectName().toStdString();
         }
         const auto lists_a_game = [](const QString& search, const GameListView* list) {
             return search.isEmpty() || list->filter().count() > 0;
         };
-        EXPECT_TRUE(lists_a_game(QString::fromStdString(gui_->deck().game_search_text()), gui_->deck().game_listbox()));
+        EXPECT_TRUE(lists_a_game(QString::fromStdString(deck->game_search_text()), deck->game_listbox()));
         if (auto* gm_search = gui_->window()->findChild<QLineEdit*>("gm_search"))
-            EXPECT_TRUE(lists_a_game(gm_search->text(), gui_->gm().gm_listbox())) << gm_search->text().toStdString();
-        if (auto* vyra = dynamic_cast<EmulatorTab*>(gui_->tab("vyra")))
-            EXPECT_TRUE(lists_a_game(vyra->vyra_search()->text(), vyra->vyra_listbox()))
-                << vyra->vyra_search()->text().toStdString();
+            EXPECT_TRUE(lists_a_game(gm_search->text(), gm->gm_listbox())) << gm_search->text().toStdString();
+        EXPECT_TRUE(lists_a_game(vyra->vyra_search()->text(), vyra->vyra_listbox()))
+            << vyra->vyra_search()->text().toStdString();
+    }
+    DeckTab& deck() const {
+        auto* tab = dynamic_cast<DeckTab*>(gui_->tab("main"));
+        if (!tab) throw std::runtime_error("no VEXILON tab");
+        return *tab;
     }
     json db_on_disk() const { return json::parse(testing::read_text(data_ / "games" / "VX_GameData_V3.json")); }
 

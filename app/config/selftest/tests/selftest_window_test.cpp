@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 #include <optional>
-#include "GameManagerTab.hpp"
+#include "ControllerConfigTab.hpp"
 #include "ModernButton.hpp"
 #include "selftest_window_fixture.hpp"
 
@@ -22,7 +22,7 @@ TEST_F(SelfTestWindow, StopAfterTheFirstStepTakesAwayTheTestGameAndItsButtonMapA
     const json led_before = gui_->state().deck.led_state;
     // The game total is counted under the operator's own search, which the
     // step puts back after its 'x' filter.
-    gui_->deck().set_game_search("street");
+    deck().set_game_search("street");
     press(Qt::Key_F12);
     ASSERT_TRUE(runner_->running());
     ASSERT_TRUE(QTest::qWaitFor([&] { return runner_->results().size() == 1; }, 5000));
@@ -46,7 +46,7 @@ TEST_F(SelfTestWindow, StopAfterTheFirstStepTakesAwayTheTestGameAndItsButtonMapA
     EXPECT_FALSE(fs::exists(keymap));
     EXPECT_EQ(gui_->state().deck.led_state, led_before) << "the deck's colours are put back";
     expect_views_follow_the_catalogue("smoketest");
-    EXPECT_EQ(gui_->deck().game_detail("profile_rom"), EMPTY_DETAIL);
+    EXPECT_EQ(deck().game_detail("profile_rom"), EMPTY_DETAIL);
     EXPECT_EQ(runner_->overlay()->text(), "DEV SMOKE STOPPED");
     EXPECT_EQ(runner_->report_window(), nullptr);
     QTest::qWait(1200);
