@@ -434,6 +434,7 @@ TEST_F(Wiring, ASaveOfTheSelectedGameRunsNoPick) {
     QObject::connect(&gui_->events(), &AppEvents::led_state_changed, gui_->window(), [&] { ++loads; });
     gm_->set_gm_field("vendor", "Capcom");
     gm_->gm_save_changes();
+    ASSERT_TRUE(vx::testing::spin_until([&] { return dialogs_.count("Saved") == 1; }));
     const auto [record, key] = _db_entry(gui_->state().games.db(), "sf2");
     EXPECT_EQ(record.value("vendor", ""), "Capcom") << key << " " << record.dump();
     EXPECT_EQ(gm_->gm_field("vendor"), "Capcom");
