@@ -34,6 +34,15 @@ namespace {
 std::atomic<long long> wait_ms{10000};
 thread_local NoLockWait* no_wait = nullptr;
 
+#ifdef _WIN32
+// The toolchain keeps thread-locals under the threads library's keys, whose
+// lock that library sets up on first use, and not safely when two threads
+// first use it at once (a worker ending while another thread reads its first
+// thread-local): the first use is made here, while the program loads and no
+// thread of ours runs yet.
+[[maybe_unused]] const bool thread_locals_ready = no_wait == nullptr;
+#endif
+
 constexpr const char* LOCK_FOLDER = ".locks";
 
 // Locks this process holds, so that a writer already holding one (a caller

@@ -355,14 +355,14 @@ TEST_F(Libraries, ASaveThatWaitsOrFailsKeepsEveryChangeForTheNext) {
     };
     ASSERT_TRUE(pump_until(first));
     EXPECT_TRUE(first->saved && first->waited) << first->error;
-    json file = json::parse(read_text(paths().animation_library_path));
-    EXPECT_TRUE(file.contains("Theirs") && file.contains("A"));
     for (const char* name : {"Intro", "Theirs", "A", "B", "C"})
         EXPECT_TRUE(lib->animation_library.contains(name)) << name << ": the first save's outcome keeps it";
+    // The file is read once the second save is done: a reader's open file
+    // would refuse the second save its replace on Windows.
     ASSERT_TRUE(pump_until(second));
     EXPECT_TRUE(second->saved) << second->error;
-    file = json::parse(read_text(paths().animation_library_path));
-    EXPECT_TRUE(file.contains("B"));
+    json file = json::parse(read_text(paths().animation_library_path));
+    EXPECT_TRUE(file.contains("Theirs") && file.contains("A") && file.contains("B"));
     EXPECT_FALSE(file.contains("C")) << "a change made after the saves began is in none of them";
     EXPECT_TRUE(lib->animation_library.contains("C"));
     state_.saves.reset();
