@@ -1,66 +1,33 @@
-// The EMULATOR tab's two cards below the view: LOAD GAME and ASSETS & EVENT
-// ASSIGNMENTS. Their actions are in emulator_actions.cpp.
+// The LOAD GAME card's widgets and what its list, search and buttons do.
+
+#include "emulator_game_card.hpp"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QFrame>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QVBoxLayout>
 
 #include "AppEvents.hpp"
 #include "AppState.hpp"
-#include "EmulatorApp.hpp"
-#include "EmulatorTab.hpp"
 #include "ModernButton.hpp"
 #include "Theme.hpp"
-#include "event_bindings.hpp"
+#include "emulator_assets_card.hpp"
+#include "emulator_view.hpp"
+#include "emulator_widgets.hpp"
 #include "fonts.hpp"
+#include "game_library.hpp"
 #include "guarded.hpp"
-#include "game_list_model.hpp"
+#include "seams.hpp"
+#include "vx/text.hpp"
 #include "vx_theme.hpp"
-#include "whole_rows.hpp"
 
 namespace vx::app {
 
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-QLabel* caption(QWidget* parent, const std::string& text, const std::string& colour, int points, bool bold = true) {
-    auto* l = new QLabel(q(text), parent);
-    l->setFont(make_font(UI_FAMILY, points, bold ? "bold" : ""));
-    l->setStyleSheet(QString("color: %1; background: transparent;").arg(q(colour)));
-    return l;
-}
-
-QFrame* card(QWidget* parent, const std::string& name) {
-    auto* f = new QFrame(parent);
-    f->setObjectName(q(name));
-    f->setStyleSheet(QString("QFrame#%1 { background: %2; border: 1px solid %3; }")
-                         .arg(q(name), q(color("SURFACE")), q(color("SURFACE_LIGHT"))));
-    // At least 220 high; a card whose lists, buttons and event box need more
-    // takes it from the view above rather than draw them over each other.
-    f->setMinimumHeight(220);
-    f->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    return f;
-}
-
-QListWidget* list(QWidget* parent, int height, const std::string& fg, const QFont& font) {
-    auto* l = new QListWidget(parent);
-    l->setFixedHeight(height);
-    l->setFont(font);
-    l->setSelectionMode(QAbstractItemView::SingleSelection);
-    l->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    l->setStyleSheet(QString("QListWidget { background: %1; color: %2; border: none; }")
-                         .arg(q(color("BG")), q(fg)));
-    keep_whole_rows(l);
-    return l;
-}
 
 // Return in the search entry loads; every released key filters the list.
 class SearchKeys : public QObject {
@@ -87,30 +54,25 @@ private:
     std::function<void()> on_return_, on_release_;
 };
 
+
 }  // namespace
 
-QWidget* EmulatorTab::build_load_game_card(QWidget* parent) {
-    auto* c = card(parent, "vyra_load_card");
+EmulatorGameCard::EmulatorGameCard(TabHost& host, EmulatorView& view, EmulatorAssetsCard& assets)
+    : host_(host), state_(host.model()), view_(view), assets_(assets) {}
+
+QLineEdit* EmulatorGameCard::vyra_search() const { return search_; }
+QLabel* EmulatorGameCard::vyra_game_meta() const { return game_meta_; }
+
+QWidget* EmulatorGameCard::build(QWidget* parent) {
+    auto* c = emulator_card(parent, "vyra_load_card");
     auto* col = new QVBoxLayout(c);
     col->setContentsMargins(10, 6, 10, 6);
     col->setSpacing(4);
-    col->addWidget(caption(c, "LOAD GAME", color("P1"), 9));
+    col->addWidget(emulator_caption(c, "LOAD GAME", color("P1"), 9));
 
     auto* tools = new QHBoxLayout();
-    tools->addWidget(caption(c, "VISUALIZER", color("TEXT_DIM"), 8));
-    catchlight_check_ = new QCheckBox("Catchlight", c);
-    catchlight_check_->setFont(make_font(UI_FAMILY, 8));
-    catchlight_check_->setStyleSheet(QString("color: %1;").arg(q(color("TEXT_DIM"))));
-    catchlight_check_->setChecked(vyra_emulator_ ? vyra_emulator_->catchlight_var() : true);
-    QObject::connect(catchlight_check_, &QCheckBox::toggled, c, [this](bool on) {
-        // The button's caption follows only its own clicks.
-        handler("Catchlight", [&] {
-            if (!vyra_emulator_) return;
-            vyra_emulator_->set_catchlight_var(on);
-            vyra_emulator_->toggle_catchlight();
-        });
-    });
-    tools->addWidget(catchlight_check_);
+    tools->addWidget(emulator_caption(c, "VISUALIZER", color("TEXT_DIM"), 8));
+    tools->addWidget(view_.make_catchlight_check(c));
     tools->addStretch(1);
     col->addLayout(tools);
 
@@ -120,12 +82,12 @@ QWidget* EmulatorTab::build_load_game_card(QWidget* parent) {
     search_->setFont(make_font(MONO_FAMILY, 10));
     host_.theme()._style_search_entry(search_, "vyra");
     search_->installEventFilter(new SearchKeys(
-        search_, [this] { handler("search Return", [this] { _vyra_load_selected(); }); },
-        [this] { handler("search", [this] { _vyra_filter_list(); }); }));
+        search_, [this] { emulator_handler("search Return", [this] { _vyra_load_selected(); }); },
+        [this] { emulator_handler("search", [this] { _vyra_filter_list(); }); }));
     search_row->addWidget(search_, 1);
-    search_row->addWidget(button(c, "APPLY", 6, [this] { _vyra_apply_selected(); }));
-    search_row->addWidget(button(c, "REFRESH", 7, [this] { _vyra_refresh_list(); }));
-    ModernButton* load = button(c, "LOAD", 6, [this] { _vyra_load_selected(); });
+    search_row->addWidget(emulator_button(c, "APPLY", 6, [this] { _vyra_apply_selected(); }));
+    search_row->addWidget(emulator_button(c, "REFRESH", 7, [this] { _vyra_refresh_list(); }));
+    ModernButton* load = emulator_button(c, "LOAD", 6, [this] { _vyra_load_selected(); });
     load->setObjectName("vyra_load");
     search_row->addWidget(load);
     col->addLayout(search_row);
@@ -138,24 +100,24 @@ QWidget* EmulatorTab::build_load_game_card(QWidget* parent) {
     listbox_->setStyleSheet(
         QString("QListView { background: %1; color: %2; border: none; }").arg(q(color("BG")), q("#888")));
     QObject::connect(listbox_, &GameListView::picked, c, [this] {
-        handler("game list", [this] {
+        emulator_handler("game list", [this] {
             if (const int row = listbox_->selected_row(); row >= 0)
                 host_.select_game(listbox_->filter().entry(row).rom, "vyra");
         });
     });
     QObject::connect(&listbox_->filter(), &GameListFilter::reloaded, listbox_,
-                     [this] { handler("game labels", [this] { remember_labels(); }); });
+                     [this] { emulator_handler("game labels", [this] { remember_labels(); }); });
     remember_labels();
     // A game picked in any list (of this window or of another window of the
     // application, this list included) is highlighted here and shown.
     QObject::connect(&host_.events(), &AppEvents::game_selected, listbox_,
                      [this](const std::string& rom, const std::string&, const json&, const json&) {
-                         if (rom.empty()) handler("the selected game is gone", [&] { show_no_game(); });
-                         else handler("the selected game", [&] { _sync_select_vyra_game(rom, true); });
+                         if (rom.empty()) emulator_handler("the selected game is gone", [&] { show_no_game(); });
+                         else emulator_handler("the selected game", [&] { _sync_select_vyra_game(rom, true); });
                      });
     col->addWidget(listbox_);
 
-    game_meta_ = caption(c, NO_GAME_META, color("TEXT_DIM"), 8, false);
+    game_meta_ = emulator_caption(c, NO_GAME_META, color("TEXT_DIM"), 8, false);
     game_meta_->setObjectName("vyra_game_meta");
     game_meta_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     game_meta_->setWordWrap(true);
@@ -167,61 +129,112 @@ QWidget* EmulatorTab::build_load_game_card(QWidget* parent) {
     return c;
 }
 
-QWidget* EmulatorTab::build_assets_card(QWidget* parent) {
-    auto* c = card(parent, "vyra_assets_card");
-    auto* col = new QVBoxLayout(c);
-    col->setContentsMargins(10, 6, 10, 6);
-    col->setSpacing(3);
-    col->addWidget(caption(c, "ASSETS & EVENT ASSIGNMENTS", color("FX"), 9));
+void EmulatorGameCard::_vyra_refresh_list() {
+    // The model holds the catalogue already: the list shows it again under
+    // its search text.
+    _vyra_filter_list();
+}
 
-    auto* columns = new QHBoxLayout();
-    const QFont list_font = make_font(UI_FAMILY, 9);
-    auto column = [&](const char* title, QPointer<QListWidget>& target) {
-        auto* box = new QVBoxLayout();
-        box->setSpacing(2);
-        box->addWidget(caption(c, title, color("TEXT_DIM"), 8));
-        target = list(c, 88, "#DDD", list_font);
-        box->addWidget(target);
-        columns->addLayout(box, 1);
-        return box;
-    };
-    column("BUTTON MAPS", map_list_)->addWidget(button(c, "LOAD MAP", 10, [this] { _vyra_apply_button_map_selection(); }));
-    column("EFFECTS", fx_list_)->addWidget(button(c, "APPLY FX", 9, [this] { _vyra_apply_effect_selection(); }));
-    auto* anim_col = column("ANIMATIONS", anim_list_);
-    auto* anim_row = new QHBoxLayout();
-    anim_row->addWidget(caption(c, "Event", color("TEXT_DIM"), 8, false));
-    anim_event_ = new QComboBox(c);
-    anim_event_->setEditable(false);
-    anim_event_->setFont(make_font(MONO_FAMILY, 8));
-    anim_event_->setMinimumContentsLength(12);
-    for (const auto& e : _gm_known_events()) anim_event_->addItem(q(e));
-    anim_event_->setCurrentText("GAME_START");
-    anim_row->addWidget(anim_event_);
-    anim_row->addWidget(button(c, "APPLY ANIM", 10, [this] { _vyra_apply_animation_selection(); }));
-    anim_col->addLayout(anim_row);
-    col->addLayout(columns);
+void EmulatorGameCard::remember_labels() {
+    label_to_rom_.clear();
+    if (!listbox_) return;
+    for (const GameListModel::Entry& e : listbox_->filter().source().entries())
+        if (!e.label.isEmpty()) label_to_rom_.emplace_back(e.label.toStdString(), e.rom);
+}
 
-    auto* box = new QGroupBox(" EVENT ASSIGNMENTS (SELECTED GAME) ", c);
-    box->setFont(make_font(UI_FAMILY, 8, "bold"));
-    box->setStyleSheet(QString("QGroupBox { color: %1; }").arg(q(color("TEXT_DIM"))));
-    auto* box_row = new QHBoxLayout(box);
-    box_row->setContentsMargins(4, 2, 4, 2);
-    event_list_ = list(box, 62, "#DDD", make_font(MONO_FAMILY, 8));
-    QObject::connect(event_list_, &QListWidget::itemSelectionChanged, box,
-                     [this] { handler("event assignments", [this] { _vyra_on_event_assignment_select(); }); });
-    // A click on the line the list highlighted by itself picks it as well.
-    QObject::connect(event_list_, &QListWidget::itemClicked, box,
-                     [this] { handler("event assignments", [this] { _vyra_on_event_assignment_select(); }); });
-    box_row->addWidget(event_list_, 1);
-    auto* box_buttons = new QVBoxLayout();
-    box_buttons->addWidget(button(box, "APPLY EVENT", 10, [this] { _vyra_apply_event_assignment(); }, "P1", "#000000"));
-    box_buttons->addWidget(button(box, "REFRESH", 9, [this] { _vyra_refresh_emulator_assets_panel(); }));
-    box_row->addLayout(box_buttons);
-    col->addWidget(box);
+void EmulatorGameCard::_vyra_filter_list() {
+    if (!listbox_) return;
+    listbox_->set_search(search_ ? search_->text().toStdString() : std::string());
+    // As a refilled list would: nothing stays selected.
+    listbox_->clear_highlight();
+    assets_._vyra_refresh_event_assignment_list(std::string());
+}
 
-    fx_status_ = caption(c, "", color("TEXT_DIM"), 8, false);
-    col->addWidget(fx_status_);
-    return c;
+std::optional<std::string> EmulatorGameCard::_vyra_selected_or_search_rom() {
+    if (!listbox_) return std::nullopt;
+    const GameListFilter& listed = listbox_->filter();
+    if (const int row = listbox_->selected_row(); row >= 0) return listed.entry(row).rom;
+    // The first match among the games the search lists, in catalogue order.
+    LabelMap shown;
+    const auto& entries = listed.source().entries();
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (listed.row_of_source(static_cast<int>(i)) >= 0) shown.emplace_back(entries[i].label.toStdString(), entries[i].rom);
+    const std::string search = search_ ? search_->text().toStdString() : std::string();
+    const auto match = vyra_search_match(shown, state_.games.db(), search);
+    if (!match) return std::nullopt;
+    listbox_->select_row(listed.row_of_text(q(match->first)));
+    return match->second;
+}
+
+std::optional<std::string> EmulatorGameCard::shown_rom() {
+    std::optional<std::string> rom = _vyra_selected_or_search_rom();
+    if (!rom) rom = view_.last_preview();
+    return rom;
+}
+
+void EmulatorGameCard::_vyra_on_select() {
+    const int row = listbox_ ? listbox_->selected_row() : -1;
+    if (row < 0) return;
+    load_game(listbox_->filter().entry(row).rom);
+}
+
+void EmulatorGameCard::set_vyra_search(const std::string& text) {
+    if (search_) search_->setText(QString::fromStdString(text));
+    _vyra_refresh_list();
+}
+
+// LOAD (and Return in the search) picks the game; one the list does not
+// show is shown here all the same.
+void EmulatorGameCard::_vyra_load_selected() {
+    const auto rom = _vyra_selected_or_search_rom();
+    if (!rom || trim(*rom).empty()) return;
+    const std::string lower = to_lower(trim(*rom));
+    const std::string key = _db_entry(state_.games.db(), lower).second;
+    view_.forget_last_preview();
+    host_.select_game(key.empty() ? lower : key, "vyra");
+    if (view_.last_preview() != lower) load_game(lower);
+}
+
+void EmulatorGameCard::load_game(const std::string& rom_text) {
+    const std::string rom = to_lower(trim(rom_text));
+    if (rom.empty()) return;
+    // The one preview of a selection, whichever list it was made in; the
+    // selection itself loads the game's colours into the LED state.
+    view_._vyra_preview_from_rom(rom);
+    _vyra_update_game_meta(rom);
+    guarded("EMULATOR tab: event assignments of the loaded game",
+            [&] { assets_._vyra_refresh_event_assignment_list(rom); });
+}
+
+void EmulatorGameCard::_vyra_update_game_meta(const std::string& rom_key) {
+    if (!game_meta_) return;
+    const auto [record, key] = _db_entry(state_.games.db(), rom_key);
+    game_meta_->setText(q(vyra_game_meta_line(record, key, rom_key)));
+}
+
+void EmulatorGameCard::show_no_game() {
+    if (!listbox_) return;
+    forget_game_in(*listbox_, [this] {
+        if (search_) search_->clear();
+    });
+    if (game_meta_) game_meta_->setText(QString::fromUtf8(NO_GAME_META));
+    assets_._vyra_refresh_event_assignment_list(std::string());
+}
+
+bool EmulatorGameCard::_sync_select_vyra_game(const std::string& rom_key, bool trigger_handler) {
+    if (!listbox_) return false;
+    if (!select_game_in(*listbox_, rom_key, [this] {
+            if (search_) search_->clear();
+        }))
+        return false;
+    if (trigger_handler) _vyra_on_select();
+    return true;
+}
+
+void EmulatorGameCard::_vyra_apply_selected() {
+    const std::optional<std::string> rom = shown_rom();
+    if (!rom || rom->empty()) return;
+    host_.gm().apply_game_profile(*rom, "start");
 }
 
 }  // namespace vx::app
