@@ -39,7 +39,8 @@ EmulatorTab::EmulatorTab(TabHost& host, TickerFactory runner_timer, bool deck_mo
     assets_card_ = std::make_unique<EmulatorAssetsCard>(
         host, [this] { return game_card_->shown_rom(); },
         [this](const json& steps, const std::string& event) { _vyra_start_animation_sequence(steps, event); });
-    game_card_ = std::make_unique<EmulatorGameCard>(host, *view_, *assets_card_);
+    game_card_ = std::make_unique<EmulatorGameCard>(host, *view_, *assets_card_,
+                                                    [this](const std::string& rom) { _vyra_preview_from_rom(rom); });
 }
 
 EmulatorTab::~EmulatorTab() {

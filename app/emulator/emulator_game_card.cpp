@@ -57,8 +57,8 @@ private:
 
 }  // namespace
 
-EmulatorGameCard::EmulatorGameCard(TabHost& host, EmulatorView& view, EmulatorAssetsCard& assets)
-    : host_(host), state_(host.model()), view_(view), assets_(assets) {}
+EmulatorGameCard::EmulatorGameCard(TabHost& host, EmulatorView& view, EmulatorAssetsCard& assets, Preview preview)
+    : host_(host), state_(host.model()), view_(view), assets_(assets), preview_(std::move(preview)) {}
 
 QLineEdit* EmulatorGameCard::vyra_search() const { return search_; }
 QLabel* EmulatorGameCard::vyra_game_meta() const { return game_meta_; }
@@ -200,7 +200,7 @@ void EmulatorGameCard::load_game(const std::string& rom_text) {
     if (rom.empty()) return;
     // The one preview of a selection, whichever list it was made in; the
     // selection itself loads the game's colours into the LED state.
-    view_._vyra_preview_from_rom(rom);
+    preview_(rom);
     _vyra_update_game_meta(rom);
     guarded("EMULATOR tab: event assignments of the loaded game",
             [&] { assets_._vyra_refresh_event_assignment_list(rom); });

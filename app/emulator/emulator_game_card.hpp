@@ -5,6 +5,7 @@
 // selection; the selection, wherever it was made, is highlighted here and
 // shown on the deck, in the game line and in the event assignments.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,7 +29,11 @@ class EmulatorGameCard {
 public:
     static constexpr const char* NO_GAME_META = "Select a game to view DB profile and keymap settings.";
 
-    EmulatorGameCard(TabHost& host, EmulatorView& view, EmulatorAssetsCard& assets);
+    // Puts a game's still picture on the deck: the tab's preview, which
+    // windows and tests may stand in for.
+    using Preview = std::function<void(const std::string& rom)>;
+
+    EmulatorGameCard(TabHost& host, EmulatorView& view, EmulatorAssetsCard& assets, Preview preview);
     EmulatorGameCard(const EmulatorGameCard&) = delete;
     EmulatorGameCard& operator=(const EmulatorGameCard&) = delete;
 
@@ -68,6 +73,7 @@ private:
     AppState& state_;
     EmulatorView& view_;
     EmulatorAssetsCard& assets_;
+    Preview preview_;
     QPointer<QLineEdit> search_;
     QPointer<GameListView> listbox_;
     QPointer<QLabel> game_meta_;
