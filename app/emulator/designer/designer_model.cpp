@@ -541,15 +541,46 @@ bool DesignerModel::_upload_background_as_deck() {
         dialogs_.error("Error", "Failed to copy background:\n" + *err);
         return false;
     }
-    std::error_code ec;
-    if (!fs::exists(folder.path / "layout.json", ec)) store_.write_layout(name, LayoutMap{}, LayoutIndent::new_deck);
-    if (!fs::exists(folder.path / "design.json", ec)) {
-        DeckDesign d;
-        d.deck = name;
-        store_._save_design(folder.path / "design.json", d);
-    }
-    select_deck(name);
-    return true;
+    DeckDesign d;
+    d.deck = name;
+    return write_new_deck(name, folder.path, LayoutMap{}, std::move(d), false, {});
+}
+
+bool DesignerModel::write_new_deck(const std::string& name, const fs::path& folder, LayoutMap layout, DeckDesign design,
+                                   bool replace, std::function<void()> undo) {
+    SaveJob job;
+    job.file = folder / "layout.json";
+    job.write = [store = store_, name, folder, layout = std::move(layout), design = std::move(design),
+                 replace]() -> std::string {
+        std::error_code ec;
+        if (replace || !fs::exists(folder / "layout.json", ec))
+            if (const auto err = store.write_layout(name, layout, LayoutIndent::new_deck)) return *err;
+        std::string error;
+        const fs::path design_path = folder / "design.json";
+        if (replace) {
+            if (!DeckStore::_safe_write_json(design_path, design.to_json(), 2, &error)) return error;
+        } else if (!fs::exists(design_path, ec) && !store._save_design(design_path, design, &error)) {
+            return error;
+        }
+        return {};
+    };
+    const std::weak_ptr<int> life = life_;
+    job.waiting = [this, life](const fs::path& held) {
+        if (!life.expired()) dialogs_.information("Saving", save_waiting_text(held));
+    };
+    auto refused = std::make_shared<bool>(false);
+    job.done = [this, life, name, undo = std::move(undo), refused](const SaveOutcome& outcome) {
+        *refused = !outcome.saved;
+        if (life.expired()) return;
+        if (outcome.saved) select_deck(name);
+        else {
+            if (undo) undo();
+            dialogs_.error("Error", "Failed to create deck:\n" + outcome.error);
+        }
+        if (outcome.waited && deck_made) deck_made();
+    };
+    run_save(saves_, std::move(job));
+    return !*refused;
 }
 
 bool DesignerModel::_create_deck(const WizardValues& v) {
@@ -614,9 +645,6 @@ bool DesignerModel::_create_deck(const WizardValues& v) {
         r.led_enabled = true;
         layout.set_record(ids[i], r);
     }
-    if (const auto err = store_.write_layout(name, layout, LayoutIndent::new_deck))
-        return fail("Failed to create deck:\n" + *err);
-
     DeckDesign d;
     d.deck = name;
     d.button_ids = ids;
@@ -635,11 +663,10 @@ bool DesignerModel::_create_deck(const WizardValues& v) {
     add("JOYSTICK", v.players == 0 ? 2 : std::clamp(v.players, 1, 2));
     add("SPINNER", std::clamp(v.spinners, 0, 4));
     add("LED_SCREEN", std::clamp(v.led_screens, 0, 2));
-    std::string error;
-    if (!DeckStore::_safe_write_json(folder.path / "design.json", d.to_json(), 2, &error))
-        return fail("Failed to create deck:\n" + error);
-    select_deck(name);
-    return true;
+    return write_new_deck(name, folder.path, std::move(layout), std::move(d), true, [made, path = folder.path] {
+        std::error_code ec;
+        if (made) fs::remove_all(path, ec);
+    });
 }
 
 bool DesignerModel::_delete_current_deck() {

@@ -6,6 +6,7 @@
 // goes through the dialog seam, so tests drive all of it without a window.
 
 #include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -149,14 +150,23 @@ public:
     bool save_layout();
     void set_save_queue(SaveQueue* saves) { saves_ = saves; }
     bool _set_background_for_current_deck();
+    // A new deck's layout and design are written in `saves` too; one that
+    // waits for another program's lock is selected once written, and
+    // `deck_made` then tells the view (also when it was not written).
     bool _upload_background_as_deck();
     // False keeps the wizard open.
     bool _create_deck(const WizardValues& values);
+    std::function<void()> deck_made;
     bool _delete_current_deck();
     bool _delete_current_backdrop();
 
 private:
     void take_deck(const std::string& name);
+    // The layout and design of the new deck `name` in `folder` (only those
+    // it lacks unless `replace`), then the deck selected; `undo` after a
+    // failed write, before its "Error" box. False when it failed at once.
+    bool write_new_deck(const std::string& name, const fs::path& folder, LayoutMap layout, DeckDesign design,
+                        bool replace, std::function<void()> undo);
     void size_warning(const fs::path& picture);
     std::optional<std::string> copy_background(const fs::path& from, const fs::path& folder);
     const DeckProp* find_prop(const std::string& id) const;

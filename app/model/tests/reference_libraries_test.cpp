@@ -197,6 +197,45 @@ TEST_F(Libraries, SyncIndexesEveryKindAndWritesOnlyOnChange) {
     EXPECT_EQ(refreshes, std::vector<std::string>{"animation_save"});
 }
 
+// The index written while another program holds its lock: the sync
+// returns at once, the write waits on the session's worker (nothing of it on
+// the calling thread) and the file has the new map once the lock is free.
+TEST_F(Libraries, AnIndexSyncThatMeetsAHeldLockWritesOnceItIsFree) {
+    std::mutex posted_lock;
+    std::vector<std::function<void()>> posted;
+    state_.saves = std::make_unique<SaveQueue>([&](std::function<void()> fn) {
+        const std::scoped_lock hold(posted_lock);
+        posted.push_back(std::move(fn));
+    });
+    auto lib = make();
+    lib->load_at_startup();
+    const fs::path index = paths().workstation_library_file;
+    const std::string before = read_text(index);
+    const testing::LockWaitFor wait(testing::WAIT_BOUND);
+    std::optional<testing::LockHolder> other(std::in_place, index);
+    write_text(paths().workstation_buttonmap_dir / "neo.json", R"({"name": "Neo", "controls": {"P1_A": "1,2,3"}})");
+    const auto began = std::chrono::steady_clock::now();
+    lib->_refresh_keymap_library();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(100));
+    EXPECT_TRUE(lib->workstation_library["button_maps"].contains("Neo"));
+    EXPECT_TRUE(state_.saves->waiting_for(index));
+    EXPECT_EQ(read_text(index), before);
+    other.reset();
+    const auto deadline = std::chrono::steady_clock::now() + testing::WAIT_BOUND;
+    while (state_.saves->waiting_for(index) && std::chrono::steady_clock::now() < deadline) {
+        std::vector<std::function<void()>> now;
+        {
+            const std::scoped_lock hold(posted_lock);
+            now.swap(posted);
+        }
+        for (auto& fn : now) fn();
+        std::this_thread::yield();
+    }
+    ASSERT_FALSE(state_.saves->waiting_for(index));
+    EXPECT_EQ(json::parse(read_text(index))["button_maps"]["Neo"]["controls"]["P1_A"], "1,2,3");
+    state_.saves.reset();
+}
+
 TEST_F(Libraries, ForeignWorkstationFileIsReadAsSchemaOne) {
     write_text(paths().workstation_library_file,
                R"({"schema": 2, "extra": true, "updated_at": "soon", "button_maps": [], "effects": {}, "animations": {}})");

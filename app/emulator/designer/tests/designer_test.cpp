@@ -209,6 +209,56 @@ TEST_F(Designer, SaveThatMeetsAnotherProgramsLockWaitsOffTheWindowAndThenSaysSo)
     EXPECT_EQ(root.read_json(deck("Vyra") / "design.json")["deck"], "Vyra");
 }
 
+// A new deck, from NEW DECK's picture or the wizard, while another program
+// holds the lock of its layout: the designer says so at once, naming the
+// file, and the deck's files are written and the deck chosen (the list
+// following) once the lock is free.
+TEST_F(Designer, ANewDeckThatMeetsAnotherProgramsLockIsWrittenOnceItIsFree) {
+    SaveQueue saves([](std::function<void()> fn) { QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection); });
+    make();
+    m().set_save_queue(&saves);
+    const fs::path jpeg = root.root() / "photo.jpg";
+    root.picture(jpeg, 1200, 500, "JPG");
+    struct Case {
+        const char* deck;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"Shot",
+         [&] {
+             dialogs.files = {jpeg.string()};
+             dialogs.texts = {std::string("Shot")};
+             designer->_upload_background_as_deck();
+         }},
+        {"Cab",
+         [&] {
+             QDialog* wizard = designer->_open_deck_wizard(false);
+             wizard->findChild<QLineEdit*>("Deck Name")->setText("Cab");
+             wizard->findChild<QPushButton*>("CREATE")->click();
+         }},
+    };
+    const vx::testing::LockWaitFor wait(vx::testing::WAIT_BOUND);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deck);
+        const fs::path layout = deck(c.deck) / "layout.json";
+        {
+            vx::testing::LockHolder other(layout);
+            c.make();
+            ASSERT_EQ(dialogs.shown.back(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(layout)}));
+            EXPECT_FALSE(fs::exists(layout));
+            EXPECT_NE(m().deck(), c.deck);
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (m().deck() != c.deck && waited.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(m().deck(), c.deck);
+        EXPECT_TRUE(root.read_json(layout).is_object());
+        EXPECT_EQ(root.read_json(deck(c.deck) / "design.json")["deck"], c.deck);
+        EXPECT_EQ(designer->deck_combo()->currentText().toStdString(), c.deck);
+        EXPECT_EQ(dialogs.count("Error"), 0u);
+    }
+}
+
 TEST_F(Designer, SaveReportsAFailedDesignWriteInsteadOfSuccess) {
     make();
     fs::create_directories(deck("Vyra") / "design.json" / "blocker");  // a folder where the file goes
