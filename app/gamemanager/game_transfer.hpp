@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "FXLibrary.hpp"
 #include "game_list.hpp"
 #include "record_change.hpp"
 #include "vx/json_io.hpp"
@@ -24,7 +25,6 @@
 namespace vx::app {
 
 class TabHost;
-class FXLibrary;
 
 // The export object of a catalogue row and its record (an empty record when
 // the game has none); the effect comes from `library` when it holds the

@@ -107,9 +107,23 @@ void DesignerModel::take_deck(const std::string& name) {
 
 void DesignerModel::select_deck(const std::string& name) {
     take_deck(name);
-    std::string error;
-    if (!store_._save_layout_config(selection_.deck, selection_.template_name, &error))
-        dialogs_.error("Error", "Failed to save the deck choice:\n" + error);
+    SaveJob job;
+    job.file = deck_config_file();
+    job.write = [store = store_, deck = selection_.deck, template_name = selection_.template_name]() -> std::string {
+        std::string error;
+        if (!store._save_layout_config(deck, template_name, &error)) return error.empty() ? "not written" : error;
+        return {};
+    };
+    const std::weak_ptr<int> life = life_;
+    job.waiting = [this, life](const fs::path& held) {
+        if (!life.expired()) dialogs_.information("Saving", save_waiting_text(held));
+    };
+    job.done = [this, life](const SaveOutcome& outcome) {
+        if (life.expired() || outcome.saved) return;
+        const std::string failure = "Failed to save the deck choice:\n" + outcome.error;
+        dialogs_.error("Error", outcome.waited ? save_failed_text(failure) : failure);
+    };
+    run_save(saves_, std::move(job));
 }
 
 bool DesignerModel::load_image(int canvas_width, int canvas_height) {
@@ -517,12 +531,11 @@ bool DesignerModel::_set_background_for_current_deck() {
         dialogs_.error("Error", folder.error);
         return false;
     }
-    if (const auto err = copy_background(from_utf8(*file), folder.path)) {
-        dialogs_.error("Error", "Failed to copy background:\n" + *err);
-        return false;
-    }
-    select_deck(selection_.deck);
-    return true;
+    DeckWrite w;
+    w.deck = selection_.deck;
+    w.folder = folder.path;
+    w.picture = from_utf8(*file);
+    return write_deck(std::move(w));
 }
 
 bool DesignerModel::_upload_background_as_deck() {
@@ -537,30 +550,32 @@ bool DesignerModel::_upload_background_as_deck() {
         dialogs_.error("Error", "Invalid deck name.");
         return false;
     }
-    if (const auto err = copy_background(from_utf8(*file), folder.path)) {
-        dialogs_.error("Error", "Failed to copy background:\n" + *err);
-        return false;
-    }
-    DeckDesign d;
-    d.deck = name;
-    return write_new_deck(name, folder.path, LayoutMap{}, std::move(d), false, {});
+    DeckWrite w;
+    w.deck = name;
+    w.folder = folder.path;
+    w.picture = from_utf8(*file);
+    w.files = true;
+    w.design.deck = name;
+    return write_deck(std::move(w));
 }
 
-bool DesignerModel::write_new_deck(const std::string& name, const fs::path& folder, LayoutMap layout, DeckDesign design,
-                                   bool replace, std::function<void()> undo) {
+bool DesignerModel::write_deck(DeckWrite w) {
     SaveJob job;
-    job.file = folder / "layout.json";
-    job.write = [store = store_, name, folder, layout = std::move(layout), design = std::move(design),
-                 replace]() -> std::string {
+    job.file = w.folder / (w.files ? "layout.json" : "background.png");
+    job.write = [store = store_, w]() -> std::string {
+        if (w.picture)
+            if (const auto err = copy_background(*w.picture, w.folder)) return "Failed to copy background:\n" + *err;
+        if (!w.files) return {};
+        const std::string fail = "Failed to create deck:\n";
         std::error_code ec;
-        if (replace || !fs::exists(folder / "layout.json", ec))
-            if (const auto err = store.write_layout(name, layout, LayoutIndent::new_deck)) return *err;
+        if (w.replace || !fs::exists(w.folder / "layout.json", ec))
+            if (const auto err = store.write_layout(w.deck, w.layout, LayoutIndent::new_deck)) return fail + *err;
         std::string error;
-        const fs::path design_path = folder / "design.json";
-        if (replace) {
-            if (!DeckStore::_safe_write_json(design_path, design.to_json(), 2, &error)) return error;
-        } else if (!fs::exists(design_path, ec) && !store._save_design(design_path, design, &error)) {
-            return error;
+        const fs::path design_path = w.folder / "design.json";
+        if (w.replace) {
+            if (!DeckStore::_safe_write_json(design_path, w.design.to_json(), 2, &error)) return fail + error;
+        } else if (!fs::exists(design_path, ec) && !store._save_design(design_path, w.design, &error)) {
+            return fail + error;
         }
         return {};
     };
@@ -569,14 +584,12 @@ bool DesignerModel::write_new_deck(const std::string& name, const fs::path& fold
         if (!life.expired()) dialogs_.information("Saving", save_waiting_text(held));
     };
     auto refused = std::make_shared<bool>(false);
-    job.done = [this, life, name, undo = std::move(undo), refused](const SaveOutcome& outcome) {
+    job.done = [this, life, deck = w.deck, undo = w.undo, refused](const SaveOutcome& outcome) {
         *refused = !outcome.saved;
+        if (!outcome.saved && undo) undo();
         if (life.expired()) return;
-        if (outcome.saved) select_deck(name);
-        else {
-            if (undo) undo();
-            dialogs_.error("Error", "Failed to create deck:\n" + outcome.error);
-        }
+        if (outcome.saved) select_deck(deck);
+        else dialogs_.error("Error", outcome.error);
         if (outcome.waited && deck_made) deck_made();
     };
     run_save(saves_, std::move(job));
@@ -623,9 +636,7 @@ bool DesignerModel::_create_deck(const WizardValues& v) {
     fs::create_directories(folder.path, ec);
     if (ec) return fail("Failed to create deck:\n" + ec.message());
     if (upload) {
-        if (const auto err = copy_background(from_utf8(v.upload_path), folder.path))
-            return fail("Failed to copy background:\n" + *err);
-        const QSize s = picture_size(folder.path / "background.png");
+        const QSize s = picture_size(from_utf8(v.upload_path));
         bw = s.width() > 0 ? s.width() : BLANK_W;
         bh = s.height() > 0 ? s.height() : BLANK_H;
     } else if (const auto err = write_blank(folder.path / "background.png", bw, bh)) {
@@ -663,10 +674,19 @@ bool DesignerModel::_create_deck(const WizardValues& v) {
     add("JOYSTICK", v.players == 0 ? 2 : std::clamp(v.players, 1, 2));
     add("SPINNER", std::clamp(v.spinners, 0, 4));
     add("LED_SCREEN", std::clamp(v.led_screens, 0, 2));
-    return write_new_deck(name, folder.path, std::move(layout), std::move(d), true, [made, path = folder.path] {
+    DeckWrite w;
+    w.deck = name;
+    w.folder = folder.path;
+    if (upload) w.picture = from_utf8(v.upload_path);
+    w.files = true;
+    w.layout = std::move(layout);
+    w.design = std::move(d);
+    w.replace = true;
+    w.undo = [made, path = folder.path] {
         std::error_code ec;
         if (made) fs::remove_all(path, ec);
-    });
+    };
+    return write_deck(std::move(w));
 }
 
 bool DesignerModel::_delete_current_deck() {

@@ -59,6 +59,15 @@ protected:
         open_window(without_designer());
         tab_ = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));
     }
+    // SAVE CHANGES of the vendor of sf2, then DELETE GAME of galaga.
+    void save_vendor_then_delete_galaga() {
+        ASSERT_TRUE(choose(tab_->gm_listbox(), "Street Fighter II"));
+        tab_->set_gm_field("vendor", "Capcom");
+        tab_->gm_save_changes();
+        ASSERT_TRUE(choose(tab_->gm_listbox(), "Galaga"));
+        dialogs_.yes_no = {true};
+        tab_->gm_delete_game();
+    }
 
     GameManagerTab* tab_ = nullptr;
 };
@@ -297,12 +306,7 @@ TEST_F(GmWindow, AWriteMadeWhileAnotherWaitsFollowsIt) {
     const fs::path db = root_ / "data" / "games" / "VX_GameData_V3.json";
     const vt::LockWaitFor wait(vt::WAIT_BOUND);
     vt::ChildLockHolder other(root_.path(), db);
-    ASSERT_TRUE(choose(tab_->gm_listbox(), "Street Fighter II"));
-    tab_->set_gm_field("vendor", "Capcom");
-    tab_->gm_save_changes();
-    ASSERT_TRUE(choose(tab_->gm_listbox(), "Galaga"));
-    dialogs_.yes_no = {true};
-    tab_->gm_delete_game();
+    save_vendor_then_delete_galaga();
     EXPECT_LT(vt::answer_time(), 100ms);
     EXPECT_TRUE(gui_->state().games.db().contains("galaga"));
     other.release();
@@ -333,12 +337,7 @@ TEST_F(GmWindow, AQuitWhileAWriteWaitsMakesTheHeldChangesOrSaysWhichWereNot) {
         const std::string bytes = vt::read_text(db);
         const vt::LockWaitFor wait(freed ? std::chrono::milliseconds(vt::WAIT_BOUND) : 300ms);
         vt::ChildLockHolder other(root_.path(), db);
-        ASSERT_TRUE(choose(tab_->gm_listbox(), "Street Fighter II"));
-        tab_->set_gm_field("vendor", "Capcom");
-        tab_->gm_save_changes();
-        ASSERT_TRUE(choose(tab_->gm_listbox(), "Galaga"));
-        dialogs_.yes_no = {true};
-        tab_->gm_delete_game();
+        save_vendor_then_delete_galaga();
         EXPECT_LT(vt::answer_time(), 100ms);
         ASSERT_NE(gui_->state().saves, nullptr);
         dialogs_.shown.clear();
