@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTest>
 
 #include "ArcadeGUI_V2.hpp"
 #include "GameManagerTab.hpp"
@@ -206,7 +207,7 @@ TEST_F(GmWindow, EachWriteThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatBecameOf
     const GameRecords& memory = gui_->state().games.db();
     const auto press = [&](const char* label) {
         for (auto* b : tab_->frame()->findChildren<ModernButton*>())
-            if (b->text() == label) return b->click();
+            if (b->text() == label) return QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
         ADD_FAILURE() << "no button " << label;
     };
     struct Case {
@@ -365,6 +366,11 @@ TEST_F(GmWindow, AQuitWhileAWriteWaitsMakesTheHeldChangesOrSaysWhichWereNot) {
             EXPECT_NE(said.find("- the change of the game 'sf2' in " + db.string()), std::string::npos) << said;
             EXPECT_NE(said.find("- the removal of the game 'galaga' from " + db.string()), std::string::npos) << said;
         }
+        // The quit's window goes before the next opens.
+        gui_.reset();
+        session_.reset();
+        delete window_.data();
+        QApplication::processEvents();
     }
 }
 
