@@ -1,9 +1,9 @@
 #pragma once
-// The one write of the shared game database that every tab uses: the game
-// catalogue writes the whole database to its file, or the "Error" box shows
-// the system's message. The memory keeps its changes either way, so the next
-// save writes them again. Callers stop after a false answer, so no success
-// message follows a file that was not written.
+// The writes of the shared game database that every tab uses, none of which
+// waits for another program's writer lock on the GUI thread: SAVE DB of the
+// whole database, and a view's operation on one record. The memory keeps a
+// change that was not written, so the next save writes it again; no
+// success message follows a file that was not written.
 
 #include <chrono>
 #include <filesystem>
@@ -21,12 +21,6 @@
 #include "vx/user_path.hpp"
 
 namespace vx::app {
-
-// Whether the write went; the "Error" box when it did not.
-inline bool reported_db_write(TabHost& host, const std::optional<std::string>& error) {
-    if (error) host.dialogs().error("Error", "Failed to save DB:\n" + *error);
-    return !error;
-}
 
 // SAVE DB: the whole database, written at once while nobody holds its
 // lock (the lock is only tried there, never waited for). While another
@@ -47,14 +41,17 @@ inline bool save_game_db_now(TabHost& host, std::weak_ptr<const int> life, bool 
     std::optional<std::string> error;
     std::optional<std::filesystem::path> busy;
     {
-        NoLockWait no_wait;
+        // Without the session's saves (a tab tested alone) it waits here, as
+        // run_save does.
+        std::optional<NoLockWait> no_wait;
+        if (state.saves) no_wait.emplace();
         error = state.games.save(path);
-        busy = no_wait.busy();
+        if (no_wait) busy = no_wait->busy();
     }
-    const auto tell = [&host, life](const std::function<void(Dialogs&)>& what) {
-        if (!life.expired()) what(host.dialogs());
+    const auto tell = [&host, life](const std::function<void(Dialogs&)>& say) {
+        if (!life.expired()) say(host.dialogs());
     };
-    if (!busy || !state.saves || std::chrono::steady_clock::now() >= until) {
+    if (!busy || std::chrono::steady_clock::now() >= until) {
         if (error) tell([&](Dialogs& d) { d.error("Error", db_write_failure(*error, waited)); });
         else if (waited) tell([&](Dialogs& d) { d.information("Saved", "Game database saved to " + path_to_utf8(path) + "."); });
         return !error;

@@ -111,7 +111,7 @@ void DesignerModel::select_deck(const std::string& name) {
     job.file = deck_config_file();
     job.write = [store = store_, deck = selection_.deck, template_name = selection_.template_name]() -> std::string {
         std::string error;
-        if (!store._save_layout_config(deck, template_name, &error)) return error.empty() ? "not written" : error;
+        if (!store._save_layout_config(deck, template_name, &error)) return error;
         return {};
     };
     const std::weak_ptr<int> life = life_;
