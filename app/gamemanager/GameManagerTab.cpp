@@ -173,7 +173,7 @@ void GameManagerTab::build(QWidget* frame) {
     right_col->addLayout(cards, 1);
     auto* actions = new QHBoxLayout();
     actions->addWidget(make_button(right, "LOAD DB", 9, "SURFACE_LIGHT", "#ffffff", [this] { gm_reload_db(); }));
-    actions->addWidget(make_button(right, "SAVE DB", 9, "SURFACE_LIGHT", "#ffffff", [this] { _save_game_db(host_); }));
+    actions->addWidget(make_button(right, "SAVE DB", 9, "SURFACE_LIGHT", "#ffffff", [this] { _save_game_db(host_, alive()); }));
     actions->addWidget(make_button(right, "SAVE CHANGES", 13, "SYS", "#000000", [this] { gm_save_changes(); }));
     actions->addWidget(make_button(right, "DELETE GAME", 12, "DANGER", "#ffffff", [this] { gm_delete_game(); }));
     actions->addStretch(1);

@@ -16,6 +16,7 @@
 #include "effects_bridge.hpp"
 #include "error_trace.hpp"
 #include "external_game_files.hpp"
+#include "game_db_write.hpp"
 #include "game_list_model.hpp"
 #include "game_selection.hpp"
 #include "guarded.hpp"
@@ -357,6 +358,11 @@ void AppSession::shutdown() {
     // the libraries are still there.
     guarded("self-test stop at quit", [this] {
         if (dev_smoke_ && dev_smoke_->running()) dev_smoke_->stop();
+    });
+    // A game change held behind a write that waits for another program's
+    // lock is made before the process ends, or the operator hears it is lost.
+    guarded("saves at quit", [this] {
+        if (auto unsaved = finish_saves_at_quit(state_.saves.get(), state_.games)) dialogs().error("Not saved", *unsaved);
     });
     // A running LED test and the hardware sender end here, before the client.
     state_.modes.force_exit = true;

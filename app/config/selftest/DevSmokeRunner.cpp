@@ -7,6 +7,8 @@
 #include <chrono>
 #include <exception>
 #include <iostream>
+#include <optional>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -108,6 +110,8 @@ void DevSmokeRunner::start() {
     started_ = std::chrono::steady_clock::now();
     index_ = 0;
     results_.clear();
+    step_write_failed_.reset();
+    rest_ = nullptr;
     log_lines_.clear();
     try {
         ctx_ = steps_impl_->init_context();
@@ -127,39 +131,57 @@ void DevSmokeRunner::schedule(int ms) {
 
 void DevSmokeRunner::run_next() {
     if (!running_) return;
-    // A step's writes of the game database are made on the save worker; the
-    // next step reads the records once they are in.
-    if (host_.model().games.writing()) {
+    // A step's writes are made on the save worker; what reads them (the
+    // rest of the step, the next step) runs once they are in.
+    if (host_.model().games.writing() || step_writes_ > 0) {
         schedule(10);
         return;
     }
-    if (index_ >= steps_.size()) {
+    if (!rest_ && index_ >= steps_.size()) {
         finish();
         return;
     }
     const Step& step = steps_[index_];
     StepResult r{step.name, true, {}};
     int pause = delay_ms_;
-    struct InStep {
-        bool& flag;
-        explicit InStep(bool& f) : flag(f) { flag = true; }
-        ~InStep() { flag = false; }
-    } in_step{in_step_};
-    try {
-        const StepOutcome out = step_outcome(step.run ? step.run() : json(), delay_ms_);
-        r.detail = out.detail;
-        pause = out.delay_ms;
-    } catch (const std::exception& e) {
+    std::function<json()> work = rest_ ? std::exchange(rest_, nullptr) : step.run;
+    if (step_write_failed_) work = nullptr;  // what it wrote is not there to go on with
+    if (work) {
+        struct InStep {
+            bool& flag;
+            explicit InStep(bool& f) : flag(f) { flag = true; }
+            ~InStep() { flag = false; }
+        } in_step{in_step_};
+        try {
+            const StepOutcome out = step_outcome(work(), delay_ms_);
+            r.detail = out.detail;
+            pause = out.delay_ms;
+        } catch (const std::exception& e) {
+            r.passed = false;
+            r.detail = e.what();
+        } catch (...) {
+            r.passed = false;
+            r.detail = "unknown error";
+        }
+        if (rest_ && r.passed) {
+            schedule(10);
+            return;
+        }
+        rest_ = nullptr;
+    }
+    if (step_write_failed_) {
         r.passed = false;
-        r.detail = e.what();
-    } catch (...) {
-        r.passed = false;
-        r.detail = "unknown error";
+        r.detail = *std::exchange(step_write_failed_, std::nullopt);
     }
     results_.push_back(r);
     overlay_show(step_line(index_, steps_.size(), r), r.passed ? "SUCCESS" : "DANGER");
     ++index_;
     if (running_) schedule(next_wait_ms(pause));
+}
+
+json DevSmokeRunner::after_writes(std::function<json()> rest) {
+    rest_ = std::move(rest);
+    return json();
 }
 
 void DevSmokeRunner::finish() {
@@ -176,11 +198,12 @@ void DevSmokeRunner::finish() {
 
 void DevSmokeRunner::stop() {
     timer_.stop();
+    rest_ = nullptr;
     // The clean-up removes what the steps wrote: their writes of the game
     // database, still on the save worker, are let in first (the window keeps
     // answering meanwhile), within the bound a write waits for its lock.
     const auto until = std::chrono::steady_clock::now() + file_lock_wait() + std::chrono::seconds(1);
-    while (host_.model().games.writing() && std::chrono::steady_clock::now() < until)
+    while ((host_.model().games.writing() || step_writes_ > 0) && std::chrono::steady_clock::now() < until)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (!ctx_.empty() && cleanup_) {
         try {
@@ -194,6 +217,22 @@ void DevSmokeRunner::stop() {
     running_ = false;
     overlay_show("DEV SMOKE STOPPED", "DANGER");
     hide_timer_.start(2200);
+}
+
+std::function<void(const std::optional<std::string>&)> DevSmokeRunner::step_write() {
+    ++step_writes_;
+    return [this, life = std::weak_ptr<int>(life_), step = index_](const std::optional<std::string>& failure) {
+        if (life.expired()) return;
+        --step_writes_;
+        if (!failure) return;
+        log(*failure);
+        if (step < results_.size()) {
+            results_[step].passed = false;
+            results_[step].detail = *failure;
+        } else {
+            step_write_failed_ = failure;
+        }
+    };
 }
 
 void DevSmokeRunner::toggle() {

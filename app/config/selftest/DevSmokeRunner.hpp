@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,15 @@ public:
     // The runner's own console (tests read it).
     std::function<void(const std::string&)> print;
 
+    // A write the running step started on the session's saves, which may end
+    // after the step: the next step waits for it, and a failure fails this
+    // step with its text. The answer is called once: the failure or nothing.
+    std::function<void(const std::optional<std::string>& failure)> step_write();
+    // The rest of the running step, run once its writes are told, gives the
+    // step's answer (a failed write fails the step without it); the step
+    // returns what this returns.
+    json after_writes(std::function<json()> rest);
+
     // While a step runs, the notices its clicks raise (an ASSIGN's
     // "Assigned ...") go to the run's log rather than wait for the operator;
     // questions, errors and pickers stay `window_dialogs`. nullptr between
@@ -101,6 +111,10 @@ private:
     class StepDialogs;
     std::unique_ptr<StepDialogs> step_dialogs_;
     bool in_step_ = false;
+    std::size_t step_writes_ = 0;  // started by steps, not yet told
+    std::optional<std::string> step_write_failed_;  // of the step still running
+    std::function<json()> rest_;                    // of the step still running
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 }  // namespace selftest

@@ -25,7 +25,9 @@
 #include "effects_services.hpp"
 #include "event_bindings.hpp"
 #include "external_game_files.hpp"
+#include "fx_library_save.hpp"
 #include "game_db_save.hpp"
+#include "game_db_write.hpp"
 #include "game_library.hpp"
 #include "game_list_model.hpp"
 #include "guarded.hpp"
@@ -76,6 +78,29 @@ std::string SmokeSteps::ctx(const char* key, const char* fallback) const {
 }
 
 void SmokeSteps::mark(const char* what, const json& value) { runner_.context()["made"][what] = value; }
+
+void SmokeSteps::write_game(RecordChange change) {
+    AppState& s = host_.model();
+    GameDbWrite write;
+    write.change = std::move(change);
+    write.waiting = [this](const fs::path& held) { runner_.log(save_waiting_text(held)); };
+    write.done = [told = runner_.step_write()](GameCatalogue::ChangeResult result, bool waited) {
+        told(result.error ? std::optional(db_write_failure(*result.error, waited)) : std::nullopt);
+    };
+    write_game_db(s.saves.get(), s.games, s.paths.game_db_path, std::move(write));
+}
+
+std::string SmokeSteps::write_fx(const json& record) {
+    AppState& s = host_.model();
+    std::string id;
+    auto job = std::make_shared<const FXLibrary::RecordWrite>(s.effects.fx_library_now()->save_fx_write(record, &id));
+    write_fx_library(
+        s, std::move(job), [this](const fs::path& held) { runner_.log(save_waiting_text(held)); },
+        [told = runner_.step_write()](const SaveOutcome& how) {
+            told(how.saved ? std::nullopt : std::optional("Failed to save FX: " + how.error));
+        });
+    return id;
+}
 
 json SmokeSteps::init_context() {
     AppState& s = host_.model();
@@ -219,40 +244,50 @@ json SmokeSteps::vexilon() {
         {"description", "Automated Vexilon smoke-test profile with 4-slot multicolor button mapping."}};
     for (const auto& [field, value] : metadata) set(root / "metadata" / field, value);
     mark("game", game_key(key));
-    reported_db_write(host_, s.games.change(change, s.paths.game_db_path).error);
+    write_game(std::move(change));
 
-    // The button map.
-    const fs::path keymap_path = ctx("keymap_path", (s.paths.keymap_dir / "SmokeTest.json").string().c_str());
-    std::error_code ec;
-    fs::create_directories(keymap_path.parent_path(), ec);
-    const json keymap = {{"name", map},
-                         {"controls", controls},
-                         {"saved_at", static_cast<double>(std::time(nullptr))},
-                         {"source", "dev_smoke"}};
-    mark("keymap", keymap_path.string());
-    try {
-        // The run does not hold the window up for another program's save
-        // of this map: the step fails instead, and says which file.
-        const NoLockWait no_wait;
-        write_json_file(keymap_path, keymap, 2);
-    } catch (const std::exception&) {
-        fail("Failed to write " + keymap_path.string());
-    }
+    // The rest finds the game in the lists once the catalogue has it.
+    return runner_.after_writes([this, &s, rom, title, map, controls, games, list, search]() -> json {
+        const auto filter = [&](const QString& text) {
+            if (search) {
+                const QSignalBlocker quiet(search);
+                search->setText(text);
+            }
+            list->set_search(text.toStdString());
+        };
+        // The button map.
+        const fs::path keymap_path = ctx("keymap_path", (s.paths.keymap_dir / "SmokeTest.json").string().c_str());
+        std::error_code ec;
+        fs::create_directories(keymap_path.parent_path(), ec);
+        const json keymap = {{"name", map},
+                             {"controls", controls},
+                             {"saved_at", static_cast<double>(std::time(nullptr))},
+                             {"source", "dev_smoke"}};
+        mark("keymap", keymap_path.string());
+        try {
+            // The run does not hold the window up for another program's save
+            // of this map: the step fails instead, and says which file.
+            const NoLockWait no_wait;
+            write_json_file(keymap_path, keymap, 2);
+        } catch (const std::exception&) {
+            fail("Failed to write " + keymap_path.string());
+        }
 
-    if (ReferenceLibraries* libs = host_.libraries()) libs->_refresh_keymap_library();
-    refresh_lists();
+        if (ReferenceLibraries* libs = host_.libraries()) libs->_refresh_keymap_library();
+        refresh_lists();
 
-    filter("");
-    if (!select_list_row(list, title)) fail(title + " was not found in Vexilon game list");
-    Q_EMIT list->picked();
-    const auto* detail = named<QLabel>(host_.window(), "detail_profile_rom");
-    std::string shown = detail ? detail->text().toStdString() : std::string();
-    if (shown.empty()) shown = s.games.selected_rom();
-    if (lower_trim(shown) != lower_trim(rom)) fail("Vexilon did not resolve " + title + " ROM (got: " + shown + ")");
-    if (controls.begin()->is_string() && controls.begin()->get<std::string>().find('|') == std::string::npos)
-        fail("SmokeTest controls were not saved as 4-slot multicolor values");
-    return "games=" + std::to_string(games) + " rom=" + rom + " controls=" + std::to_string(controls.size()) +
-           " keymap=" + map;
+        filter("");
+        if (!select_list_row(list, title)) fail(title + " was not found in Vexilon game list");
+        Q_EMIT list->picked();
+        const auto* detail = named<QLabel>(host_.window(), "detail_profile_rom");
+        std::string shown = detail ? detail->text().toStdString() : std::string();
+        if (shown.empty()) shown = s.games.selected_rom();
+        if (lower_trim(shown) != lower_trim(rom)) fail("Vexilon did not resolve " + title + " ROM (got: " + shown + ")");
+        if (controls.begin()->is_string() && controls.begin()->get<std::string>().find('|') == std::string::npos)
+            fail("SmokeTest controls were not saved as 4-slot multicolor values");
+        return "games=" + std::to_string(games) + " rom=" + rom + " controls=" + std::to_string(controls.size()) +
+               " keymap=" + map;
+    });
 }
 
 // ---- utilities ----
@@ -424,7 +459,7 @@ json SmokeSteps::fx_editor() {
     fx.meta = json{{"source", "dev_smoke_audio"},
                    {"editor_state", {{"assignments", s.effects.fx_assignments.is_object() ? s.effects.fx_assignments
                                                                                           : json::object()}}}};
-    const std::string fx_id = library->save_fx(fx);
+    const std::string fx_id = write_fx(fx.to_dict());
     runner_.context()["created_fx_id"] = fx_id;
 
     ReferenceLibraries* libs = host_.libraries();
@@ -458,10 +493,13 @@ json SmokeSteps::fx_editor() {
         f.value = std::move(value);
         change.fields.push_back(std::move(f));
     }
-    reported_db_write(host_, s.games.change(change, s.paths.game_db_path).error);
-    refresh_lists();
-    return "rom=" + rom + " fx='" + fx_name + "' start='" + start_anim + "' end='" + end_anim +
-           "' frames=" + std::to_string(frames);
+    write_game(std::move(change));
+    const std::string detail = "rom=" + rom + " fx='" + fx_name + "' start='" + start_anim + "' end='" + end_anim +
+                               "' frames=" + std::to_string(frames);
+    return runner_.after_writes([this, detail]() -> json {
+        refresh_lists();
+        return detail;
+    });
 }
 
 // ---- step 3 ----

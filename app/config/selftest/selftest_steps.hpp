@@ -8,6 +8,7 @@
 #include <string>
 
 #include "DevSmokeRunner.hpp"
+#include "record_change.hpp"
 #include "vx/json_io.hpp"
 
 namespace vx::app {
@@ -47,6 +48,11 @@ private:
     void select_page(const std::string& tab_id);
     void refresh_lists();
     void mark(const char* what, const json& value = true);
+    // The step's writes on the session's saves (DevSmokeRunner::step_write):
+    // its game record, the FX library record `record` (its id the answer;
+    // throws as save_fx does).
+    void write_game(RecordChange change);
+    std::string write_fx(const json& record);
     int sweep_marked_leftovers();
 
     TabHost& host_;

@@ -98,9 +98,23 @@ void DesignerModel::take_deck(const std::string& name) {
 
 void DesignerModel::select_deck(const std::string& name) {
     take_deck(name);
-    std::string error;
-    if (!store_._save_layout_config(selection_.deck, selection_.template_name, &error))
-        dialogs_.error("Error", "Failed to save the deck choice:\n" + error);
+    SaveJob job;
+    job.file = deck_config_file();
+    job.write = [store = store_, deck = selection_.deck, template_name = selection_.template_name]() -> std::string {
+        std::string error;
+        if (!store._save_layout_config(deck, template_name, &error)) return error;
+        return {};
+    };
+    const std::weak_ptr<int> life = life_;
+    job.waiting = [this, life](const fs::path& held) {
+        if (!life.expired()) dialogs_.information("Saving", save_waiting_text(held));
+    };
+    job.done = [this, life](const SaveOutcome& outcome) {
+        if (life.expired() || outcome.saved) return;
+        const std::string failure = "Failed to save the deck choice:\n" + outcome.error;
+        dialogs_.error("Error", outcome.waited ? save_failed_text(failure) : failure);
+    };
+    run_save(saves_, std::move(job));
 }
 
 bool DesignerModel::load_image(int canvas_width, int canvas_height) {
@@ -292,12 +306,11 @@ bool DesignerModel::_set_background_for_current_deck() {
         dialogs_.error("Error", folder.error);
         return false;
     }
-    if (const auto err = copy_background(from_utf8(*file), folder.path)) {
-        dialogs_.error("Error", "Failed to copy background:\n" + *err);
-        return false;
-    }
-    select_deck(selection_.deck);
-    return true;
+    DeckWrite w;
+    w.deck = selection_.deck;
+    w.folder = folder.path;
+    w.picture = from_utf8(*file);
+    return write_deck(std::move(w));
 }
 
 bool DesignerModel::_upload_background_as_deck() {
@@ -312,19 +325,50 @@ bool DesignerModel::_upload_background_as_deck() {
         dialogs_.error("Error", "Invalid deck name.");
         return false;
     }
-    if (const auto err = copy_background(from_utf8(*file), folder.path)) {
-        dialogs_.error("Error", "Failed to copy background:\n" + *err);
-        return false;
-    }
-    std::error_code ec;
-    if (!fs::exists(folder.path / "layout.json", ec)) store_.write_layout(name, LayoutMap{}, LayoutIndent::new_deck);
-    if (!fs::exists(folder.path / "design.json", ec)) {
-        DeckDesign d;
-        d.deck = name;
-        store_._save_design(folder.path / "design.json", d);
-    }
-    select_deck(name);
-    return true;
+    DeckWrite w;
+    w.deck = name;
+    w.folder = folder.path;
+    w.picture = from_utf8(*file);
+    w.files = true;
+    w.design.deck = name;
+    return write_deck(std::move(w));
+}
+
+bool DesignerModel::write_deck(DeckWrite w) {
+    SaveJob job;
+    job.file = w.folder / (w.files ? "layout.json" : "background.png");
+    job.write = [store = store_, w]() -> std::string {
+        if (w.picture)
+            if (const auto err = copy_background(*w.picture, w.folder)) return "Failed to copy background:\n" + *err;
+        if (!w.files) return {};
+        const std::string fail = "Failed to create deck:\n";
+        std::error_code ec;
+        if (w.replace || !fs::exists(w.folder / "layout.json", ec))
+            if (const auto err = store.write_layout(w.deck, w.layout, LayoutIndent::new_deck)) return fail + *err;
+        std::string error;
+        const fs::path design_path = w.folder / "design.json";
+        if (w.replace) {
+            if (!DeckStore::_safe_write_json(design_path, w.design.to_json(), 2, &error)) return fail + error;
+        } else if (!fs::exists(design_path, ec) && !store._save_design(design_path, w.design, &error)) {
+            return fail + error;
+        }
+        return {};
+    };
+    const std::weak_ptr<int> life = life_;
+    job.waiting = [this, life](const fs::path& held) {
+        if (!life.expired()) dialogs_.information("Saving", save_waiting_text(held));
+    };
+    auto refused = std::make_shared<bool>(false);
+    job.done = [this, life, deck = w.deck, undo = w.undo, refused](const SaveOutcome& outcome) {
+        *refused = !outcome.saved;
+        if (!outcome.saved && undo) undo();
+        if (life.expired()) return;
+        if (outcome.saved) select_deck(deck);
+        else dialogs_.error("Error", outcome.error);
+        if (outcome.waited && deck_made) deck_made();
+    };
+    run_save(saves_, std::move(job));
+    return !*refused;
 }
 
 bool DesignerModel::_create_deck(const WizardValues& v) {
@@ -367,9 +411,7 @@ bool DesignerModel::_create_deck(const WizardValues& v) {
     fs::create_directories(folder.path, ec);
     if (ec) return fail("Failed to create deck:\n" + ec.message());
     if (upload) {
-        if (const auto err = copy_background(from_utf8(v.upload_path), folder.path))
-            return fail("Failed to copy background:\n" + *err);
-        const QSize s = picture_size(folder.path / "background.png");
+        const QSize s = picture_size(from_utf8(v.upload_path));
         bw = s.width() > 0 ? s.width() : BLANK_W;
         bh = s.height() > 0 ? s.height() : BLANK_H;
     } else if (const auto err = write_blank(folder.path / "background.png", bw, bh)) {
@@ -389,9 +431,6 @@ bool DesignerModel::_create_deck(const WizardValues& v) {
         r.led_enabled = true;
         layout.set_record(ids[i], r);
     }
-    if (const auto err = store_.write_layout(name, layout, LayoutIndent::new_deck))
-        return fail("Failed to create deck:\n" + *err);
-
     DeckDesign d;
     d.deck = name;
     d.button_ids = ids;
@@ -410,11 +449,19 @@ bool DesignerModel::_create_deck(const WizardValues& v) {
     add("JOYSTICK", v.players == 0 ? 2 : std::clamp(v.players, 1, 2));
     add("SPINNER", std::clamp(v.spinners, 0, 4));
     add("LED_SCREEN", std::clamp(v.led_screens, 0, 2));
-    std::string error;
-    if (!DeckStore::_safe_write_json(folder.path / "design.json", d.to_json(), 2, &error))
-        return fail("Failed to create deck:\n" + error);
-    select_deck(name);
-    return true;
+    DeckWrite w;
+    w.deck = name;
+    w.folder = folder.path;
+    if (upload) w.picture = from_utf8(v.upload_path);
+    w.files = true;
+    w.layout = std::move(layout);
+    w.design = std::move(d);
+    w.replace = true;
+    w.undo = [made, path = folder.path] {
+        std::error_code ec;
+        if (made) fs::remove_all(path, ec);
+    };
+    return write_deck(std::move(w));
 }
 
 bool DesignerModel::_delete_current_deck() {

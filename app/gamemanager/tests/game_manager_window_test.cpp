@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTest>
 
 #include "ArcadeGUI_V2.hpp"
 #include "GameManagerTab.hpp"
@@ -58,6 +59,15 @@ protected:
     void start() {
         open_window(without_designer());
         tab_ = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));
+    }
+    // SAVE CHANGES of the vendor of sf2, then DELETE GAME of galaga.
+    void save_vendor_then_delete_galaga() {
+        ASSERT_TRUE(choose(tab_->gm_listbox(), "Street Fighter II"));
+        tab_->set_gm_field("vendor", "Capcom");
+        tab_->gm_save_changes();
+        ASSERT_TRUE(choose(tab_->gm_listbox(), "Galaga"));
+        dialogs_.yes_no = {true};
+        tab_->gm_delete_game();
     }
 
     GameManagerTab* tab_ = nullptr;
@@ -183,12 +193,33 @@ TEST_F(GmWindow, EachWriteThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatBecameOf
         const JsonLoad l = _safe_load_json(db);
         return l.ok ? l.value : json::object();
     };
+    const fs::path fx_file = gui_->state().effects.fx_library_now()->path();
+    const fs::path linked_file = root_ / "kong2.json";
+    vt::write_text(linked_file, R"({"rom_key": "kong2", "catalog": {"ROM Key": "kong2", "Game Name": "Donkey Kong II"},
+                                    "fx_name": "Barrel Glow", "fx_effect": {"main": {"speed": 2.0}}})");
+    const auto fx_named = [&](const std::string& name) -> std::string {
+        const JsonLoad l = _safe_load_json(fx_file);
+        if (l.ok && l.value.contains("fx"))
+            for (const auto& [id, rec] : l.value["fx"].items())
+                if (rec.value("name", std::string()) == name) return id;
+        return {};
+    };
     const GameRecords& memory = gui_->state().games.db();
+    const auto press = [&](const char* label) {
+        for (auto* b : tab_->frame()->findChildren<ModernButton*>())
+            if (b->text() == label) return QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+        ADD_FAILURE() << "no button " << label;
+    };
     struct Case {
         const char* what;
         std::function<void()> act;  // the button, its boxes answered
         std::string said;           // the box that tells it went
         std::function<bool(const json& records)> done;
+        fs::path held;                      // the file whose lock another program holds (the database when empty)
+        std::string refused_title = "Error";
+        std::string refused_start = "Failed to save DB:\n";
+        std::string refused_end = "The change is kept and goes into the next save.";
+        bool memory_keeps = false;  // a refused write leaves the change in the memory (SAVE DB)
     };
     const std::vector<Case> cases = {
         {"SAVE CHANGES",
@@ -211,30 +242,51 @@ TEST_F(GmWindow, EachWriteThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatBecameOf
              tab_->game_import();
          },
          "Imported 'dkong'.", [](const json& r) { return r.contains("dkong"); }},
+        {"IMPORT of a game with its effect, the FX library held",
+         [&] {
+             dialogs_.files = {linked_file.string()};
+             tab_->game_import();
+         },
+         "Imported 'kong2'.",
+         [&](const json& r) {
+             const std::string id = fx_named("Barrel Glow");
+             return !id.empty() && r.contains("kong2") && r["kong2"].value("fx_id", std::string()) == id;
+         },
+         fx_file, "Import Failed", "Could not write the FX library:\n",
+         "Nothing was imported; the game and the library are as they were."},
+        {"SAVE DB",
+         [&] {
+             gui_->state().games.edit("sf2")["year"] = "1991";
+             press("SAVE DB");
+         },
+         "Game database saved to " + db.string() + ".",
+         [](const json& r) { return r["sf2"].value("year", std::string()) == "1991"; }, {}, "Error",
+         "Failed to save DB:\n", "The change is kept and goes into the next save.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const fs::path held = c.held.empty() ? db : c.held;
         {
             const vt::LockWaitFor wait(300ms);
-            vt::ChildLockHolder other(root_.path(), db);
-            const std::size_t errors = dialogs_.count("Error");
+            vt::ChildLockHolder other(root_.path(), held);
+            const std::size_t errors = dialogs_.count(c.refused_title);
             c.act();
-            EXPECT_EQ(dialogs_.shown.back(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(db)}));
+            EXPECT_EQ(dialogs_.shown.back(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(held)}));
             EXPECT_LT(vt::answer_time(), 100ms);
-            ASSERT_TRUE(vt::spin_until([&] { return dialogs_.count("Error") == errors + 1; }));
+            ASSERT_TRUE(vt::spin_until([&] { return dialogs_.count(c.refused_title) == errors + 1; }));
         }
         const std::string said = dialogs_.shown.back().text;
-        EXPECT_TRUE(said.starts_with("Failed to save DB:\n")) << said;
-        EXPECT_TRUE(said.ends_with("The change is kept and goes into the next save.")) << said;
+        EXPECT_TRUE(said.starts_with(c.refused_start)) << said;
+        EXPECT_TRUE(said.ends_with(c.refused_end)) << said;
         EXPECT_FALSE(c.done(in_file()));
-        EXPECT_FALSE(c.done(memory.whole()));
+        EXPECT_EQ(c.done(memory.whole()), c.memory_keeps);
         if (std::string(c.what) == "SAVE CHANGES") EXPECT_EQ(tab_->gm_field("vendor"), "Capcom");
 
         const vt::LockWaitFor wait(vt::WAIT_BOUND);
-        vt::ChildLockHolder other(root_.path(), db);
+        vt::ChildLockHolder other(root_.path(), held);
         const std::size_t boxes = dialogs_.shown.size();
         c.act();
-        EXPECT_EQ(dialogs_.shown.back(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(db)}));
+        EXPECT_EQ(dialogs_.shown.back(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(held)}));
         EXPECT_LT(vt::answer_time(), 100ms);
         EXPECT_FALSE(c.done(in_file()));
         other.release();
@@ -255,12 +307,7 @@ TEST_F(GmWindow, AWriteMadeWhileAnotherWaitsFollowsIt) {
     const fs::path db = root_ / "data" / "games" / "VX_GameData_V3.json";
     const vt::LockWaitFor wait(vt::WAIT_BOUND);
     vt::ChildLockHolder other(root_.path(), db);
-    ASSERT_TRUE(choose(tab_->gm_listbox(), "Street Fighter II"));
-    tab_->set_gm_field("vendor", "Capcom");
-    tab_->gm_save_changes();
-    ASSERT_TRUE(choose(tab_->gm_listbox(), "Galaga"));
-    dialogs_.yes_no = {true};
-    tab_->gm_delete_game();
+    save_vendor_then_delete_galaga();
     EXPECT_LT(vt::answer_time(), 100ms);
     EXPECT_TRUE(gui_->state().games.db().contains("galaga"));
     other.release();
@@ -275,6 +322,56 @@ TEST_F(GmWindow, AWriteMadeWhileAnotherWaitsFollowsIt) {
     EXPECT_EQ(file.value["sf2"]["vendor"], "Capcom");
     EXPECT_FALSE(file.value.contains("galaga"));
     EXPECT_EQ(dialogs_.count("Error"), 0u);
+}
+
+// A quit while a change waits for another program's lock and a removal is
+// held behind it: freed during the quit, both are in the file before the
+// quit ends; held past the bound, the operator hears which changes were not
+// saved, and the file is as it was. The quit never drops one silently.
+TEST_F(GmWindow, AQuitWhileAWriteWaitsMakesTheHeldChangesOrSaysWhichWereNot) {
+    const fs::path db = root_ / "data" / "games" / "VX_GameData_V3.json";
+    for (const bool freed : {true, false}) {
+        SCOPED_TRACE(freed ? "freed during the quit" : "held past the bound");
+        vt::write_text(db, GAME_DB);
+        start();
+        ASSERT_NE(tab_, nullptr);
+        const std::string bytes = vt::read_text(db);
+        const vt::LockWaitFor wait(freed ? std::chrono::milliseconds(vt::WAIT_BOUND) : 300ms);
+        vt::ChildLockHolder other(root_.path(), db);
+        save_vendor_then_delete_galaga();
+        EXPECT_LT(vt::answer_time(), 100ms);
+        ASSERT_NE(gui_->state().saves, nullptr);
+        dialogs_.shown.clear();
+
+        std::thread freeing([&, saves = gui_->state().saves.get()] {
+            if (!freed) return;
+            const auto deadline = std::chrono::steady_clock::now() + vt::WAIT_BOUND;
+            while (!saves->quitting() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+            other.release();
+        });
+        gui_->quit_now();
+        freeing.join();
+
+        const JsonLoad file = _safe_load_json(db);
+        ASSERT_TRUE(file.ok);
+        if (freed) {
+            EXPECT_EQ(file.value["sf2"]["vendor"], "Capcom");
+            EXPECT_FALSE(file.value.contains("galaga"));
+            EXPECT_EQ(dialogs_.count("Not saved"), 0u);
+            EXPECT_EQ(dialogs_.count("Error"), 0u);
+        } else {
+            EXPECT_EQ(vt::read_text(db), bytes);
+            ASSERT_EQ(dialogs_.count("Not saved"), 1u);
+            const std::string said = dialogs_.shown.back().text;
+            EXPECT_NE(said.find("- the change of the game 'sf2' in " + db.string()), std::string::npos) << said;
+            EXPECT_NE(said.find("- the removal of the game 'galaga' from " + db.string()), std::string::npos) << said;
+        }
+        // The quit's window goes before the next opens.
+        gui_.reset();
+        session_.reset();
+        delete window_.data();
+        QApplication::processEvents();
+    }
 }
 
 }  // namespace

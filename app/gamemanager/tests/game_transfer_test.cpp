@@ -330,7 +330,9 @@ TEST_F(Transfer, ImportOverAnExistingKeyAndAFailingFxLibrary) {
         prompts().files = {file.string()};
         game_import(*host_, life_);
     }
-    EXPECT_EQ(failures_, (std::vector<std::string>{"IMPORT: FX library"}));
+    ASSERT_EQ(prompts().count("Import Failed"), 1u);
+    EXPECT_TRUE(prompts().shown.back().text.starts_with("Could not write the FX library:\n")) << prompts().shown.back().text;
+    EXPECT_TRUE(prompts().shown.back().text.ends_with("Nothing was imported; the game and the library are as they were."));
     EXPECT_EQ(model().games.db()["sf2"]["controls"]["P1_A"], "old");
     EXPECT_FALSE(fs::exists(model().paths.game_db_path));
     EXPECT_EQ(prompts().count("Imported"), 0u);

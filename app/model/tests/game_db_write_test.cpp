@@ -8,9 +8,13 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "game_catalogue.hpp"
+#include "game_db_write.hpp"
+#include "lock_holder.hpp"
 #include "save_queue.hpp"
 #include "vx_testing.hpp"
 
@@ -113,6 +117,75 @@ TEST(SaveQueue, ALargeFileIsWrittenOnTheWorkerAndASmallOneAtOnce) {
     EXPECT_FALSE(told->waited);
     EXPECT_NE(wrote_on, owner);
     EXPECT_EQ(queue.waiting(), 0u);
+}
+
+// A quit while a write waits for another program's lock and a removal is
+// held behind it, with the application's event loop no longer running (its
+// posted outcomes never run): freed during the quit, both are in the file
+// and their outcomes told; held past the bound, the file is as it was and
+// the quit names both, soon after the bound.
+TEST(GameDbWrite, AQuitMakesTheChangesHeldBehindAWaitingWriteOrNamesThem) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds bound;
+        bool freed;
+    };
+    for (const Case& c : {Case{"freed during the quit", testing::WAIT_BOUND, true},
+                          Case{"held past the bound", 300ms, false}}) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path file = dir / "data" / "games" / "VX_GameData_V3.json";
+        const std::string bytes = R"({"galaga": {"title": "Galaga"}, "sf2": {"vendor": ""}})";
+        write_text(file, bytes);
+        GameCatalogue games;
+        games.load(file);
+        SaveQueue queue([](std::function<void()>) {});
+        const testing::LockWaitFor wait(c.bound);
+        std::optional<testing::LockHolder> other(std::in_place, file);
+
+        std::vector<std::string> told;
+        const auto write = [&](RecordChange change, bool remove) {
+            GameDbWrite w;
+            w.change = std::move(change);
+            w.remove = remove;
+            w.waiting = [&told, key = w.change.key](const fs::path&) { told.push_back("waiting " + key); };
+            w.done = [&told, key = w.change.key](GameCatalogue::ChangeResult r, bool) {
+                told.push_back((r.ok() ? "saved " : "failed ") + key);
+            };
+            write_game_db(&queue, games, file, std::move(w));
+        };
+        write(vendor_change("sf2", "Capcom"), false);
+        write(RecordChange{"galaga", {}}, true);
+        ASSERT_EQ(told, std::vector<std::string>{"waiting sf2"});
+
+        std::thread freeing([&] {
+            if (!c.freed) return;
+            const auto deadline = std::chrono::steady_clock::now() + testing::WAIT_BOUND;
+            while (!queue.quitting() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+            other->release();
+        });
+        const auto began = std::chrono::steady_clock::now();
+        const std::optional<std::string> unsaved = finish_saves_at_quit(&queue, games);
+        const auto took = std::chrono::steady_clock::now() - began;
+        freeing.join();
+        other.reset();
+
+        if (c.freed) {
+            EXPECT_FALSE(unsaved) << *unsaved;
+            EXPECT_EQ(told, (std::vector<std::string>{"waiting sf2", "saved sf2", "saved galaga"}));
+            EXPECT_EQ(json::parse(read_text(file)), json::parse(R"({"sf2": {"vendor": "Capcom"}})"));
+        } else {
+            ASSERT_TRUE(unsaved);
+            EXPECT_NE(unsaved->find("- the change of the game 'sf2' in " + file.string()), std::string::npos) << *unsaved;
+            EXPECT_NE(unsaved->find("- the removal of the game 'galaga' from " + file.string()), std::string::npos)
+                << *unsaved;
+            EXPECT_EQ(told, std::vector<std::string>{"waiting sf2"});
+            EXPECT_EQ(read_text(file), bytes);
+            EXPECT_LT(took, c.bound + 5s);
+        }
+        EXPECT_EQ(queue.waiting(), 0u);
+    }
 }
 
 }  // namespace

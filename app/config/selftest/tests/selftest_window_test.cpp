@@ -5,10 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include "ControllerConfigTab.hpp"
 #include "ModernButton.hpp"
+#include "gui_answer.hpp"
+#include "lock_holder.hpp"
+#include "save_queue.hpp"
 #include "selftest_window_fixture.hpp"
 
 namespace vx::app {
@@ -51,6 +56,33 @@ TEST_F(SelfTestWindow, StopAfterTheFirstStepTakesAwayTheTestGameAndItsButtonMapA
     EXPECT_EQ(runner_->report_window(), nullptr);
     QTest::qWait(1200);
     EXPECT_EQ(runner_->results().size(), 1u);
+}
+
+// Another program holds the database's lock while the first step writes
+// the test game: the window keeps answering, the run's log names the file it
+// waits for, and the step ends, passed, once the record is in the file.
+TEST_F(SelfTestWindow, AStepWhoseWriteMeetsAHeldLockEndsOnceItIsWritten) {
+    const fs::path db = data_ / "games" / "VX_GameData_V3.json";
+    testing::write_text(db, R"({"sf2": {"catalog_override": {"title": "Street Fighter II"}}})");
+    start();
+    const testing::LockWaitFor wait(testing::WAIT_BOUND);
+    testing::ChildLockHolder other(root_.path(), db);
+    press(Qt::Key_F12);
+    const auto logged = [&] {
+        const auto& lines = runner_->log_lines();
+        return std::find(lines.begin(), lines.end(), save_waiting_text(db)) != lines.end();
+    };
+    ASSERT_TRUE(testing::spin_until(logged));
+    EXPECT_LT(testing::answer_time(), std::chrono::milliseconds(100));
+    EXPECT_TRUE(runner_->results().empty());
+    EXPECT_FALSE(db_on_disk().contains("smoketest"));
+    other.release();
+    ASSERT_TRUE(testing::spin_until([&] { return runner_->results().size() == 1; }));
+    EXPECT_TRUE(runner_->results()[0].passed) << runner_->results()[0].detail;
+    EXPECT_EQ(db_on_disk()["smoketest"]["metadata"]["title"], "SmokeTest");
+    EXPECT_TRUE(fs::exists(keymap_dir() / "SmokeTest.json"));
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(db_on_disk().contains("smoketest"));
 }
 
 // A run that was killed left its sound folder in the temporary folder; the
