@@ -74,7 +74,7 @@ void settle(ArcadeGUI_V2& gui) {
     const auto until = Steady::now() + std::chrono::seconds(10);
     // A save is written on a worker and taken in when it comes back.
     const auto busy = [&] {
-        return gui.session().fx_refresh_pending() || gui.state().saves->waiting() > 0 || gui.state().games.writing();
+        return gui.session().fx_refresh_pending() || gui.session().model().saves->waiting() > 0 || gui.session().model().games.writing();
     };
     do {
         QApplication::processEvents();
@@ -182,7 +182,7 @@ int run_games(int repeats) {
     Window w;
     w.open();
     ArcadeGUI_V2& gui = *w.gui;
-    std::printf("games=%zu\n", gui.model().games.db().size());
+    std::printf("games=%zu\n", gui.session().model().games.db().size());
     for (int r = 0; r < repeats; ++r) {
         click("vexilon", gui, "main", gui.deck().game_listbox(), 3 + 997 * r);
         click("gm", gui, "gm", gui.gm().gm_listbox(), 5 + 1013 * r);

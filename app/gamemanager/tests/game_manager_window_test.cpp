@@ -79,7 +79,7 @@ TEST_F(GmWindow, TheTabBuildsInTheWindowAndOffersItsServices) {
 
     // A game picked here is the application's selected game.
     ASSERT_TRUE(choose(gui_->gm().gm_listbox(), "Street Fighter II"));
-    EXPECT_EQ(gui_->state().games.selected_rom(), "sf2");
+    EXPECT_EQ(gui_->session().model().games.selected_rom(), "sf2");
     EXPECT_EQ(tab_->gm_field("gm_event_GAME_START"), "PULSE_RED (Current Deck)");
     // The window's QUIT sits on the tab.
     bool quit = false;
@@ -94,16 +94,16 @@ TEST_F(GmWindow, SaveMapLandsInTheWorkstationFolderAndTheWindowsLibrary) {
     const fs::path file = root_ / "data" / "workstation" / "buttonmaps" / "Neo Map 2.json";
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(dialogs_.shown.back(), (ScriptedDialogs::Shown{"information", "Saved", "Keymap saved to:\n" + file.string()}));
-    ASSERT_NE(gui_->libraries(), nullptr);
-    EXPECT_TRUE(gui_->libraries()->keymap_library.contains("Neo Map #2!"));
-    EXPECT_EQ(_safe_load_json(file).value["controls"].size(), gui_->state().deck.led_state.size());
+    ASSERT_NE(gui_->session().libraries(), nullptr);
+    EXPECT_TRUE(gui_->session().libraries()->keymap_library.contains("Neo Map #2!"));
+    EXPECT_EQ(_safe_load_json(file).value["controls"].size(), gui_->session().model().deck.led_state.size());
 }
 
 TEST_F(GmWindow, ApplyingAProfilePutsItsColoursOnTheDeckAndTheService) {
     start();
     const std::size_t before = listener_.connections().size();
     gui_->gm().apply_game_profile("SF2", "start");
-    EXPECT_EQ(gui_->state().deck.led_state["P1_A"]["colors"][0], json::array({0, 255, 0}));
+    EXPECT_EQ(gui_->session().model().deck.led_state["P1_A"]["colors"][0], json::array({0, 255, 0}));
     auto* status = gui_->findChild<QLabel*>("status_lbl");
     if (!status && gui_->tab_frame("main")) status = gui_->tab_frame("main")->findChild<QLabel*>("status_lbl");
     ASSERT_NE(status, nullptr);
@@ -183,7 +183,7 @@ TEST_F(GmWindow, EachWriteThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatBecameOf
         const JsonLoad l = _safe_load_json(db);
         return l.ok ? l.value : json::object();
     };
-    const GameRecords& memory = gui_->state().games.db();
+    const GameRecords& memory = gui_->session().model().games.db();
     struct Case {
         const char* what;
         std::function<void()> act;  // the button, its boxes answered
@@ -262,7 +262,7 @@ TEST_F(GmWindow, AWriteMadeWhileAnotherWaitsFollowsIt) {
     dialogs_.yes_no = {true};
     tab_->gm_delete_game();
     EXPECT_LT(vt::answer_time(), 100ms);
-    EXPECT_TRUE(gui_->state().games.db().contains("galaga"));
+    EXPECT_TRUE(gui_->session().model().games.db().contains("galaga"));
     other.release();
     ASSERT_TRUE(vt::spin_until([&] { return dialogs_.count("Deleted") == 1; }));
     ASSERT_EQ(dialogs_.count("Saved"), 1u);
