@@ -31,6 +31,7 @@
 #include "TabHost.hpp"
 #include "window_tab_host.hpp"
 #include "VexilonFxRow.hpp"
+#include "app_windows.hpp"
 #include "error_trace.hpp"
 #include "header_banner.hpp"
 #include "tab_build_report.hpp"
@@ -42,7 +43,6 @@ namespace vx::app {
 class TrayIcon;
 class TabHelpTips;
 class BannerStrip;
-class AppWindows;
 
 class ArcadeGUI_V2 : public QObject {
     Q_OBJECT

@@ -210,7 +210,7 @@ TEST_F(Wiring, PickingTheSelectedGameAgainRunsTheOtherHandlersAfterAMapWasLoaded
         R"( "mk": {"metadata": {"title": "Mortal Kombat"}}})");
     ASSERT_TRUE(choose(gm_->gm_listbox(), "Street Fighter II"));
     ASSERT_EQ(led("P1_A"), json::array({0, 0, 255}));
-    show_deck_preview(*gui_, json{{"P1_A", "255,128,0|0,0,0|0,0,0|0,0,0"}});
+    show_deck_preview(gui_->host(), json{{"P1_A", "255,128,0|0,0,0|0,0,0|0,0,0"}});
     ASSERT_EQ(led("P1_A"), json::array({255, 128, 0}));
     deck_->set_game_search("Mortal");
     vyra_->asked.clear();
@@ -249,7 +249,7 @@ TEST_F(Wiring, ASaveOfOneGameAmongAHundredThousandChangesOneRow) {
     }
     GameCatalogue& games = gui_->session().model().games;
     games.replace(std::move(db));
-    ASSERT_TRUE(_save_game_db(*gui_));
+    ASSERT_TRUE(_save_game_db(gui_->host()));
     GameListView* lists[] = {deck_->game_list, gm_->gm_listbox()};
     ASSERT_EQ(lists[1]->filter().count(), 100000);
     ASSERT_TRUE(choose(lists[1], "Game g054321"));
@@ -268,7 +268,7 @@ TEST_F(Wiring, ASaveOfOneGameAmongAHundredThousandChangesOneRow) {
     }
 
     games.edit("g054321")["vendor"] = "Namco";
-    ASSERT_TRUE(_save_game_db(*gui_));
+    ASSERT_TRUE(_save_game_db(gui_->host()));
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(changed, std::vector<int>{54321});
     EXPECT_EQ(shown_changed, (std::vector<int>{54321, 54321}));
@@ -534,7 +534,7 @@ TEST_F(Wiring, ADatabaseWriteAndASettingsSaveKeepEachListsOwnHighlight) {
     ASSERT_EQ(highlights(), before);
 
     gui_->session().model().games.put("dkong", json::parse(R"({"metadata": {"title": "Donkey Kong"}})"));
-    ASSERT_TRUE(_save_game_db(*gui_));
+    ASSERT_TRUE(_save_game_db(gui_->host()));
     for (GameListView* l : {main_list, gm_list, vyra_list})
         EXPECT_EQ(lines_of(l).count("Donkey Kong"), 1) << l->objectName().toStdString();
     EXPECT_EQ(highlights(), before);
@@ -564,7 +564,7 @@ TEST_F(Wiring, AWriteOfAGameUpdatesItsRowInPlaceAndAGameRemovedRebuildsTheRows) 
     // Under its mixed-case key, as a whole rebuild finds it.
     games.edit("SF2")["metadata"]["title"] = "Super Street Fighter II";
     games.edit("SF2")["vendor"] = "Capcom";
-    ASSERT_TRUE(_save_game_db(*gui_));
+    ASSERT_TRUE(_save_game_db(gui_->host()));
     EXPECT_EQ(lines_of(gm_list).count("Super Street Fighter II"), 1);
     EXPECT_EQ(lines_of(gm_list).count("Street Fighter II"), 0);
     const std::vector<CatalogRow> in_place = games.rows.rows();
@@ -574,7 +574,7 @@ TEST_F(Wiring, AWriteOfAGameUpdatesItsRowInPlaceAndAGameRemovedRebuildsTheRows) 
     EXPECT_EQ(games.rows.find_by_rom("sf2")->get("Developer"), "Capcom");
 
     games.erase("mk");
-    ASSERT_TRUE(_save_game_db(*gui_));
+    ASSERT_TRUE(_save_game_db(gui_->host()));
     EXPECT_EQ(lines_of(gm_list).count("Mortal Kombat"), 0);
     EXPECT_EQ(games.rows.rows().size(), 1u);
     EXPECT_EQ(lists_told, 2);
@@ -618,7 +618,7 @@ TEST_F(Wiring, AMergedSaveALoadAndASettingsSaveAnnounceRowsAndKeepEachListsPlace
     db.erase("g50");
     write_text(file, db.dump(4));
     gui_->session().model().games.put("zz", json::parse(R"({"metadata": {"title": "Zed"}})"));
-    ASSERT_TRUE(_save_game_db(*gui_));
+    ASSERT_TRUE(_save_game_db(gui_->host()));
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(inserted, 4) << "g45b and zz in both lists";
     EXPECT_EQ(removed, 2);
@@ -767,25 +767,6 @@ TEST_F(Wiring, BothToolsRowsHoldTheTwelveButtonsAndTheUtilitiesBarTracksThePort)
     ASSERT_NE(help, nullptr);
 }
 
-// The window with its twelve tools actions recorded instead of run.
-class RecordingWindow : public ArcadeGUI_V2 {
-public:
-    using ArcadeGUI_V2::ArcadeGUI_V2;
-    void apply_settings_to_hardware() override { calls.push_back("apply_settings_to_hardware"); }
-    void all_off() override { calls.push_back("all_off"); }
-    void open_button_test() override { calls.push_back("open_button_test"); }
-    void swap_fight_buttons() override { calls.push_back("swap_fight_buttons"); }
-    void swap_start_buttons() override { calls.push_back("swap_start_buttons"); }
-    void show_tester_menu(int, int) override { calls.push_back("show_tester_menu"); }
-    void start_cycle_mode() override { calls.push_back("start_cycle_mode"); }
-    void start_demo_mode() override { calls.push_back("start_demo_mode"); }
-    void prompt_for_port() override { calls.push_back("prompt_for_port"); }
-    void show_about() override { calls.push_back("show_about"); }
-    void show_help() override { calls.push_back("show_help"); }
-    void quit_now() override { calls.push_back("quit_now"); }
-    std::vector<std::string> calls;
-};
-
 // An EMULATOR tab that builds its compact tools row as the real one does.
 class ToolsVyraTab : public FakeVyraTab {
 public:
@@ -804,35 +785,29 @@ public:
 TEST_F(Wiring, EveryToolsButtonOfBothRowsMakesItsCall) {
     AppModules modules = default_modules();
     modules.find("vyra")->factory = [](TabHost& h) { return std::make_unique<ToolsVyraTab>(h); };
-    window_ = new QWidget();
-    session_ = std::make_unique<AppSession>(std::move(modules), Components{});
-    auto owned = std::make_unique<RecordingWindow>(window_, *session_);
-    RecordingWindow* gui = owned.get();
-    gui_ = std::move(owned);
-    gui_->set_dialogs(&dialogs_);
-    QApplication::processEvents();
+    open_window(std::move(modules));
     ASSERT_TRUE(gui_->initialized());
     auto* vyra = dynamic_cast<ToolsVyraTab*>(gui_->tab("vyra"));
     ASSERT_TRUE(vyra && vyra->strip);
-    const std::vector<std::pair<std::string, std::string>> table = {
-        {"APPLY", "apply_settings_to_hardware"}, {"ALL OFF", "all_off"},
-        {"BTN TEST", "open_button_test"},        {"SWAP FIGHT", "swap_fight_buttons"},
-        {"SWAP START", "swap_start_buttons"},    {"LED TEST", "show_tester_menu"},
-        {"CYCLE", "start_cycle_mode"},           {"DEMO", "start_demo_mode"},
-        {"PORT", "prompt_for_port"},             {"ABOUT", "show_about"},
-        {"HELP", "show_help"},                   {"QUIT", "quit_now"}};
+    // The window's twelve commands, recorded instead of run.
+    const std::vector<std::string> captions = {"APPLY",      "ALL OFF", "BTN TEST", "SWAP FIGHT",
+                                               "SWAP START", "LED TEST", "CYCLE",    "DEMO",
+                                               "PORT",       "ABOUT",    "HELP",     "QUIT"};
+    ASSERT_EQ(gui_->tool_commands().size(), captions.size());
+    std::vector<std::string> calls;
+    for (auto& [caption, command] : gui_->tool_commands()) command = [&calls, c = caption] { calls.push_back(c); };
     for (QWidget* row : {gui_->utilities_bar(), vyra->strip.data()}) {
         ASSERT_NE(row, nullptr);
         const auto buttons = row->findChildren<ModernButton*>();
-        ASSERT_EQ(buttons.size(), static_cast<qsizetype>(table.size())) << row->objectName().toStdString();
-        for (const auto& [caption, call] : table) {
+        ASSERT_EQ(buttons.size(), static_cast<qsizetype>(captions.size())) << row->objectName().toStdString();
+        for (const std::string& caption : captions) {
             ModernButton* b = nullptr;
             for (auto* candidate : buttons)
                 if (candidate->text() == caption) b = candidate;
             ASSERT_NE(b, nullptr) << caption;
-            gui->calls.clear();
+            calls.clear();
             QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-            EXPECT_EQ(gui->calls, std::vector<std::string>{call}) << caption << " in " << row->objectName().toStdString();
+            EXPECT_EQ(calls, std::vector<std::string>{caption}) << caption << " in " << row->objectName().toStdString();
         }
     }
 }

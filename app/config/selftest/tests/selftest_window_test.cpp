@@ -173,7 +173,7 @@ TEST_F(SelfTestWindow, TheControllerStepReadsTheSummaryAndLeavesTheFormAsItWas) 
     ASSERT_NE(tab, nullptr);
     const json before = *tab->controller_vars();
     ASSERT_TRUE(before.contains("include_coin"));
-    selftest::SmokeSteps steps(*gui_, *runner_);
+    selftest::SmokeSteps steps(gui_->session(), *runner_);
     EXPECT_EQ(steps.controller(), "summary=ok");
     EXPECT_EQ(*tab->controller_vars(), before);
     EXPECT_FALSE(tab->summary_text().empty());
