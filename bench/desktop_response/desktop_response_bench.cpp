@@ -207,10 +207,10 @@ int run_startup() {
     Window w;
     w.open();
     std::printf("startup_cpu_ms=%.2f startup_gui_cpu_ms=%.2f startup_ms=%.2f rss_mb=%.1f games=%zu\n",
-                process_cpu_ms() - c0, thread_cpu_ms() - g0, wall_ms(), rss_mb(), w.gui->model().games.db().size());
+                process_cpu_ms() - c0, thread_cpu_ms() - g0, wall_ms(), rss_mb(), w.gui->session().model().games.db().size());
     // The library is in once the session holds it (bounded: a library that
     // never comes is reported as missing, not waited for).
-    const auto& effects = w.gui->model().effects;
+    const auto& effects = w.gui->session().model().effects;
     QTest::qWaitFor([&] { return effects.fx_library != nullptr; }, 60000);
     settle(*w.gui);
     std::printf("library_ms=%.2f library_cpu_ms=%.2f library_gui_cpu_ms=%.2f fx=%zu\n", wall_ms(),

@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     type_and_erase("emulator_key", emulator ? emulator->vyra_search() : nullptr, gui->vyra().vyra_listbox(), typed);
 
     for (int i = 0; i < 2; ++i) {
-        timed("standalone_open", [&] { session->open_window(HostWindow::game_manager); });
+        timed("standalone_open", [&] { gui->windows().open_window(HostWindow::game_manager); });
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w != root && w->isVisible()) w->close();
         QApplication::processEvents();
