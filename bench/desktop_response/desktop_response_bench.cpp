@@ -74,7 +74,7 @@ void settle(ArcadeGUI_V2& gui) {
     const auto until = Steady::now() + std::chrono::seconds(10);
     // A save is written on a worker and taken in when it comes back.
     const auto busy = [&] {
-        return gui.session().fx_refresh_pending() || gui.state().saves->waiting() > 0 || gui.state().games.writing();
+        return gui.session().fx_refresh_pending() || gui.session().model().saves->waiting() > 0 || gui.session().model().games.writing();
     };
     do {
         QApplication::processEvents();
@@ -182,7 +182,7 @@ int run_games(int repeats) {
     Window w;
     w.open();
     ArcadeGUI_V2& gui = *w.gui;
-    std::printf("games=%zu\n", gui.model().games.db().size());
+    std::printf("games=%zu\n", gui.session().model().games.db().size());
     for (int r = 0; r < repeats; ++r) {
         click("vexilon", gui, "main", gui.deck().game_listbox(), 3 + 997 * r);
         click("gm", gui, "gm", gui.gm().gm_listbox(), 5 + 1013 * r);
@@ -207,10 +207,10 @@ int run_startup() {
     Window w;
     w.open();
     std::printf("startup_cpu_ms=%.2f startup_gui_cpu_ms=%.2f startup_ms=%.2f rss_mb=%.1f games=%zu\n",
-                process_cpu_ms() - c0, thread_cpu_ms() - g0, wall_ms(), rss_mb(), w.gui->model().games.db().size());
+                process_cpu_ms() - c0, thread_cpu_ms() - g0, wall_ms(), rss_mb(), w.gui->session().model().games.db().size());
     // The library is in once the session holds it (bounded: a library that
     // never comes is reported as missing, not waited for).
-    const auto& effects = w.gui->model().effects;
+    const auto& effects = w.gui->session().model().effects;
     QTest::qWaitFor([&] { return effects.fx_library != nullptr; }, 60000);
     settle(*w.gui);
     std::printf("library_ms=%.2f library_cpu_ms=%.2f library_gui_cpu_ms=%.2f fx=%zu\n", wall_ms(),

@@ -62,16 +62,16 @@ TEST_F(EmulatorWindow, AGameChosenInTheGameManagerIsLoadedOnTheDeckAsAStillPrevi
     EXPECT_EQ(&gui_->vyra(), static_cast<EmulatorServices*>(tab));
 
     // Two choices in a row, so the start-up's own selection cannot pass for one.
-    gui_->select_game("mk", "gm");
+    gui_->session().select_game("mk", "gm");
     EXPECT_EQ(tab->vyra_last_rom(), "mk");
-    gui_->model().modes.vyra_static_preview_lock = false;
-    gui_->select_game("SF2", "gm");
+    gui_->session().model().modes.vyra_static_preview_lock = false;
+    gui_->session().select_game("SF2", "gm");
     EXPECT_EQ(tab->vyra_last_rom(), "sf2");
     ASSERT_EQ(highlighted(tab->vyra_listbox()), "sf2");
     EXPECT_EQ(tab->vyra_game_meta()->text().toStdString(),
               "ROM: sf2 | Controller: ARCADE_PANEL | Policy: FORCE | Default FX: NONE | Events: NONE");
     // A still preview: the engine stays still until APPLY FX, APPLY ANIM or a sequence.
-    EXPECT_TRUE(gui_->model().modes.vyra_static_preview_lock);
+    EXPECT_TRUE(gui_->session().model().modes.vyra_static_preview_lock);
     // A game without stored colours shows the admin defaults on the deck.
     ASSERT_NE(tab->vyra_emulator()->led("REWIND"), nullptr);
     EXPECT_EQ(tab->vyra_emulator()->led("REWIND")->colour(), "#ff0000");
@@ -89,7 +89,7 @@ TEST_F(EmulatorWindow, TheStatusPassMirrorsTheDeckOnTheVirtualDeck) {
     ASSERT_NE(tab, nullptr);
     ASSERT_TRUE(tab->has_virtual_deck());
     window_->show();
-    AppState& s = gui_->model();
+    AppState& s = gui_->session().model();
     s.modes.vyra_static_preview_lock = false;
     QTabWidget* notebook = gui_->notebook();
     notebook->setCurrentIndex(notebook->indexOf(gui_->tab_page("main")));
@@ -126,7 +126,7 @@ TEST_F(EmulatorWindow, AMapSavedWhileRunningIsOfferedAndShowsOnTheVirtualDeckAtO
     ASSERT_TRUE(maps->findItems("Neo", Qt::MatchExactly).empty());
 
     vt::write_text(keymap_dir() / "neo.json", R"({"name": "Neo", "controls": {"P1_A": "1,2,3"}})");
-    Q_EMIT gui_->events().libraries_changed("gm_save");
+    Q_EMIT gui_->session().events().libraries_changed("gm_save");
     const QList<QListWidgetItem*> neo = maps->findItems("Neo", Qt::MatchExactly);
     ASSERT_EQ(neo.size(), 1);
 

@@ -63,7 +63,7 @@ protected:
     void start(const std::string& also = {}, bool clean = true) {
         open(also);
         QApplication::processEvents();
-        gui_->state().effects.fx_library_now();
+        gui_->session().model().effects.fx_library_now();
         if (clean) {
             ASSERT_TRUE(gui_->build_errors().empty());
         }
@@ -148,7 +148,7 @@ protected:
         COLORS = builtin_colors();
     }
     FxEditorTab* fx() { return dynamic_cast<FxEditorTab*>(gui_->tab("fx_editor")); }
-    FXLibrary& lib() { return *gui_->state().effects.fx_library; }
+    FXLibrary& lib() { return *gui_->session().model().effects.fx_library; }
     fs::path library_file() const { return root_ / "data" / "library" / "VX_FXLibrary.json"; }
     json records() { return lib()._db["fx"]; }
     std::size_t state_updates() const {
@@ -180,7 +180,7 @@ protected:
         testing::write_text(exe, "#!/bin/sh\necho \"$*\" >> '" + (root_ / "ffmpeg.log").string() +
                                      "'\nfor last; do :; done\ncp '" + wav.string() + "' \"$last\"\n");
         fs::permissions(exe, fs::perms::owner_all);
-        gui_->sound_import()->ffmpeg_lookup = [exe] { return std::optional<fs::path>(exe); };
+        gui_->session().sound_import()->ffmpeg_lookup = [exe] { return std::optional<fs::path>(exe); };
         return root_ / "ffmpeg.log";
     }
 
@@ -238,14 +238,14 @@ TEST_F(FxLibraryWindow, ALargeLibraryComesInAfterTheWindowIsUpAndTheListsShowEve
     const auto expected = with_builtins(write_large_library(30));
     open();
     EXPECT_TRUE(gui_->initialized());
-    EXPECT_TRUE(gui_->state().effects.fx_library_loading()) << "the window waited for the library";
-    EXPECT_EQ(gui_->state().effects.fx_library, nullptr);
+    EXPECT_TRUE(gui_->session().model().effects.fx_library_loading()) << "the window waited for the library";
+    EXPECT_EQ(gui_->session().model().effects.fx_library, nullptr);
     window_->show();
     gui_->select_tab("fx_editor");
     EXPECT_TRUE(QTest::qWaitFor([&] { return listed_effects() == expected; },
                                 std::chrono::milliseconds(testing::WAIT_BOUND).count()));
     EXPECT_EQ(listed_effects(), expected);
-    ASSERT_FALSE(gui_->state().effects.fx_library_loading());
+    ASSERT_FALSE(gui_->session().model().effects.fx_library_loading());
     EXPECT_TRUE(gui_->build_errors().empty());
     EXPECT_EQ(lib().writes(), 1u);
     EXPECT_EQ(names_in_file(), expected);
@@ -262,7 +262,7 @@ TEST_F(FxLibraryWindow, ALargeLibraryComesInAfterTheWindowIsUpAndTheListsShowEve
 TEST_F(FxLibraryWindow, ASaveRightAfterStartKeepsTheEffectsStillBeingRead) {
     auto expected = with_builtins(write_large_library(30));
     open();
-    ASSERT_TRUE(gui_->state().effects.fx_library_loading());
+    ASSERT_TRUE(gui_->session().model().effects.fx_library_loading());
     dialogs_.texts = {std::string("Made at once")};
     fx()->fx_save_to_library();
     EXPECT_EQ(last().text, "FX 'Made at once' saved to library.");
@@ -291,7 +291,7 @@ TEST_F(FxLibraryWindow, FirstStartWritesTheLibraryOnceWithTheBytesOfOneWriteEach
     fs::create_directories(plain_file.parent_path());
     FXLibrary plain(plain_file);
     fx::_ensure_quick_fx_library_entries(plain);
-    fx::_ensure_effects_preset_library_entries(plain, gui_->state().effects.preset_map);
+    fx::_ensure_effects_preset_library_entries(plain, gui_->session().model().effects.preset_map);
     EXPECT_EQ(plain.writes(), 10u) << "one write for each entry saved on its own";
     // Each id, in order of appearance, becomes its number.
     const auto numbered = [](std::string text) {
@@ -394,8 +394,8 @@ TEST_F(FxLibraryWindow, ThePresetOfALoadedEntryShowsOnTheConfigTabAndSurvivesIts
     EXPECT_EQ(settings["effects_enabled"], true);
     EXPECT_EQ(settings["effects_preset_id"], "party_mode");
     // The tab's save runs the session on its switches: still on, still the party.
-    EXPECT_TRUE(gui_->state().effects.enabled);
-    EXPECT_EQ(gui_->state().effects.preset_id, "party_mode");
+    EXPECT_TRUE(gui_->session().model().effects.enabled);
+    EXPECT_EQ(gui_->session().model().effects.preset_id, "party_mode");
 }
 
 // LOAD of a preset entry drives the deck as APPLY FX does, even where a
@@ -406,7 +406,7 @@ TEST_F(FxLibraryWindow, LoadingAPresetEntryPutsItsEffectsOnTheLiveService) {
     ASSERT_TRUE(service.ready()) << service.output();
     setenv("LUMORA_PORT", std::to_string(service.port()).c_str(), 1);
     start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->is_connected(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->session().is_connected(); }, 10000));
     const auto glows = [](const json& pixels) {
         for (const auto& p : pixels) {
             const int r = p[0], g = p[1], b = p[2];
@@ -422,7 +422,7 @@ TEST_F(FxLibraryWindow, LoadingAPresetEntryPutsItsEffectsOnTheLiveService) {
         return distinct.size();
     };
     // A game's still picture holds the LEDs; the service shows no glow yet.
-    gui_->state().modes.vyra_static_preview_lock = true;
+    gui_->session().model().modes.vyra_static_preview_lock = true;
     const std::size_t before = service.frame_count();
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.frame_count() >= before + 10; }, 10000));
     ASSERT_EQ(glowing_frames_since(0), 0u);
@@ -430,8 +430,8 @@ TEST_F(FxLibraryWindow, LoadingAPresetEntryPutsItsEffectsOnTheLiveService) {
     const std::size_t loaded_at = service.frame_count();
     pick("effect", "EFFECTS: PARTY MODE");
     fx()->_fx_assets_load_selected();
-    EXPECT_TRUE(gui_->state().effects.enabled);
-    EXPECT_EQ(gui_->state().effects.preset_id, "party_mode");
+    EXPECT_TRUE(gui_->session().model().effects.enabled);
+    EXPECT_EQ(gui_->session().model().effects.preset_id, "party_mode");
     EXPECT_TRUE(QTest::qWaitFor([&] { return glowing_frames_since(loaded_at) >= 2; }, 20000))
         << "the deck stayed on its still colours";
 }
@@ -439,7 +439,7 @@ TEST_F(FxLibraryWindow, LoadingAPresetEntryPutsItsEffectsOnTheLiveService) {
 TEST_F(FxLibraryWindow, LoadingARecordSetsThePresetTheButtonsAndOnlyAnAssetsSound) {
     start();
     FxEditorTab* tab = fx();
-    ASSERT_TRUE(gui_->state().effects.effects_engine);
+    ASSERT_TRUE(gui_->session().model().effects.effects_engine);
     pick("effect", "EFFECTS: PARTY MODE");
     tab->_fx_assets_load_selected();
     const json settings = json::parse(testing::read_text(root_ / "data" / "config" / "vx_settings.json"));
@@ -472,7 +472,7 @@ TEST_F(FxLibraryWindow, LoadingARecordSetsThePresetTheButtonsAndOnlyAnAssetsSoun
     const auto args = split(trim(testing::read_text(log)), ' ');
     ASSERT_EQ(args.size(), 11u);
     EXPECT_EQ(args[2], "file:" + fs::canonical(root_ / "work" / "assets" / "x.mp3").string());
-    EXPECT_TRUE(gui_->sound_import()->audio_analysis.is_object());
+    EXPECT_TRUE(gui_->session().sound_import()->audio_analysis.is_object());
 }
 
 TEST_F(FxLibraryWindow, SaveToLibraryStoresTheSourceNameAndEitherForm) {
@@ -495,10 +495,10 @@ TEST_F(FxLibraryWindow, SaveToLibraryStoresTheSourceNameAndEitherForm) {
     fake_ffmpeg();
     testing::write_text(root_ / "song.mp3", "ID3");
     dialogs_.files.push_back((root_ / "song.mp3").string());
-    gui_->sound_import()->audio_load_wav();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->sound_import()->audio_analysis.is_object(); }, 10000));
-    gui_->sound_import()->audio_build_sequence();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->sound_import()->audio_sequence.is_object(); }, 10000));
+    gui_->session().sound_import()->audio_load_wav();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->session().sound_import()->audio_analysis.is_object(); }, 10000));
+    gui_->session().sound_import()->audio_build_sequence();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->session().sound_import()->audio_sequence.is_object(); }, 10000));
     dialogs_.texts = {std::string("With Sound")};
     tab->fx_save_to_library();
     const json seq = records().back();
@@ -549,7 +549,7 @@ TEST_F(FxLibraryWindow, ExportImportKeepStarAndMetaAndFailuresShowAnError) {
 TEST_F(FxLibraryWindow, AnimationsImportInEitherFormExportAndDelete) {
     start();
     FxEditorTab* tab = fx();
-    ReferenceLibraries* libs = gui_->libraries();
+    ReferenceLibraries* libs = gui_->session().libraries();
     ASSERT_NE(libs, nullptr);
     tab->model().set("lib_filter_var", "animations");
     testing::write_text(root_ / "one.json", R"({"Intro": {"events": {"DEFAULT": [{"anim": "RAINBOW", "duration": 2}]}}})");
@@ -595,7 +595,7 @@ TEST_F(FxLibraryWindow, ButtonMapsImportDeleteAndLoadWithoutSending) {
     testing::write_text(keymap_dir() / "Neo.json", R"({"name": "Neo", "controls": {"P1_A": "255,0,0"}})");
     start();
     FxEditorTab* tab = fx();
-    ASSERT_NE(gui_->libraries(), nullptr);
+    ASSERT_NE(gui_->session().libraries(), nullptr);
 
     tab->model().set("lib_filter_var", "button_maps");
     testing::write_text(root_ / "boss.json", R"({"name": "Boss: Level 1!", "controls": {"P1_B": [0, 255, 0]}})");
@@ -633,13 +633,13 @@ TEST_F(FxLibraryWindow, ButtonMapsImportDeleteAndLoadWithoutSending) {
     EXPECT_EQ(tab->model().get("composer_status_var"), "Deleted button map 'Neo'.");
 
     // LOAD MAP: the deck state only, the admin buttons left black lit.
-    ASSERT_TRUE(gui_->state().service.cab->reconnect());
+    ASSERT_TRUE(gui_->session().model().service.cab->reconnect());
     std::this_thread::sleep_for(100ms);
     const std::size_t sent = state_updates();
     tab->model().set("profile_value_var", "Boss: Level 1!");
     tab->_fx_editor_load_profile_to_editor();
     EXPECT_EQ(tab->model().get("composer_status_var"), "Loaded map 'Boss: Level 1!' into FX Editor.");
-    const json& leds = gui_->state().deck.led_state;
+    const json& leds = gui_->session().model().deck.led_state;
     auto primary = [&](const char* key) { return led::_coerce_rgb_slot(leds[key]["colors"][0]); };
     EXPECT_EQ(primary("P1_B"), (std::array<int, 3>{0, 255, 0}));
     EXPECT_EQ(primary("P1_A"), (std::array<int, 3>{0, 0, 0}));

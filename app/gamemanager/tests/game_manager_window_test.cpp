@@ -89,7 +89,7 @@ TEST_F(GmWindow, TheTabBuildsInTheWindowAndOffersItsServices) {
 
     // A game picked here is the application's selected game.
     ASSERT_TRUE(choose(gui_->gm().gm_listbox(), "Street Fighter II"));
-    EXPECT_EQ(gui_->state().games.selected_rom(), "sf2");
+    EXPECT_EQ(gui_->session().model().games.selected_rom(), "sf2");
     EXPECT_EQ(tab_->gm_field("gm_event_GAME_START"), "PULSE_RED (Current Deck)");
     // The window's QUIT sits on the tab.
     bool quit = false;
@@ -104,16 +104,16 @@ TEST_F(GmWindow, SaveMapLandsInTheWorkstationFolderAndTheWindowsLibrary) {
     const fs::path file = root_ / "data" / "workstation" / "buttonmaps" / "Neo Map 2.json";
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(dialogs_.shown.back(), (ScriptedDialogs::Shown{"information", "Saved", "Keymap saved to:\n" + file.string()}));
-    ASSERT_NE(gui_->libraries(), nullptr);
-    EXPECT_TRUE(gui_->libraries()->keymap_library.contains("Neo Map #2!"));
-    EXPECT_EQ(_safe_load_json(file).value["controls"].size(), gui_->state().deck.led_state.size());
+    ASSERT_NE(gui_->session().libraries(), nullptr);
+    EXPECT_TRUE(gui_->session().libraries()->keymap_library.contains("Neo Map #2!"));
+    EXPECT_EQ(_safe_load_json(file).value["controls"].size(), gui_->session().model().deck.led_state.size());
 }
 
 TEST_F(GmWindow, ApplyingAProfilePutsItsColoursOnTheDeckAndTheService) {
     start();
     const std::size_t before = listener_.connections().size();
     gui_->gm().apply_game_profile("SF2", "start");
-    EXPECT_EQ(gui_->state().deck.led_state["P1_A"]["colors"][0], json::array({0, 255, 0}));
+    EXPECT_EQ(gui_->session().model().deck.led_state["P1_A"]["colors"][0], json::array({0, 255, 0}));
     auto* status = gui_->findChild<QLabel*>("status_lbl");
     if (!status && gui_->tab_frame("main")) status = gui_->tab_frame("main")->findChild<QLabel*>("status_lbl");
     ASSERT_NE(status, nullptr);
@@ -193,7 +193,7 @@ TEST_F(GmWindow, EachWriteThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatBecameOf
         const JsonLoad l = _safe_load_json(db);
         return l.ok ? l.value : json::object();
     };
-    const fs::path fx_file = gui_->state().effects.fx_library_now()->path();
+    const fs::path fx_file = gui_->session().model().effects.fx_library_now()->path();
     const fs::path linked_file = root_ / "kong2.json";
     vt::write_text(linked_file, R"({"rom_key": "kong2", "catalog": {"ROM Key": "kong2", "Game Name": "Donkey Kong II"},
                                     "fx_name": "Barrel Glow", "fx_effect": {"main": {"speed": 2.0}}})");
@@ -204,7 +204,7 @@ TEST_F(GmWindow, EachWriteThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatBecameOf
                 if (rec.value("name", std::string()) == name) return id;
         return {};
     };
-    const GameRecords& memory = gui_->state().games.db();
+    const GameRecords& memory = gui_->session().model().games.db();
     const auto press = [&](const char* label) {
         for (auto* b : tab_->frame()->findChildren<ModernButton*>())
             if (b->text() == label) return QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
@@ -256,7 +256,7 @@ TEST_F(GmWindow, EachWriteThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatBecameOf
          "Nothing was imported; the game and the library are as they were."},
         {"SAVE DB",
          [&] {
-             gui_->state().games.edit("sf2")["year"] = "1991";
+             gui_->session().model().games.edit("sf2")["year"] = "1991";
              press("SAVE DB");
          },
          "Game database saved to " + db.string() + ".",
@@ -309,7 +309,7 @@ TEST_F(GmWindow, AWriteMadeWhileAnotherWaitsFollowsIt) {
     vt::ChildLockHolder other(root_.path(), db);
     save_vendor_then_delete_galaga();
     EXPECT_LT(vt::answer_time(), 100ms);
-    EXPECT_TRUE(gui_->state().games.db().contains("galaga"));
+    EXPECT_TRUE(gui_->session().model().games.db().contains("galaga"));
     other.release();
     ASSERT_TRUE(vt::spin_until([&] { return dialogs_.count("Deleted") == 1; }));
     ASSERT_EQ(dialogs_.count("Saved"), 1u);
@@ -340,10 +340,10 @@ TEST_F(GmWindow, AQuitWhileAWriteWaitsMakesTheHeldChangesOrSaysWhichWereNot) {
         vt::ChildLockHolder other(root_.path(), db);
         save_vendor_then_delete_galaga();
         EXPECT_LT(vt::answer_time(), 100ms);
-        ASSERT_NE(gui_->state().saves, nullptr);
+        ASSERT_NE(gui_->session().model().saves, nullptr);
         dialogs_.shown.clear();
 
-        std::thread freeing([&, saves = gui_->state().saves.get()] {
+        std::thread freeing([&, saves = gui_->session().model().saves.get()] {
             if (!freed) return;
             const auto deadline = std::chrono::steady_clock::now() + vt::WAIT_BOUND;
             while (!saves->quitting() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();

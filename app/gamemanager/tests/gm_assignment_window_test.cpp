@@ -63,7 +63,7 @@ TEST(GmAssignWindow, ABindingWithASavedMapIsWhatTheDispatcherSends) {
         auto* tab = dynamic_cast<GameManagerTab*>(gui.tab("gm"));
         ASSERT_NE(tab, nullptr);
 
-        gui.state().deck.led_state["P1_A"]["colors"] = json::parse("[[0,0,255],[0,0,0],[0,0,0],[0,0,0]]");
+        gui.session().model().deck.led_state["P1_A"]["colors"] = json::parse("[[0,0,255],[0,0,0],[0,0,0],[0,0,0]]");
         dialogs.texts = {std::string("Neo Map #2!")};
         gui.gm().save_keymap_from_vexilon();
         ASSERT_TRUE(choose(gui.gm().gm_listbox(), "Galaga"));

@@ -64,13 +64,13 @@ protected:
 
 TEST_F(LedsWindow, BtnTestOpensOneInputTestWindowAndClosingItRunsApply) {
     start();
-    AppState& s = gui_->state();
+    AppState& s = gui_->session().model();
     ASSERT_TRUE(s.service.cab->reconnect());
     s.modes.animating = true;
     ModernButton* btn = tool("BTN TEST");
     ASSERT_NE(btn, nullptr);
     QTest::mouseClick(btn, Qt::LeftButton);
-    QPointer<InputTestWindow> w = gui_->session().test_window();
+    QPointer<InputTestWindow> w = gui_->windows().test_window();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isWindow());
     EXPECT_TRUE(w->isVisible());
@@ -87,12 +87,12 @@ TEST_F(LedsWindow, BtnTestOpensOneInputTestWindowAndClosingItRunsApply) {
     })) << "the deck lights white";
 
     QTest::mouseClick(btn, Qt::LeftButton);
-    EXPECT_EQ(gui_->session().test_window(), w.data()) << "a second press raises the open window";
+    EXPECT_EQ(gui_->windows().test_window(), w.data()) << "a second press raises the open window";
 
     const std::size_t before = state_updates().size();
     w->close();
     EXPECT_TRUE(pump_until([&] { return w.isNull(); }));
-    EXPECT_EQ(gui_->session().test_window(), nullptr);
+    EXPECT_EQ(gui_->windows().test_window(), nullptr);
     EXPECT_FALSE(s.modes.test_window_open);
     const std::string p1a = led::_format_rgb_slot(s.deck.led_state["P1_A"]["primary"]);
     EXPECT_TRUE(pump_until([&] {
@@ -139,7 +139,7 @@ TEST_F(LedsWindow, TheFxEditorGridShowsTheProfileLoadedAtStart) {
     testing::write_text(root_ / "data" / "config" / "last_profile.cfg", profile.string());
     start();
     ASSERT_TRUE(gui_->build_errors().empty());
-    ASSERT_EQ(gui_->state().deck.led_state["P1_A"]["primary"], json::array({10, 20, 30}));
+    ASSERT_EQ(gui_->session().model().deck.led_state["P1_A"]["primary"], json::array({10, 20, 30}));
     auto* fx = dynamic_cast<FxEditorTab*>(gui_->tab("fx_editor"));
     ASSERT_NE(fx, nullptr);
     // The grid of a hidden tab is brought up to date when the operator
@@ -153,8 +153,8 @@ TEST_F(LedsWindow, TheFxEditorGridShowsTheProfileLoadedAtStart) {
 
 TEST_F(LedsWindow, LedTestOffersTheThreeRoutinesOrSaysTheTesterIsMissing) {
     start();
-    gui_->show_tester_menu(20, 20);
-    QMenu* menu = gui_->session().tester_menu();
+    gui_->windows().show_tester_menu(20, 20);
+    QMenu* menu = gui_->windows().tester_menu();
     ASSERT_NE(menu, nullptr);
     // The text as the menu paints it: mnemonic markers taken out, "&&" shown
     // as "&"; no entry carries a keyboard mnemonic.
@@ -172,7 +172,7 @@ TEST_F(LedsWindow, LedTestOffersTheThreeRoutinesOrSaysTheTesterIsMissing) {
     AppModules without = modules_without_emulator();
     without.led_tests = false;
     start(without);
-    gui_->show_tester_menu();
+    gui_->windows().show_tester_menu();
     EXPECT_EQ(dialogs_.shown, (std::vector<ScriptedDialogs::Shown>{{"error", "Error", "ArcadeTester not found."}}));
 }
 

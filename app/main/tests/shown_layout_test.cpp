@@ -337,8 +337,8 @@ TEST_F(ShownLayout, TheInputTestWindowShowsEveryControlOfFourSixAndTenButtonPlay
         SCOPED_TRACE(std::to_string(buttons) + " buttons");
         gui_->controller().set_controller_var("buttons_per_player_p1", std::to_string(buttons));
         gui_->controller().set_controller_var("buttons_per_player_p2", std::to_string(buttons));
-        gui_->open_button_test();
-        InputTestWindow* w = gui_->session().test_window();
+        gui_->windows().open_button_test();
+        InputTestWindow* w = gui_->windows().test_window();
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(wait_for([&] { return w->isVisible(); }));
         settle();
@@ -359,7 +359,7 @@ TEST_F(ShownLayout, TheInputTestWindowShowsEveryControlOfFourSixAndTenButtonPlay
             EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text())) << name;
         }
         w->close();
-        ASSERT_TRUE(wait_for([&] { return gui_->session().test_window() == nullptr; }));
+        ASSERT_TRUE(wait_for([&] { return gui_->windows().test_window() == nullptr; }));
     }
 }
 

@@ -48,7 +48,7 @@ protected:
     // details, each list's highlighted row, and a search that holds text
     // lists a game. `gone`: a game no view shows.
     void expect_views_follow_the_catalogue(const std::string& gone) {
-        const GameCatalogue& games = gui_->state().games;
+        const GameCatalogue& games = gui_->session().model().games;
         EXPECT_NE(games.selected_rom(), gone);
         auto* deck = dynamic_cast<DeckTab*>(gui_->tab("main"));
         auto* gm = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));

@@ -24,7 +24,7 @@ TEST_F(SelfTestWindow, StopAfterTheFirstStepTakesAwayTheTestGameAndItsButtonMapA
         "sf2": {"catalog_override": {"title": "Street Fighter II"}},
         "aaa": {"catalog_override": {"title": "Alpha"}}})");
     start();
-    const json led_before = gui_->state().deck.led_state;
+    const json led_before = gui_->session().model().deck.led_state;
     // The game total is counted under the operator's own search, which the
     // step puts back after its 'x' filter.
     deck().set_game_search("street");
@@ -43,13 +43,13 @@ TEST_F(SelfTestWindow, StopAfterTheFirstStepTakesAwayTheTestGameAndItsButtonMapA
     const json saved = db_on_disk();
     ASSERT_TRUE(saved.contains("smoketest"));
     EXPECT_EQ(saved["smoketest"]["metadata"]["title"], "SmokeTest");
-    EXPECT_EQ(gui_->state().games.selected_rom(), "smoketest");
+    EXPECT_EQ(gui_->session().model().games.selected_rom(), "smoketest");
 
     press(Qt::Key_Escape);
     EXPECT_FALSE(runner_->running());
     EXPECT_FALSE(db_on_disk().contains("smoketest"));
     EXPECT_FALSE(fs::exists(keymap));
-    EXPECT_EQ(gui_->state().deck.led_state, led_before) << "the deck's colours are put back";
+    EXPECT_EQ(gui_->session().model().deck.led_state, led_before) << "the deck's colours are put back";
     expect_views_follow_the_catalogue("smoketest");
     EXPECT_EQ(deck().game_detail("profile_rom"), EMPTY_DETAIL);
     EXPECT_EQ(runner_->overlay()->text(), "DEV SMOKE STOPPED");
@@ -169,7 +169,7 @@ TEST_F(SelfTestWindow, TheGameManagerStepBindsBothEventsThroughTheTab) {
     press(Qt::Key_F12);
     ASSERT_TRUE(QTest::qWaitFor([&] { return runner_->results().size() == 3; }, 10000));
     // Its writes, made on the save worker, in.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !gui_->state().games.writing(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gui_->session().model().games.writing(); }, 10000));
     const auto& r = runner_->results();
     EXPECT_FALSE(r[1].passed);
     ASSERT_TRUE(r[2].passed) << r[2].detail;
@@ -194,7 +194,7 @@ TEST_F(SelfTestWindow, TheGameManagerStepBindsBothEventsThroughTheTab) {
     ASSERT_NE(save, nullptr);
     QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
     EXPECT_FALSE(db_on_disk().contains("smoketest")) << db_on_disk().dump();
-    EXPECT_FALSE(gui_->state().games.db().contains("smoketest"));
+    EXPECT_FALSE(gui_->session().model().games.db().contains("smoketest"));
 }
 
 // The step no run reaches: it flips the COIN switch and back, and reads the
@@ -205,7 +205,7 @@ TEST_F(SelfTestWindow, TheControllerStepReadsTheSummaryAndLeavesTheFormAsItWas) 
     ASSERT_NE(tab, nullptr);
     const json before = *tab->controller_vars();
     ASSERT_TRUE(before.contains("include_coin"));
-    selftest::SmokeSteps steps(*gui_, *runner_);
+    selftest::SmokeSteps steps(gui_->session(), *runner_);
     EXPECT_EQ(steps.controller(), "summary=ok");
     EXPECT_EQ(*tab->controller_vars(), before);
     EXPECT_FALSE(tab->summary_text().empty());

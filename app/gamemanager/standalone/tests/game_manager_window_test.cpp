@@ -88,7 +88,7 @@ protected:
         main_->activateWindow();
         QApplication::setActiveWindow(main_);
         QTest::keyClick(main_, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
-        QWidget* top = gui_->session().sub_window("gm");
+        QWidget* top = gui_->windows().sub_window("gm");
         return top ? top->findChild<StableQuesselManager*>() : nullptr;
     }
     static QTreeWidgetItem* item_for(StableQuesselManager& w, const std::string& key) {
@@ -130,7 +130,7 @@ protected:
     }
     // Until the writes handed to the session's worker are taken in.
     void settle() {
-        AppState& state = gui_->state();
+        AppState& state = gui_->session().model();
         ASSERT_TRUE(vt::spin_until([&] { return state.saves->waiting() == 0 && !state.games.writing(); }));
     }
     ScriptedPrompts* script_ = nullptr;
@@ -170,7 +170,7 @@ TEST_F(GameManagerWindow, TheKeyOpensOneWindowRaisesItAndCancelClosesIt) {
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closed.isNull());
-    EXPECT_EQ(gui_->session().sub_window("gm"), nullptr);
+    EXPECT_EQ(gui_->windows().sub_window("gm"), nullptr);
     ASSERT_NE(press_key(), nullptr);
     EXPECT_EQ(built_, 2);
 }
@@ -265,7 +265,7 @@ TEST_F(GameManagerWindow, InMemoryProfileChangesEndWithCancel) {
     ASSERT_EQ(d.record("pacman"), nullptr);
     ASSERT_NE(d.record("odd2"), nullptr);
     ASSERT_NE(d.record("sayhitwice"), nullptr);
-    const GameRecords& shared = gui_->state().games.db();
+    const GameRecords& shared = gui_->session().model().games.db();
     EXPECT_TRUE(shared.contains("pacman"));
     EXPECT_FALSE(shared.contains("odd2"));
     EXPECT_FALSE(shared.contains("sayhitwice"));
