@@ -87,7 +87,6 @@ TEST(NumberText, DecimalPointIsAPointInACommaLocale) {
 }
 
 TEST(HexRgb, SixDigitsOfEitherCaseAndNothingElse) {
-    using Rgb = std::array<int, 3>;
     const struct {
         const char* text;
         std::optional<Rgb> rgb;
