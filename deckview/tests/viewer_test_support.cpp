@@ -58,7 +58,7 @@ void UdpSender::send(const std::string& bytes) {
 std::string frame_with(std::initializer_list<std::pair<int, vx::Rgb>> lit) {
     json pixels = json::array();
     for (int k = 0; k < 20; ++k) pixels.push_back({0, 0, 0});
-    for (const auto& [led, rgb] : lit) pixels[led - 1] = {rgb[0], rgb[1], rgb[2]};
+    for (const auto& [led, rgb] : lit) pixels[led - 1] = rgb;
     return dump_tight(json{{"pixels", pixels}});
 }
 
