@@ -19,8 +19,6 @@ json* record_of(json& led_state, const std::string& name) {
     return &*it;
 }
 
-json rgb_json(const Rgb& c) { return json::array({c[0], c[1], c[2]}); }
-
 }  // namespace
 
 bool is_mode_name(const json& value) {
@@ -42,9 +40,8 @@ bool set_slot(json& led_state, const std::string& name, int slot, const Rgb& rgb
     json* r = record_of(led_state, name);
     if (!r) return false;
     led::_ensure_color_slots(led_state, name);
-    Rgb clamped = rgb;
-    for (int& c : clamped) c = std::clamp(c, 0, 255);
-    (*r)["colors"][static_cast<std::size_t>(slot)] = rgb_json(clamped);
+    const Rgb clamped{std::clamp(rgb.r, 0, 255), std::clamp(rgb.g, 0, 255), std::clamp(rgb.b, 0, 255)};
+    (*r)["colors"][static_cast<std::size_t>(slot)] = json(clamped);
     (*r)["primary"] = (*r)["colors"][0];
     (*r)["secondary"] = (*r)["colors"][1];
     return true;

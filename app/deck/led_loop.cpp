@@ -28,8 +28,6 @@ namespace {
 constexpr double TWO_PI = 2.0 * std::numbers::pi;
 const json BLACK_JSON = json::array({0, 0, 0});
 
-json rgb_json(const Rgb& c) { return json::array({c[0], c[1], c[2]}); }
-
 int clamp_channel(double v) {
     if (!std::isfinite(v)) return 0;
     return std::clamp(static_cast<int>(v), 0, 255);
@@ -228,8 +226,8 @@ void LedLoop::pulse_pass() {
             record["fx_mode"] = "PULSE";
         }
         const Rgb c = led_mode_colour(led_state, key, record, *mode, led_mode_speed(record), pin_index(key), now);
-        if (adapter::Arcade* client = cab()) client->set(key, rgb_json(c));
-        frame[key] = rgb_json(c);
+        if (adapter::Arcade* client = cab()) client->set(key, json(c));
+        frame[key] = json(c);
     }
     // The virtual deck's sync asks the service for its live colours and
     // rebuilds the deck's picture; every 30 ms that is most of an idle
@@ -401,7 +399,7 @@ void LedLoop::_run_cycle() {
     json frame = json::object();
     const auto keys = canonical_keys();
     for (std::size_t i = 0; i < keys.size(); ++i)
-        frame[keys[i]] = rgb_json(led::_slot_cycle_color_rgb(led_state, keys[i], elapsed, 2.2, 0.35 * i));
+        frame[keys[i]] = json(led::_slot_cycle_color_rgb(led_state, keys[i], elapsed, 2.2, 0.35 * i));
     send_frame(frame);
     ++_cycle_step;
 }
@@ -444,7 +442,7 @@ void LedLoop::attract_tick() {
     json frame = json::object();
     const auto keys = canonical_keys();
     for (std::size_t i = 0; i < keys.size() && i < 12; ++i)
-        frame[keys[i]] = rgb_json(vx::wheel(static_cast<int>((i * 20 + offset) % 255)));
+        frame[keys[i]] = json(vx::wheel(static_cast<int>((i * 20 + offset) % 255)));
     const int pulse = static_cast<int>((std::sin(3.0 * wall_()) + 1.0) * 127.5);
     frame["P1_START"] = json::array({pulse, 0, 0});
     frame["P2_START"] = json::array({0, 0, pulse});

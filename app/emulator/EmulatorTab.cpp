@@ -107,10 +107,10 @@ void EmulatorTab::build(QWidget* frame) {
 
 std::unique_ptr<EmulatorApp> EmulatorTab::make_virtual_deck(QWidget* host, const std::filesystem::path& assets) {
     HwSet hw_set = [this](const std::string& id, const Rgb& rgb) {
-        if (auto* c = state_.service.cab.get()) c->set(id, json::array({rgb[0], rgb[1], rgb[2]}));
+        if (auto* c = state_.service.cab.get()) c->set(id, rgb);
     };
     HwSetAll hw_set_all = [this](const Rgb& rgb) {
-        if (auto* c = state_.service.cab.get()) c->set_all(json::array({rgb[0], rgb[1], rgb[2]}));
+        if (auto* c = state_.service.cab.get()) c->set_all(rgb);
     };
     HwShow hw_show = [this] {
         if (auto* c = state_.service.cab.get()) c->show();

@@ -43,7 +43,7 @@ public:
     Answer ask_yes_no_cancel(const std::string& title, const std::string& question) override {
         return window->ask_yes_no_cancel(title, question);
     }
-    std::optional<std::array<int, 3>> choose_colour() override { return window->choose_colour(); }
+    std::optional<vx::Rgb> choose_colour() override { return window->choose_colour(); }
     std::optional<std::string> ask_text(const std::string& title, const std::string& prompt,
                                         const std::string& initial) override {
         return window->ask_text(title, prompt, initial);

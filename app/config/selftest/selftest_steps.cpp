@@ -63,8 +63,6 @@ std::string upper_trim(const std::string& s) { return to_upper(trim(s)); }
 // so a stop cannot land in the middle of a step.
 void let_redraws_run() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
-json rgb_json(const Rgb& c) { return json::array({c[0], c[1], c[2]}); }
-
 // The record's key in the database matching `rom` ignoring case; empty for none.
 std::string db_key(const GameRecords& db, const std::string& rom) { return _resolve_db_key(db, rom); }
 
@@ -201,9 +199,9 @@ json SmokeSteps::vexilon() {
         const auto slots = color_slots_for_button(static_cast<int>(i));
         json& rec = s.deck.led_state[keys[i]];
         if (!rec.is_object()) rec = json::object();
-        rec["colors"] = json::array({rgb_json(slots[0]), rgb_json(slots[1]), rgb_json(slots[2]), rgb_json(slots[3])});
-        rec["primary"] = rgb_json(slots[0]);
-        rec["secondary"] = rgb_json(slots[1]);
+        rec["colors"] = json::array({json(slots[0]), json(slots[1]), json(slots[2]), json(slots[3])});
+        rec["primary"] = json(slots[0]);
+        rec["secondary"] = json(slots[1]);
         rec["pulse"] = false;
         rec["fx_mode"] = nullptr;
         rec["phase"] = 0.0;

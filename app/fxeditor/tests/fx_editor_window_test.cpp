@@ -87,7 +87,7 @@ TEST_F(FxEditorWindow, BuildsInTheMainWindowAndSendsOnlyWhatApplyWrites) {
     for (int i = 0; i < 100 && requests() == before; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(settled_requests(), before + 1);
     EXPECT_EQ(led::_coerce_rgb_slot(gui_->session().model().deck.led_state["P1_A"]["colors"][0]),
-              (std::array<int, 3>{0xFF, 0x2D, 0x55}));
+              (vx::Rgb{0xFF, 0x2D, 0x55}));
 }
 
 TEST_F(FxEditorWindow, LoadSoundAnalysesInTheBackgroundAndDrawsTheWaveform) {

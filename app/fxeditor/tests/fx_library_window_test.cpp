@@ -641,12 +641,12 @@ TEST_F(FxLibraryWindow, ButtonMapsImportDeleteAndLoadWithoutSending) {
     EXPECT_EQ(tab->model().get("composer_status_var"), "Loaded map 'Boss: Level 1!' into FX Editor.");
     const json& leds = gui_->session().model().deck.led_state;
     auto primary = [&](const char* key) { return led::_coerce_rgb_slot(leds[key]["colors"][0]); };
-    EXPECT_EQ(primary("P1_B"), (std::array<int, 3>{0, 255, 0}));
-    EXPECT_EQ(primary("P1_A"), (std::array<int, 3>{0, 0, 0}));
-    EXPECT_EQ(primary("REWIND"), (std::array<int, 3>{255, 0, 0}));
-    EXPECT_EQ(primary("P1_START"), (std::array<int, 3>{0, 0, 255}));
-    EXPECT_EQ(primary("MENU"), (std::array<int, 3>{255, 255, 255}));
-    EXPECT_EQ(primary("P2_START"), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(primary("P1_B"), (vx::Rgb{0, 255, 0}));
+    EXPECT_EQ(primary("P1_A"), (vx::Rgb{0, 0, 0}));
+    EXPECT_EQ(primary("REWIND"), (vx::Rgb{255, 0, 0}));
+    EXPECT_EQ(primary("P1_START"), (vx::Rgb{0, 0, 255}));
+    EXPECT_EQ(primary("MENU"), (vx::Rgb{255, 255, 255}));
+    EXPECT_EQ(primary("P2_START"), (vx::Rgb{0, 255, 0}));
     EXPECT_EQ(tab->grid_buttons().at("P1_B")->colors().at(0), "#00ff00");
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(state_updates(), sent);
