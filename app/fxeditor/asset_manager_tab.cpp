@@ -1,3 +1,6 @@
+// The Asset Manager page (asset_manager_page.hpp).
+#include "asset_manager_page.hpp"
+
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -17,7 +20,6 @@
 #include "Theme.hpp"
 #include "FxEditorTab.hpp"
 #include "TabHost.hpp"
-#include "asset_manager_page.hpp"
 #include "button_map_loader.hpp"
 #include "composer_page.hpp"
 #include "fx_controls.hpp"

@@ -73,7 +73,6 @@ ModernButton* button(QWidget* parent, const std::string& text, Role role, std::f
     return b;
 }
 
-
 void list_rows(QListWidget* list, int least, int most_height) {
     list->setMinimumHeight(whole_rows_height(list, least));
     list->setMaximumHeight(most_height);

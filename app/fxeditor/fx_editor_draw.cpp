@@ -1,12 +1,14 @@
 // The drawings of the modulation panel: the timeline strip, the waveform
 // with its trim window, and the wave thumbnails with their descriptions.
+#include "modulation_panel.hpp"
+
 #include <QLabel>
+#include <QTimer>
 
 #include "AppState.hpp"
 #include "FxEditorTab.hpp"
 #include "composer_page.hpp"
 #include "fx_quick_test.hpp"
-#include "modulation_panel.hpp"
 #include "draw_canvas.hpp"
 #include "fonts.hpp"
 #include "guarded.hpp"

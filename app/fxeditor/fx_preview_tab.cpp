@@ -1,9 +1,11 @@
+// The FX QUICK TEST panel (fx_quick_test.hpp).
+#include "fx_quick_test.hpp"
+
 #include <QVBoxLayout>
 
 #include "AppState.hpp"
 #include "FxEditorTab.hpp"
 #include "TabHost.hpp"
-#include "fx_quick_test.hpp"
 #include "modulation_panel.hpp"
 #include "sound_preview.hpp"
 #include "draw_canvas.hpp"

@@ -12,7 +12,6 @@
 
 #include "vx/json_io.hpp"
 
-
 namespace vx::app {
 
 struct AppState;

@@ -1,3 +1,6 @@
+// The FX editor's sound players (sound_preview.hpp).
+#include "sound_preview.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,7 +12,6 @@
 #include "TabHost.hpp"
 #include "fx_quick_test.hpp"
 #include "modulation_panel.hpp"
-#include "sound_preview.hpp"
 #include "guarded.hpp"
 #include "fx_preview.hpp"
 #include "modulation.hpp"
