@@ -231,12 +231,7 @@ void ComposerPage::set_selected_animation_name(const std::string& name) { select
 
 QListWidget* ComposerPage::list(const char* key) const { return qobject_cast<QListWidget*>(tab_.control(key)); }
 
-std::string ComposerPage::text(const std::string& key) const {
-    const json& v = tab_.model().get(key);
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_null()) return {};
-    return v.dump();
-}
+std::string ComposerPage::text(const std::string& key) const { return value_text(tab_.model().get(key)); }
 
 void ComposerPage::set_status(const std::string& status) { tab_.model().set("composer_status_var", status); }
 
