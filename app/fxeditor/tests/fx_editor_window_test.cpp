@@ -10,6 +10,9 @@
 
 #include "ArcadeGUI_V2.hpp"
 #include "FxEditorTab.hpp"
+#include "button_assignments.hpp"
+#include "fx_quick_test.hpp"
+#include "sound_preview.hpp"
 #include "MultiColorButton.hpp"
 #include "draw_canvas.hpp"
 #include "app_modules.hpp"
@@ -63,9 +66,9 @@ TEST_F(FxEditorWindow, BuildsInTheMainWindowAndSendsOnlyWhatApplyWrites) {
                            {"assignments", json::object()}, {"anim_preview_mode", nullptr},
                            {"trim_start", 0.0},    {"trim_end", 100.0}};
     EXPECT_EQ(s.dump(), expected.dump());
-    ASSERT_TRUE(tab->grid_buttons().count("P1_A"));
-    EXPECT_EQ(tab->grid_buttons().at("P1_A")->text(), "A");
-    EXPECT_EQ(tab->preview_leds().size(), gui_->session().model().deck.led_state.size());
+    ASSERT_TRUE(tab->assignments().grid_buttons().count("P1_A"));
+    EXPECT_EQ(tab->assignments().grid_buttons().at("P1_A")->text(), "A");
+    EXPECT_EQ(tab->quick_test().preview_leds().size(), gui_->session().model().deck.led_state.size());
 
     // Previews draw on the tab only.
     ASSERT_TRUE(gui_->session().model().service.cab->reconnect());
@@ -74,15 +77,15 @@ TEST_F(FxEditorWindow, BuildsInTheMainWindowAndSendsOnlyWhatApplyWrites) {
         tab->model().set("preview_color_mode", mode);
         tab->_fx_editor_preview_button();
         QTest::qWait(150);
-        tab->_fx_editor_stop_preview();
+        tab->quick_test()._fx_editor_stop_preview();
     }
-    tab->_fx_editor_preview_audio_sequence({{"main", {{"frames", {{{"bass", 1.0}}}}}}}, "DEFAULT");
+    tab->quick_test().sound_preview()._fx_editor_preview_audio_sequence({{"main", {{"frames", {{{"bass", 1.0}}}}}}}, "DEFAULT");
     EXPECT_EQ(settled_requests(), before);
 
     // APPLY writes the slots through the deck; slot 1 reaches the service.
     tab->model().set("preset_var", "Neon Rush");
-    tab->_fx_editor_toggle_button("P1_A");
-    tab->_fx_editor_apply_preset();
+    tab->assignments()._fx_editor_toggle_button("P1_A");
+    tab->assignments()._fx_editor_apply_preset();
     EXPECT_EQ(tab->model().get("curve_var"), "Ease-In");
     for (int i = 0; i < 100 && requests() == before; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(settled_requests(), before + 1);

@@ -6,6 +6,9 @@
 
 #include "AppState.hpp"
 #include "FxEditorTab.hpp"
+#include "asset_manager_page.hpp"
+#include "button_assignments.hpp"
+#include "fx_quick_test.hpp"
 #include "MultiColorButton.hpp"
 #include "TestHost.hpp"
 #include "led_state.hpp"
@@ -77,7 +80,7 @@ TEST_F(FxLibraryTab, DropOnAGridButtonAssignsTheRecordAndHoverTogglesThePreviewO
     tab->_fx_library_start_drag(0);
     tab->_fx_library_drop("P1_B");
     EXPECT_EQ(host.model().effects.fx_assignments["P1_B"], "Alpha");
-    EXPECT_EQ(tab->grid_buttons().at("P1_B")->colors()[0], color("P2"));
+    EXPECT_EQ(tab->assignments().grid_buttons().at("P1_B")->colors()[0], color("P2"));
     EXPECT_EQ(host.prompts.shown.back().title, "Assigned");
     tab->_fx_library_drop("P1_A");  // the remembered record went with the first drop
     EXPECT_FALSE(host.model().effects.fx_assignments.contains("P1_A"));
@@ -88,12 +91,12 @@ TEST_F(FxLibraryTab, DropOnAGridButtonAssignsTheRecordAndHoverTogglesThePreviewO
     EXPECT_TRUE(tab->model().flag("preview_active"));
     tab->_fx_library_hover(1);
     EXPECT_FALSE(tab->model().flag("preview_active"));
-    tab->_fx_editor_stop_preview();
+    tab->quick_test()._fx_editor_stop_preview();
 }
 
 TEST_F(FxLibraryTab, LoadUpgradesAFlagRecordAndSavesIt) {
     list->setCurrentRow(0);
-    tab->_fx_assets_load_selected();
+    tab->assets()._fx_assets_load_selected();
     const json& stored = *lib().get_fx_by_name("Alpha");
     EXPECT_EQ(stored["meta"]["upgraded_from_legacy"], true);
     EXPECT_EQ(tab->model().get("wave_type_var"), "Square");

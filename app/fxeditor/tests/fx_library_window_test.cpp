@@ -20,6 +20,9 @@
 #include "ArcadeGUI_V2.hpp"
 #include "ControllerConfigTab.hpp"
 #include "FxEditorTab.hpp"
+#include "asset_manager_page.hpp"
+#include "button_assignments.hpp"
+#include "button_map_loader.hpp"
 #include "fx_library_records.hpp"
 #include "game_list_model.hpp"
 #include "MultiColorButton.hpp"
@@ -161,7 +164,7 @@ protected:
     void pick(const std::string& kind, const std::string& name) {
         FxEditorTab* tab = fx();
         tab->_fx_assets_refresh();
-        const json& entries = tab->asset_manager_entries();
+        const json& entries = tab->assets().asset_manager_entries();
         for (std::size_t i = 0; i < entries.size(); ++i)
             if (entries[i]["kind"] == kind && entries[i]["name"] == name) {
                 qobject_cast<QListWidget*>(tab->control("lib_list"))->setCurrentRow(static_cast<int>(i));
@@ -219,11 +222,11 @@ TEST_F(FxLibraryWindow, StartUpEntriesOnceAndABrokenLibraryKeptAside) {
     // built); "presets" only the six managed entries.
     window_->show();
     gui_->select_tab("fx_editor");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fx()->asset_manager_entries().empty(); },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fx()->assets().asset_manager_entries().empty(); },
                                 std::chrono::milliseconds(testing::WAIT_BOUND).count()));
-    EXPECT_EQ(fx()->asset_manager_entries()[0]["kind"], "effect");
+    EXPECT_EQ(fx()->assets().asset_manager_entries()[0]["kind"], "effect");
     fx()->model().set("lib_filter_var", "presets");
-    EXPECT_EQ(fx()->asset_manager_entries().size(), 6u);
+    EXPECT_EQ(fx()->assets().asset_manager_entries().size(), 6u);
 
     const std::string bytes = testing::read_text(library_file());
     stop();
@@ -354,20 +357,20 @@ TEST_F(FxLibraryWindow, TabChangesAndClicksRebuildOnlyWhatChangedAndNothingHidde
         {"a click on another game while it is shown", [&] { games->setCurrentIndex(games->filter().index(1, 0)); }, 0, 1},
     };
     for (const Step& s : steps) {
-        const int fills = tab->asset_list_fills(), redraws = tab->grid_redraws();
+        const int fills = tab->assets().asset_list_fills(), redraws = tab->assignments().grid_redraws();
         s.act();
         settle();
-        EXPECT_EQ(tab->asset_list_fills() - fills, s.fills) << s.what;
-        EXPECT_EQ(tab->grid_redraws() - redraws, s.redraws) << s.what;
+        EXPECT_EQ(tab->assets().asset_list_fills() - fills, s.fills) << s.what;
+        EXPECT_EQ(tab->assignments().grid_redraws() - redraws, s.redraws) << s.what;
     }
     // What the list shows is what a forced rebuild shows.
-    const json shown = tab->asset_manager_entries();
+    const json shown = tab->assets().asset_manager_entries();
     bool neo = false;
     for (const auto& e : shown) neo = neo || e["name"] == "Neo";
     EXPECT_TRUE(neo) << "the map saved while hidden is listed";
     tab->_fx_assets_refresh();
-    EXPECT_EQ(tab->asset_manager_entries(), shown);
-    EXPECT_EQ(tab->grid_buttons().at("P1_A")->colors().at(0), "#0000ff") << "the grid shows the game clicked";
+    EXPECT_EQ(tab->assets().asset_manager_entries(), shown);
+    EXPECT_EQ(tab->assignments().grid_buttons().at("P1_A")->colors().at(0), "#0000ff") << "the grid shows the game clicked";
 }
 
 TEST_F(FxLibraryWindow, ThePresetOfALoadedEntryShowsOnTheConfigTabAndSurvivesItsNextSave) {
@@ -381,7 +384,7 @@ TEST_F(FxLibraryWindow, ThePresetOfALoadedEntryShowsOnTheConfigTabAndSurvivesIts
     ASSERT_NE(preset->currentText().toStdString(), "Party Mode");
 
     pick("effect", "EFFECTS: PARTY MODE");
-    fx()->_fx_assets_load_selected();
+    fx()->assets()._fx_assets_load_selected();
     EXPECT_TRUE(enabled->isChecked());
     EXPECT_EQ(preset->currentText().toStdString(), "Party Mode");
     EXPECT_EQ(config->app_config_vars()["effects_preset_id"], "party_mode");
@@ -429,7 +432,7 @@ TEST_F(FxLibraryWindow, LoadingAPresetEntryPutsItsEffectsOnTheLiveService) {
 
     const std::size_t loaded_at = service.frame_count();
     pick("effect", "EFFECTS: PARTY MODE");
-    fx()->_fx_assets_load_selected();
+    fx()->assets()._fx_assets_load_selected();
     EXPECT_TRUE(gui_->session().model().effects.enabled);
     EXPECT_EQ(gui_->session().model().effects.preset_id, "party_mode");
     EXPECT_TRUE(QTest::qWaitFor([&] { return glowing_frames_since(loaded_at) >= 2; }, 20000))
@@ -441,7 +444,7 @@ TEST_F(FxLibraryWindow, LoadingARecordSetsThePresetTheButtonsAndOnlyAnAssetsSoun
     FxEditorTab* tab = fx();
     ASSERT_TRUE(gui_->session().model().effects.effects_engine);
     pick("effect", "EFFECTS: PARTY MODE");
-    tab->_fx_assets_load_selected();
+    tab->assets()._fx_assets_load_selected();
     const json settings = json::parse(testing::read_text(root_ / "data" / "config" / "vx_settings.json"));
     EXPECT_EQ(settings["effects_enabled"], true);
     EXPECT_EQ(settings["effects_preset_id"], "party_mode");
@@ -456,10 +459,10 @@ TEST_F(FxLibraryWindow, LoadingARecordSetsThePresetTheButtonsAndOnlyAnAssetsSoun
                 {"audio_path", "../x.mp3"}};
     lib().save_fx(rec);
     pick("effect", "Sel");
-    tab->_fx_assets_load_selected();
+    tab->assets()._fx_assets_load_selected();
     EXPECT_EQ(tab->model().get("wave_status"), "Audio missing: ../x.mp3");
     std::vector<std::string> selected;
-    for (const auto& [key, b] : tab->grid_buttons())
+    for (const auto& [key, b] : tab->assignments().grid_buttons())
         if (b->selected()) selected.push_back(key);
     EXPECT_EQ(selected, (std::vector<std::string>{"P1_A", "P1_B"}));
     EXPECT_FALSE(fs::exists(log)) << "nothing outside the assets folder reaches ffmpeg";
@@ -467,7 +470,7 @@ TEST_F(FxLibraryWindow, LoadingARecordSetsThePresetTheButtonsAndOnlyAnAssetsSoun
     // With x.mp3 in the assets folder only that file is converted.
     testing::write_text(root_ / "x.mp3", "outside");
     testing::write_text(root_ / "work" / "assets" / "x.mp3", "ID3");
-    tab->_fx_assets_load_selected();
+    tab->assets()._fx_assets_load_selected();
     EXPECT_EQ(tab->model().get("wave_status"), "Audio loaded: x.mp3");
     const auto args = split(trim(testing::read_text(log)), ' ');
     ASSERT_EQ(args.size(), 11u);
@@ -512,15 +515,15 @@ TEST_F(FxLibraryWindow, ExportImportKeepStarAndMetaAndFailuresShowAnError) {
     FxEditorTab* tab = fx();
     lib().save_fx(json{{"name", "Star"}, {"starred", true}, {"meta", {{"note", "kept"}}}});
     pick("effect", "Star");
-    const std::string id = tab->_fx_assets_selected_entry()["fx"]["fx_id"];
+    const std::string id = tab->assets()._fx_assets_selected_entry()["fx"]["fx_id"];
     const fs::path file = root_ / "star.json";
     dialogs_.files.push_back(file.string());
-    tab->_fx_assets_export_selected();
+    tab->assets()._fx_assets_export_selected();
     EXPECT_EQ(last().title, "Exported");
 
     tab->model().set("lib_filter_var", "effects");
     dialogs_.files.push_back(file.string());
-    tab->_fx_assets_import();
+    tab->assets()._fx_assets_import();
     EXPECT_EQ(last().title, "Imported");
     EXPECT_EQ(last().text, "Imported FX 'Star'.");
     const json imported = records().back();
@@ -530,7 +533,7 @@ TEST_F(FxLibraryWindow, ExportImportKeepStarAndMetaAndFailuresShowAnError) {
 
     testing::write_text(root_ / "nameless.json", R"({"main": {}})");
     dialogs_.files.push_back((root_ / "nameless.json").string());
-    tab->_fx_assets_import();
+    tab->assets()._fx_assets_import();
     EXPECT_EQ(last().title, "Import Failed");
     EXPECT_EQ(last().text, "Invalid FX file format.");
 
@@ -539,7 +542,7 @@ TEST_F(FxLibraryWindow, ExportImportKeepStarAndMetaAndFailuresShowAnError) {
     testing::write_text(root_ / "plain", "x");
     pick("effect", "Star");
     dialogs_.files.push_back((root_ / "plain" / "x.json").string());
-    tab->_fx_assets_export_selected();
+    tab->assets()._fx_assets_export_selected();
     EXPECT_EQ(last().kind, "error");
     EXPECT_EQ(last().title, "Export FX");
     EXPECT_EQ(last().text.rfind("Could not write file:\n", 0), 0u);
@@ -554,13 +557,13 @@ TEST_F(FxLibraryWindow, AnimationsImportInEitherFormExportAndDelete) {
     tab->model().set("lib_filter_var", "animations");
     testing::write_text(root_ / "one.json", R"({"Intro": {"events": {"DEFAULT": [{"anim": "RAINBOW", "duration": 2}]}}})");
     dialogs_.files.push_back((root_ / "one.json").string());
-    tab->_fx_assets_import();
+    tab->assets()._fx_assets_import();
     ASSERT_TRUE(libs->animation_library.contains("Intro"));
-    EXPECT_EQ(tab->_fx_assets_selected_entry()["name"], "Intro");
+    EXPECT_EQ(tab->assets()._fx_assets_selected_entry()["name"], "Intro");
 
     const fs::path out = root_ / "intro.json";
     dialogs_.files.push_back(out.string());
-    tab->_fx_assets_export_selected();
+    tab->assets()._fx_assets_export_selected();
     EXPECT_EQ(last().text, "Exported animation to:\n" + out.string());
     const json exported = json::parse(testing::read_text(out));
     EXPECT_EQ(exported["name"], "Intro");
@@ -570,18 +573,18 @@ TEST_F(FxLibraryWindow, AnimationsImportInEitherFormExportAndDelete) {
     libs->animation_library["Intro"]["events"] = json::object();
     dialogs_.files.push_back(out.string());
     dialogs_.yes_no.push_back(true);
-    tab->_fx_assets_import();
+    tab->assets()._fx_assets_import();
     EXPECT_EQ(last().text, "Animation 'Intro' exists. Overwrite?");
     EXPECT_EQ(libs->animation_library["Intro"]["events"]["DEFAULT"][0]["anim"], "RAINBOW");
     // A file that holds neither form: an empty animation under the file's name.
     testing::write_text(root_ / "list.json", "[1, 2]");
     dialogs_.files.push_back((root_ / "list.json").string());
-    tab->_fx_assets_import();
+    tab->assets()._fx_assets_import();
     EXPECT_EQ(libs->animation_library["list"], json({{"events", json::object()}}));
 
     pick("animation", "list");
     dialogs_.yes_no.push_back(true);
-    tab->_fx_assets_delete_selected();
+    tab->assets()._fx_assets_delete_selected();
     EXPECT_EQ(dialogs_.shown[dialogs_.shown.size() - 1].text, "Delete animation 'list'?");
     EXPECT_FALSE(libs->animation_library.contains("list"));
     const json file = json::parse(testing::read_text(animation_library_file()));
@@ -600,35 +603,35 @@ TEST_F(FxLibraryWindow, ButtonMapsImportDeleteAndLoadWithoutSending) {
     tab->model().set("lib_filter_var", "button_maps");
     testing::write_text(root_ / "boss.json", R"({"name": "Boss: Level 1!", "controls": {"P1_B": [0, 255, 0]}})");
     dialogs_.files.push_back((root_ / "boss.json").string());
-    tab->_fx_assets_import();
+    tab->assets()._fx_assets_import();
     const fs::path written = workstation_buttonmap_dir() / "Boss Level 1.json";
     ASSERT_TRUE(fs::exists(written));
     const json doc = json::parse(testing::read_text(written));
     EXPECT_EQ(doc["name"], "Boss: Level 1!");
     EXPECT_EQ(doc["controls"], json({{"P1_B", "0,255,0"}}));
     EXPECT_TRUE(doc["saved_at"].is_number());
-    EXPECT_EQ(tab->_fx_assets_selected_entry()["name"], "Boss: Level 1!");
+    EXPECT_EQ(tab->assets()._fx_assets_selected_entry()["name"], "Boss: Level 1!");
 
     const fs::path exported = root_ / "boss-out.json";
     dialogs_.files.push_back(exported.string());
-    tab->_fx_assets_export_selected();
+    tab->assets()._fx_assets_export_selected();
     EXPECT_EQ(last().text, "Exported button map to:\n" + exported.string());
     EXPECT_EQ(json::parse(testing::read_text(exported))["controls"], json({{"P1_B", "0,255,0"}}));
 
     testing::write_text(root_ / "con.json", R"({"name": "CON", "controls": {"P1_B": "1,2,3"}})");
     dialogs_.files.push_back((root_ / "con.json").string());
-    tab->_fx_assets_import();
+    tab->assets()._fx_assets_import();
     EXPECT_EQ(last().title, "Import Button Map");
     EXPECT_EQ(last().text, "Cannot use 'CON' as a map file name.");
 
     // The first start's LED profile default.json is listed as a "profile" map.
     pick("button_map", "default");
-    EXPECT_EQ(tab->_fx_assets_selected_entry()["source"], "profile");
-    tab->_fx_assets_delete_selected();
+    EXPECT_EQ(tab->assets()._fx_assets_selected_entry()["source"], "profile");
+    tab->assets()._fx_assets_delete_selected();
     EXPECT_EQ(last().text, "Only keymap files can be deleted here.");
     pick("button_map", "Neo");
     dialogs_.yes_no.push_back(true);
-    tab->_fx_assets_delete_selected();
+    tab->assets()._fx_assets_delete_selected();
     EXPECT_FALSE(fs::exists(keymap_dir() / "Neo.json"));
     EXPECT_EQ(tab->model().get("composer_status_var"), "Deleted button map 'Neo'.");
 
@@ -637,7 +640,7 @@ TEST_F(FxLibraryWindow, ButtonMapsImportDeleteAndLoadWithoutSending) {
     std::this_thread::sleep_for(100ms);
     const std::size_t sent = state_updates();
     tab->model().set("profile_value_var", "Boss: Level 1!");
-    tab->_fx_editor_load_profile_to_editor();
+    tab->map_loader()._fx_editor_load_profile_to_editor();
     EXPECT_EQ(tab->model().get("composer_status_var"), "Loaded map 'Boss: Level 1!' into FX Editor.");
     const json& leds = gui_->session().model().deck.led_state;
     auto primary = [&](const char* key) { return led::_coerce_rgb_slot(leds[key]["colors"][0]); };
@@ -647,7 +650,7 @@ TEST_F(FxLibraryWindow, ButtonMapsImportDeleteAndLoadWithoutSending) {
     EXPECT_EQ(primary("P1_START"), (vx::Rgb{0, 0, 255}));
     EXPECT_EQ(primary("MENU"), (vx::Rgb{255, 255, 255}));
     EXPECT_EQ(primary("P2_START"), (vx::Rgb{0, 255, 0}));
-    EXPECT_EQ(tab->grid_buttons().at("P1_B")->colors().at(0), "#00ff00");
+    EXPECT_EQ(tab->assignments().grid_buttons().at("P1_B")->colors().at(0), "#00ff00");
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(state_updates(), sent);
 }
@@ -771,13 +774,13 @@ TEST_F(FxLibraryWindow, ImportedButtonMapThatMeetsAHeldLockIsWrittenOffTheWindow
     {
         testing::ChildLockHolder other(root_.path(), target);
         dialogs_.files.push_back((root_ / "boss.json").string());
-        tab->_fx_assets_import();
+        tab->assets()._fx_assets_import();
         EXPECT_EQ(last(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(target)}));
         EXPECT_LT(testing::answer_time(), 100ms);
         EXPECT_FALSE(fs::exists(target));
         other.release();
         ASSERT_TRUE(testing::spin_until([&] {
-            const json entry = tab->_fx_assets_selected_entry();
+            const json entry = tab->assets()._fx_assets_selected_entry();
             return entry.is_object() && entry.value("name", std::string()) == "Boss";
         }));
     }
@@ -788,7 +791,7 @@ TEST_F(FxLibraryWindow, ImportedButtonMapThatMeetsAHeldLockIsWrittenOffTheWindow
         testing::ChildLockHolder other(root_.path(), target);
         dialogs_.yes_no.push_back(true);  // overwrite
         dialogs_.files.push_back((root_ / "boss.json").string());
-        tab->_fx_assets_import();
+        tab->assets()._fx_assets_import();
         ASSERT_TRUE(testing::spin_until([&] { return last().kind == "error"; }));
     }
     EXPECT_EQ(last().title, "Import Button Map");

@@ -13,6 +13,7 @@
 #include "ArcadeGUI_V2.hpp"
 #include "DeckTab.hpp"
 #include "FxEditorTab.hpp"
+#include "button_assignments.hpp"
 #include "ModernButton.hpp"
 #include "MultiColorButton.hpp"
 #include "app_modules.hpp"
@@ -145,8 +146,8 @@ TEST_F(LedsWindow, TheFxEditorGridShowsTheProfileLoadedAtStart) {
     // The grid of a hidden tab is brought up to date when the operator
     // opens it.
     gui_->select_tab("fx_editor");
-    ASSERT_TRUE(fx->grid_buttons().count("P1_A"));
-    const auto colours = [&] { return fx->grid_buttons().at("P1_A")->colors(); };
+    ASSERT_TRUE(fx->assignments().grid_buttons().count("P1_A"));
+    const auto colours = [&] { return fx->assignments().grid_buttons().at("P1_A")->colors(); };
     EXPECT_TRUE(pump_until([&] { return to_lower(colours()[0]) == "#0a141e"; })) << colours()[0];
     EXPECT_EQ(to_lower(colours()[1]), "#28323c");
 }

@@ -29,6 +29,7 @@
 #include "EmulatorApp.hpp"
 #include "EmulatorTab.hpp"
 #include "FxEditorTab.hpp"
+#include "fx_quick_test.hpp"
 #include "VirtualLED.hpp"
 #include "GameManagerTab.hpp"
 #include "draw_canvas.hpp"
@@ -271,7 +272,7 @@ TEST_F(ShownLayout, TheFxQuickTestShowsItsWholeDeckDrawing) {
     select_tab("fx_editor");
     DrawCanvas* canvas = fx->canvas("preview_canvas");
     ASSERT_NE(canvas, nullptr);
-    ASSERT_FALSE(fx->preview_leds().empty());
+    ASSERT_FALSE(fx->quick_test().preview_leds().empty());
     const QRectF shown = drawn_rect(canvas);
     EXPECT_TRUE(QRectF(canvas->rect()).contains(shown))
         << "drawing " << shown.width() << "x" << shown.height() << " at " << shown.x() << "," << shown.y()
