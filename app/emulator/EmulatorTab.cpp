@@ -16,7 +16,6 @@
 #include "EmulatorApp.hpp"
 #include "LayoutDesigner.hpp"
 #include "ModernButton.hpp"
-#include "QtTicker.hpp"
 #include "Theme.hpp"
 #include "asset_path.hpp"
 #include "fonts.hpp"
@@ -42,14 +41,9 @@ QLabel* caption(QWidget* parent, const std::string& text, const std::string& col
 
 }  // namespace
 
-EmulatorTab::EmulatorTab(TabHost& host, TickerFactory runner_timer, bool deck_modules)
-    : AppTab(host), runner_timer_(std::move(runner_timer)), deck_modules_(deck_modules) {
-    runner_ = std::make_unique<SequenceRunner>(runner_timer_ ? runner_timer_() : make_qt_ticker(),
-                                               [this](const std::string& anim) { host_.effects().preview_animation(anim); });
-}
+EmulatorTab::EmulatorTab(TabHost& host, bool deck_modules) : AppTab(host), deck_modules_(deck_modules) {}
 
 EmulatorTab::~EmulatorTab() {
-    runner_->cancel();
     // The deck removes its own container; the designer's widgets call back
     // into it, so they go first.
     if (designer_container_) delete designer_container_.data();
@@ -97,6 +91,10 @@ void EmulatorTab::build(QWidget* frame) {
     body->setRowStretch(0, 1);
     body->setRowMinimumHeight(0, VIEW_MIN_HEIGHT);
     build_view_area(view);
+    // A profile applied elsewhere shows on this deck as a still preview.
+    QObject::connect(&host_.events(), &AppEvents::deck_preview_requested, view, [this](const std::string& rom) {
+        if (has_virtual_deck()) handler("still preview", [&] { _vyra_preview_from_rom(rom); });
+    });
 
     auto* loader = new QWidget(wrap);
     auto* cards = new QHBoxLayout(loader);

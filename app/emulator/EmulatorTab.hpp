@@ -3,13 +3,12 @@
 // layout designer in the view area; below it the LOAD GAME card (search,
 // game list, the game line) and the ASSETS & EVENT ASSIGNMENTS card (button
 // maps, effects, animations, a game's event assignments) that try them on
-// the deck; then the window's compact tools row. Its sequence runner plays
-// an animation's step list through the shared animation preview, for this
-// tab and for the game manager's event previews.
+// the deck; then the window's compact tools row. An animation's step list is
+// played by the session's sequence runner, which the tab asks through AppEvents.
 //
 // The deck reaches the lighting service only through the five hardware
 // callbacks on the model's client; the rules without widgets are in
-// vyra_logic, the runner in sequence_runner.
+// vyra_logic.
 
 #include <filesystem>
 #include <memory>
@@ -21,10 +20,8 @@
 #include <QPointer>
 
 #include "AppTab.hpp"
-#include "Ticker.hpp"
 #include "game_list_model.hpp"
 #include "seams.hpp"
-#include "sequence_runner.hpp"
 #include "vyra_logic.hpp"
 
 class QCheckBox;
@@ -42,10 +39,9 @@ class ModernButton;
 
 class EmulatorTab : public AppTab, public EmulatorServices {
 public:
-    // `runner_timer` makes the sequence runner's timer (the toolkit's when
-    // empty); `deck_modules`: whether the virtual deck and the designer are
-    // part of this run.
-    explicit EmulatorTab(TabHost& host, TickerFactory runner_timer = {}, bool deck_modules = true);
+    // `deck_modules`: whether the virtual deck and the designer are part of
+    // this run.
+    explicit EmulatorTab(TabHost& host, bool deck_modules = true);
     ~EmulatorTab() override;
     void build(QWidget* frame) override;
 
@@ -69,8 +65,6 @@ public:
     // assignments, and a search that now finds nothing emptied.
     void show_no_game();
     static constexpr const char* NO_GAME_META = "Select a game to view DB profile and keymap settings.";
-    void _vyra_start_animation_sequence(const json& steps, const std::string& event = "GAME_START") override;
-    void _vyra_cancel_animation_sequence() override;
     void _vyra_refresh_button_map_list();
     void _vyra_refresh_effect_list();
     void _vyra_refresh_animation_list();
@@ -118,7 +112,6 @@ public:
     QLabel* vyra_fx_status() const { return fx_status_; }
     const LabelMap& vyra_label_to_rom() const { return label_to_rom_; }
     const std::vector<EventAssignment>& vyra_event_assign_cache() const { return event_cache_; }
-    const SequenceRunner& runner() const { return *runner_; }
 
 protected:
     // Build the deck and the designer on the view host; they throw on failure.
@@ -146,9 +139,7 @@ private:
     static void refill(QListWidget* list, const std::vector<std::string>& items,
                        const std::optional<std::string>& prefer = std::nullopt);
 
-    TickerFactory runner_timer_;
     bool deck_modules_;
-    std::unique_ptr<SequenceRunner> runner_;
 
     std::unique_ptr<EmulatorApp> vyra_emulator_;
     std::unique_ptr<LayoutDesigner> vyra_designer_;

@@ -1,6 +1,6 @@
 // The EMULATOR tab's actions: loading games onto the deck, the assets card's
 // lists, LOAD MAP, APPLY FX, APPLY ANIM, the event assignments and APPLY
-// EVENT, and the sequence runner's start.
+// EVENT.
 
 #include <algorithm>
 #include <set>
@@ -16,6 +16,7 @@
 #include "AppEvents.hpp"
 #include "external_game_files.hpp"
 #include "game_library.hpp"
+#include "game_transfer.hpp"
 #include "AppState.hpp"
 #include "EmulatorApp.hpp"
 #include "EmulatorTab.hpp"
@@ -227,7 +228,7 @@ void EmulatorTab::_vyra_apply_selected() {
     std::optional<std::string> rom = _vyra_selected_or_search_rom();
     if (!rom) rom = vyra_last_rom_;
     if (!rom || rom->empty()) return;
-    host_.gm().apply_game_profile(*rom, "start");
+    apply_game_profile(host_, *rom, "start");
 }
 
 void EmulatorTab::_vyra_apply_effect_selection() {
@@ -273,7 +274,7 @@ void EmulatorTab::_vyra_apply_animation_selection() {
     if (library.contains(name)) {
         const json& seq = _animation_event_sequence(library, name, event);
         if (seq.is_array() && !seq.empty()) {
-            _vyra_start_animation_sequence(seq, event);
+            Q_EMIT host_.events().animation_sequence_requested(seq, event);
             set_status(name + ": " + event + " sequence started (" + std::to_string(seq.size()) + " steps).");
             return;
         }
@@ -407,7 +408,7 @@ void EmulatorTab::_vyra_apply_event_assignment() {
         if (library.contains(animation)) {
             const json& seq = _animation_event_sequence(library, animation, event);
             if (seq.is_array() && !seq.empty()) {
-                _vyra_start_animation_sequence(seq, event);
+                Q_EMIT host_.events().animation_sequence_requested(seq, event);
                 set_status("Event " + event + ": sequence started (" + animation + ", " + button_map + ").");
                 return;
             }
@@ -418,18 +419,5 @@ void EmulatorTab::_vyra_apply_event_assignment() {
     }
     set_status("Event " + event + ": map applied (" + button_map + "), no animation.");
 }
-
-// --- the sequence runner ---
-
-void EmulatorTab::_vyra_start_animation_sequence(const json& steps, const std::string& event) {
-    state_.modes.vyra_static_preview_lock = false;
-    if (!steps.is_array() || steps.empty()) return;
-    runner_->cancel();
-    const PresetMap* presets = &state_.effects.preset_map;
-    const CatalogueLookup lookup = [presets](const std::string& name) { return shared_effect_queue_name(presets, name); };
-    runner_->start(build_animation_queue(animation_library(), lookup, steps, event));
-}
-
-void EmulatorTab::_vyra_cancel_animation_sequence() { runner_->cancel(); }
 
 }  // namespace vx::app

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "AppEvents.hpp"
+#include "led_writes.hpp"
 #include "AppState.hpp"
 #include "CompactDial.hpp"
 #include "Dialogs.hpp"
@@ -629,7 +630,7 @@ void FxEditorTab::build_button_grid(QWidget* parent) {
         QObject::connect(b, &MultiColorButton::right_clicked, b, [this, b, key](QPoint pos) {
             guarded("FX editor grid menu", [&] {
                 const QPoint at = b->mapToGlobal(pos);
-                host_.deck().show_context_menu(at.x(), at.y(), key);
+                Q_EMIT host_.events().led_menu_requested(at.x(), at.y(), key);
             });
         });
         grid->addWidget(b, static_cast<int>(i / 7), static_cast<int>(i % 7));
@@ -932,13 +933,15 @@ void FxEditorTab::_fx_editor_assign_preview() {
 void FxEditorTab::_fx_editor_apply_preset() {
     const auto outcome = core_._fx_editor_apply_preset(
         state_.effects.fx_presets,
-        [this](const std::string& key, int slot, const Rgb& rgb) { host_.deck()._set_slot_color(key, slot, rgb); });
+        [this](const std::string& key, int slot, const Rgb& rgb) { write_slot_colour(state_, host_.events(), key, slot, rgb); });
     if (outcome == fx::FxEditorCore::PresetOutcome::no_preset)
         host_.dialogs().information("Preset", "Select a preset to apply.");
     else if (outcome == fx::FxEditorCore::PresetOutcome::no_selection)
         host_.dialogs().information("No Selection", "Select buttons to apply preset colors.");
-    else
+    else {
         _fx_editor_sync_grid_button_colors();
+        Q_EMIT host_.events().led_state_changed();
+    }
 }
 
 json FxEditorTab::_fx_editor_collect_state() const { return core_._fx_editor_collect_state(state_.effects.fx_assignments); }

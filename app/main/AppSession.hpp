@@ -46,6 +46,7 @@ namespace vx::app {
 
 class ArcadeGUI_V2;
 class LedLoop;
+class AnimationSequences;
 class InputPoller;
 class IdleWatchdog;
 class StatusPoller;
@@ -233,6 +234,7 @@ private:
     std::unique_ptr<ReferenceLibraries> libraries_;
     std::unique_ptr<SoundImport> sound_;
     std::unique_ptr<LedLoop> led_loop_;
+    std::unique_ptr<AnimationSequences> sequences_;
     QPointer<QMenu> tester_menu_;
     std::unique_ptr<InputPoller> input_poller_;
     // The input test window; it goes before the model its LED cycles use.

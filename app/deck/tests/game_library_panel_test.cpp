@@ -135,6 +135,27 @@ TEST_F(GamePanel, StartsWithTheFirstTitleLoadedAndShowsEachSelection) {
     EXPECT_EQ(selected_.back(), "recplat@main");
 }
 
+// The panel shows the record and colours a pick announced; it does not read
+// the game from the database again.
+TEST_F(GamePanel, TheDetailsShowWhatThePickCarried) {
+    build();
+    const json carried = {{"catalog_override", {{"title", "Street Fighter II"}}},
+                          {"profile", {{"controller_mode", "CARRIED_STICK"}}},
+                          {"controls", {{"P1_A", "#00ff00"}}}};
+    Q_EMIT host_->events().game_selected("SF2", "gm", carried, carried["controls"]);
+    EXPECT_EQ(tab_->game_list->selected_rom(), "SF2");
+    EXPECT_EQ(detail("profile_controller"), "CARRIED_STICK");
+    EXPECT_EQ(detail("profile_colors"), "Database");
+    EXPECT_EQ(mode_label(), "MODE: CARRIED_STICK");
+    // Colours other than the record's came from the external files; none: the defaults.
+    Q_EMIT host_->events().game_selected("SF2", "gm", carried, json{{"P1_A", "#0000ff"}});
+    EXPECT_EQ(detail("profile_colors"), "External (Colors.ini)");
+    Q_EMIT host_->events().game_selected("recplat", "gm", nullptr, json::object());
+    EXPECT_EQ(detail("profile_colors"), "Defaults");
+    EXPECT_EQ(detail("profile_status"), "NONE");
+    EXPECT_EQ(detail("catalog_platform"), "MAME");
+}
+
 TEST_F(GamePanel, EveryKeyReleasedInTheSearchRefillsTheListAndLoadsTheFirstMatch) {
     build();
     tab_->game_search->setFocus();

@@ -20,6 +20,7 @@
 #include "ArcadeGUI_V2.hpp"
 #include "EmulatorApp.hpp"
 #include "EmulatorTab.hpp"
+#include "game_transfer.hpp"
 #include "ScriptedDialogs.hpp"
 #include "VirtualLED.hpp"
 #include "app_modules.hpp"
@@ -170,6 +171,23 @@ TEST_F(EmulatorWindow, OneGameManagerClickPreviewsTheGameOnceOnTheDeck) {
     EXPECT_EQ(tab->previews, std::vector<std::string>{"sf2"});
     EXPECT_EQ(tab->vyra_emulator()->current_rom(), std::optional<std::string>("sf2"));
     EXPECT_EQ(highlighted(tab->vyra_listbox()), "sf2");
+}
+
+// A profile applied outside the EMULATOR tab (the GAME MANAGER's apply, the
+// EMULATOR's own APPLY) reaches its deck as an announced still preview.
+TEST_F(EmulatorWindow, AProfileAppliedElsewhereShowsOnTheDeck) {
+    AppModules modules = default_modules();
+    modules.find("vyra")->factory = [](TabHost& h) { return std::make_unique<CountingEmulatorTab>(h); };
+    open_window(std::move(modules));
+    ASSERT_TRUE(gui_->build_errors().empty());
+    auto* tab = dynamic_cast<CountingEmulatorTab*>(gui_->tab("vyra"));
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(tab->has_virtual_deck());
+    tab->previews.clear();
+    apply_game_profile(*gui_, " SF2 ", "start");
+    EXPECT_EQ(tab->previews, std::vector<std::string>{"sf2"});
+    EXPECT_EQ(tab->vyra_emulator()->current_rom(), std::optional<std::string>("sf2"));
+    EXPECT_TRUE(gui_->state().modes.vyra_static_preview_lock);
 }
 
 }  // namespace

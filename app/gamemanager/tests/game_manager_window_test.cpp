@@ -24,6 +24,7 @@
 #include "app_modules.hpp"
 #include "components.hpp"
 #include "game_library.hpp"
+#include "game_transfer.hpp"
 #include "reference_libraries.hpp"
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
@@ -102,7 +103,7 @@ TEST_F(GmWindow, SaveMapLandsInTheWorkstationFolderAndTheWindowsLibrary) {
 TEST_F(GmWindow, ApplyingAProfilePutsItsColoursOnTheDeckAndTheService) {
     start();
     const std::size_t before = listener_.connections().size();
-    gui_->gm().apply_game_profile("SF2", "start");
+    apply_game_profile(*gui_, "SF2", "start");
     EXPECT_EQ(gui_->state().deck.led_state["P1_A"]["colors"][0], json::array({0, 255, 0}));
     auto* status = gui_->findChild<QLabel*>("status_lbl");
     if (!status && gui_->tab_frame("main")) status = gui_->tab_frame("main")->findChild<QLabel*>("status_lbl");
@@ -208,7 +209,7 @@ TEST_F(GmWindow, EachWriteThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatBecameOf
         {"IMPORT",
          [&] {
              dialogs_.files = {import_file.string()};
-             tab_->game_import();
+             game_import(*gui_, tab_->alive());
          },
          "Imported 'dkong'.", [](const json& r) { return r.contains("dkong"); }},
     };
