@@ -19,8 +19,6 @@ json* record_of(json& led_state, const std::string& name) {
     return &*it;
 }
 
-json rgb_json(const Rgb& c) { return json::array({c[0], c[1], c[2]}); }
-
 }  // namespace
 
 bool is_mode_name(const json& value) {

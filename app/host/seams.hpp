@@ -1,9 +1,10 @@
 #pragma once
-// The queries and commands one part of the application makes of a tab that
-// another issue's widgets own. Change notices do not go here (they are
-// AppEvents signals). Each interface is pure; its Null... implementation
-// stands in for a tab that is not built or failed to build, and answers as a
-// tab without widgets would.
+// The queries and commands the session and the windows (start-up, the loops,
+// the banner) make of a tab; tabs never use them on each other. Change
+// notices and requests between tabs do not go here (they are AppEvents
+// signals). Each interface is pure; its Null... implementation stands in for
+// a tab that is not built or failed to build, and answers as a tab without
+// widgets would.
 
 #include <array>
 #include <optional>

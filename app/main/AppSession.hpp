@@ -99,11 +99,6 @@ public:
     AppState& model() override { return state_; }
     AppEvents& events() override { return events_; }
     const Theme& theme() const override { return theme_; }
-    DeckServices& deck() override;
-    GameManagerServices& gm() override;
-    FxEditorServices& fx_editor() override;
-    EmulatorServices& vyra() override;
-    ConfigServices& controller() override;
     EffectsServices& effects() override;
     ReferenceLibraries* libraries() override { return libraries_.get(); }
     SoundImport* sound_import() override;
@@ -126,6 +121,14 @@ public:
     void _remove_lumora_startup() override;
     void select_game(const std::string& rom, const std::string& source) override;
     BannerStrip* banner_strip() override;
+
+    // The tabs' services from the first window that built the tab, else
+    // ones that do nothing: start-up and the loops reach the tabs here.
+    DeckServices& deck();
+    GameManagerServices& gm();
+    FxEditorServices& fx_editor();
+    EmulatorServices& vyra();
+    ConfigServices& controller();
 
     // The game selection every list of every window follows.
     void _sync_game_selection(const std::string& rom, const std::string& source);

@@ -62,11 +62,6 @@ public:
     AppState& model() override { return session_.model(); }
     AppEvents& events() override { return session_.events(); }
     const Theme& theme() const override { return session_.theme(); }
-    DeckServices& deck() override;
-    GameManagerServices& gm() override;
-    FxEditorServices& fx_editor() override;
-    EmulatorServices& vyra() override;
-    ConfigServices& controller() override;
     EffectsServices& effects() override { return session_.effects(); }
     ReferenceLibraries* libraries() override { return session_.libraries(); }
     SoundImport* sound_import() override { return session_.sound_import(); }
@@ -112,6 +107,13 @@ public:
     virtual void show_tester_menu(int screen_x = -1, int screen_y = -1) { session_.show_tester_menu(screen_x, screen_y); }
     virtual void open_button_test() { session_.open_button_test(); }
     virtual void show_about() { session_.show_about(); }
+
+    // The tabs' services: this window's own tab first, else the session's.
+    DeckServices& deck();
+    GameManagerServices& gm();
+    FxEditorServices& fx_editor();
+    EmulatorServices& vyra();
+    ConfigServices& controller();
 
     // The tab `tab_id` of this window when it was built without failure; nullptr otherwise.
     AppTab* built_tab(const std::string& tab_id) const;

@@ -25,6 +25,7 @@
 #include "components.hpp"
 #include "game_library.hpp"
 #include "game_transfer.hpp"
+#include "keymap_save.hpp"
 #include "reference_libraries.hpp"
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
@@ -91,7 +92,7 @@ TEST_F(GmWindow, TheTabBuildsInTheWindowAndOffersItsServices) {
 TEST_F(GmWindow, SaveMapLandsInTheWorkstationFolderAndTheWindowsLibrary) {
     start();
     dialogs_.texts = {std::string("Neo Map #2!")};
-    gui_->gm().save_keymap_from_vexilon();
+    save_keymap_from_vexilon(*gui_);
     const fs::path file = root_ / "data" / "workstation" / "buttonmaps" / "Neo Map 2.json";
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(dialogs_.shown.back(), (ScriptedDialogs::Shown{"information", "Saved", "Keymap saved to:\n" + file.string()}));
