@@ -116,7 +116,7 @@ TEST_F(GamePanel, TheDetailsShowWhatThePickCarried) {
                           {"profile", {{"controller_mode", "CARRIED_STICK"}}},
                           {"controls", {{"P1_A", "#00ff00"}}}};
     Q_EMIT host_->events().game_selected("SF2", "gm", carried, carried["controls"]);
-    EXPECT_EQ(tab_->game_list->selected_rom(), "SF2");
+    EXPECT_EQ(detail("profile_rom"), "SF2");
     EXPECT_EQ(detail("profile_controller"), "CARRIED_STICK");
     EXPECT_EQ(detail("profile_colors"), "Database");
     EXPECT_EQ(mode_label(), "MODE: CARRIED_STICK");
