@@ -35,18 +35,6 @@ const std::vector<std::string>& palette_colors() {
     return colors;
 }
 
-bool set_slot(json& led_state, const std::string& name, int slot, const Rgb& rgb) {
-    if (slot < 0 || slot > 3) return false;
-    json* r = record_of(led_state, name);
-    if (!r) return false;
-    led::_ensure_color_slots(led_state, name);
-    const Rgb clamped{std::clamp(rgb.r, 0, 255), std::clamp(rgb.g, 0, 255), std::clamp(rgb.b, 0, 255)};
-    (*r)["colors"][static_cast<std::size_t>(slot)] = json(clamped);
-    (*r)["primary"] = (*r)["colors"][0];
-    (*r)["secondary"] = (*r)["colors"][1];
-    return true;
-}
-
 std::string slot_hex(json& led_state, const std::string& name, int slot) {
     json* r = record_of(led_state, name);
     if (!r || slot < 0 || slot > 3) return led::_rgb_to_hex(led::BLACK);

@@ -9,12 +9,10 @@
 #include "AppState.hpp"
 #include "EmulatorApp.hpp"
 #include "LayoutDesigner.hpp"
-#include "QtTicker.hpp"
 #include "Theme.hpp"
-#include "animation_records.hpp"
 #include "emulator_widgets.hpp"
+#include "guarded.hpp"
 #include "service_connection.hpp"
-#include "shared_effects.hpp"
 #include "vx_theme.hpp"
 
 namespace vx::app {
@@ -29,22 +27,21 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-EmulatorTab::EmulatorTab(TabHost& host, TickerFactory runner_timer, bool deck_modules) : AppTab(host) {
-    runner_ = std::make_unique<SequenceRunner>(runner_timer ? runner_timer() : make_qt_ticker(),
-                                               [this](const std::string& anim) { host_.effects().preview_animation(anim); });
+EmulatorTab::EmulatorTab(TabHost& host, bool deck_modules) : AppTab(host) {
     view_ = std::make_unique<EmulatorView>(
         host, deck_modules,
         [this](QWidget* view_host, const std::filesystem::path& assets) { return make_virtual_deck(view_host, assets); },
         [this](QWidget* view_host, const std::filesystem::path& assets) { return make_designer(view_host, assets); });
     assets_card_ = std::make_unique<EmulatorAssetsCard>(
         host, [this] { return game_card_->shown_rom(); },
-        [this](const json& steps, const std::string& event) { _vyra_start_animation_sequence(steps, event); });
+        [this](const json& steps, const std::string& event) {
+            Q_EMIT host_.events().animation_sequence_requested(steps, event);
+        });
     game_card_ = std::make_unique<EmulatorGameCard>(host, *view_, *assets_card_,
                                                     [this](const std::string& rom) { _vyra_preview_from_rom(rom); });
 }
 
 EmulatorTab::~EmulatorTab() {
-    runner_->cancel();
     // The deck and the designer go while the cards that reach them still stand.
     view_.reset();
 }
@@ -72,6 +69,10 @@ void EmulatorTab::build(QWidget* frame) {
     body->setRowStretch(0, 1);
     body->setRowMinimumHeight(0, VIEW_MIN_HEIGHT);
     view_->build(view);
+    // A profile applied elsewhere shows on this deck as a still preview.
+    QObject::connect(&host_.events(), &AppEvents::deck_preview_requested, view, [this](const std::string& rom) {
+        if (has_virtual_deck()) guarded("EMULATOR tab: still preview", [&] { _vyra_preview_from_rom(rom); });
+    });
 
     auto* loader = new QWidget(wrap);
     auto* cards = new QHBoxLayout(loader);
@@ -140,18 +141,5 @@ void EmulatorTab::trigger_event(const std::string& event, bool deck_only) { view
 void EmulatorTab::_stop_pulse_loop() { view_->_stop_pulse_loop(); }
 std::vector<std::string> EmulatorTab::vyra_led_ids() const { return view_->vyra_led_ids(); }
 void EmulatorTab::_vyra_unlight_leds() { view_->_vyra_unlight_leds(); }
-
-// --- the sequence runner ---
-
-void EmulatorTab::_vyra_start_animation_sequence(const json& steps, const std::string& event) {
-    state_.modes.vyra_static_preview_lock = false;
-    if (!steps.is_array() || steps.empty()) return;
-    runner_->cancel();
-    const PresetMap* presets = &state_.effects.preset_map;
-    const CatalogueLookup lookup = [presets](const std::string& name) { return shared_effect_queue_name(presets, name); };
-    runner_->start(build_animation_queue(assets_card_->animation_library(), lookup, steps, event));
-}
-
-void EmulatorTab::_vyra_cancel_animation_sequence() { runner_->cancel(); }
 
 }  // namespace vx::app

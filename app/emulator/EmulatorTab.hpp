@@ -3,14 +3,12 @@
 // layout designer in the view area; below it the LOAD GAME card (search,
 // game list, the game line) and the ASSETS & EVENT ASSIGNMENTS card (button
 // maps, effects, animations, a game's event assignments) that try them on
-// the deck; then the window's compact tools row. Its sequence runner plays
-// an animation's step list through the shared animation preview, for this
-// tab and for the game manager's event previews.
+// the deck; then the window's compact tools row. An animation's step list is
+// played by the session's sequence runner, which the tab asks through AppEvents.
 //
 // Each of the three is a class of its own (EmulatorView, EmulatorGameCard,
-// EmulatorAssetsCard); the tab builds them, serves the other tabs through
-// them and owns the runner. The rules without widgets are in vyra_logic,
-// the runner in sequence_runner.
+// EmulatorAssetsCard); the tab builds them and serves the other tabs
+// through them. The rules without widgets are in vyra_logic.
 
 #include <filesystem>
 #include <memory>
@@ -19,13 +17,11 @@
 #include <vector>
 
 #include "AppTab.hpp"
-#include "Ticker.hpp"
 #include "emulator_assets_card.hpp"
 #include "emulator_game_card.hpp"
 #include "emulator_view.hpp"
 #include "game_list_model.hpp"
 #include "seams.hpp"
-#include "sequence_runner.hpp"
 #include "vyra_logic.hpp"
 
 class QComboBox;
@@ -41,10 +37,9 @@ class LayoutDesigner;
 
 class EmulatorTab : public AppTab, public EmulatorServices {
 public:
-    // `runner_timer` makes the sequence runner's timer (the toolkit's when
-    // empty); `deck_modules`: whether the virtual deck and the designer are
-    // part of this run.
-    explicit EmulatorTab(TabHost& host, TickerFactory runner_timer = {}, bool deck_modules = true);
+    // `deck_modules`: whether the virtual deck and the designer are part of
+    // this run.
+    explicit EmulatorTab(TabHost& host, bool deck_modules = true);
     ~EmulatorTab() override;
     void build(QWidget* frame) override;
 
@@ -57,15 +52,12 @@ public:
     void _stop_pulse_loop() override;
     std::vector<std::string> vyra_led_ids() const override;
     void _vyra_unlight_leds() override;
-    void _vyra_start_animation_sequence(const json& steps, const std::string& event = "GAME_START") override;
-    void _vyra_cancel_animation_sequence() override;
     GameListView* vyra_listbox() const override { return game_card_->vyra_listbox(); }
 
     // --- its parts ---
     EmulatorView& view() const { return *view_; }
     EmulatorGameCard& game_card() const { return *game_card_; }
     EmulatorAssetsCard& assets_card() const { return *assets_card_; }
-    const SequenceRunner& runner() const { return *runner_; }
 
     // --- what the windows and their tests reach most ---
     EmulatorApp* vyra_emulator() const { return view_->vyra_emulator(); }
@@ -91,7 +83,6 @@ protected:
     virtual std::unique_ptr<LayoutDesigner> make_designer(QWidget* host, const std::filesystem::path& assets);
 
 private:
-    std::unique_ptr<SequenceRunner> runner_;
     std::unique_ptr<EmulatorView> view_;
     std::unique_ptr<EmulatorAssetsCard> assets_card_;
     std::unique_ptr<EmulatorGameCard> game_card_;

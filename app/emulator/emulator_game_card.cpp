@@ -18,6 +18,7 @@
 #include "emulator_widgets.hpp"
 #include "fonts.hpp"
 #include "game_library.hpp"
+#include "game_transfer.hpp"
 #include "guarded.hpp"
 #include "seams.hpp"
 #include "vx/text.hpp"
@@ -234,7 +235,7 @@ bool EmulatorGameCard::_sync_select_vyra_game(const std::string& rom_key, bool t
 void EmulatorGameCard::_vyra_apply_selected() {
     const std::optional<std::string> rom = shown_rom();
     if (!rom || rom->empty()) return;
-    host_.gm().apply_game_profile(*rom, "start");
+    apply_game_profile(host_, *rom, "start");
 }
 
 }  // namespace vx::app

@@ -20,6 +20,7 @@
 #include "guarded.hpp"
 #include "led_order.hpp"
 #include "led_state.hpp"
+#include "led_writes.hpp"
 #include "when_shown.hpp"
 
 namespace vx::app {
@@ -101,7 +102,7 @@ void ButtonAssignments::build_button_grid(QWidget* parent) {
         QObject::connect(b, &MultiColorButton::right_clicked, b, [this, b, key](QPoint pos) {
             guarded("FX editor grid menu", [&] {
                 const QPoint at = b->mapToGlobal(pos);
-                host_.deck().show_context_menu(at.x(), at.y(), key);
+                Q_EMIT host_.events().led_menu_requested(at.x(), at.y(), key);
             });
         });
         grid->addWidget(b, static_cast<int>(i / 7), static_cast<int>(i % 7));
@@ -143,13 +144,15 @@ void ButtonAssignments::_fx_editor_assign_preview() {
 void ButtonAssignments::_fx_editor_apply_preset() {
     const auto outcome = tab_.core()._fx_editor_apply_preset(
         state_.effects.fx_presets,
-        [this](const std::string& key, int slot, const Rgb& rgb) { host_.deck()._set_slot_color(key, slot, rgb); });
+        [this](const std::string& key, int slot, const Rgb& rgb) { write_slot_colour(state_, host_.events(), key, slot, rgb); });
     if (outcome == fx::FxEditorCore::PresetOutcome::no_preset)
         host_.dialogs().information("Preset", "Select a preset to apply.");
     else if (outcome == fx::FxEditorCore::PresetOutcome::no_selection)
         host_.dialogs().information("No Selection", "Select buttons to apply preset colors.");
-    else
+    else {
         _fx_editor_sync_grid_button_colors();
+        Q_EMIT host_.events().led_state_changed();
+    }
 }
 
 }  // namespace vx::app

@@ -254,12 +254,12 @@ void ComposerPage::on_libraries_changed() {
     const auto labels = catalogue_labels();
     if (!labels.empty() && std::find(labels.begin(), labels.end(), text("event_anim_var")) == labels.end())
         tab_.model().set("event_anim_var", labels.front());
-    _fx_editor_refresh_animation_library();
+    _fx_editor_refresh_animation_library(false);
 }
 
 // ---------------------------------------------------------------- lists
 
-void ComposerPage::_fx_editor_refresh_animation_library() {
+void ComposerPage::_fx_editor_refresh_animation_library(bool sync_index) {
     json& lib = animation_library();
     QListWidget* anims = list("composer_anim_list");
     anim_select_sync = true;
@@ -279,7 +279,7 @@ void ComposerPage::_fx_editor_refresh_animation_library() {
     }
     _fx_editor_sync_animation_listbox(anims, edited);
     _fx_editor_refresh_animation_steps();
-    if (ReferenceLibraries* libs = host_.libraries())
+    if (ReferenceLibraries* libs = host_.libraries(); libs && sync_index)
         guarded("workstation library sync", [&] { libs->_sync_workstation_library(); });
     if (tab_.control("lib_list")) guarded("FX assets refresh", [&] { tab_.assets().request_assets_refresh(); });
     _fx_editor_refresh_asset_cards();

@@ -67,7 +67,9 @@ public:
     void _fx_editor_trigger_event_preview();
 
     // Other operations.
-    void _fx_editor_refresh_animation_library();
+    // With `sync_index` the workstation index takes the animations too; a
+    // change of the reference data comes with the index rebuilt already.
+    void _fx_editor_refresh_animation_library(bool sync_index = true);
     void _fx_editor_select_animation(const std::string& name);
     void _fx_editor_sync_animation_listbox(QListWidget* list, const std::string& name);
     std::optional<std::size_t> _fx_editor_selected_step_index() const;

@@ -12,7 +12,6 @@
 #include "game_library.hpp"
 #include "gm_editor.hpp"
 #include "guarded.hpp"
-#include "seams.hpp"
 #include "vx/game_db.hpp"
 #include "vx/text.hpp"
 
@@ -228,7 +227,7 @@ std::optional<std::string> apply_game_profile(TabHost& host, const std::string& 
     const json controls = _effective_controls_for_rom(state, key).first;
     const json modulation = object_or_empty(member_or_null(record, "modulation"));
     _load_controls_into_vexilon_preview(host, controls, true, modulation);
-    if (host.vyra().has_virtual_deck()) host.vyra()._vyra_preview_from_rom(key);
+    Q_EMIT host.events().deck_preview_requested(key);
 
     // The game's flags and speed would go to the per-game FX controls, and
     // that tab's lists would follow; this application builds no such tab.

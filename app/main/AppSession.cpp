@@ -10,6 +10,7 @@
 
 #include "AppTab.hpp"
 #include "DevSmokeRunner.hpp"
+#include "animation_sequences.hpp"
 #include "QtTicker.hpp"
 #include "app_settings.hpp"
 #include "controller_config.hpp"
@@ -78,6 +79,18 @@ AppSession::AppSession(AppModules modules, Components components)
 
     libraries_ = std::make_unique<ReferenceLibraries>(state_);
     led_loop_ = std::make_unique<LedLoop>(*this, [] { return make_qt_ticker(); });
+    // The deck the loop mirrors is the EMULATOR tab's, whichever window built it.
+    VirtualDeckView deck;
+    deck.exists = [this] { return vyra().has_virtual_deck(); };
+    deck.on_screen = [this] { return vyra().virtual_deck_on_screen(); };
+    deck.led_ids = [this] { return vyra().vyra_led_ids(); };
+    deck.show = [this](const json& snapshot) { vyra().apply_snapshot(snapshot); };
+    deck.unlight = [this] {
+        vyra()._vyra_unlight_leds();
+        vyra()._stop_pulse_loop();
+    };
+    led_loop_->set_virtual_deck(std::move(deck));
+    sequences_ = std::make_unique<AnimationSequences>(*this, make_qt_ticker());
     input_poller_ = std::make_unique<InputPoller>(state_, make_qt_ticker());
     // Without the game-input library no joystick is read; the poll still runs.
     if (state_.modes.sdl_on) input_poller_->set_reader(std::make_unique<SdlJoystickReader>());

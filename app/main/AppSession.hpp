@@ -45,6 +45,7 @@ namespace vx::app {
 
 class AppTab;
 class LedLoop;
+class AnimationSequences;
 class InputPoller;
 class IdleWatchdog;
 class StatusPoller;
@@ -107,11 +108,6 @@ public:
     AppState& model() override { return state_; }
     AppEvents& events() override { return events_; }
     const Theme& theme() const override { return theme_; }
-    DeckServices& deck() override;
-    GameManagerServices& gm() override;
-    FxEditorServices& fx_editor() override;
-    EmulatorServices& vyra() override;
-    ConfigServices& controller() override;
     EffectsServices& effects() override;
     ReferenceLibraries* libraries() override { return libraries_.get(); }
     SoundImport* sound_import() override;
@@ -134,6 +130,14 @@ public:
     void _remove_lumora_startup() override;
     void select_game(const std::string& rom, const std::string& source) override;
     BannerStrip* banner_strip() override;
+
+    // The tabs' services from the first window that built the tab, else
+    // ones that do nothing: start-up and the loops reach the tabs here.
+    DeckServices& deck();
+    GameManagerServices& gm();
+    FxEditorServices& fx_editor();
+    EmulatorServices& vyra();
+    ConfigServices& controller();
 
     // The game selection every list of every window follows.
     void _sync_game_selection(const std::string& rom, const std::string& source);
@@ -235,6 +239,7 @@ private:
     std::unique_ptr<ReferenceLibraries> libraries_;
     std::unique_ptr<SoundImport> sound_;
     std::unique_ptr<LedLoop> led_loop_;
+    std::unique_ptr<AnimationSequences> sequences_;
     std::unique_ptr<InputPoller> input_poller_;
     std::unique_ptr<IdleWatchdog> idle_watchdog_;
     std::unique_ptr<StatusPoller> status_poller_;

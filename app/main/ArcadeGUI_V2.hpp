@@ -92,13 +92,6 @@ public:
     // The tab `tab_id` of this window when it was built without failure; nullptr otherwise.
     AppTab* built_tab(const std::string& tab_id) const;
 
-    // The VEXILON tab's operations the other grids and ALL OFF use.
-    void _set_slot_color(const std::string& name, int slot, const Rgb& rgb) {
-        deck()._set_slot_color(name, slot, rgb);
-    }
-    void show_context_menu(int screen_x, int screen_y, const std::string& name) {
-        deck().show_context_menu(screen_x, screen_y, name);
-    }
 
     // Frame.
     void _update_window_title();

@@ -133,6 +133,19 @@ void _ensure_color_slots(json& led_state, std::string_view name) {
     if (fx == r.end() || !fx->is_array() || fx->size() < 4) r["fx"] = four_none();
 }
 
+bool set_slot(json& led_state, const std::string& name, int slot, const Rgb& rgb) {
+    if (slot < 0 || slot > 3) return false;
+    if (!record_of(led_state, name)) return false;
+    _ensure_color_slots(led_state, name);
+    json* r = &led_state[name];
+    Rgb clamped = rgb;
+    for (int& c : clamped) c = std::clamp(c, 0, 255);
+    (*r)["colors"][static_cast<std::size_t>(slot)] = rgb_json(clamped);
+    (*r)["primary"] = (*r)["colors"][0];
+    (*r)["secondary"] = (*r)["colors"][1];
+    return true;
+}
+
 std::vector<Rgb> _get_button_color_slots(const json& led_state, std::string_view name, bool keep_black) {
     std::vector<Rgb> slots;
     const json* r = record_of(led_state, name);

@@ -257,6 +257,7 @@ void ReferenceLibraries::_refresh_keymap_library() {
 }
 
 void ReferenceLibraries::_sync_workstation_library() {
+    ++index_builds_;
     if (!workstation_library.is_object()) workstation_library = _workstation_default_library();
 
     json maps = json::object();

@@ -13,7 +13,6 @@
 #include "game_library.hpp"
 #include "guarded.hpp"
 #include "reference_libraries.hpp"
-#include "seams.hpp"
 #include "selftest_rules.hpp"
 #include "selftest_steps.hpp"
 #include "vx/file_lock.hpp"
@@ -34,7 +33,7 @@ json SmokeSteps::cleanup() {
     std::error_code ec;
 
     host_.effects().stop_animation();
-    host_.vyra()._vyra_cancel_animation_sequence();
+    Q_EMIT host_.events().animation_sequence_cancelled();
 
     // The FX record the run saved (the marked ones go with the sweep below).
     if (FXLibrary* fx = s.effects.fx_library_now()) {

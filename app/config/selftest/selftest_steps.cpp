@@ -33,7 +33,6 @@
 #include "guarded.hpp"
 #include "led_state.hpp"
 #include "reference_libraries.hpp"
-#include "seams.hpp"
 #include "selftest_widgets.hpp"
 #include "vx_theme.hpp"
 #include "sound_import.hpp"
@@ -377,7 +376,7 @@ std::string SmokeSteps::trigger_profile_event(const std::string& rom, const std:
         return ev + ": " + anim + " (" + map + ") [not connected]";
     }
     if (!seq.empty()) {
-        host_.vyra()._vyra_start_animation_sequence(seq, ev);
+        Q_EMIT host_.events().animation_sequence_requested(seq, ev);
         return ev + ": " + anim + " (" + map + ") seq=" + std::to_string(seq.size());
     }
     host_.effects().preview_animation(anim);

@@ -17,6 +17,7 @@
 
 #include "ArcadeGUI_V2.hpp"
 #include "ControllerConfigTab.hpp"
+#include "led_order.hpp"
 #include "ModernButton.hpp"
 #include "VexilonHelp.hpp"
 #include "app_modules.hpp"
@@ -71,9 +72,13 @@ TEST_F(ConfigWindow, TheTabBuildsInTheWindowWithItsSummaryAndTheLaunchersPanel) 
                              "Estimated axes: 4"})
         EXPECT_NE(summary.find(std::string(line) + "\n"), std::string::npos) << line;
     EXPECT_TRUE(summary.ends_with("\nEstimated dpads: 2")) << summary;
-    // The deck's per-player counts read the tab's live fields.
-    ASSERT_TRUE(gui_->controller().controller_vars());
-    EXPECT_EQ((*gui_->controller().controller_vars())["buttons_per_player"], "6");
+    // The deck's and the input test's per-player counts read the tab's live
+    // fields, an unsaved edit included, and the loaded file once it is gone.
+    const auto counted = [&] { return led::_configured_buttons_per_player(led::button_count_source(gui_->session().model().deck), json(1)); };
+    EXPECT_EQ(counted(), 6);
+    tab_->set_controller_var("buttons_per_player", "8");
+    EXPECT_EQ(counted(), 8);
+    EXPECT_NE(gui_->session().model().deck.controller_config.value("buttons_per_player", json()), json("8")) << "nothing saved";
 #ifndef _WIN32
     EXPECT_EQ(text_of("lumora_startup_status_lbl"), "Unsupported");
     EXPECT_EQ(text_of("lumora_startup_cmd_var"), "Windows startup install is only available on Windows.");

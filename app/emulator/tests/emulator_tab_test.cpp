@@ -20,7 +20,9 @@
 #include <QListWidget>
 #include <QTest>
 
+#include "AppEvents.hpp"
 #include "EmulatorApp.hpp"
+#include "animation_sequences.hpp"
 #include "EmulatorTab.hpp"
 #include "LayoutDesigner.hpp"
 #include "ModernButton.hpp"
@@ -97,19 +99,17 @@ protected:
     }
     void TearDown() override {
         tab_.reset();
+        sequences_.reset();
         host_.reset();
         fs::current_path(old_cwd_);
     }
     template <class T = EmulatorTab>
     T& build(bool deck_modules = true) {
-        auto tab = std::make_unique<T>(
-            *host_,
-            [this] {
-                auto t = std::make_unique<ManualTicker>();
-                timer_ = t.get();
-                return t;
-            },
-            deck_modules);
+        // The session's sequence runner, which the tab asks through the events.
+        auto t = std::make_unique<ManualTicker>();
+        timer_ = t.get();
+        sequences_ = std::make_unique<AnimationSequences>(*host_, std::move(t));
+        auto tab = std::make_unique<T>(*host_, deck_modules);
         T& ref = *tab;
         tab_ = std::move(tab);
         tab_->build(host_->new_frame());
@@ -148,6 +148,7 @@ protected:
     fs::path old_cwd_;
     std::unique_ptr<EmuHost> host_;
     std::unique_ptr<EmulatorTab> tab_;
+    std::unique_ptr<AnimationSequences> sequences_;
     ManualTicker* timer_ = nullptr;
 };
 
@@ -428,7 +429,7 @@ TEST_F(EmulatorTabTest, ApplyAnimRunsTheLibrarySequenceOnItsTimer) {
     }
     EXPECT_EQ(started, (std::vector<std::pair<int, std::string>>{{0, "preview:RAINBOW"}, {100, "preview:PLASMA"}}));
     EXPECT_EQ(now, 2100);
-    EXPECT_TRUE(tab.runner().idle());
+    EXPECT_TRUE(sequences_->runner().idle());
 
     // A name outside the library goes to the shared preview.
     pick(tab.assets_card().vyra_anim_lib_list(), "RAINBOW");
@@ -474,7 +475,7 @@ TEST_F(EmulatorTabTest, ApplyEventWithCurrentDeckAndNoneChangesNothing) {
     EXPECT_TRUE(host_->fx.calls.empty());
     EXPECT_TRUE(host_->deck_syncs.empty());
     EXPECT_FALSE(host_->model().modes.vyra_static_preview_lock);
-    EXPECT_TRUE(tab.runner().idle());
+    EXPECT_TRUE(sequences_->runner().idle());
 
     // A stored map and a library animation: the map on the deck, the
     // animation's fallback list on the runner.
@@ -486,9 +487,9 @@ TEST_F(EmulatorTabTest, ApplyEventWithCurrentDeckAndNoneChangesNothing) {
     EXPECT_EQ(host_->model().deck.led_state["P1_A"]["primary"], json::array({0, 0, 255}));
     EXPECT_EQ(host_->deck_syncs.size(), 1u);
     EXPECT_EQ(host_->fx.calls, std::vector<std::string>{"preview:RAINBOW"});
-    EXPECT_FALSE(tab.runner().idle());
-    tab._vyra_cancel_animation_sequence();
-    EXPECT_TRUE(tab.runner().idle());
+    EXPECT_FALSE(sequences_->runner().idle());
+    Q_EMIT host_->events().animation_sequence_cancelled();
+    EXPECT_TRUE(sequences_->runner().idle());
 }
 
 // With the client connected, a click on the deck reaches the real service.

@@ -20,6 +20,7 @@
 #include "ArcadeGUI_V2.hpp"
 #include "EmulatorApp.hpp"
 #include "EmulatorTab.hpp"
+#include "game_transfer.hpp"
 #include "ScriptedDialogs.hpp"
 #include "VirtualLED.hpp"
 #include "app_modules.hpp"
@@ -35,6 +36,17 @@ namespace {
 namespace fs = std::filesystem;
 namespace vt = vx::testing;
 
+// The real EMULATOR tab, counting the previews it puts on its virtual deck.
+class CountingEmulatorTab : public EmulatorTab {
+public:
+    using EmulatorTab::EmulatorTab;
+    void _vyra_preview_from_rom(const std::string& rom) override {
+        previews.push_back(rom);
+        EmulatorTab::_vyra_preview_from_rom(rom);
+    }
+    std::vector<std::string> previews;
+};
+
 class EmulatorWindow : public WholeWindowTest {
 protected:
     void SetUp() override {
@@ -47,6 +59,16 @@ protected:
         fs::create_directories(root_ / "data" / "games");
         vt::write_text(root_ / "data" / "games" / "VX_GameData_V3.json",
                        R"({"mk": {"profile": {}}, "sf2": {"profile": {"lighting_policy": "FORCE"}}})");
+    }
+    // The window with the counting EMULATOR tab and its virtual deck.
+    void open_with_counting_tab(CountingEmulatorTab*& tab) {
+        AppModules modules = default_modules();
+        modules.find("vyra")->factory = [](TabHost& h) { return std::make_unique<CountingEmulatorTab>(h); };
+        open_window(std::move(modules));
+        ASSERT_TRUE(gui_->build_errors().empty());
+        tab = dynamic_cast<CountingEmulatorTab*>(gui_->tab("vyra"));
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(tab->has_virtual_deck());
     }
 
     vt::ClosedTcpPort held_;
@@ -137,27 +159,12 @@ TEST_F(EmulatorWindow, AMapSavedWhileRunningIsOfferedAndShowsOnTheVirtualDeckAtO
     EXPECT_EQ(shown(), "#010203");
 }
 
-// The real EMULATOR tab, counting the previews it puts on its virtual deck.
-class CountingEmulatorTab : public EmulatorTab {
-public:
-    using EmulatorTab::EmulatorTab;
-    void _vyra_preview_from_rom(const std::string& rom) override {
-        previews.push_back(rom);
-        EmulatorTab::_vyra_preview_from_rom(rom);
-    }
-    std::vector<std::string> previews;
-};
 
 // One click in the GAME MANAGER list puts the game on the virtual deck once,
 // though the EMULATOR list follows the selection and runs its own handler.
 TEST_F(EmulatorWindow, OneGameManagerClickPreviewsTheGameOnceOnTheDeck) {
-    AppModules modules = default_modules();
-    modules.find("vyra")->factory = [](TabHost& h) { return std::make_unique<CountingEmulatorTab>(h); };
-    open_window(std::move(modules));
-    ASSERT_TRUE(gui_->build_errors().empty());
-    auto* tab = dynamic_cast<CountingEmulatorTab*>(gui_->tab("vyra"));
-    ASSERT_NE(tab, nullptr);
-    ASSERT_TRUE(tab->has_virtual_deck());
+    CountingEmulatorTab* tab = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_with_counting_tab(tab));
     GameListView* gm_list = gui_->gm().gm_listbox();
     ASSERT_NE(gm_list, nullptr);
     gui_->select_tab("gm");
@@ -170,6 +177,18 @@ TEST_F(EmulatorWindow, OneGameManagerClickPreviewsTheGameOnceOnTheDeck) {
     EXPECT_EQ(tab->previews, std::vector<std::string>{"sf2"});
     EXPECT_EQ(tab->vyra_emulator()->current_rom(), std::optional<std::string>("sf2"));
     EXPECT_EQ(highlighted(tab->vyra_listbox()), "sf2");
+}
+
+// A profile applied outside the EMULATOR tab (the GAME MANAGER's apply, the
+// EMULATOR's own APPLY) reaches its deck as an announced still preview.
+TEST_F(EmulatorWindow, AProfileAppliedElsewhereShowsOnTheDeck) {
+    CountingEmulatorTab* tab = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_with_counting_tab(tab));
+    tab->previews.clear();
+    apply_game_profile(gui_->host(), " SF2 ", "start");
+    EXPECT_EQ(tab->previews, std::vector<std::string>{"sf2"});
+    EXPECT_EQ(tab->vyra_emulator()->current_rom(), std::optional<std::string>("sf2"));
+    EXPECT_TRUE(gui_->session().model().modes.vyra_static_preview_lock);
 }
 
 }  // namespace

@@ -25,6 +25,8 @@
 #include "app_modules.hpp"
 #include "components.hpp"
 #include "game_library.hpp"
+#include "game_transfer.hpp"
+#include "keymap_save.hpp"
 #include "reference_libraries.hpp"
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
@@ -100,7 +102,7 @@ TEST_F(GmWindow, TheTabBuildsInTheWindowAndOffersItsServices) {
 TEST_F(GmWindow, SaveMapLandsInTheWorkstationFolderAndTheWindowsLibrary) {
     start();
     dialogs_.texts = {std::string("Neo Map #2!")};
-    gui_->gm().save_keymap_from_vexilon();
+    save_keymap_from_vexilon(gui_->host());
     const fs::path file = root_ / "data" / "workstation" / "buttonmaps" / "Neo Map 2.json";
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(dialogs_.shown.back(), (ScriptedDialogs::Shown{"information", "Saved", "Keymap saved to:\n" + file.string()}));
@@ -112,7 +114,7 @@ TEST_F(GmWindow, SaveMapLandsInTheWorkstationFolderAndTheWindowsLibrary) {
 TEST_F(GmWindow, ApplyingAProfilePutsItsColoursOnTheDeckAndTheService) {
     start();
     const std::size_t before = listener_.connections().size();
-    gui_->gm().apply_game_profile("SF2", "start");
+    apply_game_profile(gui_->host(), "SF2", "start");
     EXPECT_EQ(gui_->session().model().deck.led_state["P1_A"]["colors"][0], json::array({0, 255, 0}));
     auto* status = gui_->findChild<QLabel*>("status_lbl");
     if (!status && gui_->tab_frame("main")) status = gui_->tab_frame("main")->findChild<QLabel*>("status_lbl");
@@ -239,13 +241,13 @@ TEST_F(GmWindow, EachWriteThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatBecameOf
         {"IMPORT",
          [&] {
              dialogs_.files = {import_file.string()};
-             tab_->game_import();
+             game_import(gui_->host(), tab_->alive());
          },
          "Imported 'dkong'.", [](const json& r) { return r.contains("dkong"); }},
         {"IMPORT of a game with its effect, the FX library held",
          [&] {
              dialogs_.files = {linked_file.string()};
-             tab_->game_import();
+             game_import(gui_->host(), tab_->alive());
          },
          "Imported 'kong2'.",
          [&](const json& r) {

@@ -34,13 +34,11 @@ public:
 class TransferHost : public TestHost {
 public:
     RecordingEffects fx;
-    NullDeckServices deck_services;
     ReferenceLibraries libs{model()};
     std::vector<std::string> reference_refreshes;
     int hardware_applies = 0;
 
     TransferHost() {
-        set_deck(&deck_services);
         QObject::connect(&events(), &AppEvents::libraries_changed,
                          [this](const std::string& reason) { reference_refreshes.push_back(reason); });
     }

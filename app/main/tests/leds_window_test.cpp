@@ -152,6 +152,30 @@ TEST_F(LedsWindow, TheFxEditorGridShowsTheProfileLoadedAtStart) {
     EXPECT_EQ(to_lower(colours()[1]), "#28323c");
 }
 
+// The FX EDITOR's and the GAME MANAGER's button grids offer the VEXILON
+// tab's LED menu for the button right-clicked.
+TEST_F(LedsWindow, ARightClickOnAnotherTabsGridOpensTheVexilonLedMenu) {
+    start();
+    ASSERT_TRUE(gui_->build_errors().empty());
+    auto* deck = dynamic_cast<DeckTab*>(gui_->tab("main"));
+    ASSERT_NE(deck, nullptr);
+    const struct {
+        const char* tab;
+        const char* button;
+    } cases[] = {{"fx_editor", "P1_A"}, {"gm", "gm_grid_P1_B"}};
+    for (const auto& c : cases) {
+        gui_->select_tab(c.tab);
+        auto* b = gui_->tab_frame(c.tab)->findChild<MultiColorButton*>(c.button);
+        ASSERT_NE(b, nullptr) << c.tab;
+        if (deck->last_menu) deck->last_menu->close();
+        QTest::mouseClick(b, Qt::RightButton, {}, QPoint(4, 4));
+        ASSERT_TRUE(pump_until([&] { return deck->last_menu && deck->last_menu->isVisible(); })) << c.tab;
+        const std::string led = std::string(c.button).substr(std::string(c.button).size() - 4);
+        EXPECT_EQ(deck->last_menu->actions()[0]->text().toStdString(), "Edit " + led + " Color 1 (Primary)") << c.tab;
+        deck->last_menu->close();
+    }
+}
+
 TEST_F(LedsWindow, LedTestOffersTheThreeRoutinesOrSaysTheTesterIsMissing) {
     start();
     gui_->windows().show_tester_menu(20, 20);

@@ -432,9 +432,12 @@ TEST_F(Wiring, ASaveOfTheSelectedGameRunsNoPick) {
     vyra_->asked.clear();
     int loads = 0;
     QObject::connect(&gui_->session().events(), &AppEvents::led_state_changed, gui_->window(), [&] { ++loads; });
+    ASSERT_NE(gui_->session().libraries(), nullptr);
+    const int index_builds = gui_->session().libraries()->index_builds();
     gm_->set_gm_field("vendor", "Capcom");
     gm_->gm_save_changes();
     ASSERT_TRUE(vx::testing::spin_until([&] { return dialogs_.count("Saved") == 1; }));
+    EXPECT_EQ(gui_->session().libraries()->index_builds() - index_builds, 1) << "the workstation index once per save";
     const auto [record, key] = _db_entry(gui_->session().model().games.db(), "sf2");
     EXPECT_EQ(record.value("vendor", ""), "Capcom") << key << " " << record.dump();
     EXPECT_EQ(gm_->gm_field("vendor"), "Capcom");
