@@ -10,11 +10,6 @@ namespace vx::app {
 AppState& WindowTabHost::model() { return session_.model(); }
 AppEvents& WindowTabHost::events() { return session_.events(); }
 const Theme& WindowTabHost::theme() const { return session_.theme(); }
-DeckServices& WindowTabHost::deck() { return window_.deck(); }
-GameManagerServices& WindowTabHost::gm() { return window_.gm(); }
-FxEditorServices& WindowTabHost::fx_editor() { return window_.fx_editor(); }
-EmulatorServices& WindowTabHost::vyra() { return window_.vyra(); }
-ConfigServices& WindowTabHost::controller() { return window_.controller(); }
 EffectsServices& WindowTabHost::effects() { return session_.effects(); }
 ReferenceLibraries* WindowTabHost::libraries() { return session_.libraries(); }
 SoundImport* WindowTabHost::sound_import() { return session_.sound_import(); }

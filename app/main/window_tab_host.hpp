@@ -2,8 +2,7 @@
 // What a window's tabs receive as their host: the shared parts (model,
 // events, theme, loops, libraries, sound, service link) are the session's;
 // the boxes, the notebook, the tools row, the banner and the window to parent
-// to are the window's; the other tabs' services are the window's own tabs
-// first, then the other windows' through the session.
+// to are the window's.
 
 #include "TabHost.hpp"
 
@@ -24,13 +23,6 @@ public:
     BannerStrip* banner_strip() override;
     void quit_now() override;
     void prompt_for_port() override;
-
-    // The other tabs' services: the window's tabs first.
-    DeckServices& deck() override;
-    GameManagerServices& gm() override;
-    FxEditorServices& fx_editor() override;
-    EmulatorServices& vyra() override;
-    ConfigServices& controller() override;
 
     // The session's.
     AppState& model() override;

@@ -138,9 +138,8 @@ bool set_slot(json& led_state, const std::string& name, int slot, const Rgb& rgb
     if (!record_of(led_state, name)) return false;
     _ensure_color_slots(led_state, name);
     json* r = &led_state[name];
-    Rgb clamped = rgb;
-    for (int& c : clamped) c = std::clamp(c, 0, 255);
-    (*r)["colors"][static_cast<std::size_t>(slot)] = rgb_json(clamped);
+    const Rgb clamped{std::clamp(rgb.r, 0, 255), std::clamp(rgb.g, 0, 255), std::clamp(rgb.b, 0, 255)};
+    (*r)["colors"][static_cast<std::size_t>(slot)] = json(clamped);
     (*r)["primary"] = (*r)["colors"][0];
     (*r)["secondary"] = (*r)["colors"][1];
     return true;

@@ -66,7 +66,7 @@ TEST(GmAssignWindow, ABindingWithASavedMapIsWhatTheDispatcherSends) {
 
         gui.session().model().deck.led_state["P1_A"]["colors"] = json::parse("[[0,0,255],[0,0,0],[0,0,0],[0,0,0]]");
         dialogs.texts = {std::string("Neo Map #2!")};
-        save_keymap_from_vexilon(gui);
+        save_keymap_from_vexilon(gui.host());
         ASSERT_TRUE(choose(gui.gm().gm_listbox(), "Galaga"));
         QApplication::processEvents();
 
