@@ -287,7 +287,9 @@ void ControllerConfigTab::save_controller_config() {
         *result = vx::app::save_controller_config(&vars, *record, file);
         return result->ok ? std::string() : result->status;
     };
-    job.waiting = [this](const std::filesystem::path& held) { set_status(save_waiting_text(held)); };
+    job.waiting = [this, life = alive()](const std::filesystem::path& held) {
+        if (!life.expired()) set_status(save_waiting_text(held));
+    };
     job.done = [this, life = alive(), result, record](const SaveOutcome& outcome) {
         if (life.expired()) return;
         if (result->ok) state_.deck.controller_config = *record;

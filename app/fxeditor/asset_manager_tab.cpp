@@ -363,7 +363,9 @@ void AssetManagerPage::_fx_assets_import_button_map() {
         write_json_file(file, doc, 2);
         return std::string();
     };
-    save.waiting = [this](const fs::path& held) { host_.dialogs().information("Saving", save_waiting_text(held)); };
+    save.waiting = [this, life = tab_.alive()](const fs::path& held) {
+        if (!life.expired()) host_.dialogs().information("Saving", save_waiting_text(held));
+    };
     save.done = [this, life = tab_.alive(), name](const SaveOutcome& how) {
         if (life.expired()) return;
         if (!how.saved) {

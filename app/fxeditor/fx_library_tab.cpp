@@ -71,17 +71,19 @@ void FxEditorTab::fx_library_write(const std::string& title, const std::function
         host_.dialogs().error(title, fx_write_refused_text(e.what()));
         return;
     }
-    // The library takes the records only once the file holds them; the write
-    // may run twice (at once, then on the worker) and keeps what it wrote here.
+    // The library takes the records only once the file holds them. The job
+    // reads and writes the whole library file, so it never runs on this
+    // thread, even when nobody holds the lock.
     auto written = std::make_shared<std::optional<FXLibrary::RecordWritten>>();
     SaveJob save;
     save.file = job->path;
+    save.large = true;
     save.write = [job, written] {
         *written = FXLibrary::write_record_file(*job);
         return std::string();
     };
-    save.waiting = [this](const std::filesystem::path& held) {
-        host_.dialogs().information("Saving", save_waiting_text(held));
+    save.waiting = [this, life = alive()](const std::filesystem::path& held) {
+        if (!life.expired()) host_.dialogs().information("Saving", save_waiting_text(held));
     };
     save.done = [this, &state = state_, life = alive(), job, written, title,
                  saved = std::move(saved)](const SaveOutcome& how) {

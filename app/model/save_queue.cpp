@@ -48,8 +48,11 @@ void SaveQueue::run(SaveJob job) {
     const auto waiting = job.waiting;
     const std::filesystem::path file = job.file;
     if (!jobs.empty()) {
-        jobs.emplace_back(std::move(job), true);
-        if (waiting) waiting(file);
+        // Behind a save of this program's own that is only being written
+        // (a large file), nothing waits for another program.
+        const bool told = jobs.back().second;
+        jobs.emplace_back(std::move(job), told);
+        if (told && waiting) waiting(file);
         return;
     }
     std::optional<std::filesystem::path> busy;

@@ -15,7 +15,7 @@
 // (file_lock_wait()) and hands the outcome back through `post` to the
 // owner's thread, where `done` hears it. Saves of one file keep their order:
 // one that comes while another of that file is under way goes behind it, and
-// its `waiting` hears so at once too.
+// when that one waits for another program, its `waiting` hears so at once too.
 //
 // A job's `write` may run twice (a small one: at once, then on the worker):
 // it works on copies of what it writes (captured by value), never on the

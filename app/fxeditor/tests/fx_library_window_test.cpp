@@ -19,6 +19,7 @@
 
 #include "ArcadeGUI_V2.hpp"
 #include "ControllerConfigTab.hpp"
+#include "DeckTab.hpp"
 #include "FxEditorTab.hpp"
 #include "asset_manager_page.hpp"
 #include "button_assignments.hpp"
@@ -160,6 +161,11 @@ protected:
         return n;
     }
     const ScriptedDialogs::Shown& last() const { return dialogs_.shown.back(); }
+    // A library write ends on a worker: the event loop runs until the last
+    // message shown is `text`.
+    bool says(const std::string& text) {
+        return testing::spin_until([&] { return !dialogs_.shown.empty() && last().text == text; });
+    }
     // Selects the Asset Manager row of `name`.
     void pick(const std::string& kind, const std::string& name) {
         FxEditorTab* tab = fx();
@@ -268,7 +274,7 @@ TEST_F(FxLibraryWindow, ASaveRightAfterStartKeepsTheEffectsStillBeingRead) {
     ASSERT_TRUE(gui_->session().model().effects.fx_library_loading());
     dialogs_.texts = {std::string("Made at once")};
     fx()->fx_save_to_library();
-    EXPECT_EQ(last().text, "FX 'Made at once' saved to library.");
+    ASSERT_TRUE(says("FX 'Made at once' saved to library.")) << last().text;
     expected.insert("Made at once");
     EXPECT_EQ(names_in_file(), expected);
     window_->show();
@@ -485,7 +491,7 @@ TEST_F(FxLibraryWindow, SaveToLibraryStoresTheSourceNameAndEitherForm) {
     dialogs_.texts = {std::string("Mine"), std::string("Mine")};
     tab->fx_save_to_library();
     tab->fx_save_to_library();
-    EXPECT_EQ(last().title, "Saved");
+    ASSERT_TRUE(testing::spin_until([&] { return dialogs_.count("Saved") == 2; }));
     EXPECT_EQ(last().text, "FX 'Mine' saved to library.");
     ASSERT_EQ(records().size(), before + 2);
     const json flags = records().back();
@@ -504,6 +510,7 @@ TEST_F(FxLibraryWindow, SaveToLibraryStoresTheSourceNameAndEitherForm) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->session().sound_import()->audio_sequence.is_object(); }, 10000));
     dialogs_.texts = {std::string("With Sound")};
     tab->fx_save_to_library();
+    ASSERT_TRUE(says("FX 'With Sound' saved to library."));
     const json seq = records().back();
     EXPECT_EQ(seq["audio_path"], "song.mp3");
     EXPECT_EQ(seq["meta"]["source"], "audio_sequence");
@@ -524,8 +531,7 @@ TEST_F(FxLibraryWindow, ExportImportKeepStarAndMetaAndFailuresShowAnError) {
     tab->model().set("lib_filter_var", "effects");
     dialogs_.files.push_back(file.string());
     tab->assets()._fx_assets_import();
-    EXPECT_EQ(last().title, "Imported");
-    EXPECT_EQ(last().text, "Imported FX 'Star'.");
+    ASSERT_TRUE(says("Imported FX 'Star'.")) << last().text;
     const json imported = records().back();
     EXPECT_NE(imported["fx_id"], id);
     EXPECT_EQ(imported["starred"], true);
@@ -692,7 +698,7 @@ TEST_F(FxLibraryWindow, SaveToLibThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatB
 
     dialogs_.texts = {std::string("Refused")};
     fx()->fx_save_to_library();
-    EXPECT_EQ(last().text, "FX 'Refused' saved to library.");
+    ASSERT_TRUE(says("FX 'Refused' saved to library.")) << last().text;
     EXPECT_EQ(count_in_file("Refused"), 1u);
     EXPECT_EQ(count_in_file("Waited for"), 1u);
 }
@@ -798,6 +804,43 @@ TEST_F(FxLibraryWindow, ImportedButtonMapThatMeetsAHeldLockIsWrittenOffTheWindow
     EXPECT_TRUE(last().text.ends_with("The map was not imported; import it again.")) << last().text;
 }
 
+// The window closed while its saves wait for other programs' locks (the FX
+// library, an LED profile, the controller config): each save ends by itself
+// once its lock is free, the library takes its effect, and nothing comes
+// back to the tabs that went with the window.
+TEST_F(FxLibraryWindow, SavesOfAClosedWindowEndOnceTheLocksAreFreeAndTouchNoTab) {
+    start("controller");
+    auto* deck = dynamic_cast<DeckTab*>(gui_->tab("main"));
+    auto* config = dynamic_cast<ControllerConfigTab*>(gui_->tab("controller"));
+    ASSERT_TRUE(deck && config);
+    const fs::path profile = gui_->session().model().paths.default_profile_path.parent_path() / "Closed.json";
+    const fs::path config_file = gui_->session().model().paths.controller_config_file;
+    SaveQueue& saves = *session_->model().saves;
+    testing::LockWaitFor wait(testing::WAIT_BOUND);
+    {
+        testing::ChildLockHolder library_lock(root_.path(), library_file());
+        testing::ChildLockHolder profile_lock(root_.path(), profile);
+        testing::ChildLockHolder config_lock(root_.path(), config_file);
+        dialogs_.texts = {std::string("Closed over")};
+        fx()->fx_save_to_library();
+        dialogs_.files.push_back(profile.string());
+        deck->save_profile();
+        config->save_controller_config();
+        ASSERT_EQ(saves.waiting(), 3u);
+        const std::size_t shown = dialogs_.shown.size();
+        gui_.reset();
+        delete window_.data();
+        library_lock.release();
+        profile_lock.release();
+        config_lock.release();
+        ASSERT_TRUE(testing::spin_until([&] { return saves.waiting() == 0; }));
+        EXPECT_EQ(dialogs_.shown.size(), shown) << "a closed window was told";
+    }
+    EXPECT_EQ(names_in_file().count("Closed over"), 1u);
+    EXPECT_NE(session_->model().effects.fx_library->get_fx_by_name("Closed over"), nullptr);
+    EXPECT_TRUE(fs::exists(profile));
+}
+
 // Start-up meeting another program's lock on the library: the library comes
 // in without waiting for that program (what acts on it would wait too), its
 // built-in entries listed, and the next save writes them with its own.
@@ -815,7 +858,7 @@ TEST_F(FxLibraryWindow, StartUpWithTheLibraryLockHeldWaitsForNoLockAndTheNextSav
     other.release();
     dialogs_.texts = {std::string("After")};
     fx()->fx_save_to_library();
-    EXPECT_EQ(last().text, "FX 'After' saved to library.");
+    ASSERT_TRUE(says("FX 'After' saved to library.")) << last().text;
     EXPECT_EQ(names_in_file(), with_builtins({"After"}));
 }
 

@@ -16,6 +16,7 @@
 #include "game_db_write.hpp"
 #include "lock_holder.hpp"
 #include "save_queue.hpp"
+#include "vx/file_lock.hpp"
 #include "vx_testing.hpp"
 
 namespace vx::app {
@@ -186,6 +187,66 @@ TEST(GameDbWrite, AQuitMakesTheChangesHeldBehindAWaitingWriteOrNamesThem) {
         }
         EXPECT_EQ(queue.waiting(), 0u);
     }
+}
+
+// A save that comes behind another of the same file hears that it waits
+// only when that one waits for another program's lock, not while this
+// program's own large save is merely being written.
+TEST(SaveQueue, ASaveBehindAnotherHearsItWaitsOnlyWhenThatOneWaitsForALock) {
+    TempDir dir;
+    const fs::path file = dir / "large.json";
+    std::mutex m;
+    std::deque<std::function<void()>> posted;
+    SaveQueue queue([&](std::function<void()> fn) {
+        const std::lock_guard<std::mutex> g(m);
+        posted.push_back(std::move(fn));
+    });
+    int waits = 0, done = 0;
+    const auto job = [&] {
+        SaveJob j;
+        j.file = file;
+        j.large = true;
+        j.write = [file] {
+            FileWriteLock lock(file);
+            return std::string();
+        };
+        j.waiting = [&](const fs::path&) { ++waits; };
+        j.done = [&](const SaveOutcome&) { ++done; };
+        return j;
+    };
+    const auto drain_until_done = [&](int count) {
+        const auto deadline = std::chrono::steady_clock::now() + testing::WAIT_BOUND;
+        while (done < count && std::chrono::steady_clock::now() < deadline) {
+            std::function<void()> next;
+            {
+                const std::lock_guard<std::mutex> g(m);
+                if (!posted.empty()) {
+                    next = std::move(posted.front());
+                    posted.pop_front();
+                }
+            }
+            if (next) next();
+            else std::this_thread::yield();
+        }
+        return done >= count;
+    };
+
+    // The first save's outcome is not taken in before the posted calls run,
+    // so the second is behind it however fast the worker is.
+    queue.run(job());
+    queue.run(job());
+    EXPECT_EQ(waits, 0);
+    ASSERT_TRUE(drain_until_done(2));
+
+    testing::LockWaitFor wait(testing::WAIT_BOUND);
+    {
+        testing::LockHolder other(file);
+        queue.run(job());
+        queue.run(job());
+        EXPECT_EQ(waits, 2);
+    }
+    ASSERT_TRUE(drain_until_done(4));
+    EXPECT_EQ(queue.waiting(), 0u);
 }
 
 }  // namespace
