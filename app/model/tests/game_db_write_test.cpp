@@ -66,16 +66,42 @@ TEST(GameDbWrite, AJobWritesTheRecordsAsTheyWereWhenMadeWhateverTheMemoryDoesMea
     EXPECT_EQ(games.db()["sf2"]["vendor"], "Capcom");
 }
 
+// The owner's queue of a save queue: the worker posts each outcome here, and
+// the test runs them as the GUI thread would, until what it waits for holds.
+struct PostedCalls {
+    std::mutex m;
+    std::deque<std::function<void()>> posted;
+
+    SaveQueue::Post post() {
+        return [this](std::function<void()> fn) {
+            const std::lock_guard<std::mutex> g(m);
+            posted.push_back(std::move(fn));
+        };
+    }
+    bool run_until(const std::function<bool()>& holds) {
+        const auto deadline = std::chrono::steady_clock::now() + testing::WAIT_BOUND;
+        while (!holds() && std::chrono::steady_clock::now() < deadline) {
+            std::function<void()> next;
+            {
+                const std::lock_guard<std::mutex> g(m);
+                if (!posted.empty()) {
+                    next = std::move(posted.front());
+                    posted.pop_front();
+                }
+            }
+            if (next) next();
+            else std::this_thread::yield();
+        }
+        return holds();
+    }
+};
+
 // A large job is written on the worker, its outcome told through the
 // owner's queue; a small one is written at once, before run returns.
 TEST(SaveQueue, ALargeFileIsWrittenOnTheWorkerAndASmallOneAtOnce) {
     TempDir dir;
-    std::mutex m;
-    std::deque<std::function<void()>> posted;
-    SaveQueue queue([&](std::function<void()> fn) {
-        const std::lock_guard<std::mutex> g(m);
-        posted.push_back(std::move(fn));
-    });
+    PostedCalls calls;
+    SaveQueue queue(calls.post());
     const auto owner = std::this_thread::get_id();
     std::thread::id wrote_on;
     std::optional<SaveOutcome> told;
@@ -100,20 +126,7 @@ TEST(SaveQueue, ALargeFileIsWrittenOnTheWorkerAndASmallOneAtOnce) {
     queue.run(job("large.json", true));
     EXPECT_FALSE(told);
     EXPECT_TRUE(queue.waiting_for(dir / "large.json"));
-    const auto deadline = std::chrono::steady_clock::now() + testing::WAIT_BOUND;
-    while (!told && std::chrono::steady_clock::now() < deadline) {
-        std::function<void()> next;
-        {
-            const std::lock_guard<std::mutex> g(m);
-            if (!posted.empty()) {
-                next = std::move(posted.front());
-                posted.pop_front();
-            }
-        }
-        if (next) next();
-        else std::this_thread::yield();
-    }
-    ASSERT_TRUE(told);
+    ASSERT_TRUE(calls.run_until([&] { return told.has_value(); }));
     EXPECT_TRUE(told->saved);
     EXPECT_FALSE(told->waited);
     EXPECT_NE(wrote_on, owner);
@@ -195,12 +208,8 @@ TEST(GameDbWrite, AQuitMakesTheChangesHeldBehindAWaitingWriteOrNamesThem) {
 TEST(SaveQueue, ASaveBehindAnotherHearsItWaitsOnlyWhenThatOneWaitsForALock) {
     TempDir dir;
     const fs::path file = dir / "large.json";
-    std::mutex m;
-    std::deque<std::function<void()>> posted;
-    SaveQueue queue([&](std::function<void()> fn) {
-        const std::lock_guard<std::mutex> g(m);
-        posted.push_back(std::move(fn));
-    });
+    PostedCalls calls;
+    SaveQueue queue(calls.post());
     int waits = 0, done = 0;
     const auto job = [&] {
         SaveJob j;
@@ -214,22 +223,7 @@ TEST(SaveQueue, ASaveBehindAnotherHearsItWaitsOnlyWhenThatOneWaitsForALock) {
         j.done = [&](const SaveOutcome&) { ++done; };
         return j;
     };
-    const auto drain_until_done = [&](int count) {
-        const auto deadline = std::chrono::steady_clock::now() + testing::WAIT_BOUND;
-        while (done < count && std::chrono::steady_clock::now() < deadline) {
-            std::function<void()> next;
-            {
-                const std::lock_guard<std::mutex> g(m);
-                if (!posted.empty()) {
-                    next = std::move(posted.front());
-                    posted.pop_front();
-                }
-            }
-            if (next) next();
-            else std::this_thread::yield();
-        }
-        return done >= count;
-    };
+    const auto drain_until_done = [&](int count) { return calls.run_until([&] { return done >= count; }); };
 
     // The first save's outcome is not taken in before the posted calls run,
     // so the second is behind it however fast the worker is.
