@@ -198,7 +198,7 @@ TEST_F(EmulatorWindow, APickShowsTheRecordAndColoursItCarries) {
     EXPECT_EQ(tab->previews, std::vector<std::string>{"sf2"});
     EXPECT_EQ(highlighted(tab->vyra_listbox()), "sf2");
     EXPECT_EQ(tab->vyra_game_meta()->text().toStdString(),
-              "ROM: sf2 | Controller: FIGHT_STICK | Policy: CARRIED | Default FX: NONE | Events: GAME_START=RAINBOW");
+              "ROM: sf2 | Controller: FIGHT_STICK | Policy: CARRIED | Default FX: NONE | Events: GAME_START:RAINBOW (Current Deck)");
     QListWidget* events = tab->vyra_event_assign_listbox();
     ASSERT_EQ(events->count(), 1);
     EXPECT_NE(events->item(0)->text().indexOf("RAINBOW"), -1) << events->item(0)->text().toStdString();
