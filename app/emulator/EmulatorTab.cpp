@@ -38,7 +38,10 @@ EmulatorTab::EmulatorTab(TabHost& host, bool deck_modules) : AppTab(host) {
             Q_EMIT host_.events().animation_sequence_requested(steps, event);
         });
     game_card_ = std::make_unique<EmulatorGameCard>(host, *view_, *assets_card_,
-                                                    [this](const std::string& rom) { _vyra_preview_from_rom(rom); });
+                                                    [this](const std::string& rom, const json* controls) {
+                                                        if (controls) _vyra_preview_from_rom(rom, *controls);
+                                                        else _vyra_preview_from_rom(rom);
+                                                    });
 }
 
 EmulatorTab::~EmulatorTab() {
@@ -134,6 +137,9 @@ std::unique_ptr<LayoutDesigner> EmulatorTab::make_designer(QWidget* host, const 
 // --- the deck as other tabs reach it ---
 
 void EmulatorTab::_vyra_preview_from_rom(const std::string& rom_key) { view_->_vyra_preview_from_rom(rom_key); }
+void EmulatorTab::_vyra_preview_from_rom(const std::string& rom_key, const json& controls) {
+    view_->_vyra_preview_from_rom(rom_key, controls);
+}
 bool EmulatorTab::has_virtual_deck() const { return view_->has_virtual_deck(); }
 bool EmulatorTab::virtual_deck_on_screen() const { return view_->virtual_deck_on_screen(); }
 void EmulatorTab::apply_snapshot(const json& snapshot) { view_->apply_snapshot(snapshot); }

@@ -45,6 +45,8 @@ public:
 
     // --- its EmulatorServices ---
     void _vyra_preview_from_rom(const std::string& rom_key) override;
+    // A picked game's picture in the colours its pick carries.
+    virtual void _vyra_preview_from_rom(const std::string& rom_key, const json& controls);
     bool has_virtual_deck() const override;
     bool virtual_deck_on_screen() const override;
     void apply_snapshot(const json& snapshot) override;

@@ -300,19 +300,25 @@ void EmulatorAssetsCard::_vyra_refresh_event_assignment_list(const std::optional
         rom = shown_game_();
         if (rom && rom->empty()) rom.reset();
     }
+    // A record kept under another case of the key is the game's.
+    show_event_assignments(rom ? std::optional<json>(_db_entry(state_.games.db(), *rom).first) : std::nullopt);
+}
+
+void EmulatorAssetsCard::show_event_assignments(const std::optional<json>& record) {
+    if (!event_list_) return;
     {
         const QSignalBlocker block(event_list_);
         event_list_->clear();
     }
     event_cache_.clear();
-    if (!rom) {
+    if (!record) {
         const QSignalBlocker block(event_list_);
         event_list_->addItem("Select a game to view event assignments.");
         return;
     }
     // The list works on a copy: showing a game must not change its stored
-    // record. A record kept under another case of the key is the game's.
-    event_cache_ = vyra_event_assignments(_db_entry(state_.games.db(), *rom).first);
+    // record.
+    event_cache_ = vyra_event_assignments(*record);
     const QSignalBlocker block(event_list_);
     if (event_cache_.empty()) {
         event_list_->addItem("No event assignments found for selected game.");

@@ -43,6 +43,8 @@ public:
     void _vyra_refresh_animation_list();
     // The assignments of `rom_key` (an empty key: none), or of the shown game.
     void _vyra_refresh_event_assignment_list(const std::optional<std::string>& rom_key = std::nullopt);
+    // The assignments of a game's `record` (nothing: no game shown).
+    void show_event_assignments(const std::optional<json>& record);
     std::optional<EventAssignment> _vyra_selected_event_assignment() const;
     void _vyra_on_event_assignment_select();
     void _vyra_apply_event_assignment();

@@ -112,9 +112,9 @@ QWidget* EmulatorGameCard::build(QWidget* parent) {
     // A game picked in any list (of this window or of another window of the
     // application, this list included) is highlighted here and shown.
     QObject::connect(&host_.events(), &AppEvents::game_selected, listbox_,
-                     [this](const std::string& rom, const std::string&, const json&, const json&) {
+                     [this](const std::string& rom, const std::string&, const json& record, const json& controls) {
                          if (rom.empty()) emulator_handler("the selected game is gone", [&] { show_no_game(); });
-                         else emulator_handler("the selected game", [&] { _sync_select_vyra_game(rom, true); });
+                         else emulator_handler("the selected game", [&] { show_selected_game(rom, record, controls); });
                      });
     col->addWidget(listbox_);
 
@@ -173,10 +173,16 @@ std::optional<std::string> EmulatorGameCard::shown_rom() {
     return rom;
 }
 
-void EmulatorGameCard::_vyra_on_select() {
-    const int row = listbox_ ? listbox_->selected_row() : -1;
-    if (row < 0) return;
-    load_game(listbox_->filter().entry(row).rom);
+void EmulatorGameCard::show_selected_game(const std::string& key, const json& record, const json& controls) {
+    if (!_sync_select_vyra_game(key)) return;
+    const std::string rom = to_lower(trim(listbox_->filter().entry(listbox_->selected_row()).rom));
+    if (rom.empty()) return;
+    // The one preview of a selection, whichever list it was made in; the
+    // selection itself loads the game's colours into the LED state.
+    preview_(rom, &controls);
+    // A game listed without a record shows under its listed key.
+    const bool has_record = record.is_object();
+    show_game(rom, has_record ? record : json(), has_record ? key : std::string());
 }
 
 void EmulatorGameCard::set_vyra_search(const std::string& text) {
@@ -199,18 +205,14 @@ void EmulatorGameCard::_vyra_load_selected() {
 void EmulatorGameCard::load_game(const std::string& rom_text) {
     const std::string rom = to_lower(trim(rom_text));
     if (rom.empty()) return;
-    // The one preview of a selection, whichever list it was made in; the
-    // selection itself loads the game's colours into the LED state.
-    preview_(rom);
-    _vyra_update_game_meta(rom);
-    guarded("EMULATOR tab: event assignments of the loaded game",
-            [&] { assets_._vyra_refresh_event_assignment_list(rom); });
+    preview_(rom, nullptr);
+    const auto [record, key] = _db_entry(state_.games.db(), rom);
+    show_game(rom, record, key);
 }
 
-void EmulatorGameCard::_vyra_update_game_meta(const std::string& rom_key) {
-    if (!game_meta_) return;
-    const auto [record, key] = _db_entry(state_.games.db(), rom_key);
-    game_meta_->setText(q(vyra_game_meta_line(record, key, rom_key)));
+void EmulatorGameCard::show_game(const std::string& rom, const json& record, const std::string& key) {
+    if (game_meta_) game_meta_->setText(q(vyra_game_meta_line(record, key, rom)));
+    guarded("EMULATOR tab: event assignments of the shown game", [&] { assets_.show_event_assignments(record); });
 }
 
 void EmulatorGameCard::show_no_game() {
@@ -222,14 +224,10 @@ void EmulatorGameCard::show_no_game() {
     assets_._vyra_refresh_event_assignment_list(std::string());
 }
 
-bool EmulatorGameCard::_sync_select_vyra_game(const std::string& rom_key, bool trigger_handler) {
-    if (!listbox_) return false;
-    if (!select_game_in(*listbox_, rom_key, [this] {
-            if (search_) search_->clear();
-        }))
-        return false;
-    if (trigger_handler) _vyra_on_select();
-    return true;
+bool EmulatorGameCard::_sync_select_vyra_game(const std::string& rom_key) {
+    return listbox_ && select_game_in(*listbox_, rom_key, [this] {
+               if (search_) search_->clear();
+           });
 }
 
 void EmulatorGameCard::_vyra_apply_selected() {

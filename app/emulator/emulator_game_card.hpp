@@ -29,9 +29,10 @@ class EmulatorGameCard {
 public:
     static constexpr const char* NO_GAME_META = "Select a game to view DB profile and keymap settings.";
 
-    // Puts a game's still picture on the deck: the tab's preview, which
-    // windows and tests may stand in for.
-    using Preview = std::function<void(const std::string& rom)>;
+    // Puts a game's still picture on the deck in `controls` (LED name ->
+    // colour), or, without them, in the colours that apply to it now: the
+    // tab's preview, which windows and tests may stand in for.
+    using Preview = std::function<void(const std::string& rom, const json* controls)>;
 
     EmulatorGameCard(TabHost& host, EmulatorView& view, EmulatorAssetsCard& assets, Preview preview);
     EmulatorGameCard(const EmulatorGameCard&) = delete;
@@ -44,16 +45,19 @@ public:
     // The game the card stands for: the selected or searched one, else the
     // one last previewed on the deck.
     std::optional<std::string> shown_rom();
-    void _vyra_on_select();
     void _vyra_load_selected();
     // The search text set and the list refilled.
     void set_vyra_search(const std::string& text);
-    void _vyra_update_game_meta(const std::string& rom_key);
     void _vyra_apply_selected();
     // Highlights the game's row in the game list (the search is cleared and
-    // the list refilled when it is not listed), showing the game when asked;
-    // false without the list or the row. The list runs it for every selection.
-    bool _sync_select_vyra_game(const std::string& rom_key, bool trigger_handler);
+    // the list refilled when it is not listed); false without the list or
+    // the row.
+    bool _sync_select_vyra_game(const std::string& rom_key);
+    // A game picked in any list: highlighted, and shown on the deck, in the
+    // game line and in the event assignments as the pick carries it (`key`
+    // the database's key of `record`, null for a game listed without one),
+    // not as the database reads now.
+    void show_selected_game(const std::string& key, const json& record, const json& controls);
     // The selected game is gone: nothing highlighted, no game line, no event
     // assignments, and a search that now finds nothing emptied.
     void show_no_game();
@@ -67,7 +71,9 @@ private:
     void _vyra_filter_list();
     // The label map of the catalogue as the game list labels it.
     void remember_labels();
+    // LOAD of a game the selection did not show: as the database reads.
     void load_game(const std::string& rom);
+    void show_game(const std::string& rom, const json& record, const std::string& key);
 
     TabHost& host_;
     AppState& state_;

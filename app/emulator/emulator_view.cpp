@@ -205,13 +205,16 @@ json EmulatorView::_vyra_hw_snapshot() {
 }
 
 void EmulatorView::_vyra_preview_from_rom(const std::string& rom_key) {
+    _vyra_preview_from_rom(rom_key, _effective_controls_for_rom(state_, to_lower(trim(rom_key))).first);
+}
+
+void EmulatorView::_vyra_preview_from_rom(const std::string& rom_key, const json& controls) {
     const std::string rom = to_lower(trim(rom_key));
     state_.modes.vyra_static_preview_lock = true;
     vyra_last_rom_ = rom;
     if (!vyra_emulator_) return;
-    guarded("EMULATOR tab: still preview", [&] {
-        vyra_emulator_->show_still_preview(rom, vyra_static_snapshot(_effective_controls_for_rom(state_, rom).first));
-    });
+    guarded("EMULATOR tab: still preview",
+            [&] { vyra_emulator_->show_still_preview(rom, vyra_static_snapshot(controls)); });
 }
 
 // --- the deck as other tabs reach it ---

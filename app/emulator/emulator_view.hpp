@@ -54,8 +54,11 @@ public:
     // The picture the deck pulls from the hardware.
     json _vyra_hw_snapshot();
 
-    // The game's still picture on the deck; the lock keeps the LED loop off it.
+    // The game's still picture on the deck, in the colours that apply to it
+    // now or in `controls` (LED name -> colour); the lock keeps the LED loop
+    // off it.
     void _vyra_preview_from_rom(const std::string& rom_key);
+    void _vyra_preview_from_rom(const std::string& rom_key, const json& controls);
     // The lower-case ROM key last previewed on the deck.
     const std::optional<std::string>& last_preview() const { return vyra_last_rom_; }
     void forget_last_preview() { vyra_last_rom_.reset(); }

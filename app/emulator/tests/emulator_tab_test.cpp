@@ -347,7 +347,7 @@ TEST_F(EmulatorTabTest, SearchKeysHideRowsAndASelectionElsewhereShowsThemAgain) 
     QTest::keyClicks(tab.vyra_search(), "pacm");
     EXPECT_EQ(shown(), std::vector<std::string>{"Pac-Man"});
 
-    ASSERT_TRUE(tab.game_card()._sync_select_vyra_game("SF2CE", false));
+    ASSERT_TRUE(tab.game_card()._sync_select_vyra_game("SF2CE"));
     EXPECT_EQ(tab.vyra_search()->text(), "");
     EXPECT_EQ(shown(), (std::vector<std::string>{"Pac-Man", "Street Fighter", "Street Fighter [sf2ce]"}));
     EXPECT_EQ(highlighted(list), "Street Fighter [sf2ce]");

@@ -44,6 +44,10 @@ public:
         previews.push_back(rom);
         EmulatorTab::_vyra_preview_from_rom(rom);
     }
+    void _vyra_preview_from_rom(const std::string& rom, const json& controls) override {
+        previews.push_back(rom);
+        EmulatorTab::_vyra_preview_from_rom(rom, controls);
+    }
     std::vector<std::string> previews;
 };
 
@@ -177,6 +181,35 @@ TEST_F(EmulatorWindow, OneGameManagerClickPreviewsTheGameOnceOnTheDeck) {
     EXPECT_EQ(tab->previews, std::vector<std::string>{"sf2"});
     EXPECT_EQ(tab->vyra_emulator()->current_rom(), std::optional<std::string>("sf2"));
     EXPECT_EQ(highlighted(tab->vyra_listbox()), "sf2");
+}
+
+// A pick is shown as it was announced: its record on the game line and in
+// the event assignments, its colours on the deck, though the catalogue in
+// memory holds another record for the game.
+TEST_F(EmulatorWindow, APickShowsTheRecordAndColoursItCarries) {
+    CountingEmulatorTab* tab = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_with_counting_tab(tab));
+    const json carried = {{"profile",
+                           {{"controller_mode", "FIGHT_STICK"},
+                            {"lighting_policy", "CARRIED"},
+                            {"events", {{"GAME_START", {{"animation", "RAINBOW"}}}}}}}};
+    tab->previews.clear();
+    Q_EMIT gui_->session().events().game_selected("sf2", "gm", carried, json{{"P1_A", "#123456"}});
+    EXPECT_EQ(tab->previews, std::vector<std::string>{"sf2"});
+    EXPECT_EQ(highlighted(tab->vyra_listbox()), "sf2");
+    EXPECT_EQ(tab->vyra_game_meta()->text().toStdString(),
+              "ROM: sf2 | Controller: FIGHT_STICK | Policy: CARRIED | Default FX: NONE | Events: GAME_START:RAINBOW (Current Deck)");
+    QListWidget* events = tab->vyra_event_assign_listbox();
+    ASSERT_EQ(events->count(), 1);
+    EXPECT_NE(events->item(0)->text().indexOf("RAINBOW"), -1) << events->item(0)->text().toStdString();
+    EXPECT_EQ(tab->vyra_emulator()->led("P1_A")->colour(), "#123456");
+
+    // Listed without a record: the listed key, no profile, the admin colours only.
+    Q_EMIT gui_->session().events().game_selected("mk", "gm", nullptr, json::object());
+    EXPECT_EQ(tab->vyra_game_meta()->text().toStdString(),
+              "ROM: mk | Controller: ARCADE_PANEL | Policy: AUTO | Default FX: NONE | Events: NONE");
+    EXPECT_EQ(tab->vyra_emulator()->led("P1_A")->colour(), std::nullopt);
+    EXPECT_EQ(tab->vyra_emulator()->led("REWIND")->colour(), "#ff0000");
 }
 
 // A profile applied outside the EMULATOR tab (the GAME MANAGER's apply, the
