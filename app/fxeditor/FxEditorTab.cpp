@@ -16,6 +16,7 @@
 #include "composer_page.hpp"
 #include "draw_canvas.hpp"
 #include "fx_controls.hpp"
+#include "fx_library_page.hpp"
 #include "fx_quick_test.hpp"
 #include "guarded.hpp"
 #include "modulation_panel.hpp"
@@ -39,14 +40,15 @@ FxEditorTab::FxEditorTab(TabHost& host)
       quick_test_(std::make_unique<FxQuickTest>(*this, host)),
       map_loader_(std::make_unique<ButtonMapLoader>(*this, host)),
       assignments_(std::make_unique<ButtonAssignments>(*this, host)),
-      grid_buttons_(assignments_->grid_buttons()),
-      assets_(std::make_unique<AssetManagerPage>(*this, host, selected_fx, fx_library_cache_)),
+      library_(std::make_unique<FxLibraryPage>(*this, host, core_, assignments_->grid_buttons())),
+      assets_(std::make_unique<AssetManagerPage>(*this, host, library_->selected_fx, library_->fx_library_cache())),
       composer_(std::make_unique<ComposerPage>(*this, host)) {
     listener_ = core_.model.listen([this](const std::string& key, const json& value) { on_model_write(key, value); });
     core_.draw_wave_type = [this] { modulation_->_fx_editor_draw_wave_type(); };
     core_.show_selected = [this](const std::string& key, bool on) {
-        auto it = grid_buttons_.find(key);
-        if (it != grid_buttons_.end() && it->second) it->second->set_selected(on);
+        const auto& grid = assignments_->grid_buttons();
+        auto it = grid.find(key);
+        if (it != grid.end() && it->second) it->second->set_selected(on);
     };
 }
 
@@ -136,7 +138,7 @@ void FxEditorTab::_build_fx_editor_ui(QWidget* parent) {
     auto* quick = panel(assignments, " FX QUICK TEST ", "TEXT_DIM", 8);
     assign_layout->addWidget(quick);
     quick_test_->build(quick);
-    _fx_editor_draw_preview();
+    quick_test_->_fx_editor_draw_preview();
     assets_->build_library_views();
     // The asset manager opens and previews animations through the Composer.
     auto& hooks = assets_->composer_hooks;
@@ -153,14 +155,6 @@ void FxEditorTab::_fx_editor_draw_waveform() { modulation_->_fx_editor_draw_wave
 std::pair<double, double> FxEditorTab::_fx_editor_trim_bounds() const { return modulation_->_fx_editor_trim_bounds(); }
 
 void FxEditorTab::_fx_editor_set_wave_status(const std::string& text) { core_.model.set("wave_status", text); }
-
-void FxEditorTab::_fx_assets_refresh() { assets_->_fx_assets_refresh(); }
-
-void FxEditorTab::_fx_editor_draw_preview() { quick_test_->_fx_editor_draw_preview(); }
-
-void FxEditorTab::_fx_editor_preview_button() { quick_test_->_fx_editor_preview_button(); }
-
-void FxEditorTab::_fx_editor_preview_toggle() { quick_test_->_fx_editor_preview_toggle(); }
 
 json FxEditorTab::_fx_editor_collect_state() const { return core_._fx_editor_collect_state(state_.effects.fx_assignments); }
 

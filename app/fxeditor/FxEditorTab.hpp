@@ -2,13 +2,10 @@
 // The FX EDITOR tab: the frame that builds the editor's pages and wires
 // them. Beside the MODULATION panel it lays out the ASSIGNMENTS panel: the
 // animation workstation with its Asset Manager and Composer pages, and the
-// FX QUICK TEST preview. Each page is a class of its own; the values they
-// show live in a widget-free model (fx::FxEditorCore) held here, their
+// FX QUICK TEST preview; the FX library's records in the editor are a page
+// of their own (FxLibraryPage). Each page is a class of its own; the values
+// they show live in a widget-free model (fx::FxEditorCore) held here, their
 // controls are bound to it through FxControls.
-//
-// The tab itself keeps the FX library's records in the editor
-// (fx_library_tab.cpp): the record in focus and its load, preview, import,
-// export, delete and SAVE TO LIB.
 
 #include <functional>
 #include <map>
@@ -32,6 +29,7 @@ class ButtonMapLoader;
 class ComposerPage;
 class DrawCanvas;
 class FxControls;
+class FxLibraryPage;
 class FxQuickTest;
 class ModulationPanel;
 class MultiColorButton;
@@ -63,33 +61,6 @@ public:
     json _fx_editor_collect_state() const;
     void _fx_editor_apply_state(const json& record);
 
-    // The pages' operations the FX library's records start.
-    void _fx_assets_refresh();
-    void _fx_editor_draw_preview();
-    void _fx_editor_preview_button();
-    void _fx_editor_preview_toggle();
-
-    // The FX library's records in the editor (fx_library_tab.cpp).
-    void _fx_editor_load_selected_fx();
-    void _fx_editor_preview_selected_fx();
-    void _fx_library_import();
-    void _fx_library_export();
-    void _fx_library_delete();
-    void fx_save_to_library();
-    void _fx_library_bind_hover();
-    json _fx_library_item_from_index(int row) const;
-    // Built as handlers, bound to nothing.
-    void _fx_library_select();
-    void _fx_library_context_menu(int row, int screen_x, int screen_y);
-    void _fx_library_rename();
-    void _fx_library_duplicate();
-    void _fx_library_toggle_star();
-    void _fx_library_start_drag(int row);
-    void _fx_library_drag_motion() {}
-    void _fx_library_drop(const std::string& led_key);
-    void _fx_library_hover(int row);
-    json selected_fx;  // the record in focus
-
     // The editor's values, its controls and its pages.
     fx::FxEditorCore& core() { return core_; }
     fx::FxEditorModel& model() { return core_.model; }
@@ -103,34 +74,22 @@ public:
     ButtonAssignments& assignments() { return *assignments_; }
     AssetManagerPage& assets() { return *assets_; }
     ComposerPage& composer() { return *composer_; }
+    FxLibraryPage& library() { return *library_; }
     // The tab frame (fx_editor_window).
     QPointer<QWidget> fx_editor_window;
 
 private:
     void on_model_write(const std::string& key, const json& value);
-    // Runs the FX library write `make` gives through the session's saves:
-    // while another program holds the lock it says it waits, naming the file;
-    // once the file holds it the library takes it in, the lists follow and
-    // `saved` runs. A refusal (or a throw of `make`) is told under `title`,
-    // the library as it was.
-    void fx_library_write(const std::string& title, const std::function<FXLibrary::RecordWrite()>& make,
-                          std::function<void()> saved);
-
     std::unique_ptr<FxBannerVideo> banner_video_;
     fx::FxEditorCore core_;
     int listener_ = 0;
-    // The keys of the FX library records as the library list shows them.
-    std::vector<std::string> fx_library_cache_;
-    std::string hover_fx_id_;
-    json drag_fx_;
     // The pages, in the order they are built; they leave before the model.
     std::unique_ptr<FxControls> controls_;
     std::unique_ptr<ModulationPanel> modulation_;
     std::unique_ptr<FxQuickTest> quick_test_;
     std::unique_ptr<ButtonMapLoader> map_loader_;
     std::unique_ptr<ButtonAssignments> assignments_;
-    // The BUTTON ASSIGNMENTS grid, as the FX library's records reach it.
-    const std::map<std::string, QPointer<MultiColorButton>>& grid_buttons_;
+    std::unique_ptr<FxLibraryPage> library_;
     std::unique_ptr<AssetManagerPage> assets_;
     std::unique_ptr<ComposerPage> composer_;
 };

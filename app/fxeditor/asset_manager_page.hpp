@@ -2,8 +2,8 @@
 // The Asset Manager page of the FX EDITOR's animation workstation: one list
 // of the FX library's effects, the animation library's animations and the
 // saved button maps, with load, preview, import, export and delete, above
-// its BUTTON WORKBENCH. An effect's own operations are the tab's (its FX
-// library records); an animation's go to the Composer page through hooks.
+// its BUTTON WORKBENCH. An effect's own operations are the FX library
+// page's; an animation's go to the Composer page through hooks.
 
 #include <functional>
 #include <string>
@@ -26,7 +26,7 @@ class WhenShown;
 class AssetManagerPage {
 public:
     // `selected_fx`: the FX record in focus, and `fx_library_cache`: the keys
-    // of the FX library records as the list shows them; both the tab's.
+    // of the FX library records as the list shows them; both the FX library page's.
     AssetManagerPage(FxEditorTab& tab, TabHost& host, json& selected_fx, std::vector<std::string>& fx_library_cache);
 
     void build(QWidget* page);

@@ -23,6 +23,7 @@
 #include "button_map_loader.hpp"
 #include "composer_page.hpp"
 #include "fx_controls.hpp"
+#include "fx_library_page.hpp"
 #include "fx_quick_test.hpp"
 #include "modulation_panel.hpp"
 #include "when_shown.hpp"
@@ -137,7 +138,7 @@ void AssetManagerPage::build(QWidget* page) {
 void AssetManagerPage::build_library_views() {
     tab_.map_loader()._fx_editor_refresh_profile_choices();
     _fx_library_refresh();
-    tab_._fx_library_bind_hover();
+    tab_.library()._fx_library_bind_hover();
     // The window's FX data refresh and a changed library refill the list:
     // once for each change of what it shows, and while its page is hidden
     // only when it is shown again. Tied to the tab itself, so they end with
@@ -244,7 +245,7 @@ void AssetManagerPage::_fx_assets_load_selected() {
     const std::string kind = text_of(entry, "kind"), name = text_of(entry, "name");
     if (kind == "effect") {
         selected_fx = entry["fx"];
-        tab_._fx_editor_load_selected_fx();
+        tab_.library()._fx_editor_load_selected_fx();
     } else if (kind == "animation") {
         if (composer_hooks.select_animation) composer_hooks.select_animation(name);
         else {
@@ -267,7 +268,7 @@ void AssetManagerPage::_fx_assets_preview_selected() {
     const std::string kind = text_of(entry, "kind");
     if (kind == "effect") {
         selected_fx = entry["fx"];
-        tab_._fx_editor_preview_selected_fx();
+        tab_.library()._fx_editor_preview_selected_fx();
     } else if (kind == "animation") {
         if (composer_hooks.preview_animation) composer_hooks.preview_animation(text_of(entry, "name"));
     } else {
@@ -294,7 +295,7 @@ void AssetManagerPage::_fx_assets_import() {
             kind = "button_map";
         else return;
     }
-    if (kind == "effect") tab_._fx_library_import();
+    if (kind == "effect") tab_.library()._fx_library_import();
     else if (kind == "animation") _fx_assets_import_animation();
     else _fx_assets_import_button_map();
 }
@@ -389,7 +390,7 @@ void AssetManagerPage::_fx_assets_export_selected() {
     const std::string kind = text_of(entry, "kind"), name = text_of(entry, "name");
     if (kind == "effect") {
         selected_fx = entry["fx"];
-        tab_._fx_library_export();
+        tab_.library()._fx_library_export();
         return;
     }
     json doc;
@@ -426,7 +427,7 @@ void AssetManagerPage::_fx_assets_delete_selected() {
     ReferenceLibraries* libs = host_.libraries();
     if (kind == "effect") {
         selected_fx = entry["fx"];
-        tab_._fx_library_delete();
+        tab_.library()._fx_library_delete();
         _fx_assets_refresh();
         return;
     }

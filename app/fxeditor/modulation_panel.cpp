@@ -20,6 +20,7 @@
 #include "draw_canvas.hpp"
 #include "fonts.hpp"
 #include "fx_controls.hpp"
+#include "fx_library_page.hpp"
 #include "fx_quick_test.hpp"
 #include "guarded.hpp"
 #include "reference_libraries.hpp"
@@ -80,7 +81,7 @@ void ModulationPanel::build(QWidget* panel_w) {
     sound_row->addWidget(button(sound_row_w, "BUILD SEQ", Role::neutral, [this] {
         if (SoundImport* s = tab_.sound()) s->audio_build_sequence();
     }));
-    sound_row->addWidget(button(sound_row_w, "SAVE TO LIB", Role::confirm, [this] { tab_.fx_save_to_library(); }));
+    sound_row->addWidget(button(sound_row_w, "SAVE TO LIB", Role::confirm, [this] { tab_.library().fx_save_to_library(); }));
     sound_row->addWidget(ui.status_label(sound_row_w, "wave_status", "TEXT_DIM"), 1);
     layout->addWidget(sound_row_w);
 

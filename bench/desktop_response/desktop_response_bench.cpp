@@ -49,6 +49,7 @@
 #include "AudioFXEngine.hpp"
 #include "FXLibrary.hpp"
 #include "FxEditorTab.hpp"
+#include "fx_library_page.hpp"
 #include "ScriptedDialogs.hpp"
 #include "app_modules.hpp"
 #include "audio_wav_writer.hpp"
@@ -245,7 +246,7 @@ int run_save_to_lib(int repeats) {
         w.dialogs.texts = {name};
         const double g0 = thread_cpu_ms();
         const auto t0 = Steady::now();
-        tab->fx_save_to_library();
+        tab->library().fx_save_to_library();
         const double click = thread_cpu_ms() - g0;
         settle(gui);
         const double wall = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();

@@ -364,7 +364,7 @@ TEST_F(ComposerPageTest, CanvasPreviewWalksTheQueueAndOffDarkensTheCanvas) {
 
     // The FX preview and this one exclude each other.
     page()._fx_editor_start_anim_sequence(json::parse(R"([{"anim": "TEASE", "duration": 5}])"));
-    tab_->_fx_editor_preview_button();
+    tab_->quick_test()._fx_editor_preview_button();
     EXPECT_FALSE(tab_->model().flag("anim_preview_active"));
     EXPECT_TRUE(tab_->model().flag("preview_active"));
 

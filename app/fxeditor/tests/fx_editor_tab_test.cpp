@@ -184,14 +184,14 @@ TEST_F(FxEditorTabTest, PreviewOnTheFallbackDeckAndOneTickChain) {
 
     double now = 1000.0;
     tab->quick_test().set_clock([&] { return now; });
-    tab->_fx_editor_preview_button();
+    tab->quick_test()._fx_editor_preview_button();
     EXPECT_TRUE(tab->model().flag("preview_active"));
     QTimer* timer = tab->quick_test().preview_timer();
     ASSERT_TRUE(timer);
-    tab->_fx_editor_preview_button();  // running: stops without a status
+    tab->quick_test()._fx_editor_preview_button();  // running: stops without a status
     EXPECT_FALSE(tab->model().flag("preview_active"));
     EXPECT_EQ(tab->model().get("composer_status_var"), "Build animation steps and save.");
-    tab->_fx_editor_preview_button();
+    tab->quick_test()._fx_editor_preview_button();
     tab->quick_test()._fx_editor_preview_tick();  // a second start within a period reuses the one timer
     EXPECT_EQ(tab->quick_test().preview_timer(), timer);
     EXPECT_TRUE(timer->isActive());
@@ -200,7 +200,7 @@ TEST_F(FxEditorTabTest, PreviewOnTheFallbackDeckAndOneTickChain) {
     tab->quick_test()._fx_editor_stop_preview();
     EXPECT_EQ(tab->model().get("composer_status_var"), "Preview stopped.");
     tab->model().set("preview_color_mode", "Audio");
-    tab->_fx_editor_preview_button();
+    tab->quick_test()._fx_editor_preview_button();
     now += 6.1;
     tab->quick_test()._fx_editor_preview_tick();
     EXPECT_FALSE(tab->model().flag("preview_active"));
@@ -218,7 +218,7 @@ TEST_F(FxEditorTabTest, AssignedCycleChangesSlotsAtTwiceOrFourTimesTheRate) {
     while (tab->quick_test().preview_leds()[led].key != "P1_A") ++led;
     for (const auto& [rate, changes] : {std::pair{0.3, 2}, std::pair{1.5, 6}}) {
         tab->model().set("rate_var", rate);
-        tab->_fx_editor_preview_button();
+        tab->quick_test()._fx_editor_preview_button();
         const double start = now;
         now = start + 0.25;  // counted over one second away from any change
         tab->quick_test()._fx_editor_preview_tick();
@@ -238,7 +238,7 @@ TEST_F(FxEditorTabTest, AssignedCycleChangesSlotsAtTwiceOrFourTimesTheRate) {
 
 TEST_F(FxEditorTabTest, TheTimersOnTheFrameGoWithTheTab) {
     build_with({"P1_A"});
-    tab->_fx_editor_preview_button();
+    tab->quick_test()._fx_editor_preview_button();
     ASSERT_TRUE(tab->modulation().wave_info_marquee_job() && tab->quick_test().preview_timer());
     QPointer<QWidget> frame = tab->fx_editor_window;
     tab.reset();
@@ -353,9 +353,9 @@ TEST_F(FxSoundPreview, StartingTwiceWithinAPeriodKeepsOneTickPerPeriod) {
         QObject::disconnect(conn);
         return ticks;
     };
-    tab->_fx_editor_preview_button();
-    tab->_fx_editor_preview_button();  // stops
-    tab->_fx_editor_preview_button();  // and starts again within the period
+    tab->quick_test()._fx_editor_preview_button();
+    tab->quick_test()._fx_editor_preview_button();  // stops
+    tab->quick_test()._fx_editor_preview_button();  // and starts again within the period
     const int fx_ticks = count_over_a_second(tab->quick_test().preview_timer());
     EXPECT_GE(fx_ticks, 8);
     EXPECT_LE(fx_ticks, 17);  // 1000 / 60

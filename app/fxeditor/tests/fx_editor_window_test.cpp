@@ -75,7 +75,7 @@ TEST_F(FxEditorWindow, BuildsInTheMainWindowAndSendsOnlyWhatApplyWrites) {
     const std::size_t before = settled_requests();
     for (const char* mode : {"Audio", "Assigned Cycle", "Assigned Pulse"}) {
         tab->model().set("preview_color_mode", mode);
-        tab->_fx_editor_preview_button();
+        tab->quick_test()._fx_editor_preview_button();
         QTest::qWait(150);
         tab->quick_test()._fx_editor_stop_preview();
     }

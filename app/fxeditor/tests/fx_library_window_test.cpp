@@ -24,6 +24,7 @@
 #include "asset_manager_page.hpp"
 #include "button_assignments.hpp"
 #include "button_map_loader.hpp"
+#include "fx_library_page.hpp"
 #include "fx_library_records.hpp"
 #include "game_list_model.hpp"
 #include "MultiColorButton.hpp"
@@ -169,7 +170,7 @@ protected:
     // Selects the Asset Manager row of `name`.
     void pick(const std::string& kind, const std::string& name) {
         FxEditorTab* tab = fx();
-        tab->_fx_assets_refresh();
+        tab->assets()._fx_assets_refresh();
         const json& entries = tab->assets().asset_manager_entries();
         for (std::size_t i = 0; i < entries.size(); ++i)
             if (entries[i]["kind"] == kind && entries[i]["name"] == name) {
@@ -273,7 +274,7 @@ TEST_F(FxLibraryWindow, ASaveRightAfterStartKeepsTheEffectsStillBeingRead) {
     open();
     ASSERT_TRUE(gui_->session().model().effects.fx_library_loading());
     dialogs_.texts = {std::string("Made at once")};
-    fx()->fx_save_to_library();
+    fx()->library().fx_save_to_library();
     ASSERT_TRUE(says("FX 'Made at once' saved to library.")) << last().text;
     expected.insert("Made at once");
     EXPECT_EQ(names_in_file(), expected);
@@ -374,7 +375,7 @@ TEST_F(FxLibraryWindow, TabChangesAndClicksRebuildOnlyWhatChangedAndNothingHidde
     bool neo = false;
     for (const auto& e : shown) neo = neo || e["name"] == "Neo";
     EXPECT_TRUE(neo) << "the map saved while hidden is listed";
-    tab->_fx_assets_refresh();
+    tab->assets()._fx_assets_refresh();
     EXPECT_EQ(tab->assets().asset_manager_entries(), shown);
     EXPECT_EQ(tab->assignments().grid_buttons().at("P1_A")->colors().at(0), "#0000ff") << "the grid shows the game clicked";
 }
@@ -489,8 +490,8 @@ TEST_F(FxLibraryWindow, SaveToLibraryStoresTheSourceNameAndEitherForm) {
     FxEditorTab* tab = fx();
     const std::size_t before = records().size();
     dialogs_.texts = {std::string("Mine"), std::string("Mine")};
-    tab->fx_save_to_library();
-    tab->fx_save_to_library();
+    tab->library().fx_save_to_library();
+    tab->library().fx_save_to_library();
     ASSERT_TRUE(testing::spin_until([&] { return dialogs_.count("Saved") == 2; }));
     EXPECT_EQ(last().text, "FX 'Mine' saved to library.");
     ASSERT_EQ(records().size(), before + 2);
@@ -509,7 +510,7 @@ TEST_F(FxLibraryWindow, SaveToLibraryStoresTheSourceNameAndEitherForm) {
     gui_->session().sound_import()->audio_build_sequence();
     ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->session().sound_import()->audio_sequence.is_object(); }, 10000));
     dialogs_.texts = {std::string("With Sound")};
-    tab->fx_save_to_library();
+    tab->library().fx_save_to_library();
     ASSERT_TRUE(says("FX 'With Sound' saved to library."));
     const json seq = records().back();
     EXPECT_EQ(seq["audio_path"], "song.mp3");
@@ -673,7 +674,7 @@ TEST_F(FxLibraryWindow, SaveToLibThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatB
     dialogs_.texts = {std::string("Waited for")};
     {
         testing::ChildLockHolder other(root_.path(), library_file());
-        fx()->fx_save_to_library();
+        fx()->library().fx_save_to_library();
         EXPECT_EQ(last(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(library_file())}));
         EXPECT_LT(testing::answer_time(), 100ms);
         EXPECT_EQ(count_in_file("Waited for"), 0u);
@@ -687,7 +688,7 @@ TEST_F(FxLibraryWindow, SaveToLibThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatB
     dialogs_.texts = {std::string("Refused")};
     {
         testing::ChildLockHolder other(root_.path(), library_file());
-        fx()->fx_save_to_library();
+        fx()->library().fx_save_to_library();
         ASSERT_TRUE(testing::spin_until([&] { return last().kind == "error"; }));
     }
     wait.reset();
@@ -697,7 +698,7 @@ TEST_F(FxLibraryWindow, SaveToLibThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatB
     EXPECT_EQ(lib().get_fx_by_name("Refused"), nullptr);
 
     dialogs_.texts = {std::string("Refused")};
-    fx()->fx_save_to_library();
+    fx()->library().fx_save_to_library();
     ASSERT_TRUE(says("FX 'Refused' saved to library.")) << last().text;
     EXPECT_EQ(count_in_file("Refused"), 1u);
     EXPECT_EQ(count_in_file("Waited for"), 1u);
@@ -714,7 +715,7 @@ TEST_F(FxLibraryWindow, RenameAndDeleteThatMeetAHeldLockWaitBehindASaveAndKeepEv
     const ScriptedDialogs::Shown waits{"information", "Saving", save_waiting_text(library_file())};
     const auto select = [&](const std::string& name) {
         ASSERT_NE(lib().get_fx_by_name(name), nullptr) << name;
-        fx()->selected_fx = *lib().get_fx_by_name(name);
+        fx()->library().selected_fx = *lib().get_fx_by_name(name);
     };
     const std::multiset<std::string> before = names_in_file();
     ASSERT_TRUE(testing::spin_until([&] { return listed_effects() == before; }));
@@ -722,16 +723,16 @@ TEST_F(FxLibraryWindow, RenameAndDeleteThatMeetAHeldLockWaitBehindASaveAndKeepEv
     {
         testing::ChildLockHolder other(root_.path(), library_file());
         dialogs_.texts = {std::string("Saved meanwhile")};
-        fx()->fx_save_to_library();
+        fx()->library().fx_save_to_library();
         EXPECT_EQ(last(), waits);
         select("RAINBOW");
         dialogs_.texts = {std::string("Rainbow renamed")};
-        fx()->_fx_library_rename();
+        fx()->library()._fx_library_rename();
         EXPECT_EQ(last(), waits);
         EXPECT_LT(testing::answer_time(), 100ms);
         select("FADE");
         dialogs_.yes_no.push_back(true);
-        fx()->_fx_library_delete();
+        fx()->library()._fx_library_delete();
         EXPECT_EQ(last(), waits);
         EXPECT_LT(testing::answer_time(), 100ms);
         EXPECT_EQ(names_in_file(), before);
@@ -747,14 +748,14 @@ TEST_F(FxLibraryWindow, RenameAndDeleteThatMeetAHeldLockWaitBehindASaveAndKeepEv
     expected.insert("Saved meanwhile");
     EXPECT_EQ(names_in_file(), expected);
     EXPECT_EQ(listed_effects(), expected);
-    EXPECT_TRUE(fx()->selected_fx.is_null()) << "the deleted record is no longer in focus";
+    EXPECT_TRUE(fx()->library().selected_fx.is_null()) << "the deleted record is no longer in focus";
 
     wait.emplace(300ms);
     {
         testing::ChildLockHolder other(root_.path(), library_file());
         select("STROBE");
         dialogs_.texts = {std::string("Never")};
-        fx()->_fx_library_rename();
+        fx()->library()._fx_library_rename();
         EXPECT_EQ(last(), waits);
         ASSERT_TRUE(testing::spin_until([&] { return last().kind == "error"; }));
     }
@@ -762,7 +763,7 @@ TEST_F(FxLibraryWindow, RenameAndDeleteThatMeetAHeldLockWaitBehindASaveAndKeepEv
     EXPECT_TRUE(last().text.ends_with("Nothing was saved; the library is as it was.")) << last().text;
     EXPECT_EQ(names_in_file(), expected);
     EXPECT_EQ(listed_effects(), expected);
-    EXPECT_EQ(fx()->selected_fx["name"], "STROBE");
+    EXPECT_EQ(fx()->library().selected_fx["name"], "STROBE");
 }
 
 // A button map imported while another program writes that map file: the
@@ -822,7 +823,7 @@ TEST_F(FxLibraryWindow, SavesOfAClosedWindowEndOnceTheLocksAreFreeAndTouchNoTab)
         testing::ChildLockHolder profile_lock(root_.path(), profile);
         testing::ChildLockHolder config_lock(root_.path(), config_file);
         dialogs_.texts = {std::string("Closed over")};
-        fx()->fx_save_to_library();
+        fx()->library().fx_save_to_library();
         dialogs_.files.push_back(profile.string());
         deck->save_profile();
         config->save_controller_config();
@@ -857,7 +858,7 @@ TEST_F(FxLibraryWindow, StartUpWithTheLibraryLockHeldWaitsForNoLockAndTheNextSav
     EXPECT_EQ(in_memory, with_builtins({}));
     other.release();
     dialogs_.texts = {std::string("After")};
-    fx()->fx_save_to_library();
+    fx()->library().fx_save_to_library();
     ASSERT_TRUE(says("FX 'After' saved to library.")) << last().text;
     EXPECT_EQ(names_in_file(), with_builtins({"After"}));
 }
