@@ -1,6 +1,7 @@
 // The self-test's clean-up: what this run made goes, what it replaced comes
 // back, and whatever an earlier run left carrying the run's marker is swept
 // from every store the self-test writes.
+#include <set>
 #include <system_error>
 
 #include <QWidget>
@@ -37,6 +38,9 @@ json SmokeSteps::cleanup() {
     const json prior = c.value("prior", json::object());
     const auto removed = std::make_shared<int>(0);
     const auto count = [removed] { ++*removed; };
+    // What this clean-up writes itself, which the sweep leaves to it: the
+    // memory takes those writes only once they are in.
+    std::set<std::string> handled;
     std::error_code ec;
 
     host_.effects().stop_animation();
@@ -47,6 +51,7 @@ json SmokeSteps::cleanup() {
         guarded("self-test clean-up: FX records", [&] {
             const std::string fx_id = c.value("created_fx_id", std::string());
             if (fx_id.empty()) return;
+            handled.insert(fx_id);
             if (auto job = fx->delete_fx_write(fx_id)) write_fx_job(std::move(*job), count);
         });
     }
@@ -54,6 +59,7 @@ json SmokeSteps::cleanup() {
     // The game record, or the one it replaced.
     if (made.contains("game")) {
         const std::string key = made["game"].get<std::string>();
+        handled.insert(game_key(key));
         const bool put_back =
             prior.contains("game") && game_key(prior["game"]["key"].get<std::string>()) == game_key(key);
         if (!_resolve_db_key(s.games.db(), key).empty()) {
@@ -111,7 +117,7 @@ json SmokeSteps::cleanup() {
     }
 
     // What runs that ended before their clean-up left, whoever started them.
-    sweep_marked_leftovers(removed);
+    sweep_marked_leftovers(removed, handled);
 
     // The converted sound and the run's own folder it was made in.
     if (c.contains("created_temp_files"))
@@ -140,7 +146,7 @@ json SmokeSteps::cleanup() {
 // Each store the run writes, rid of every record that carries a run's marker:
 // those of runs killed or stopped before their clean-up. Records that only
 // share a test name are the operator's and stay.
-int SmokeSteps::sweep_marked_leftovers(const std::shared_ptr<int>& removed) {
+int SmokeSteps::sweep_marked_leftovers(const std::shared_ptr<int>& removed, const std::set<std::string>& handled) {
     AppState& s = host_.model();
     const auto count = [removed] { ++*removed; };
     int started = 0;
@@ -151,7 +157,7 @@ int SmokeSteps::sweep_marked_leftovers(const std::shared_ptr<int>& removed) {
             std::vector<std::string> ids;
             if (const auto records = fx->_db.find("fx"); records != fx->_db.end() && records->is_object())
                 for (auto it = records->begin(); it != records->end(); ++it)
-                    if (made_by_a_run(*it)) ids.push_back(it.key());
+                    if (made_by_a_run(*it) && !handled.contains(it.key())) ids.push_back(it.key());
             for (const std::string& id : ids)
                 if (auto job = fx->delete_fx_write(id)) {
                     write_fx_job(std::move(*job), count);
@@ -164,7 +170,7 @@ int SmokeSteps::sweep_marked_leftovers(const std::shared_ptr<int>& removed) {
     std::vector<std::string> games;
     const GameRecords& db = s.games.db();
     for (auto it = db.begin(); it != db.end(); ++it)
-        if (made_by_a_run(db[it.key()])) games.push_back(it.key());
+        if (made_by_a_run(db[it.key()]) && !handled.contains(game_key(it.key()))) games.push_back(it.key());
     for (const std::string& key : games) {
         write_game(RecordChange{key, {}}, /*remove=*/true, count);
         ++started;

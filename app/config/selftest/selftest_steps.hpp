@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "DevSmokeRunner.hpp"
@@ -60,8 +61,9 @@ private:
     void write_fx_job(FXLibrary::RecordWrite job, std::function<void()> saved);
     // Removes what earlier runs left; `removed` counts each removal once it
     // is in (a file at once, a record once written). The answer: the
-    // removals it started.
-    int sweep_marked_leftovers(const std::shared_ptr<int>& removed);
+    // removals it started. `handled`: the game keys and FX ids a clean-up
+    // writes itself.
+    int sweep_marked_leftovers(const std::shared_ptr<int>& removed, const std::set<std::string>& handled = {});
 
     TabHost& host_;
     DevSmokeRunner& runner_;

@@ -134,7 +134,7 @@ TEST_F(Session, AnInterruptQuitsThroughTheQuitThatFinishesAHeldGameChange) {
         other.release();
     });
     std::raise(SIGINT);
-    const bool ended = vt::spin_until([&] { return session.model().modes.force_exit; });
+    const bool ended = vt::spin_until([&] { return session.model().modes.force_exit.load(); });
     gave_up = true;
     freer.join();
     ASSERT_TRUE(ended);
