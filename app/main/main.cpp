@@ -34,6 +34,12 @@ int main(int argc, char** argv) {
 
     QPointer<QWidget> root = new QWidget();
     std::unique_ptr<vx::app::AppSession> session;
+    // An interrupt from the console (or a stop request) is a normal end, heard
+    // once the event loop runs, even when it came while the window was built.
+    const vx::app::InterruptQuit interrupts([&session] {
+        if (session) session->quit_now();
+        else QCoreApplication::exit(0);
+    });
     std::unique_ptr<vx::app::ArcadeGUI_V2> gui;
     try {
         session = std::make_unique<vx::app::AppSession>(modules, components);
@@ -55,8 +61,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // An interrupt from the console (or a stop request) is a normal end.
-    const vx::app::InterruptQuit interrupts([&session] { session->quit_now(); });
     int status = 0;
     try {
         status = app.exec();
