@@ -382,7 +382,7 @@ void AppSession::shutdown() {
     // A self-test still running puts back what it changed while the client and
     // the libraries are still there.
     guarded("self-test stop at quit", [this] {
-        if (dev_smoke_ && dev_smoke_->running()) dev_smoke_->stop();
+        if (dev_smoke_ && (dev_smoke_->running() || dev_smoke_->cleaning_up())) dev_smoke_->stop_at_quit();
     });
     // A game change held behind a write that waits for another program's
     // lock is made before the process ends, or the operator hears it is lost.

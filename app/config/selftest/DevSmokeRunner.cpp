@@ -105,6 +105,11 @@ DevSmokeRunner::~DevSmokeRunner() {
 
 void DevSmokeRunner::start() {
     if (!window_) return;
+    // A new run would take copies of what the last clean-up still puts back.
+    if (cleaning_up_) {
+        log("The last run is still cleaning up; start again once it is done.");
+        return;
+    }
     timer_.stop();
     running_ = true;
     started_ = std::chrono::steady_clock::now();
@@ -130,11 +135,15 @@ void DevSmokeRunner::schedule(int ms) {
 }
 
 void DevSmokeRunner::run_next() {
-    if (!running_) return;
+    if (!running_ && !cleaning_up_) return;
     // A step's writes are made on the save worker; what reads them (the
-    // rest of the step, the next step) runs once they are in.
+    // rest of the step, the next step, the clean-up) runs once they are in.
     if (host_.model().games.writing() || step_writes_ > 0) {
         schedule(10);
+        return;
+    }
+    if (cleaning_up_) {
+        clean_up_after_stop();
         return;
     }
     if (!rest_ && index_ >= steps_.size()) {
@@ -199,24 +208,51 @@ void DevSmokeRunner::finish() {
 void DevSmokeRunner::stop() {
     timer_.stop();
     rest_ = nullptr;
-    // The clean-up removes what the steps wrote: their writes of the game
-    // database, still on the save worker, are let in first (the window keeps
-    // answering meanwhile), within the bound a write waits for its lock.
+    running_ = false;
+    // The clean-up removes what the steps wrote: it waits for their writes
+    // on the timer, not here.
+    cleaning_up_ = !ctx_.empty() && cleanup_;
+    overlay_show("DEV SMOKE STOPPED", "DANGER");
+    hide_timer_.start(2200);
+    if (cleaning_up_) schedule(0);
+}
+
+void DevSmokeRunner::clean_up_after_stop() {
+    const json out = run_cleanup(rest_ ? std::exchange(rest_, nullptr) : cleanup_);
+    if (rest_) {
+        schedule(10);
+        return;
+    }
+    if (out.is_string()) log("Cleanup on stop: " + out.get<std::string>());
+    step_write_failed_.reset();
+    cleaning_up_ = false;
+}
+
+void DevSmokeRunner::stop_at_quit() {
+    timer_.stop();
+    rest_ = nullptr;
+    running_ = false;
+    cleaning_up_ = false;
+    // The steps' writes are let in first (the window repainting meanwhile),
+    // within the bound a write waits for its lock.
     const auto until = std::chrono::steady_clock::now() + file_lock_wait() + std::chrono::seconds(1);
     while ((host_.model().games.writing() || step_writes_ > 0) && std::chrono::steady_clock::now() < until)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (!ctx_.empty() && cleanup_) {
-        try {
-            cleanup_();
-        } catch (const std::exception& e) {
-            log(std::string("Cleanup on stop failed: ") + e.what());
-        } catch (...) {
-            log("Cleanup on stop failed: unknown error");
-        }
+    if (!ctx_.empty() && cleanup_) run_cleanup(cleanup_);
+    // What it tells after its writes needs the event loop, which is gone.
+    rest_ = nullptr;
+}
+
+json DevSmokeRunner::run_cleanup(const std::function<json()>& work) {
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        log(std::string("Cleanup on stop failed: ") + e.what());
+    } catch (...) {
+        log("Cleanup on stop failed: unknown error");
     }
-    running_ = false;
-    overlay_show("DEV SMOKE STOPPED", "DANGER");
-    hide_timer_.start(2200);
+    rest_ = nullptr;
+    return json();
 }
 
 std::function<void(const std::optional<std::string>&)> DevSmokeRunner::step_write() {

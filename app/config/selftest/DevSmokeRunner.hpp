@@ -44,7 +44,14 @@ public:
     ~DevSmokeRunner() override;
 
     void start();
+    // Ends the run at once; the clean-up follows once the steps' writes are
+    // in, its own writes on the session's saves, and the log says what it
+    // removed once they are in. The window keeps answering throughout.
     void stop();
+    // At quit: the steps' writes are let in within their bound (the window
+    // repainting meanwhile) and the clean-up hands its writes to the saves,
+    // which the quit then finishes.
+    void stop_at_quit();
     void toggle();
     void log(const std::string& text);
 
@@ -54,6 +61,8 @@ public:
     void set_cleanup(std::function<json()> f) { cleanup_ = std::move(f); }
 
     bool running() const { return running_; }
+    // A stopped run whose clean-up has not ended yet.
+    bool cleaning_up() const { return cleaning_up_; }
     const std::vector<StepResult>& results() const { return results_; }
     const std::vector<std::string>& log_lines() const { return log_lines_; }
     json& context() { return ctx_; }
@@ -81,6 +90,9 @@ public:
 
 private:
     void run_next();
+    void clean_up_after_stop();
+    // The clean-up (or its rest) run at a stop; a failure is logged.
+    json run_cleanup(const std::function<json()>& work);
     void finish();
     void overlay_show(const std::string& text, const std::string& colour = "SYS");
     void overlay_hide();
@@ -92,6 +104,7 @@ private:
     TabHost& host_;
     QPointer<QWidget> window_;
     bool running_ = false;
+    bool cleaning_up_ = false;
     StepList steps_;
     std::size_t index_ = 0;
     std::vector<StepResult> results_;

@@ -76,27 +76,34 @@ std::string SmokeSteps::ctx(const char* key, const char* fallback) const {
 
 void SmokeSteps::mark(const char* what, const json& value) { runner_.context()["made"][what] = value; }
 
-void SmokeSteps::write_game(RecordChange change) {
+void SmokeSteps::write_game(RecordChange change, bool remove, std::function<void()> saved) {
     AppState& s = host_.model();
     GameDbWrite write;
     write.change = std::move(change);
+    write.remove = remove;
     write.waiting = [this](const fs::path& held) { runner_.log(save_waiting_text(held)); };
-    write.done = [told = runner_.step_write()](GameCatalogue::ChangeResult result, bool waited) {
+    write.done = [told = runner_.step_write(), saved = std::move(saved)](GameCatalogue::ChangeResult result,
+                                                                         bool waited) {
+        if (!result.error && saved) saved();
         told(result.error ? std::optional(db_write_failure(*result.error, waited)) : std::nullopt);
     };
     write_game_db(s.saves.get(), s.games, s.paths.game_db_path, std::move(write));
 }
 
 std::string SmokeSteps::write_fx(const json& record) {
-    AppState& s = host_.model();
     std::string id;
-    auto job = std::make_shared<const FXLibrary::RecordWrite>(s.effects.fx_library_now()->save_fx_write(record, &id));
+    write_fx_job(host_.model().effects.fx_library_now()->save_fx_write(record, &id), nullptr);
+    return id;
+}
+
+void SmokeSteps::write_fx_job(FXLibrary::RecordWrite job, std::function<void()> saved) {
     write_fx_library(
-        s, std::move(job), [this](const fs::path& held) { runner_.log(save_waiting_text(held)); },
-        [told = runner_.step_write()](const SaveOutcome& how) {
+        host_.model(), std::make_shared<const FXLibrary::RecordWrite>(std::move(job)),
+        [this](const fs::path& held) { runner_.log(save_waiting_text(held)); },
+        [told = runner_.step_write(), saved = std::move(saved)](const SaveOutcome& how) {
+            if (how.saved && saved) saved();
             told(how.saved ? std::nullopt : std::optional("Failed to save FX: " + how.error));
         });
-    return id;
 }
 
 json SmokeSteps::init_context() {
@@ -105,7 +112,7 @@ json SmokeSteps::init_context() {
     remove_leftover_private_temp_dirs(SMOKE_TEMP_PREFIX);
     // Nor its records: they go before the copies below are taken, so no
     // copy of a run's own record is put back later.
-    if (sweep_marked_leftovers() > 0) {
+    if (sweep_marked_leftovers(std::make_shared<int>(0)) > 0) {
         if (ReferenceLibraries* libs = host_.libraries()) libs->_refresh_keymap_library();
         Q_EMIT host_.events().libraries_changed("dev_smoke");
         refresh_lists();

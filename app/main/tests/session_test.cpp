@@ -3,8 +3,11 @@
 // while that window lends them.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -14,6 +17,10 @@
 #include "ArcadeGUI_V2.hpp"
 #include "ScriptedDialogs.hpp"
 #include "app_modules.hpp"
+#include "game_db_save.hpp"
+#include "gui_answer.hpp"
+#include "interrupt_quit.hpp"
+#include "lock_holder.hpp"
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
 #include "vx_theme.hpp"
@@ -92,6 +99,51 @@ TEST_F(Session, TheMainWindowLendsItsBoxesAndItsTabsUntilItGoes) {
     EXPECT_EQ(&session.dialogs(), &own);
     EXPECT_EQ(session.window(), nullptr);
     EXPECT_FALSE(session.gm().has_game_list());
+}
+
+// Ctrl+C ends the program through its QUIT: a game change that waits for
+// another program's lock is written once the lock is freed while the quit
+// waits, not dropped with the event loop.
+TEST_F(Session, AnInterruptQuitsThroughTheQuitThatFinishesAHeldGameChange) {
+    namespace vt = vx::testing;
+    const std::filesystem::path db = app_dirs().GAMES_DIR / "VX_GameData_V3.json";
+    vt::write_text(db, R"({"sf2": {"vendor": "Capcom"}, "pacman": {"vendor": "Namco"}})");
+    AppSession session(default_modules(), Components{});
+    std::vector<TabBuildError> notices;
+    session.start(notices);
+    ScriptedDialogs boxes;
+    ASSERT_TRUE(session.lend_window(nullptr, &boxes, &boxes));
+
+    const vt::LockWaitFor wait(vt::WAIT_BOUND);
+    vt::ChildLockHolder other(root_.path(), db);
+    const auto life = std::make_shared<const int>(0);
+    write_game_change(session, life, RecordChange{"sf2", {}}, /*remove=*/true, nullptr);
+    ASSERT_FALSE(boxes.shown.empty());
+    ASSERT_EQ(boxes.shown.back(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(db)}));
+
+    // The quit blocks this thread while it finishes the write: the lock is
+    // freed from another one once the quit has begun.
+    std::atomic<int> quits{0};
+    std::atomic<bool> gave_up{false};
+    const InterruptQuit interrupts([&] {
+        ++quits;
+        session.quit_now();
+    });
+    std::thread freer([&] {
+        while (quits == 0 && !gave_up) std::this_thread::yield();
+        other.release();
+    });
+    std::raise(SIGINT);
+    const bool ended = vt::spin_until([&] { return session.model().modes.force_exit.load(); });
+    gave_up = true;
+    freer.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(quits, 1);
+    const json file = json::parse(vt::read_text(db));
+    EXPECT_FALSE(file.contains("sf2")) << file.dump();
+    EXPECT_TRUE(file.contains("pacman"));
+    for (const auto& shown : boxes.shown) EXPECT_NE(shown.title, "Not saved") << shown.text;
+    session.lend_window(nullptr, nullptr, &boxes);
 }
 
 }  // namespace

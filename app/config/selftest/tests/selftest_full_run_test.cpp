@@ -165,7 +165,7 @@ TEST_F(SelfTestFullRun, ARunKilledAfterItsThirdStepLeavesNoTraceOnceTheNextIsSto
     for (const auto& r : runner_->results()) ASSERT_TRUE(r.passed) << r.name << ": " << r.detail;
     // The kill: the run's memory of what it made goes, what it wrote stays.
     runner_->context() = json::object();
-    press(Qt::Key_Escape);
+    stop_run();
     ASSERT_TRUE(db_on_disk().contains("smoketest"));
     ASSERT_TRUE(fs::exists(keymap_dir() / "SmokeTest.json"));
     ASSERT_TRUE(library_records(animation_library_file()).contains("SmokeTest_Start"));
@@ -179,7 +179,7 @@ TEST_F(SelfTestFullRun, ARunKilledAfterItsThirdStepLeavesNoTraceOnceTheNextIsSto
     ASSERT_TRUE(gui_->session().model().games.rows.find_by_rom("smoketest")) << "the leftover is listed before the run";
     press(Qt::Key_F12);
     ASSERT_TRUE(runner_->running());
-    press(Qt::Key_Escape);
+    stop_run();
     EXPECT_FALSE(runner_->running());
 
     const json db = db_on_disk();

@@ -45,7 +45,7 @@ TEST_F(SelfTestWindow, StopAfterTheFirstStepTakesAwayTheTestGameAndItsButtonMapA
     EXPECT_EQ(saved["smoketest"]["metadata"]["title"], "SmokeTest");
     EXPECT_EQ(gui_->session().model().games.selected_rom(), "smoketest");
 
-    press(Qt::Key_Escape);
+    stop_run();
     EXPECT_FALSE(runner_->running());
     EXPECT_FALSE(db_on_disk().contains("smoketest"));
     EXPECT_FALSE(fs::exists(keymap));
@@ -81,8 +81,47 @@ TEST_F(SelfTestWindow, AStepWhoseWriteMeetsAHeldLockEndsOnceItIsWritten) {
     EXPECT_TRUE(runner_->results()[0].passed) << runner_->results()[0].detail;
     EXPECT_EQ(db_on_disk()["smoketest"]["metadata"]["title"], "SmokeTest");
     EXPECT_TRUE(fs::exists(keymap_dir() / "SmokeTest.json"));
-    press(Qt::Key_Escape);
+    stop_run();
     EXPECT_FALSE(db_on_disk().contains("smoketest"));
+}
+
+// Stopped while another program holds the database's lock, the clean-up
+// waits for it off the GUI thread: the stop returns at once, the window
+// keeps answering, and once the lock is freed no test record is left in the
+// file and the log says what was removed.
+TEST_F(SelfTestWindow, AStopWhoseCleanUpMeetsAHeldLockEndsOnceTheLockIsFreed) {
+    using std::chrono::milliseconds;
+    const fs::path db = data_ / "games" / "VX_GameData_V3.json";
+    testing::write_text(db, R"({"sf2": {"catalog_override": {"title": "Street Fighter II"}}})");
+    start();
+    press(Qt::Key_F12);
+    ASSERT_TRUE(testing::spin_until([&] { return runner_->results().size() == 1; }));
+    ASSERT_TRUE(db_on_disk().contains("smoketest"));
+
+    const testing::LockWaitFor wait(testing::WAIT_BOUND);
+    testing::ChildLockHolder other(root_.path(), db);
+    const auto asked = std::chrono::steady_clock::now();
+    press(Qt::Key_Escape);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, milliseconds(100)) << "the stop waited";
+    EXPECT_FALSE(runner_->running());
+    const auto logged = [&] {
+        const auto& lines = runner_->log_lines();
+        return std::find(lines.begin(), lines.end(), save_waiting_text(db)) != lines.end();
+    };
+    ASSERT_TRUE(testing::spin_until(logged));
+    EXPECT_LT(testing::answer_time(), milliseconds(100));
+    EXPECT_TRUE(runner_->cleaning_up());
+    EXPECT_TRUE(db_on_disk().contains("smoketest"));
+
+    other.release();
+    ASSERT_TRUE(testing::spin_until([&] { return !runner_->cleaning_up(); }));
+    EXPECT_FALSE(db_on_disk().contains("smoketest"));
+    EXPECT_TRUE(db_on_disk().contains("sf2"));
+    EXPECT_FALSE(fs::exists(keymap_dir() / "SmokeTest.json"));
+    EXPECT_FALSE(gui_->session().model().games.rows.find_by_rom("smoketest"));
+    const std::string said = runner_->log_lines().back();
+    EXPECT_TRUE(said.starts_with("Cleanup on stop: cleanup removed=")) << said;
+    EXPECT_NE(said, "Cleanup on stop: cleanup removed=0");
 }
 
 // A run that was killed left its sound folder in the temporary folder; the
@@ -107,7 +146,7 @@ TEST_F(SelfTestWindow, AStartSweepsTheFolderAKilledRunLeft) {
     ASSERT_TRUE(runner_->running());
     EXPECT_FALSE(fs::exists(left));
     EXPECT_TRUE(fs::exists(running));
-    press(Qt::Key_Escape);
+    stop_run();
     EXPECT_FALSE(runner_->running());
     if (saved) setenv("TMPDIR", saved->c_str(), 1);
     else unsetenv("TMPDIR");
@@ -127,7 +166,7 @@ TEST_F(SelfTestWindow, TheCleanUpPutsBackAnEarlierTestGameAndLeavesLookAlikesAlo
     ASSERT_TRUE(QTest::qWaitFor([&] { return runner_->results().size() == 1; }, 5000));
     EXPECT_TRUE(runner_->results().front().passed) << runner_->results().front().detail;
     EXPECT_NE(testing::read_text(keymap_dir() / "SmokeTest.json"), earlier_map);
-    press(Qt::Key_Escape);
+    stop_run();
     const json after = db_on_disk();
     EXPECT_EQ(after["smoketest"], earlier);
     EXPECT_EQ(after["smoke_test_deluxe"], deluxe);
@@ -149,7 +188,7 @@ TEST_F(SelfTestWindow, WithoutTheSoundTheFxStepFailsAndTheEmulatorStepPlaysTheGa
     EXPECT_FALSE(r[2].passed) << "the animations step 2 should have made are missing";
     EXPECT_TRUE(r[3].passed) << r[3].detail;
     EXPECT_NE(r[3].detail.find("start=GAME_START: no_animation (Current Deck)"), std::string::npos) << r[3].detail;
-    press(Qt::Key_Escape);
+    stop_run();
     EXPECT_FALSE(db_on_disk().contains("smoketest"));
     EXPECT_FALSE(fs::exists(keymap_dir() / "SmokeTest.json"));
 }
@@ -182,7 +221,7 @@ TEST_F(SelfTestWindow, TheGameManagerStepBindsBothEventsThroughTheTab) {
     auto* gm = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));
     ASSERT_NE(gm, nullptr);
     ASSERT_EQ(gm->gm_field("rom_key"), "smoketest");
-    press(Qt::Key_Escape);
+    stop_run();
     EXPECT_FALSE(db_on_disk().contains("smoketest"));
     const json kept = json::parse(testing::read_text(animation_library_file()));
     EXPECT_TRUE(kept.contains("SmokeTest_Start") && kept.contains("SmokeTest_End")) << kept.dump();
