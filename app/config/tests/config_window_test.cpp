@@ -188,7 +188,7 @@ TEST_F(ConfigWindowWithLock, ASaveThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhat
         testing::ChildLockHolder other(root_.path(), settings);
         toggle("skip_startup_sound");
         EXPECT_EQ(tab_->controller_status(), save_waiting_text(settings));
-        EXPECT_LT(answer_time(), 100ms);
+        EXPECT_LT(answer_time(), testing::ANSWER_BOUND);
         EXPECT_FALSE(file_json(settings).contains("skip_startup_sound"));
         other.release();
         ASSERT_TRUE(spin_until([&] { return tab_->controller_status() == "App settings saved."; }))
@@ -222,7 +222,7 @@ TEST_F(ConfigWindowWithLock, ASaveThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhat
         testing::ChildLockHolder other(root_.path(), config);
         click("SAVE CONFIG");
         EXPECT_EQ(tab_->controller_status(), save_waiting_text(config));
-        EXPECT_LT(answer_time(), 100ms);
+        EXPECT_LT(answer_time(), testing::ANSWER_BOUND);
         other.release();
         ASSERT_TRUE(spin_until([&] { return tab_->controller_status() == "Saved."; })) << tab_->controller_status();
     }

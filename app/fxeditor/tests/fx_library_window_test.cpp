@@ -676,7 +676,7 @@ TEST_F(FxLibraryWindow, SaveToLibThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatB
         testing::ChildLockHolder other(root_.path(), library_file());
         fx()->library().fx_save_to_library();
         EXPECT_EQ(last(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(library_file())}));
-        EXPECT_LT(testing::answer_time(), 100ms);
+        EXPECT_LT(testing::answer_time(), testing::ANSWER_BOUND);
         EXPECT_EQ(count_in_file("Waited for"), 0u);
         other.release();
         ASSERT_TRUE(testing::spin_until([&] { return last().text == "FX 'Waited for' saved to library."; }));
@@ -729,12 +729,12 @@ TEST_F(FxLibraryWindow, RenameAndDeleteThatMeetAHeldLockWaitBehindASaveAndKeepEv
         dialogs_.texts = {std::string("Rainbow renamed")};
         fx()->library()._fx_library_rename();
         EXPECT_EQ(last(), waits);
-        EXPECT_LT(testing::answer_time(), 100ms);
+        EXPECT_LT(testing::answer_time(), testing::ANSWER_BOUND);
         select("FADE");
         dialogs_.yes_no.push_back(true);
         fx()->library()._fx_library_delete();
         EXPECT_EQ(last(), waits);
-        EXPECT_LT(testing::answer_time(), 100ms);
+        EXPECT_LT(testing::answer_time(), testing::ANSWER_BOUND);
         EXPECT_EQ(names_in_file(), before);
         EXPECT_EQ(listed_effects(), before) << "nothing is taken in before the file holds it";
         other.release();
@@ -783,7 +783,7 @@ TEST_F(FxLibraryWindow, ImportedButtonMapThatMeetsAHeldLockIsWrittenOffTheWindow
         dialogs_.files.push_back((root_ / "boss.json").string());
         tab->assets()._fx_assets_import();
         EXPECT_EQ(last(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(target)}));
-        EXPECT_LT(testing::answer_time(), 100ms);
+        EXPECT_LT(testing::answer_time(), testing::ANSWER_BOUND);
         EXPECT_FALSE(fs::exists(target));
         other.release();
         ASSERT_TRUE(testing::spin_until([&] {

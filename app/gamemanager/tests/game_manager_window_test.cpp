@@ -274,7 +274,7 @@ TEST_F(GmWindow, EachWriteThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatBecameOf
             const std::size_t errors = dialogs_.count(c.refused_title);
             c.act();
             EXPECT_EQ(dialogs_.shown.back(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(held)}));
-            EXPECT_LT(vt::answer_time(), 100ms);
+            EXPECT_LT(vt::answer_time(), vt::ANSWER_BOUND);
             ASSERT_TRUE(vt::spin_until([&] { return dialogs_.count(c.refused_title) == errors + 1; }));
         }
         const std::string said = dialogs_.shown.back().text;
@@ -289,7 +289,7 @@ TEST_F(GmWindow, EachWriteThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatBecameOf
         const std::size_t boxes = dialogs_.shown.size();
         c.act();
         EXPECT_EQ(dialogs_.shown.back(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(held)}));
-        EXPECT_LT(vt::answer_time(), 100ms);
+        EXPECT_LT(vt::answer_time(), vt::ANSWER_BOUND);
         EXPECT_FALSE(c.done(in_file()));
         other.release();
         ASSERT_TRUE(vt::spin_until([&] { return dialogs_.shown.back().text == c.said; }));
@@ -310,7 +310,7 @@ TEST_F(GmWindow, AWriteMadeWhileAnotherWaitsFollowsIt) {
     const vt::LockWaitFor wait(vt::WAIT_BOUND);
     vt::ChildLockHolder other(root_.path(), db);
     save_vendor_then_delete_galaga();
-    EXPECT_LT(vt::answer_time(), 100ms);
+    EXPECT_LT(vt::answer_time(), vt::ANSWER_BOUND);
     EXPECT_TRUE(gui_->session().model().games.db().contains("galaga"));
     other.release();
     ASSERT_TRUE(vt::spin_until([&] { return dialogs_.count("Deleted") == 1; }));
@@ -341,7 +341,7 @@ TEST_F(GmWindow, AQuitWhileAWriteWaitsMakesTheHeldChangesOrSaysWhichWereNot) {
         const vt::LockWaitFor wait(freed ? std::chrono::milliseconds(vt::WAIT_BOUND) : 300ms);
         vt::ChildLockHolder other(root_.path(), db);
         save_vendor_then_delete_galaga();
-        EXPECT_LT(vt::answer_time(), 100ms);
+        EXPECT_LT(vt::answer_time(), vt::ANSWER_BOUND);
         ASSERT_NE(gui_->session().model().saves, nullptr);
         dialogs_.shown.clear();
 

@@ -73,7 +73,7 @@ TEST_F(SelfTestWindow, AStepWhoseWriteMeetsAHeldLockEndsOnceItIsWritten) {
         return std::find(lines.begin(), lines.end(), save_waiting_text(db)) != lines.end();
     };
     ASSERT_TRUE(testing::spin_until(logged));
-    EXPECT_LT(testing::answer_time(), std::chrono::milliseconds(100));
+    EXPECT_LT(testing::answer_time(), testing::ANSWER_BOUND);
     EXPECT_TRUE(runner_->results().empty());
     EXPECT_FALSE(db_on_disk().contains("smoketest"));
     other.release();
@@ -109,7 +109,7 @@ TEST_F(SelfTestWindow, AStopWhoseCleanUpMeetsAHeldLockEndsOnceTheLockIsFreed) {
         return std::find(lines.begin(), lines.end(), save_waiting_text(db)) != lines.end();
     };
     ASSERT_TRUE(testing::spin_until(logged));
-    EXPECT_LT(testing::answer_time(), milliseconds(100));
+    EXPECT_LT(testing::answer_time(), testing::ANSWER_BOUND);
     EXPECT_TRUE(runner_->cleaning_up());
     EXPECT_TRUE(db_on_disk().contains("smoketest"));
 

@@ -482,7 +482,7 @@ TEST_F(GameManagerWindow, UpdateDbThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhat
         vt::ChildLockHolder other(root_.path(), db_file_);
         button(*w, "UPDATE DB")->click();
         EXPECT_EQ(script_->shown.back(), waiting);
-        EXPECT_LT(vt::answer_time(), 100ms);
+        EXPECT_LT(vt::answer_time(), vt::ANSWER_BOUND);
         ASSERT_TRUE(vt::spin_until([&] { return script_->shown.back().kind == "error"; }));
     }
     const std::string said = script_->shown.back().text;
@@ -495,7 +495,7 @@ TEST_F(GameManagerWindow, UpdateDbThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhat
     vt::ChildLockHolder other(root_.path(), db_file_);
     button(*w, "UPDATE DB")->click();
     EXPECT_EQ(script_->shown.back(), waiting);
-    EXPECT_LT(vt::answer_time(), 100ms);
+    EXPECT_LT(vt::answer_time(), vt::ANSWER_BOUND);
     other.release();
     ASSERT_TRUE(vt::spin_until([&] { return script_->count("Saved") == 1; }));
     EXPECT_EQ(script_->shown.back(), (ScriptedPrompts::Shown{"information", "Saved", "Profile 'pacman' updated."}));
