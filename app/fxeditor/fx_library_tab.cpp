@@ -16,6 +16,7 @@
 #include "AppState.hpp"
 #include "Dialogs.hpp"
 #include "FxEditorTab.hpp"
+#include "fx_library_save.hpp"
 #include "MultiColorButton.hpp"
 #include "asset_manager_page.hpp"
 #include "asset_path.hpp"
@@ -79,33 +80,21 @@ void FxLibraryPage::fx_library_write(const std::string& title, const std::functi
         host_.dialogs().error(title, fx_write_refused_text(e.what()));
         return;
     }
-    // The library takes the records only once the file holds them. The job
-    // reads and writes the whole library file, so it never runs on this
-    // thread, even when nobody holds the lock.
-    auto written = std::make_shared<std::optional<FXLibrary::RecordWritten>>();
-    SaveJob save;
-    save.file = job->path;
-    save.large = true;
-    save.write = [job, written] {
-        *written = FXLibrary::write_record_file(*job);
-        return std::string();
-    };
-    save.waiting = [this, life = tab_.alive()](const std::filesystem::path& held) {
-        if (!life.expired()) host_.dialogs().information("Saving", save_waiting_text(held));
-    };
-    save.done = [this, &state = state_, life = tab_.alive(), job, written, title,
-                 saved = std::move(saved)](const SaveOutcome& how) {
-        FXLibrary* now = state.effects.fx_library_now();
-        if (how.saved && *written && now && now->path() == job->path) now->take_written(std::move(**written));
-        if (life.expired()) return;
-        if (!how.saved) {
-            host_.dialogs().error(title, fx_write_refused_text(how.error));
-            return;
-        }
-        tab_.assets()._fx_assets_refresh();
-        if (saved) saved();
-    };
-    run_save(state_.saves.get(), std::move(save));
+    // The library takes the records only once the file holds them.
+    write_fx_library(
+        state_, job,
+        [this, life = tab_.alive()](const std::filesystem::path& held) {
+            if (!life.expired()) host_.dialogs().information("Saving", save_waiting_text(held));
+        },
+        [this, life = tab_.alive(), title, saved = std::move(saved)](const SaveOutcome& how) {
+            if (life.expired()) return;
+            if (!how.saved) {
+                host_.dialogs().error(title, fx_write_refused_text(how.error));
+                return;
+            }
+            tab_.assets()._fx_assets_refresh();
+            if (saved) saved();
+        });
 }
 
 // ---------------------------------------------------------------- load, preview

@@ -21,10 +21,12 @@ namespace vx::app {
 inline void write_fx_library(AppState& state, std::shared_ptr<const FXLibrary::RecordWrite> job,
                              std::function<void(const std::filesystem::path& held)> waiting,
                              std::function<void(const SaveOutcome&)> done) {
-    // It may run twice (at once, then on the worker) and keeps what it wrote.
+    // The job reads and writes the whole library file, so it never runs on
+    // the GUI thread, even when nobody holds the lock.
     auto written = std::make_shared<std::optional<FXLibrary::RecordWritten>>();
     SaveJob save;
     save.file = job->path;
+    save.large = true;
     save.write = [job, written] {
         *written = FXLibrary::write_record_file(*job);
         return std::string();
