@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QPainter>
 
+#include "AppState.hpp"
 #include "Dialogs.hpp"
 #include "MultiColorButton.hpp"
 #include "button_map_grid.hpp"
