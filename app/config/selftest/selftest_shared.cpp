@@ -3,6 +3,8 @@
 // played on the deck as the dispatcher would play it.
 #include <system_error>
 
+#include <QWidget>
+
 #include "AppEvents.hpp"
 #include "AppState.hpp"
 #include "TabHost.hpp"

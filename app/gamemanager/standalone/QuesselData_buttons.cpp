@@ -6,6 +6,7 @@
 #include "QuesselPreview.hpp"
 #include "game_db_write.hpp"
 #include "game_library.hpp"
+#include "vx/game_db.hpp"
 #include "vx/text.hpp"
 
 namespace vx::app {
