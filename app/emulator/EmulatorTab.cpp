@@ -130,7 +130,7 @@ std::unique_ptr<EmulatorApp> EmulatorTab::make_virtual_deck(QWidget* host, const
 std::unique_ptr<LayoutDesigner> EmulatorTab::make_designer(QWidget* host, const std::filesystem::path& assets) {
     auto designer = std::make_unique<LayoutDesigner>(host, host_.dialogs(), assets, 1320, false,
                                                      [this] { return host_.is_connected(); });
-    designer->model().set_save_queue(state_.saves.get());
+    designer->model().files().set_save_queue(state_.saves.get());
     return designer;
 }
 

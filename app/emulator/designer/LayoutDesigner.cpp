@@ -211,7 +211,7 @@ LayoutDesigner::LayoutDesigner(QWidget* parent, Dialogs& dialogs, const fs::path
         quit->move(container_->width() - quit->width() - 10, 10);
         quit->raise();
     }
-    model_->deck_made = [this] { after_file_change(true); };
+    model_->files().deck_made = [this] { after_file_change(true); };
     sync_controls();
     QTimer::singleShot(100, container_, [this] { guarded("layout designer: first picture", [&] { load_image(); }); });
     badge_timer_.setInterval(1000);
@@ -420,13 +420,13 @@ void LayoutDesigner::_refresh_deck_combo() {
     if (!deck_combo_) return;
     syncing_ = true;
     deck_combo_->clear();
-    for (const auto& d : model_->decks()) deck_combo_->addItem(q(d));
+    for (const auto& d : model_->files().decks()) deck_combo_->addItem(q(d));
     deck_combo_->setCurrentText(q(model_->deck()));
     syncing_ = false;
 }
 
 void LayoutDesigner::_on_deck_change(const std::string& deck) {
-    model_->select_deck(deck);
+    model_->files().select_deck(deck);
     _refresh_deck_combo();
     load_image();
 }
@@ -439,7 +439,7 @@ void LayoutDesigner::load_image() {
     badge_timer_.start();
 }
 
-void LayoutDesigner::save_layout() { model_->save_layout(); }
+void LayoutDesigner::save_layout() { model_->files().save_layout(); }
 
 bool LayoutDesigner::_get_connection_status() const {
     if (!connection_) return false;
@@ -463,10 +463,12 @@ void LayoutDesigner::after_file_change(bool changed) {
     load_image();
 }
 
-void LayoutDesigner::_set_background_for_current_deck() { after_file_change(model_->_set_background_for_current_deck()); }
-void LayoutDesigner::_upload_background_as_deck() { after_file_change(model_->_upload_background_as_deck()); }
-void LayoutDesigner::_delete_current_deck() { after_file_change(model_->_delete_current_deck()); }
-void LayoutDesigner::_delete_current_backdrop() { after_file_change(model_->_delete_current_backdrop()); }
+void LayoutDesigner::_set_background_for_current_deck() {
+    after_file_change(model_->files()._set_background_for_current_deck());
+}
+void LayoutDesigner::_upload_background_as_deck() { after_file_change(model_->files()._upload_background_as_deck()); }
+void LayoutDesigner::_delete_current_deck() { after_file_change(model_->files()._delete_current_deck()); }
+void LayoutDesigner::_delete_current_backdrop() { after_file_change(model_->files()._delete_current_backdrop()); }
 
 QDialog* LayoutDesigner::_open_deck_wizard(bool exec) {
     auto* dlg = new QDialog(container_);
@@ -546,7 +548,7 @@ QDialog* LayoutDesigner::_open_deck_wizard(bool exec) {
             v.flippers = flippers->isChecked();
             v.nudgers = nudgers->isChecked();
             v.trackball = trackball->isChecked();
-            if (!model_->_create_deck(v)) return;
+            if (!model_->files()._create_deck(v)) return;
             after_file_change(true);
             dlg->accept();
         });

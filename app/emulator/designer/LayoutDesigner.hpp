@@ -2,7 +2,8 @@
 // The layout designer's widgets: a bar of controls (embedded in the EMULATOR
 // tab) or a side panel (a window of its own), the canvas that shows the deck
 // picture, its props and markers and the console badge, and the deck wizard.
-// All editing lives in DesignerModel; these widgets forward to it and redraw.
+// All editing lives in DesignerModel and its deck files (DesignerDeckFiles);
+// these widgets forward to them and redraw.
 
 #include <functional>
 #include <memory>

@@ -16,7 +16,7 @@
 
 #include "DeckStore.hpp"
 #include "Dialogs.hpp"
-#include "save_queue.hpp"
+#include "designer_deck_files.hpp"
 
 namespace vx::app {
 
@@ -46,40 +46,18 @@ struct PropBox {
     bool icon = false;
 };
 
-// The deck wizard's fields as the operator left them.
-struct WizardValues {
-    std::string name;
-    std::string background = "Blank Vyra (1511x631)";
-    std::string upload_path;
-    int players = 2;
-    int buttons = 6;
-    int admin = 0;
-    int spinners = 0;
-    int led_screens = 0;
-    bool flippers = true;
-    bool nudgers = true;
-    bool trackball = true;
-};
-inline const std::vector<std::string> WIZARD_BACKGROUNDS{"Blank Vyra (1511x631)", "Blank 4P (1320x550)",
-                                                         "Upload Image..."};
-// The ids the wizard gives a deck of these counts.
-std::vector<std::string> wizard_button_ids(const WizardValues& v);
-
-const std::vector<FileFilter>& IMAGE_FILTERS();
-
 class DesignerModel {
 public:
     DesignerModel(const DeckStore& store, Dialogs& dialogs);
 
     const DeckStore& store() const { return store_; }
-    // The deck change: reads the deck's paths and ids, clears the selected
-    // marker and writes the choice to the deck choice file (so the EMULATOR
-    // view and the next designer show this deck; an error box when it cannot
-    // be written). The picture is read by load_image.
-    void select_deck(const std::string& name);
+    // The deck's files and their operations (the deck change among them).
+    DesignerDeckFiles& files() { return files_; }
+    // The deck change in memory: reads the deck's paths and ids and clears
+    // the selected marker. The picture is read by load_image.
+    void take_deck(const std::string& name);
     const DeckSelection& selection() const { return selection_; }
     const std::string& deck() const { return selection_.deck; }
-    std::vector<std::string> decks() const { return store_._list_decks(); }
 
     // Reads the picture and places it on a canvas of that size (a side of at
     // most 100 pixels counts as unsized: 1000 by 800). False, with an error
@@ -96,6 +74,9 @@ public:
     const QImage& picture() const { return picture_; }
 
     const LayoutMap& layout() const { return layout_; }
+    const DeckDesign& design() const { return design_; }
+    // The layout and design in memory are the selected deck's own.
+    bool loaded_for_selection() const { return loaded_for_selection_; }
     const std::vector<DeckProp>& props() const { return design_.props; }
     const std::vector<std::string>& button_ids() const { return design_.button_ids; }
 
@@ -142,54 +123,18 @@ public:
     void _scale_prop(const std::string& id, bool wheel_down);
     void _delete_prop(const std::string& id);
 
-    // Deck files. Each returns true when the deck's files changed and the
-    // picture must be reloaded (the deck may be another one then). SAVE
-    // writes the layout, the design and the choice as they are when it is
-    // pressed, in `saves` when one is set (the session's): a box says when
-    // it waits for another program's lock and what became of it.
-    bool save_layout();
-    void set_save_queue(SaveQueue* saves) { saves_ = saves; }
-    bool _set_background_for_current_deck();
-    // A picture and a new deck's layout and design are written in `saves`
-    // too; a deck that waits for another program's lock is selected once
-    // written, and `deck_made` then tells the view (also when it was not).
-    bool _upload_background_as_deck();
-    // False keeps the wizard open.
-    bool _create_deck(const WizardValues& values);
-    std::function<void()> deck_made;
-    bool _delete_current_deck();
-    bool _delete_current_backdrop();
-
 private:
-    void take_deck(const std::string& name);
-    // The files of a deck written in the saves, then the deck selected.
-    struct DeckWrite {
-        std::string deck;
-        fs::path folder;
-        std::optional<fs::path> picture;  // copied in as its background
-        bool files = false;               // a new deck's layout and design
-        LayoutMap layout;
-        DeckDesign design;
-        bool replace = false;          // those written where the deck has them too
-        std::function<void()> undo;    // after a failed write, before its "Error" box
-    };
-    // False when it failed at once.
-    bool write_deck(DeckWrite w);
-    void size_warning(const fs::path& picture);
-    static std::optional<std::string> copy_background(const fs::path& from, const fs::path& folder);
     const DeckProp* find_prop(const std::string& id) const;
 
     const DeckStore& store_;
     Dialogs& dialogs_;
-    SaveQueue* saves_ = nullptr;
-    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    DesignerDeckFiles files_{*this, store_, dialogs_};
     DeckSelection selection_;
     LayoutMap layout_;
     DeckDesign design_;
     QImage picture_;
     ShownPicture place_;
     bool shown_valid_ = false;
-    // The layout and design in memory are the selected deck's own.
     bool loaded_for_selection_ = false;
     std::optional<std::string> selected_, dragged_, selected_prop_, dragged_prop_;
     mutable std::map<std::string, QSize> icon_sizes_;

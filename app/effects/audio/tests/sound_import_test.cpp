@@ -22,6 +22,7 @@
 #include "audio_wav_writer.hpp"
 #include "ffmpeg_lookup.hpp"
 #include "sound_import.hpp"
+#include "sound_temp_files.hpp"
 #include "vx/text.hpp"
 #include "vx_testing.hpp"
 

@@ -190,13 +190,13 @@ TEST_F(Designer, SaveOn4PWritesTheDeckFolderAndLeavesTheAssetsLayout) {
 TEST_F(Designer, SaveThatMeetsAnotherProgramsLockWaitsOffTheWindowAndThenSaysSo) {
     SaveQueue saves([](std::function<void()> fn) { QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection); });
     make();
-    m().set_save_queue(&saves);
+    m().files().set_save_queue(&saves);
     set("P1_A", 0.25, 0.5, 0.02);
     const fs::path layout = deck("Vyra") / "layout.json";
     fs::create_directories(layout.parent_path());
     {
         vx::testing::LockHolder other(layout);
-        EXPECT_FALSE(m().save_layout()) << "not on disk yet";
+        EXPECT_FALSE(m().files().save_layout()) << "not on disk yet";
         ASSERT_EQ(dialogs.shown.back().title, "Saving");
         EXPECT_NE(dialogs.shown.back().text.find(layout.string()), std::string::npos) << dialogs.shown.back().text;
         set("P1_A", 0.75, 0.5, 0.02);  // the designer in use meanwhile
@@ -217,7 +217,7 @@ TEST_F(Designer, SaveThatMeetsAnotherProgramsLockWaitsOffTheWindowAndThenSaysSo)
 TEST_F(Designer, DeckFilesThatMeetAnotherProgramsLockAreWrittenOnceItIsFree) {
     SaveQueue saves([](std::function<void()> fn) { QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection); });
     make();
-    m().set_save_queue(&saves);
+    m().files().set_save_queue(&saves);
     const fs::path jpeg = root.root() / "photo.jpg";
     root.picture(jpeg, 1200, 500, "JPG");
     const fs::path png = root.root() / "other.png";
@@ -402,18 +402,18 @@ TEST_F(Designer, RefusedCreateLeavesNoFolderAndAnExistingDeckIsAskedFirst) {
     v.name = "Uploaded";
     v.background = "Upload Image...";
     v.upload_path = (root.root() / "missing.png").string();
-    EXPECT_FALSE(m()._create_deck(v));
+    EXPECT_FALSE(m().files()._create_deck(v));
     EXPECT_EQ(dialogs.shown.back().text, "Choose an image to upload.");
     EXPECT_FALSE(fs::exists(deck("Uploaded")));
 
     v = WizardValues{};
     v.name = "  ";
-    EXPECT_FALSE(m()._create_deck(v));
+    EXPECT_FALSE(m().files()._create_deck(v));
     EXPECT_EQ(dialogs.shown.back().text, "Please enter a deck name.");
 
     v.name = "4P";
     dialogs.yes_no = {false};
-    EXPECT_FALSE(m()._create_deck(v));
+    EXPECT_FALSE(m().files()._create_deck(v));
     EXPECT_EQ(dialogs.shown.back(), (ScriptedDialogs::Shown{"question", "Control Deck Wizard",
                                                              "Deck '4P' already exists.\n\nReplace its background, "
                                                              "layout and design?"}));

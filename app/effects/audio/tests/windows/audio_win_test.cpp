@@ -17,6 +17,7 @@
 #include "ffmpeg_lookup.hpp"
 #include "folder_names.hpp"
 #include "sound_import.hpp"
+#include "sound_temp_files.hpp"
 #include "vx/app_paths.hpp"
 #include "vx/text.hpp"
 #include "vx/user_path.hpp"
