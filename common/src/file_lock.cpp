@@ -130,14 +130,23 @@ void write_mark(int fd, std::uint64_t m) {
 NoLockWait::NoLockWait() : outer_(no_wait) { no_wait = this; }
 NoLockWait::~NoLockWait() { no_wait = outer_; }
 
+namespace {
+
+fs::path data_folder() {
+    std::error_code ec;
+    fs::path data = fs::absolute(app_dirs().DATA_DIR, ec);
+    if (ec) data = app_dirs().DATA_DIR;
+    return data.lexically_normal();
+}
+
+}  // namespace
+
 fs::path write_lock_path(const fs::path& path) {
     std::error_code ec;
     fs::path file = fs::absolute(path, ec);
     if (ec) file = path;
     file = file.lexically_normal();
-    fs::path data = fs::absolute(app_dirs().DATA_DIR, ec);
-    if (ec) data = app_dirs().DATA_DIR;
-    data = data.lexically_normal();
+    const fs::path data = data_folder();
     const fs::path below = file.lexically_relative(data);
     if (!below.empty() && *below.begin() != ".." && below != "." && *below.begin() != LOCK_FOLDER) {
         fs::path p = data / LOCK_FOLDER / below;
@@ -186,11 +195,20 @@ FileWriteLock::FileWriteLock(const fs::path& path, std::chrono::milliseconds wai
     // The writer creates the file's folder when missing; its lock goes there first.
     if (const fs::path parent = lock_path_.parent_path(); !parent.empty()) {
         std::error_code ec;
-        [[maybe_unused]] const bool made = fs::create_directories(parent, ec);
+        (void)fs::create_directories(parent, ec);
         if (ec) fail("its lock folder " + path_to_utf8(parent) + " cannot be made: " + ec.message());
 #ifdef _WIN32
-        // A dot does not hide a name on Windows; the attribute does.
-        if (made && parent.filename() == LOCK_FOLDER) SetFileAttributesW(parent.c_str(), FILE_ATTRIBUTE_HIDDEN);
+        // A dot does not hide a name on Windows; the attribute does. The
+        // folder to hide is the data folder's lock folder, which the locks of
+        // files in data/'s subfolders lie below, not the lock's own folder;
+        // one made before it was hidden is hidden at its next lock.
+        const fs::path folder = data_folder() / LOCK_FOLDER;
+        const fs::path below = lock_path_.lexically_relative(folder);
+        if (!below.empty() && *below.begin() != "..") {
+            const DWORD attributes = GetFileAttributesW(folder.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_HIDDEN))
+                SetFileAttributesW(folder.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN);
+        }
 #endif
     }
     if (no_wait) wait = std::chrono::milliseconds(0);

@@ -9,6 +9,8 @@
 #include <future>
 #include <thread>
 
+#include <windows.h>
+
 #include "serial_comm_entry.hpp"
 #include "vx/app_paths.hpp"
 #include "vx/file_lock.hpp"
@@ -78,6 +80,22 @@ TEST(WindowsFiles, OneWriterAtATimeAReplaceOverTheOldFileAndReadOnlyFilesLeftAlo
     EXPECT_THROW(vx::write_json_file(file, vx::json{{"d", 4}}, 2), std::runtime_error);
     EXPECT_EQ(vx::testing::read_text(file), "{\n  \"a\": 1,\n  \"b\": 2\n}");
     std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+}
+
+// The locks of the files in the data folder's subfolders lie in its lock
+// folder, which Windows hides by its attribute, not by its leading dot; so is
+// each lock file made there.
+TEST(WindowsFiles, TheDataFoldersLockFolderAndItsLocksAreHidden) {
+    vx::testing::TempDir root;
+    vx::override_app_root_for_tests(root.path());
+    vx::merge_write_json_object(vx::settings_file(), vx::json{{"a", 1}}, 2);
+    const std::filesystem::path folder = root / "data" / ".locks";
+    ASSERT_EQ(vx::write_lock_path(vx::settings_file()).parent_path().parent_path(), folder);
+    for (const std::filesystem::path& p : {folder, vx::write_lock_path(vx::settings_file())}) {
+        const DWORD attributes = GetFileAttributesW(p.c_str());
+        ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << p.string();
+        EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN) << p.string();
+    }
 }
 
 TEST(WindowsPlatform, ProgramFolderComesFromTheModuleName) {
