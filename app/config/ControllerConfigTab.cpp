@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "AppEvents.hpp"
 #include "AppState.hpp"
 #include "app_settings.hpp"
 #include "Dialogs.hpp"
@@ -33,7 +34,8 @@ using namespace config_ui;
 ControllerConfigTab::ControllerConfigTab(TabHost& host) : AppTab(host) {}
 
 ControllerConfigTab::~ControllerConfigTab() {
-    if (form_) state_.deck.controller_form = nullptr;
+    // Another form may still show the values.
+    if (form_ && --state_.deck.controller_forms == 0) state_.deck.controller_form = nullptr;
 }
 
 void ControllerConfigTab::build(QWidget* frame) {
@@ -67,7 +69,12 @@ void ControllerConfigTab::build(QWidget* frame) {
     settings_col->addWidget(build_app_settings(settings));
     settings_col->addStretch(1);
 
-    form_ = std::make_unique<ControllerForm>(state_.deck.controller_config);
+    // A form opened beside another shows what that one shows, unsaved edits
+    // included: the values are the model's, not a view's.
+    DeckModel& deck = state_.deck;
+    form_ = std::make_unique<ControllerForm>(deck.controller_form.is_object() ? deck.controller_form
+                                                                              : deck.controller_config);
+    ++deck.controller_forms;
     // The form's rows keep their own heights, apart from the SUMMARY beside
     // them: a taller summary or status must not spread the rows out. The
     // external files and front-ends boxes take the panel's whole width
@@ -88,16 +95,28 @@ void ControllerConfigTab::build(QWidget* frame) {
     build_form_rows(config, grid, config_row, config_col);
 
     // The deck and the input test count buttons from what the form shows.
-    state_.deck.controller_form = form_->vars();
+    deck.controller_form = form_->vars();
     form_->changed = [this](const std::string& key) {
-        state_.deck.controller_form = form_->vars();
-        if (auto* box = chooser(key)) show_choice(box, form_->vars()[key].get<std::string>());
+        // A change made here goes to the model and the other forms; one they
+        // made arrives here equal to the model's and is only shown.
+        json& shared = state_.deck.controller_form;
+        const json& value = form_->vars()[key];
+        const bool made_here = !shared.is_object() || shared.value(key, json()) != value;
+        if (made_here) shared = form_->vars();
+        if (auto* box = chooser(key)) show_choice(box, value.get<std::string>());
         if (auto* c = check(key)) {
             const QSignalBlocker block(c);
             c->setChecked(form_->vars()[key].get<bool>());
         }
         _controller_update_summary();
+        if (made_here) Q_EMIT host_.events().controller_form_changed(key);
     };
+    QObject::connect(&host_.events(), &AppEvents::controller_form_changed, &form_context_, [this](const std::string& key) {
+        guarded("controller field " + key, [&] {
+            const json& shared = state_.deck.controller_form;
+            if (shared.is_object() && shared.contains(key)) form_->set(key, shared[key]);
+        });
+    });
     _controller_update_summary();
 }
 

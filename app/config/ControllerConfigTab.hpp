@@ -114,6 +114,7 @@ private:
     void show_outcome(const FrontendOutcome& out);
 
     std::unique_ptr<ControllerForm> form_;
+    QObject form_context_;  // the other forms' changes are heard while this tab lives
     json app_vars_ = json::object();
     std::set<std::string> changed_keys_;  // changed here since the last save
     std::map<std::string, QPointer<QComboBox>> choosers_;

@@ -141,15 +141,16 @@ void AssetManagerPage::build_library_views() {
     tab_.library()._fx_library_bind_hover();
     // The window's FX data refresh and a changed library refill the list:
     // once for each change of what it shows, and while its page is hidden
-    // only when it is shown again. Tied to the tab itself, so they end with
-    // it even while the frame stays.
-    // Watched on the tab's frame, which the window's notebook shows and hides.
+    // only when it is shown again. Watched on the tab's frame, which the
+    // window's notebook shows and hides, but tied to this page, so that the
+    // announcements and the frame's showing end with it even while the
+    // frame stays.
+    QObject* page = &library_views_context_;
     QWidget* shown = tab_.fx_editor_window ? tab_.fx_editor_window.data() : tab_.control("lib_list");
-    if (shown) assets_when_shown_ = new WhenShown(shown, [this] { refresh_assets(false); });
+    if (shown) assets_when_shown_ = new WhenShown(shown, page, [this] { refresh_assets(false); });
     const auto changed = [this] { guarded("FX assets refresh", [&] { request_assets_refresh(); }); };
-    QObject* frame = &library_views_context_;
-    QObject::connect(&host_.events(), &AppEvents::fx_data_views_changed, frame, changed);
-    QObject::connect(&host_.events(), &AppEvents::libraries_changed, frame, [changed](const std::string&) { changed(); });
+    QObject::connect(&host_.events(), &AppEvents::fx_data_views_changed, page, changed);
+    QObject::connect(&host_.events(), &AppEvents::libraries_changed, page, [changed](const std::string&) { changed(); });
 }
 
 void AssetManagerPage::_fx_assets_refresh() { refresh_assets(true); }

@@ -57,12 +57,13 @@ QWidget* ButtonAssignments::build(QWidget* page) {
 }
 
 void ButtonAssignments::follow_led_state(QWidget* frame) {
-    grid_when_shown_ = new WhenShown(frame, [this] {
+    // Tied to this panel, not to the frame, which may outlive it.
+    grid_when_shown_ = new WhenShown(frame, &life_, [this] {
         ++grid_redraws_;
         _fx_editor_sync_grid_button_colors();
         tab_.quick_test()._fx_editor_draw_preview();
     });
-    QObject::connect(&host_.events(), &AppEvents::led_state_changed, frame, [this] {
+    QObject::connect(&host_.events(), &AppEvents::led_state_changed, &life_, [this] {
         guarded("FX editor grid redraw", [this] {
             if (grid_when_shown_) grid_when_shown_->request();
         });

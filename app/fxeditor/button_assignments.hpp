@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include <QObject>
 #include <QPointer>
 
 class QWidget;
@@ -48,6 +49,8 @@ private:
     std::map<std::string, QPointer<MultiColorButton>> grid_buttons_;
     int grid_redraws_ = 0;
     QPointer<WhenShown> grid_when_shown_;
+    // What follows the LED state for this panel ends with it.
+    QObject life_;
 };
 
 }  // namespace vx::app

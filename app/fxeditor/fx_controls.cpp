@@ -119,6 +119,14 @@ QWidget* FxControls::control(const std::string& key) const {
 
 DrawCanvas* FxControls::canvas(const std::string& key) const { return dynamic_cast<DrawCanvas*>(control(key)); }
 
+FxControls::~FxControls() {
+    for (const auto& [key, w] : controls_)
+        if (auto* c = dynamic_cast<DrawCanvas*>(w.data())) {
+            c->on_resize = nullptr;
+            c->on_pointer = nullptr;
+        }
+}
+
 QComboBox* FxControls::combo(QWidget* parent, const std::string& key, const std::vector<std::string>& values,
                               int width_chars, std::function<void(const std::string&)> on_pick) {
     auto* box = new QComboBox(parent);

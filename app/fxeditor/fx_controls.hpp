@@ -35,6 +35,11 @@ class FxEditorModel;
 class FxControls {
 public:
     FxControls(fx::FxEditorModel& model, TabHost& host);
+    // The canvases draw through their pages: a frame that outlives the tab
+    // shows and resizes them without calling the pages.
+    ~FxControls();
+    FxControls(const FxControls&) = delete;
+    FxControls& operator=(const FxControls&) = delete;
 
     QComboBox* combo(QWidget* parent, const std::string& key, const std::vector<std::string>& values, int width_chars,
                      std::function<void(const std::string&)> on_pick = {});

@@ -83,6 +83,9 @@ Q_SIGNALS:
     // The settings store took new values for `keys` (and wrote them to the
     // settings file where it could); views showing one of them follow.
     void settings_changed(const std::vector<std::string>& keys);
+    // A CONTROLLER CONFIG form changed the field `key` of the form's values
+    // (DeckModel::controller_form); the other forms show it.
+    void controller_form_changed(const std::string& key);
 };
 
 struct AppState;

@@ -6,8 +6,8 @@
 
 namespace vx::app {
 
-WhenShown::WhenShown(QWidget* widget, std::function<void()> work)
-    : QObject(widget), widget_(widget), work_(std::move(work)) {
+WhenShown::WhenShown(QWidget* widget, QObject* owner, std::function<void()> work)
+    : QObject(owner), widget_(widget), work_(std::move(work)) {
     if (widget) widget->installEventFilter(this);
 }
 

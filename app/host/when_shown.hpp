@@ -15,8 +15,10 @@ namespace vx::app {
 
 class WhenShown : public QObject {
 public:
-    // Lives as long as `widget` (its parent).
-    WhenShown(QWidget* widget, std::function<void()> work);
+    // Watches `widget` and lives as long as `owner` (its parent): the object
+    // whose work it runs, so that a widget which outlives its view (a tab's
+    // frame after the tab) never runs the work of a view that is gone.
+    WhenShown(QWidget* widget, QObject* owner, std::function<void()> work);
 
     void request();
     bool pending() const { return pending_; }

@@ -34,6 +34,7 @@
 #include "startup_tables.hpp"
 #include "status_poller.hpp"
 #include "vx/app_paths.hpp"
+#include "vx/lock_give_up.hpp"
 
 namespace vx::app {
 
@@ -386,8 +387,13 @@ void AppSession::shutdown() {
     });
     // A game change held behind a write that waits for another program's
     // lock is made before the process ends, or the operator hears it is lost.
+    // Told in a box over the window; on the console when no window is shown
+    // or the operator asked a second time to end without waiting.
     guarded("saves at quit", [this] {
-        if (auto unsaved = finish_saves_at_quit(state_.saves.get(), state_.games)) dialogs().error("Not saved", *unsaved);
+        const std::optional<std::string> unsaved = finish_saves_at_quit(state_.saves.get(), state_.games);
+        if (!unsaved) return;
+        if (box_parent_ && box_parent_->isVisible() && !lock_waits_given_up()) dialogs().error("Not saved", *unsaved);
+        else std::cerr << "Not saved: " << *unsaved << std::endl;
     });
     // A running LED test and the hardware sender end here, before the client.
     state_.modes.force_exit = true;

@@ -23,6 +23,7 @@
 #include "banner_strip.hpp"
 #include "tab_help_tips.hpp"
 #include "input_poller.hpp"
+#include "interrupt_quit.hpp"
 #include "led_loop.hpp"
 #include "reference_libraries.hpp"
 #include "status_poller.hpp"
@@ -144,7 +145,10 @@ void ArcadeGUI_V2::show_splash() {
     SplashResult s = build_splash(sound);
     splash_ = s.window;
     splash_->show();
-    QTimer::singleShot(SPLASH_MS, this, [this] { initialize_app(); });
+    // A stop request heard meanwhile ends the program with the window unbuilt.
+    QTimer::singleShot(SPLASH_MS, this, [this] {
+        if (!InterruptQuit::requested()) initialize_app();
+    });
 }
 
 // ---------------------------------------------------------------- start-up

@@ -25,6 +25,14 @@ int main(int argc, char** argv) {
     if (vx::app::wants_smoke_test(argc, argv)) return vx::app::run_smoke_test(modules, std::cout);
 
     QApplication app(argc, argv);
+    std::unique_ptr<vx::app::AppSession> session;
+    // An interrupt from the console (or a stop request) is a normal end, heard
+    // once the event loop runs, even when it came while the window was built.
+    // Heard from the first moment on: the probes and the start-up take a while.
+    const vx::app::InterruptQuit interrupts([&session] {
+        if (session) session->quit_now();
+        else QCoreApplication::exit(0);
+    });
     app.setApplicationName("VexilonV2");
     app.setQuitOnLastWindowClosed(false);
     vx::app::install_font_substitutions();
@@ -33,13 +41,6 @@ int main(int argc, char** argv) {
     vx::app::load_process_theme();
 
     QPointer<QWidget> root = new QWidget();
-    std::unique_ptr<vx::app::AppSession> session;
-    // An interrupt from the console (or a stop request) is a normal end, heard
-    // once the event loop runs, even when it came while the window was built.
-    const vx::app::InterruptQuit interrupts([&session] {
-        if (session) session->quit_now();
-        else QCoreApplication::exit(0);
-    });
     std::unique_ptr<vx::app::ArcadeGUI_V2> gui;
     try {
         session = std::make_unique<vx::app::AppSession>(modules, components);

@@ -116,7 +116,10 @@ struct DeckModel {
     json controller_config = json::object();
     // The CONTROLLER CONFIG form's values while a form shows them, unsaved
     // edits included (the button counts follow them at once); null without one.
+    // Every form open shows these same values (AppEvents::controller_form_changed),
+    // and only the last one to close clears them.
     json controller_form = nullptr;
+    int controller_forms = 0;  // the forms that show them
     // External game files (Colors.ini, controls.xml): their parsed maps and state.
     json external_game_files = json::object();
 };

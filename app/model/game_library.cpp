@@ -317,35 +317,6 @@ std::string colours_source_of(const AppState& state, const std::string& rom, con
     return SOURCE_DATABASE;
 }
 
-void describe_details(const AppState& state, const CatalogRow& row, GameSelection& s);
-
-}  // namespace
-
-GameSelection describe_game_selection(const AppState& state, const CatalogRow& row) {
-    GameSelection s;
-    s.rom = _row_rom_key(row);
-    std::tie(s.record, s.db_key) = _db_entry(state.games.db(), s.rom);
-    std::tie(s.controls, s.colors_source) = _effective_controls_for_rom(state, s.rom);
-    describe_details(state, row, s);
-    return s;
-}
-
-GameSelection describe_game_selection(const AppState& state, const CatalogRow& row, const std::string& key,
-                                      const json& record, const json& controls) {
-    GameSelection s;
-    s.rom = _row_rom_key(row);
-    if (record.is_object()) {
-        s.record = record;
-        s.db_key = key;
-    }
-    s.controls = controls.is_object() ? controls : json::object();
-    s.colors_source = colours_source_of(state, s.rom, s.record, s.controls);
-    describe_details(state, row, s);
-    return s;
-}
-
-namespace {
-
 void describe_details(const AppState& state, const CatalogRow& row, GameSelection& s) {
     s.modulation = object_member(s.record, "modulation");
 
@@ -390,5 +361,28 @@ void describe_details(const AppState& state, const CatalogRow& row, GameSelectio
 }
 
 }  // namespace
+
+GameSelection describe_game_selection(const AppState& state, const CatalogRow& row) {
+    GameSelection s;
+    s.rom = _row_rom_key(row);
+    std::tie(s.record, s.db_key) = _db_entry(state.games.db(), s.rom);
+    std::tie(s.controls, s.colors_source) = _effective_controls_for_rom(state, s.rom);
+    describe_details(state, row, s);
+    return s;
+}
+
+GameSelection describe_game_selection(const AppState& state, const CatalogRow& row, const std::string& key,
+                                      const json& record, const json& controls) {
+    GameSelection s;
+    s.rom = _row_rom_key(row);
+    if (record.is_object()) {
+        s.record = record;
+        s.db_key = key;
+    }
+    s.controls = controls.is_object() ? controls : json::object();
+    s.colors_source = colours_source_of(state, s.rom, s.record, s.controls);
+    describe_details(state, row, s);
+    return s;
+}
 
 }  // namespace vx::app

@@ -1,4 +1,5 @@
 #include "vx/file_lock.hpp"
+#include "vx/lock_give_up.hpp"
 #include "vx/app_paths.hpp"
 #include "vx/user_path.hpp"
 
@@ -32,6 +33,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<long long> wait_ms{10000};
+// Set from a signal handler: only a lock-free store is safe there.
+std::atomic<bool> waits_given_up{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 thread_local NoLockWait* no_wait = nullptr;
 
 #ifdef _WIN32
@@ -162,6 +166,9 @@ fs::path write_lock_path(const fs::path& path) {
 std::chrono::milliseconds file_lock_wait() { return std::chrono::milliseconds(wait_ms.load()); }
 void set_file_lock_wait(std::chrono::milliseconds wait) { wait_ms.store(wait.count()); }
 
+void give_up_lock_waits(bool give_up) noexcept { waits_given_up.store(give_up); }
+bool lock_waits_given_up() noexcept { return waits_given_up.load(); }
+
 FileWriteLock::FileWriteLock(const fs::path& path) : FileWriteLock(path, file_lock_wait()) {}
 
 FileWriteLock::FileWriteLock(const fs::path& path, std::chrono::milliseconds wait) : lock_path_(write_lock_path(path)) {
@@ -190,6 +197,7 @@ FileWriteLock::FileWriteLock(const fs::path& path, std::chrono::milliseconds wai
             if (!no_wait->busy_) no_wait->busy_ = path;
             fail("another program is writing it (it holds " + lock_name + ")");
         }
+        if (waits_given_up) fail("the program is closing and no longer waits for another program's lock " + lock_name);
         fail(held_too_long(lock_path_, wait));
     };
     // The writer creates the file's folder when missing; its lock goes there first.
@@ -233,7 +241,7 @@ FileWriteLock::FileWriteLock(const fs::path& path, std::chrono::milliseconds wai
         OVERLAPPED ov{};
         ov.OffsetHigh = LOCK_OFFSET_HIGH;
         if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov)) break;
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (std::chrono::steady_clock::now() >= deadline || waits_given_up) {
             CloseHandle(h);
             busy();
         }
@@ -263,7 +271,7 @@ FileWriteLock::FileWriteLock(const fs::path& path, std::chrono::milliseconds wai
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
         const int lock_err = errno;
         if (lock_err == EINTR) continue;
-        if (lock_err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+        if (lock_err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline || waits_given_up) {
             ::close(fd);
             if (lock_err != EWOULDBLOCK) fail("its lock file " + lock_name + " cannot be locked: " + std::strerror(lock_err));
             busy();

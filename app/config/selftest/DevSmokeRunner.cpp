@@ -234,13 +234,23 @@ void DevSmokeRunner::stop_at_quit() {
     running_ = false;
     cleaning_up_ = false;
     // The steps' writes are let in first (the window repainting meanwhile),
-    // within the bound a write waits for its lock.
+    // then the clean-up's, so that the log says what it removed as a stop
+    // does; all within the one bound a write waits for its lock. What is
+    // still under way then is the quit's to finish or name.
     const auto until = std::chrono::steady_clock::now() + file_lock_wait() + std::chrono::seconds(1);
-    while ((host_.model().games.writing() || step_writes_ > 0) && std::chrono::steady_clock::now() < until)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (!ctx_.empty() && cleanup_) run_cleanup(cleanup_);
-    // What it tells after its writes needs the event loop, which is gone.
+    const auto let_writes_in = [&] {
+        while (host_.model().games.writing() || step_writes_ > 0) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    };
+    let_writes_in();
+    if (ctx_.empty() || !cleanup_) return;
+    json out = run_cleanup(cleanup_);
+    if (rest_ && let_writes_in()) out = run_cleanup(std::exchange(rest_, nullptr));
     rest_ = nullptr;
+    if (out.is_string()) log("Cleanup on stop: " + out.get<std::string>());
 }
 
 json DevSmokeRunner::run_cleanup(const std::function<json()>& work) {

@@ -48,9 +48,10 @@ public:
     // in, its own writes on the session's saves, and the log says what it
     // removed once they are in. The window keeps answering throughout.
     void stop();
-    // At quit: the steps' writes are let in within their bound (the window
-    // repainting meanwhile) and the clean-up hands its writes to the saves,
-    // which the quit then finishes.
+    // At quit: the steps' writes and then the clean-up's are let in within
+    // one lock bound (the window repainting meanwhile), and the log says
+    // what the clean-up removed once they are in; writes still under way
+    // after the bound are the quit's to finish.
     void stop_at_quit();
     void toggle();
     void log(const std::string& text);

@@ -154,6 +154,48 @@ TEST_F(ConfigWindow, ASwitchChangedInTheWindowAndAnotherInTheTabAreBothInTheFile
     EXPECT_EQ(gui_->session().model().settings.values["tray_enabled"], false);
 }
 
+// The tab and its Ctrl+Shift+C window show one form, the model's: the window
+// opens on the tab's unsaved edit, each shows the other's, and closing the
+// window leaves what the tab shows, and the deck counts, as they were.
+TEST_F(ConfigWindow, TheTabAndItsWindowShowOneFormWhichOutlivesTheWindow) {
+    start();
+    const auto counted = [&] {
+        return led::_configured_buttons_per_player(led::button_count_source(gui_->session().model().deck), json(1));
+    };
+    const auto choose = [](ControllerConfigTab* tab, const std::string& key, const QString& text) {
+        QComboBox* box = tab->chooser(key);
+        ASSERT_NE(box, nullptr) << key;
+        box->setCurrentIndex(box->findText(text));
+    };
+    choose(tab_, "buttons_per_player", "8");
+    gui_->windows().open_window(HostWindow::controller_config);
+    ArcadeGUI_V2* sub = gui_->windows().sub_window_gui("controller");
+    ASSERT_NE(sub, nullptr);
+    auto* window_tab = dynamic_cast<ControllerConfigTab*>(sub->tab("controller"));
+    ASSERT_NE(window_tab, nullptr);
+    EXPECT_EQ(window_tab->chooser("buttons_per_player")->currentText(), "8");
+
+    choose(window_tab, "players", "3");
+    const bool coin = window_tab->check("include_coin")->isChecked();
+    window_tab->check("include_coin")->setChecked(!coin);
+    EXPECT_EQ(tab_->chooser("players")->currentText(), "3");
+    EXPECT_EQ(tab_->check("include_coin")->isChecked(), !coin);
+    EXPECT_EQ(tab_->summary_text(), window_tab->summary_text());
+    EXPECT_NE(text_of("controller_summary").find("Players: 3\n"), std::string::npos) << text_of("controller_summary");
+
+    gui_->windows().sub_window("controller")->close();
+    ASSERT_TRUE(spin_until([&] { return gui_->windows().sub_window_gui("controller") == nullptr; }));
+    EXPECT_EQ(counted(), 8);
+    EXPECT_EQ(tab_->chooser("players")->currentText(), "3");
+    const json& form = gui_->session().model().deck.controller_form;
+    ASSERT_TRUE(form.is_object()) << "the tab still shows the form";
+    EXPECT_EQ(form["players"], "3");
+    EXPECT_EQ(form["include_coin"], !coin);
+    // Still one form: a change in the tab is the model's.
+    choose(tab_, "buttons_per_player", "6");
+    EXPECT_EQ(counted(), 6);
+}
+
 // Another program holding a file's writer lock (a stopped service, a hung
 // tool) while the window saves.
 class ConfigWindowWithLock : public ConfigWindow {

@@ -1,9 +1,6 @@
 // The VEXILON tab inside the real main window, in a temporary root.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include <QApplication>
 
 #include "ArcadeGUI_V2.hpp"
@@ -15,8 +12,6 @@
 
 namespace vx::app {
 namespace {
-
-using namespace std::chrono_literals;
 
 class DeckWindow : public WholeWindowTest {
 protected:
@@ -53,8 +48,10 @@ TEST_F(DeckWindow, AFirstStartWritesAndLoadsTheDefaultProfile) {
     ASSERT_TRUE(gui_->session().model().service.cab->reconnect());
     const int before = state_updates();
     tab->_set_slot_color("P2_A", 0, {10, 20, 30});
-    for (int i = 0; i < 50 && state_updates() == before; ++i) std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(50ms);
+    // The listener takes one connection at a time, in the order they came, and
+    // records each before it answers: once a status request has its answer,
+    // every write sent before it is counted.
+    gui_->session().model().service.cab->get_status(Seconds(30));
     EXPECT_EQ(state_updates(), before + 1);
 }
 

@@ -248,6 +248,34 @@ TEST_F(FxEditorTabTest, TheTimersOnTheFrameGoWithTheTab) {
     QTest::qWait(300);  // nothing fires into the tab that is gone
 }
 
+// A frame may outlive its tab (a window deletes its widgets after its tabs):
+// the grid's and the Asset Manager's refreshes, put off while the frame is
+// hidden and run when it is shown, end with the tab, and so do the
+// announcements that ask for them. Under ASan a call into the gone tab fails.
+TEST_F(FxEditorTabTest, AFrameThatOutlivesItsTabRunsNoneOfItsRefreshes) {
+    build_with({"P1_A"});
+    QPointer<QWidget> frame = tab->fx_editor_window;
+    frame->window()->show();
+    const auto hide_and_announce = [&] {
+        frame->hide();
+        Q_EMIT host.events().led_state_changed();
+        Q_EMIT host.events().fx_data_views_changed();
+    };
+    hide_and_announce();
+    const int redraws = tab->assignments().grid_redraws();
+    frame->show();
+    ASSERT_EQ(tab->assignments().grid_redraws(), redraws + 1) << "put off while hidden, run when shown";
+
+    hide_and_announce();
+    tab.reset();
+    ASSERT_TRUE(frame);
+    Q_EMIT host.events().led_state_changed();
+    Q_EMIT host.events().fx_data_views_changed();
+    frame->show();
+    QApplication::processEvents();
+    frame->window()->hide();
+}
+
 class FxSoundPreview : public FxEditorTabTest {
 protected:
     void SetUp() override {

@@ -3,7 +3,6 @@
 
 #include <csignal>
 #include <iostream>
-#include <thread>
 
 #include "vx_testing.hpp"
 
@@ -77,14 +76,12 @@ TEST_F(Program, EveryStartLeavesTheThreeEffectsKeys) {
         const auto file = root.path() / "data" / "config" / "vx_settings.json";
         if (c.file) write_text(file, *c.file);
         testing::Process p({exe.string()}, env(), root.path());
-        // The splash is up for three seconds; the file is written before it.
-        bool written = false;
-        for (int i = 0; i < 600 && !written; ++i) {
-            std::this_thread::sleep_for(50ms);
-            written = std::filesystem::exists(file) && read_text(file).find("effects_preset_id") != std::string::npos;
-        }
-        ASSERT_TRUE(written);
-        EXPECT_EQ(p.stop(SIGTERM, 30s), 0);
+        // The file is written before the splash shows. The stop lands
+        // wherever the start has got to (the splash, the window's building, the
+        // loops): the program ends through its quit from any of them, and no
+        // step after the three keys writes the file.
+        ASSERT_TRUE(testing::wait_for_file_text(file, "effects_preset_id", testing::WAIT_BOUND)) << p.out() << p.err();
+        EXPECT_EQ(p.stop(SIGTERM), 0) << p.err();
         EXPECT_EQ(read_text(file),
                   "{\n  \"effects_enabled\": true,\n  \"effects_seed\": 1337,\n  \"effects_preset_id\": "
                   "\"showroom_default\"\n}");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "interrupt_quit.hpp"
 #include "lock_holder.hpp"
 #include "vx/app_paths.hpp"
+#include "vx/lock_give_up.hpp"
 #include "vx_testing.hpp"
 #include "vx_theme.hpp"
 
@@ -144,6 +146,62 @@ TEST_F(Session, AnInterruptQuitsThroughTheQuitThatFinishesAHeldGameChange) {
     EXPECT_TRUE(file.contains("pacman"));
     for (const auto& shown : boxes.shown) EXPECT_NE(shown.title, "Not saved") << shown.text;
     session.lend_window(nullptr, nullptr, &boxes);
+}
+
+// A second Ctrl+C while the quit waits for a change held by another
+// program's lock: the wait ends at once (the lock bound here is far longer
+// than any quit may take), the console hears which change was not saved,
+// as when the bound passes, and nothing of it is written afterwards.
+TEST_F(Session, ASecondInterruptEndsTheQuitsWaitAndNamesWhatWasNotSaved) {
+    namespace vt = vx::testing;
+    const std::filesystem::path db = app_dirs().GAMES_DIR / "VX_GameData_V3.json";
+    vt::write_text(db, R"({"sf2": {"vendor": "Capcom"}})");
+    const std::string bytes = vt::read_text(db);
+    const std::chrono::minutes bound(10);
+    const vt::LockWaitFor wait(bound);
+    vt::ChildLockHolder other(root_.path(), db);
+    std::chrono::steady_clock::duration took{};
+    std::string console;
+    {
+        AppSession session(default_modules(), Components{});
+        std::vector<TabBuildError> notices;
+        session.start(notices);
+        ScriptedDialogs boxes;
+        ASSERT_TRUE(session.lend_window(nullptr, &boxes, &boxes));
+        const auto life = std::make_shared<const int>(0);
+        write_game_change(session, life, RecordChange{"sf2", {}}, /*remove=*/true, nullptr);
+        ASSERT_NE(session.model().saves, nullptr);
+        ASSERT_TRUE(session.model().saves->waiting_for(db));
+
+        std::atomic<bool> quit_began{false};
+        const InterruptQuit interrupts([&] {
+            quit_began = true;
+            session.quit_now();
+        });
+        // The second request comes from another thread once the quit began,
+        // while this one is blocked in the quit's wait.
+        std::thread again([&] {
+            const auto deadline = std::chrono::steady_clock::now() + vt::WAIT_BOUND;
+            while (!quit_began && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+            std::raise(SIGINT);
+        });
+        ::testing::internal::CaptureStderr();
+        const auto start = std::chrono::steady_clock::now();
+        std::raise(SIGINT);
+        const bool ended = vt::spin_until([&] { return session.model().modes.force_exit.load(); });
+        took = std::chrono::steady_clock::now() - start;
+        again.join();
+        console = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ended);
+        for (const auto& shown : boxes.shown) EXPECT_NE(shown.title, "Not saved") << "no box, no window";
+        session.lend_window(nullptr, nullptr, &boxes);
+    }
+    EXPECT_LT(took, bound / 2) << "the quit waited for the lock";
+    EXPECT_NE(console.find("Not saved: These changes were not saved"), std::string::npos) << console;
+    EXPECT_NE(console.find("- the removal of the game 'sf2' from " + db.string()), std::string::npos) << console;
+    other.release();
+    EXPECT_EQ(vt::read_text(db), bytes) << "written after it was named as not saved";
+    EXPECT_FALSE(lock_waits_given_up()) << "the next waits wait again";
 }
 
 }  // namespace

@@ -72,10 +72,12 @@ protected:
         QWidget* page = gui_->tab_page(where.substr(0, where.find(' ')));
         QList<QScrollArea*> areas = frame->findChildren<QScrollArea*>();
         if (auto* area = qobject_cast<QScrollArea*>(page)) areas.push_back(area);
-        for (QScrollArea* area : areas)
-            if (area->isVisible())
+        for (QScrollArea* area : areas) {
+            if (area->isVisible()) {
                 EXPECT_EQ(area->verticalScrollBar()->maximum(), 0)
                     << name_of(area) << " scrolls by " << area->verticalScrollBar()->maximum() << " px";
+            }
+        }
         std::vector<const QWidget*> controls;
         for (const QWidget* w : frame->findChildren<QWidget*>()) {
             if (!w->isVisible() || seen_rect(w).isEmpty()) continue;
@@ -83,9 +85,10 @@ protected:
                 below(w, frame, is_combo))
                 continue;
             const bool in_inner_scroll = below(w, frame, is_inner_scroll);
-            if ((is_button(w) || is_list(w) || is_inner_scroll(w)) && !in_inner_scroll)
+            if ((is_button(w) || is_list(w) || is_inner_scroll(w)) && !in_inner_scroll) {
                 EXPECT_EQ(seen_rect(w), whole_rect(w))
                     << name_of(w) << " cut to " << text_of(seen_rect(w)) << " of " << text_of(whole_rect(w));
+            }
             if (is_control(w) && !in_inner_scroll) controls.push_back(w);
         }
         EXPECT_FALSE(controls.empty());

@@ -65,7 +65,9 @@ protected:
             EXPECT_EQ(seen_rect(w), whole_in_window(w))
                 << name_of(w) << " cut to " << text_of(seen_rect(w)) << " of " << text_of(whole_in_window(w));
         }
-        if (expect_buttons) EXPECT_GT(buttons, 0);
+        if (expect_buttons) {
+            EXPECT_GT(buttons, 0);
+        }
         check_captions(top);
         check_slots(top);
     }

@@ -298,7 +298,9 @@ TEST_F(Libraries, AWorkstationFileWithFieldsItDoesNotReadIsKeptBeforeTheRewrite)
             if (e.path().filename().string().rfind("VX_WorkstationLibrary.json.bak-", 0) == 0)
                 kept.push_back(read_text(e.path()));
         ASSERT_EQ(kept.size(), c.kept ? 1u : 0u) << c.what;
-        if (c.kept) EXPECT_EQ(kept[0], bytes) << c.what;
+        if (c.kept) {
+            EXPECT_EQ(kept[0], bytes) << c.what;
+        }
         // The rewritten file is of the library's own form: no copy at the next change.
         write_text(paths().keymap_dir / "n.json", R"({"controls": {"P1_B": "2,2,2"}})");
         make()->load_at_startup();

@@ -185,9 +185,13 @@ TEST(SharedGameDb, ChangingWhatTheReadersDoNotTakeKeepsTheOldFileOnce) {
         ASSERT_EQ(games.save(), std::nullopt) << c.what;
         const auto kept = backups_of(file);
         ASSERT_EQ(kept.size(), c.kept ? 1u : 0u) << c.what;
-        if (c.kept) EXPECT_EQ(read_text(kept[0]), bytes) << c.what;
+        if (c.kept) {
+            EXPECT_EQ(read_text(kept[0]), bytes) << c.what;
+        }
         // Unknown keys are carried as they are.
-        if (games.db().contains("pacman")) EXPECT_EQ(load_game_db(file)["pacman"]["odd_key"], json::array({1})) << c.what;
+        if (games.db().contains("pacman")) {
+            EXPECT_EQ(load_game_db(file)["pacman"]["odd_key"], json::array({1})) << c.what;
+        }
         // A record that still holds such fields, edited where the readers
         // understand it, makes no copy at the next save either.
         games.edit("pacman")["controls"]["P1_B"] = "4,5,6";

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 
 #include "DevSmokeRunner.hpp"
 #include "TestHost.hpp"
@@ -123,6 +124,28 @@ TEST_F(Runner, KeysStartStopAndTheStopClearsUpAFilledContext) {
     ASSERT_FALSE(runner_->log_lines().empty());
     EXPECT_EQ(runner_->log_lines().back(), "Cleanup on stop failed: disk full");
     EXPECT_EQ(console_.back(), "[DEV SMOKE] Cleanup on stop failed: disk full");
+}
+
+// At quit the event loop has ended: the runner lets the clean-up's writes in
+// itself, within the lock bound, and the log says what it removed, as at a stop.
+TEST_F(Runner, AQuitLetsTheCleanupsWritesInAndLogsWhatItRemoved) {
+    runner_->set_step_factory([] { return DevSmokeRunner::StepList{{"One", [] { return json(); }}}; });
+    runner_->set_cleanup([this] {
+        ++cleanups_;
+        runner_->context() = json::object();
+        // A write that lands later, through the event loop, as a save's does.
+        auto written = runner_->step_write();
+        QTimer::singleShot(20, runner_.get(), [written] { written(std::nullopt); });
+        return runner_->after_writes([] { return json("cleanup removed=2"); });
+    });
+    runner_->start();
+    ASSERT_TRUE(runner_->running());
+    runner_->stop_at_quit();
+    EXPECT_FALSE(runner_->running());
+    EXPECT_EQ(cleanups_, 1);
+    ASSERT_FALSE(runner_->log_lines().empty());
+    EXPECT_EQ(runner_->log_lines().back(), "Cleanup on stop: cleanup removed=2");
+    EXPECT_EQ(console_.back(), "[DEV SMOKE] Cleanup on stop: cleanup removed=2");
 }
 
 }  // namespace

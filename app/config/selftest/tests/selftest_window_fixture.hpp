@@ -71,8 +71,9 @@ protected:
             return search.isEmpty() || list->filter().count() > 0;
         };
         EXPECT_TRUE(lists_a_game(QString::fromStdString(deck->game_search_text()), deck->game_listbox()));
-        if (auto* gm_search = gui_->window()->findChild<QLineEdit*>("gm_search"))
+        if (auto* gm_search = gui_->window()->findChild<QLineEdit*>("gm_search")) {
             EXPECT_TRUE(lists_a_game(gm_search->text(), gm->gm_listbox())) << gm_search->text().toStdString();
+        }
         EXPECT_TRUE(lists_a_game(vyra->vyra_search()->text(), vyra->vyra_listbox()))
             << vyra->vyra_search()->text().toStdString();
     }
