@@ -18,9 +18,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
@@ -73,7 +71,6 @@ fs::path temporary_beside(const fs::path& path, int attempt, bool locked) {
     return tmp;
 }
 
-#ifdef _WIN32
 // Writes the pieces through a buffer of its own, so that many small pieces
 // cost few system calls.
 template <class Put>
@@ -96,41 +93,6 @@ bool write_pieces(const std::vector<std::string_view>& pieces, Put&& put) {
     }
     return buffer.empty() || put(buffer.data(), buffer.size());
 }
-#else
-// Hands the pieces to the kernel as they are, IOV_MAX of them a call: a
-// buffer of our own copied every byte once more before the kernel's copy,
-// 69 MB a save for a database of 10,000 games. `failure`: errno when it
-// could not write.
-bool write_gathered(int fd, const std::vector<std::string_view>& pieces, int& failure) {
-    std::vector<iovec> batch;
-    batch.reserve(std::min<std::size_t>(pieces.size(), IOV_MAX));
-    std::size_t next = 0, offset = 0;  // the first piece not wholly written, and how much of it is
-    for (;;) {
-        batch.clear();
-        for (std::size_t i = next; i < pieces.size() && batch.size() < IOV_MAX; ++i) {
-            const std::string_view piece = i == next ? pieces[i].substr(offset) : pieces[i];
-            if (!piece.empty()) batch.push_back({const_cast<char*>(piece.data()), piece.size()});
-        }
-        if (batch.empty()) return true;
-        const ssize_t n = ::writev(fd, batch.data(), static_cast<int>(batch.size()));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failure = n < 0 ? errno : EIO;
-            return false;
-        }
-        for (auto left = static_cast<std::size_t>(n); left > 0 || (next < pieces.size() && pieces[next].size() == offset);) {
-            const std::size_t rest = pieces[next].size() - offset;
-            if (left < rest) {
-                offset += left;
-                break;
-            }
-            left -= rest;
-            ++next;
-            offset = 0;
-        }
-    }
-}
-#endif
 
 // The write itself, with no check of what it replaces. The new bytes reach
 // the disk before the rename, and the rename before this returns: a power cut
@@ -213,7 +175,19 @@ bool replace_file(const fs::path& path, const std::vector<std::string_view>& pie
     }
     if (fd < 0) throw std::runtime_error("cannot write " + path_to_utf8(path) + ": " + std::strerror(errno));
     int failure = 0;
-    const bool written = write_gathered(fd, pieces, failure);
+    const bool written = write_pieces(pieces, [&](const char* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::write(fd, data, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                failure = n < 0 ? errno : EIO;
+                return false;
+            }
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return true;
+    });
     // The old file's mode is kept exactly (open's mode passes the umask).
     if (written && had) (void)::fchmod(fd, mode & 07777);
     if (written && ::fsync(fd) != 0) failure = errno;
