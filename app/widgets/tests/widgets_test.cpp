@@ -17,6 +17,7 @@
 #include "ModernButton.hpp"
 #include "MultiColorButton.hpp"
 #include "fonts.hpp"
+#include "game_list_testing.hpp"
 #include "header_banner.hpp"
 #include "list_rows.hpp"
 #include "theme_apply.hpp"
@@ -489,12 +490,6 @@ TEST(Chrome, ASliderTakesTheWheelOnlyWithFocus) {
 
 // ------------------------------------------------------------ list rows
 
-std::vector<std::string> texts_of(const QListWidget& list) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < list.count(); ++i) texts.push_back(list.item(i)->text().toStdString());
-    return texts;
-}
-
 TEST(ListRows, TheRowsShownAlreadyStayWithTheOperatorsPlaceAndAnyOtherRowsReplaceThem) {
     std::vector<std::string> rows;
     for (int i = 0; i < 20; ++i) rows.push_back("map " + std::to_string(i));
@@ -530,7 +525,7 @@ TEST(ListRows, TheRowsShownAlreadyStayWithTheOperatorsPlaceAndAnyOtherRowsReplac
         const auto list = shown();
         QSignalSpy moved(list.get(), &QListWidget::currentRowChanged);
         EXPECT_TRUE(fill_list_rows(list.get(), next));
-        EXPECT_EQ(texts_of(*list), next);
+        EXPECT_EQ(line_texts(list.get()), next);
         EXPECT_TRUE(list->selectedItems().isEmpty());
         EXPECT_EQ(moved.count(), 0);
     }
