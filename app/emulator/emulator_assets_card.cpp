@@ -23,6 +23,7 @@
 #include "fonts.hpp"
 #include "game_library.hpp"
 #include "guarded.hpp"
+#include "list_rows.hpp"
 #include "reference_libraries.hpp"
 #include "shared_effects.hpp"
 #include "vx/text.hpp"
@@ -85,11 +86,7 @@ void refill(QListWidget* list, const std::vector<std::string>& items,
         if (sel.isEmpty()) return std::nullopt;
         return sel.front()->text().toStdString();
     }();
-    {
-        const QSignalBlocker block(list);
-        list->clear();
-        for (const auto& item : items) list->addItem(q(item));
-    }
+    fill_list_rows(list, items);
     if (items.empty()) return;
     const std::string want = before ? *before : prefer.value_or(items.front());
     bool found = false;
@@ -306,25 +303,17 @@ void EmulatorAssetsCard::_vyra_refresh_event_assignment_list(const std::optional
 
 void EmulatorAssetsCard::show_event_assignments(const std::optional<json>& record) {
     if (!event_list_) return;
-    {
-        const QSignalBlocker block(event_list_);
-        event_list_->clear();
-    }
-    event_cache_.clear();
-    if (!record) {
-        const QSignalBlocker block(event_list_);
-        event_list_->addItem("Select a game to view event assignments.");
-        return;
-    }
     // The list works on a copy: showing a game must not change its stored
     // record.
-    event_cache_ = vyra_event_assignments(*record);
+    event_cache_ = record ? vyra_event_assignments(*record) : std::vector<EventAssignment>{};
+    std::vector<std::string> lines;
+    for (const auto& a : event_cache_) lines.push_back(vyra_event_assignment_line(a));
+    if (!record) lines = {"Select a game to view event assignments."};
+    else if (lines.empty()) lines = {"No event assignments found for selected game."};
+    fill_list_rows(event_list_, lines);
     const QSignalBlocker block(event_list_);
-    if (event_cache_.empty()) {
-        event_list_->addItem("No event assignments found for selected game.");
-        return;
-    }
-    for (const auto& a : event_cache_) event_list_->addItem(q(vyra_event_assignment_line(a)));
+    event_list_->clearSelection();
+    if (event_cache_.empty()) return;
     event_list_->item(0)->setSelected(true);
     event_list_->setCurrentRow(0, QItemSelectionModel::Current);
     // The list's own highlight of its first line leaves the Event choice

@@ -30,6 +30,7 @@
 #include "animation_save.hpp"
 #include "event_bindings.hpp"
 #include "guarded.hpp"
+#include "list_rows.hpp"
 #include "reference_libraries.hpp"
 #include "shared_effects.hpp"
 #include "vx/text.hpp"
@@ -55,19 +56,6 @@ void select_row(QListWidget* l, int row) {
     l->setCurrentRow(row);
     l->item(row)->setSelected(true);
     l->scrollToItem(l->item(row));
-}
-
-void fill(QListWidget* l, const std::vector<std::string>& rows) {
-    if (!l) return;
-    // The same rows stay as they are, with the operator's place in them.
-    if (l->count() == static_cast<int>(rows.size())) {
-        int i = 0;
-        while (i < l->count() && l->item(i)->text() == q(rows[static_cast<std::size_t>(i)])) ++i;
-        if (i == l->count()) return;
-    }
-    QSignalBlocker block(l);
-    l->clear();
-    for (const auto& r : rows) l->addItem(q(r));
 }
 
 // The stored list of exactly `event`, or nothing.
@@ -263,7 +251,7 @@ void ComposerPage::_fx_editor_refresh_animation_library(bool sync_index) {
     json& lib = animation_library();
     QListWidget* anims = list("composer_anim_list");
     anim_select_sync = true;
-    fill(anims, fx::animation_names(lib));
+    fill_list_rows(anims, fx::animation_names(lib));
     anim_select_sync = false;
     std::string edited = selected_animation_name();
     if (!edited.empty() && !(lib.is_object() && lib.contains(edited))) {
@@ -319,7 +307,7 @@ void ComposerPage::_fx_editor_composer_anim_select() {
 
 void ComposerPage::_fx_editor_refresh_animation_steps() {
     steps_ = fx::step_rows(animation_library(), selected_animation_name(), text("event_type_var"));
-    fill(list("composer_step_list"), steps_.rows);
+    fill_list_rows(list("composer_step_list"), steps_.rows);
 }
 
 std::optional<std::size_t> ComposerPage::_fx_editor_selected_step_index() const {
@@ -357,7 +345,7 @@ void ComposerPage::_fx_editor_refresh_asset_cards() {
     assets_ = fx::asset_rows(_fx_editor_asset_entries(), text("asset_search_var"), text("asset_filter_var"));
     QListWidget* l = list("asset_list");
     asset_select_sync = true;
-    fill(l, assets_.rows);
+    fill_list_rows(l, assets_.rows);
     const std::string chosen = text("asset_selected_var");
     int row = -1;
     for (std::size_t i = 0; i < assets_.labels.size() && row < 0; ++i)

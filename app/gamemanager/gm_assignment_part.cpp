@@ -31,6 +31,7 @@
 #include "guarded.hpp"
 #include "led_order.hpp"
 #include "led_state.hpp"
+#include "list_rows.hpp"
 #include "map_preview.hpp"
 #include "reference_libraries.hpp"
 #include "vx/game_db.hpp"
@@ -80,13 +81,6 @@ std::string selected_text(QListWidget* list) {
     if (!list) return {};
     const auto items = list->selectedItems();
     return items.isEmpty() ? std::string() : trim(items.front()->text().toStdString());
-}
-
-// Refills a list, keeping nothing selected.
-void fill(QListWidget* list, const std::vector<std::string>& items) {
-    const QSignalBlocker quiet(list);
-    list->clear();
-    for (const auto& i : items) list->addItem(q(i));
 }
 
 }  // namespace
@@ -386,7 +380,7 @@ void GmAssignmentPart::_gm_filter_event_lists() {
         const std::string kept = selected_text(list);
         const std::string query = rest.first ? rest.first->text().toStdString() : std::string();
         const std::vector<std::string> shown = filter_items(*rest.second, query);
-        fill(list, shown);
+        fill_list_rows(list, shown);
         if (shown.empty()) continue;
         if (!_gm_select_listbox_value(list, kept)) _gm_select_listbox_value(list, shown.front());
     }
@@ -396,7 +390,7 @@ void GmAssignmentPart::_gm_filter_quick_lists() {
     const auto one = [&](QListWidget* list, const std::vector<std::string>& items, QLineEdit* search, std::string& choice) {
         if (!list) return;
         const std::vector<std::string> shown = filter_items(items, search ? search->text().toStdString() : std::string());
-        fill(list, shown);
+        fill_list_rows(list, shown);
         if (shown.empty()) return;
         if (find_item_ci(shown, choice) >= 0) {
             _gm_select_listbox_value(list, choice);

@@ -21,7 +21,11 @@
 //       delayed refresh included).
 //   desktop_response_bench --games <root> <repeats>
 //       "click <list> cpu_ms=<cpu>" for a click in the VEXILON, GAME MANAGER
-//       and EMULATOR game lists, and "save cpu_ms=<cpu>" for SAVE CHANGES.
+//       and EMULATOR game lists, and "save cpu_ms=<cpu> click_gui_cpu_ms=<cpu>
+//       gui_cpu_ms=<cpu> wall_ms=<wall>" for SAVE CHANGES: the process's CPU
+//       time until the window shows the saved game (the write on the save
+//       queue's worker included), the GUI thread's for the click alone and
+//       until then, and the wall time until then.
 //   desktop_response_bench --save-to-lib <root> <repeats>
 //       "save_to_lib click_gui_cpu_ms=<cpu> gui_cpu_ms=<cpu> wall_ms=<wall>
 //       library_mb=<file size>": SAVE TO LIB of a new effect into the
@@ -200,9 +204,14 @@ int run_games(int repeats) {
     settle(gui);
     for (int r = 0; r < repeats; ++r) {
         const double c0 = process_cpu_ms();
+        const double g0 = thread_cpu_ms();
+        const auto t0 = Steady::now();
         gui.gm().gm_save_changes();
+        const double click = thread_cpu_ms() - g0;
         settle(gui);
-        std::printf("save cpu_ms=%.2f\n", process_cpu_ms() - c0);
+        const double wall = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
+        std::printf("save cpu_ms=%.2f click_gui_cpu_ms=%.2f gui_cpu_ms=%.2f wall_ms=%.2f\n", process_cpu_ms() - c0,
+                    click, thread_cpu_ms() - g0, wall);
     }
     return 0;
 }

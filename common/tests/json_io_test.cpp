@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "vx/json_io.hpp"
 #include "vx_testing.hpp"
@@ -28,6 +31,24 @@ TEST(JsonFile, ExactBytesWithNonAsciiKeyOrderAndNoTrailingNewline) {
     std::set<std::string> files;
     for (auto& e : fs::directory_iterator(dir / "sub")) files.insert(e.path().filename().string());
     EXPECT_EQ(files, (std::set<std::string>{"x.json", ".x.json.lock"}));
+}
+
+// A database save hands the writer one piece per record text and key head:
+// thousands of them, empty ones, and one longer than any buffer, all of
+// which must land whole and in order.
+TEST(JsonFile, ThousandsOfPiecesLandWholeAndInOrder) {
+    TempDir dir;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 5000; ++i) texts.push_back(i % 7 == 0 ? std::string() : std::to_string(i) + std::string(i % 13, 'x'));
+    texts[2500] = std::string(3u << 20, 'L');
+    const std::vector<std::string_view> pieces(texts.begin(), texts.end());
+    std::string whole;
+    for (const std::string& t : texts) whole += t;
+    const auto path = dir / "pieces.json";
+    write_file_atomic(path, pieces);
+    EXPECT_EQ(read_text(path), whole);
+    write_file_atomic(path, std::vector<std::string_view>{"", ""});
+    EXPECT_EQ(read_text(path), "");
 }
 
 TEST(JsonFile, WireAndTightForms) {

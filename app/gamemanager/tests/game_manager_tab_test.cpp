@@ -321,6 +321,39 @@ TEST_F(GmTab, LoadDbReadsTheFileAgainAndAssignMapFieldsReachTheSave) {
     EXPECT_TRUE(failures_.empty());
 }
 
+// A save shows the saved game again and announces the reference lists; the
+// six lists keep the items they show (made anew, each would lay out and
+// measure every row again) and show what lists filled afresh show.
+TEST_F(GmTab, ASaveKeepsTheReferenceListsItemsAndTheyShowWhatAFreshFillShows) {
+    GameManagerTab& tab = build();
+    ASSERT_TRUE(choose(tab.gm_listbox(), "Street Fighter II"));
+    type("vendor", "Capcom");
+    const char* names[] = {"quick_event_list", "quick_anim_list", "quick_map_list", "btn_map_list", "anim_list", "event_list"};
+    std::vector<QListWidget*> lists;
+    std::vector<QListWidgetItem*> firsts;
+    for (const char* name : names) {
+        auto* list = host_->window()->findChild<QListWidget*>(name);
+        ASSERT_NE(list, nullptr) << name;
+        ASSERT_GT(list->count(), 0) << name;
+        lists.push_back(list);
+        firsts.push_back(list->item(0));
+    }
+    click("SAVE CHANGES");
+    ASSERT_EQ(prompts().shown.back().title, "Saved");
+    ASSERT_EQ(host_->reference_refreshes, (std::vector<std::string>{"gm_save"}));
+    std::vector<std::pair<std::vector<std::string>, std::string>> after;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        EXPECT_EQ(lists[i]->item(0), firsts[i]) << names[i];
+        after.emplace_back(line_texts(lists[i]), lists[i]->currentItem() ? lists[i]->currentItem()->text().toStdString() : "");
+        lists[i]->clear();
+    }
+    tab._gm_refresh_reference_lists();
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        EXPECT_EQ(line_texts(lists[i]), after[i].first) << names[i];
+        EXPECT_EQ(lists[i]->currentItem() ? lists[i]->currentItem()->text().toStdString() : "", after[i].second) << names[i];
+    }
+}
+
 // SAVE CHANGES kept from the writer lock: the catalogue stays as it was and
 // the edit stays in the editor, unsaved; the next SAVE CHANGES writes it
 // without taking the window's own edit for another writer's.

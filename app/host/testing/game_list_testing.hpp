@@ -1,10 +1,12 @@
 #pragma once
 // A game list as a test reads and drives it: the lines it shows, the line
-// highlighted, and the operator's choice of a line.
+// highlighted, and the operator's choice of a line; and the lines of a
+// plain list widget.
 
 #include <string>
 #include <vector>
 
+#include <QListWidget>
 #include <QStringList>
 
 #include "game_list_model.hpp"
@@ -21,6 +23,12 @@ inline QStringList lines_of(const GameListView* list) {
 inline std::vector<std::string> line_texts(const GameListView* list) {
     std::vector<std::string> out;
     for (const QString& line : lines_of(list)) out.push_back(line.toStdString());
+    return out;
+}
+
+inline std::vector<std::string> line_texts(const QListWidget* list) {
+    std::vector<std::string> out;
+    for (int i = 0; list && i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -16,7 +17,9 @@
 #include "ModernButton.hpp"
 #include "MultiColorButton.hpp"
 #include "fonts.hpp"
+#include "game_list_testing.hpp"
 #include "header_banner.hpp"
+#include "list_rows.hpp"
 #include "theme_apply.hpp"
 #include "vx_theme.hpp"
 #include "widget_colours.hpp"
@@ -483,6 +486,49 @@ TEST(Chrome, ASliderTakesTheWheelOnlyWithFocus) {
     wheel_down();
     EXPECT_NE(slider->value(), 50);
     EXPECT_EQ(area.verticalScrollBar()->value(), 0);
+}
+
+// ------------------------------------------------------------ list rows
+
+TEST(ListRows, TheRowsShownAlreadyStayWithTheOperatorsPlaceAndAnyOtherRowsReplaceThem) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < 20; ++i) rows.push_back("map " + std::to_string(i));
+    const auto shown = [&] {
+        auto list = std::make_unique<QListWidget>();
+        list->resize(200, 80);
+        list->show();
+        fill_list_rows(list.get(), rows);
+        list->setCurrentRow(15);
+        list->scrollToItem(list->item(15));
+        return list;
+    };
+    {
+        const auto list = shown();
+        const int scrolled = list->verticalScrollBar()->value();
+        ASSERT_GT(scrolled, 0);
+        QListWidgetItem* const first = list->item(0);
+        QSignalSpy moved(list.get(), &QListWidget::currentRowChanged);
+        EXPECT_FALSE(fill_list_rows(list.get(), rows));
+        EXPECT_EQ(list->item(0), first);
+        EXPECT_EQ(list->currentRow(), 15);
+        EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+        EXPECT_EQ(moved.count(), 0);
+    }
+    // The same count with one text changed, the order changed, rows added,
+    // rows gone, none.
+    std::vector<std::string> renamed = rows, reordered = rows, longer = rows, shorter = rows;
+    renamed[7] = "map 7b";
+    std::swap(reordered[3], reordered[4]);
+    longer.push_back("map 20");
+    shorter.pop_back();
+    for (const auto& next : {renamed, reordered, longer, shorter, std::vector<std::string>{}}) {
+        const auto list = shown();
+        QSignalSpy moved(list.get(), &QListWidget::currentRowChanged);
+        EXPECT_TRUE(fill_list_rows(list.get(), next));
+        EXPECT_EQ(line_texts(list.get()), next);
+        EXPECT_TRUE(list->selectedItems().isEmpty());
+        EXPECT_EQ(moved.count(), 0);
+    }
 }
 
 }  // namespace
