@@ -72,6 +72,18 @@ QWidget* scrolling_page(QWidget* frame) {
     return area;
 }
 
+// The self-test's keys bound on `window` and its progress shown over it; made
+// once, for the first window that asks.
+void give_session_its_self_test(AppSession& session, QWidget* window) {
+    if (session.dev_smoke_runner()) return;
+    auto runner = std::make_shared<selftest::DevSmokeRunner>(session, window);
+    selftest::DevSmokeRunner* run = runner.get();
+    session.set_self_test({std::move(runner), [run](Dialogs& base) { return run->dialogs_during_step(base); },
+                           [run] {
+                               if (run->running() || run->cleaning_up()) run->stop_at_quit();
+                           }});
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- constructor
@@ -207,7 +219,7 @@ void ArcadeGUI_V2::initialize_app() {
         bind_application_keys();
 
         // The self-test's own bindings.
-        session_._init_dev_smoke_runner(root_);
+        give_session_its_self_test(session_, root_);
 
         initialized_ = true;
         startup_warning_due_ = true;

@@ -95,10 +95,18 @@ public:
     void start(std::vector<TabBuildError>& notices);
     // The loops, once every tab is built.
     void start_loops();
-    // The self-test (Ctrl+Shift+F12), its keys bound on `window` and its
-    // progress shown over it; made once, for the first window that asks.
-    void _init_dev_smoke_runner(QWidget* window);
-    selftest::DevSmokeRunner* dev_smoke_runner() const override { return dev_smoke_.get(); }
+    // The self-test (Ctrl+Shift+F12). Its runner's library stands above the
+    // session, so the program's room makes it (once, for the first window that
+    // asks) and hands it over with the two things the session asks of it.
+    struct SelfTest {
+        std::shared_ptr<selftest::DevSmokeRunner> runner;
+        // The boxes while a step runs (its notices go to the run's log), or nullptr.
+        std::function<Dialogs*(Dialogs& window_dialogs)> dialogs_during_step;
+        // A run still going or clearing up puts back what it changed.
+        std::function<void()> stop_at_quit;
+    };
+    void set_self_test(SelfTest self_test) { self_test_ = std::move(self_test); }
+    selftest::DevSmokeRunner* dev_smoke_runner() const override { return self_test_.runner.get(); }
     // What quitting ends, whichever window quits: a self-test still running,
     // the LED loop and the hardware sender, the client, the sound.
     void shutdown();
@@ -261,7 +269,7 @@ private:
     bool model_loaded_ = false;
     vx::OwnedThreads fx_read_thread_;
     // Goes first: a run still going clears up through everything above.
-    std::unique_ptr<selftest::DevSmokeRunner> dev_smoke_;
+    SelfTest self_test_;
 };
 
 }  // namespace vx::app

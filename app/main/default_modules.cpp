@@ -19,16 +19,6 @@ TabFactory factory_of() {
 
 }  // namespace
 
-TabSpec* AppModules::find(const std::string& id) {
-    for (auto& t : tabs)
-        if (t.id == id) return &t;
-    return nullptr;
-}
-
-const TabSpec* AppModules::find(const std::string& id) const {
-    return const_cast<AppModules*>(this)->find(id);
-}
-
 AppModules default_modules() {
     AppModules m;
     m.tabs = {

@@ -9,7 +9,6 @@
 #include <QMetaMethod>
 
 #include "AppTab.hpp"
-#include "DevSmokeRunner.hpp"
 #include "animation_sequences.hpp"
 #include "QtTicker.hpp"
 #include "app_settings.hpp"
@@ -207,8 +206,8 @@ Dialogs& AppSession::lent_dialogs() const { return lent_dialogs_ ? *lent_dialogs
 Dialogs& AppSession::dialogs() {
     Dialogs& base = lent_dialogs();
     // While a self-test step runs, its notices go to the run's log.
-    if (dev_smoke_)
-        if (Dialogs* during_step = dev_smoke_->dialogs_during_step(base)) return *during_step;
+    if (self_test_.dialogs_during_step)
+        if (Dialogs* during_step = self_test_.dialogs_during_step(base)) return *during_step;
     return base;
 }
 
@@ -368,10 +367,6 @@ void AppSession::take_fx_library() {
         for (const TabBuildError& n : notices) std::cout << "DEBUG: " << n.label << ": " << n.error << std::endl;
 }
 
-void AppSession::_init_dev_smoke_runner(QWidget* window) {
-    if (!dev_smoke_) dev_smoke_ = std::make_unique<selftest::DevSmokeRunner>(*this, window);
-}
-
 void AppSession::start_loops() {
     led_loop_->start_pulse_engine();
     input_poller_->check_inputs();
@@ -383,7 +378,7 @@ void AppSession::shutdown() {
     // A self-test still running puts back what it changed while the client and
     // the libraries are still there.
     guarded("self-test stop at quit", [this] {
-        if (dev_smoke_ && (dev_smoke_->running() || dev_smoke_->cleaning_up())) dev_smoke_->stop_at_quit();
+        if (self_test_.stop_at_quit) self_test_.stop_at_quit();
     });
     // A game change held behind a write that waits for another program's
     // lock is made before the process ends, or the operator hears it is lost.

@@ -45,7 +45,8 @@ struct AppModules {
     const TabSpec* find(const std::string& id) const;
 };
 
-// Everything this build links.
+// Everything this build links: the program's room (app/main), which links the
+// tabs, defines it; nothing below the tabs calls it.
 AppModules default_modules();
 
 }  // namespace vx::app
