@@ -100,11 +100,9 @@ void ArcadeGUI_V2::setup_tray_icon() {
     actions.is_connected = [this] { return session_.is_connected(); };
     actions.toggle_connection = [this] { toggle_connection_from_tray(); };
     actions.stop_all_leds = [this] { session_.all_off(); };
-    actions.quit = [this] {
-        force_exit = true;
-        if (icon_) icon_->stop();
-        QCoreApplication::exit(0);
-    };
+    // The tray's Quit ends the program as QUIT does: held saves are finished
+    // or named before the process goes.
+    actions.quit = [this] { quit_now(); };
     try {
         icon_ = std::make_unique<TrayIcon>(std::move(actions));
         icon_->start();
