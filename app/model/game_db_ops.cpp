@@ -210,7 +210,6 @@ GameCatalogue::ChangeResult GameCatalogue::finish(const GameDbJob& job, GameDbDo
             record.owns = true;
         }
     }
-    db_.forget_parsed();
     std::optional<GameRecords::Record> record;
     if (done.record) {
         record.emplace();
