@@ -1,6 +1,7 @@
-// The reader behind parse_json_text must take exactly the texts the JSON
-// library takes and build exactly the library's value; a file already in the
-// file form hands back each member's text.
+// parse_json_text (the library's parser into the one builder of values) must
+// take exactly the texts the library takes and build exactly its value; the
+// game database's load hands back each member's text where it is already in
+// the file form.
 #include <gtest/gtest.h>
 
 #include <cmath>
