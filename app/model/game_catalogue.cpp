@@ -82,7 +82,8 @@ json GameRecords::whole() const {
 // ------------------------------------------------------------------ memory
 
 JsonObjectFile GameCatalogue::read_records(const fs::path& path) {
-    return load_json_object_file(path, 4, [](json&& record) { return listed_record_parts(record); });
+    static const KeptOfMember kept{listed_record_fields(), [](json&& fields) { return listed_record_parts(fields); }};
+    return load_json_object_file(path, 4, kept);
 }
 
 GameRecords::Map GameCatalogue::records_of(JsonObjectFile& file) {

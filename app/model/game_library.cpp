@@ -151,6 +151,29 @@ json listed_record_parts(const json& record) {
     return parts;
 }
 
+const JsonParts& listed_record_fields() {
+    static const JsonParts fields = [] {
+        using B = JsonParts::Build;
+        JsonParts parts;
+        const auto member = [](std::vector<JsonParts::Member>& in, const std::string& key, B build) -> JsonParts::Member& {
+            for (JsonParts::Member& m : in)
+                if (m.key == key) return m;
+            return in.emplace_back(JsonParts::Member{key, build, {}});
+        };
+        for (const Places& places : column_places())
+            for (const Place& place : places) {
+                if (!place.object) member(parts.members, place.key, B::whole);
+                else member(member(parts.members, place.object, B::parts).members, place.key, B::whole);
+            }
+        for (const char* key : {"full_name", "vendor"}) member(parts.members, key, B::whole);
+        member(parts.members, "controls", B::first_key);
+        JsonParts::Member& profile = member(parts.members, "profile", B::parts);
+        for (const char* key : {"controller_mode", "lighting_policy", "default_fx"}) member(profile.members, key, B::whole);
+        return parts;
+    }();
+    return fields;
+}
+
 // ---------------------------------------------------------------- catalogue
 
 void _upsert_catalog_row(AppState& state) {

@@ -35,6 +35,9 @@ std::pair<json, std::string> _db_entry(const GameRecords& game_db, const std::st
 // lighting policy and default effect (as keys only). A row built from these
 // parts is the row built from the whole record.
 json listed_record_parts(const json& record);
+// The members of a record listed_record_parts reads, for a reader that builds
+// only those: listed_record_parts of them is listed_record_parts of the record.
+const JsonParts& listed_record_fields();
 
 inline std::string _row_rom_key(const CatalogRow& row) { return GameList::row_rom_key(row); }
 

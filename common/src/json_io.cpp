@@ -7,6 +7,7 @@
 #include "vx/text.hpp"
 
 #include "file_write_steps.hpp"
+#include "json_kept_reader.hpp"
 #include "json_value_builder.hpp"
 #include "vx/json_file_form.hpp"
 #include "vx/json_parts.hpp"
@@ -173,14 +174,24 @@ bool read_object_members(std::string_view body, int indent, const KeptOfMember& 
                 // The library skips a byte-order mark at the start of what it
                 // reads, which inside a text is no JSON at all.
                 if (text.front() == '\xEF') throw std::runtime_error("byte-order mark inside the text");
+                if (kept.make) {
+                    // Only the parts asked for are built where the text is
+                    // kept; a text that is not its file form is read again whole.
+                    detail::KeptPartsReader reader(kept.parts, indent, 1, written);
+                    json::sax_parse(text.begin(), text.end(), &reader);
+                    if (reader.is_file_form(text)) {
+                        texts[i] = text;
+                        values[i] = kept.make(reader.take());
+                        continue;
+                    }
+                }
                 detail::ValueBuilder builder(1);
                 json::sax_parse(text.begin(), text.end(), &builder);
                 values[i] = builder.take();
+                if (kept.make) continue;
                 written.clear();
                 append_file_form(written, values[i], indent, 1);
-                if (written != text) continue;
-                texts[i] = text;
-                if (kept) values[i] = kept(std::move(values[i]));
+                if (written == text) texts[i] = text;
             }
         } catch (...) {
             refused = true;  // the library says why, or runs out of memory itself

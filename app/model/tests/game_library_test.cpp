@@ -239,7 +239,10 @@ TEST(GameCatalogueFile, RowsOfRecordsKeptAsTextAreTheRowsOfTheWholeRecords) {
                    "controls": {"P1_A": "255,0,0|0,0,0|0,0,0|0,0,0"}},
         "partial": {"profile": {"controller_mode": "ARCADE_PANEL"}, "controls": {"P1_A": "1,2,3"}},
         "nocolours": {"controls": {}, "metadata": {"genre": false, "manufacturer": "Atari"}},
-        "notanobject": "text"
+        "notanobject": "text",
+        "oddtypes": {"catalog_override": "text", "metadata": [{"title": "In a list"}], "controls": ["P1_A"],
+                     "profile": {"controller_mode": {"deep": [1, 2]}, "events": {"GAME_START": {"x": 1}}},
+                     "catalog_base": {"title": {"not": "text"}, "developer": 7}}
     })json");
     write_text(file, dump_file_form(db, 4));
     GameCatalogue games;
@@ -255,6 +258,8 @@ TEST(GameCatalogueFile, RowsOfRecordsKeptAsTextAreTheRowsOfTheWholeRecords) {
     EXPECT_EQ(as_text(_load_game_catalog(games.db(), external, cfg)),
               as_text(_load_game_catalog(GameRecords(db), external, cfg)));
     for (auto it = db.begin(); it != db.end(); ++it) {
+        // Built from the text alone, the parts the lists read are those of the whole record.
+        EXPECT_EQ(games.db().find(it.key()).listed(), listed_record_parts(it.value())) << it.key();
         // What the standalone game manager's rows read.
         const json parts = listed_record_parts(it.value());
         for (const char* key : {"full_name", "vendor"})
