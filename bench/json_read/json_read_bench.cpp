@@ -1,17 +1,25 @@
 // Times the reading of one game database in this process, the best of
 // <runs> (on a shared machine the minimum is the steadiest figure):
 //   object_file: what the desktop's catalogue load reads, the file with each
-//                record's text kept (the reader of our own, in parts);
+//                record's text kept (the skim, then the library on each
+//                record, in parts);
+//   compare:     of that load, the check of each kept record's text against
+//                the writer's output for its value (one thread), with the
+//                records parsed beforehand;
 //   library:     the same file through the JSON library's reader alone.
-// Each figure is printed as "<name>_ms=<wall> <name>_cpu_ms=<process CPU>".
+// Each figure is printed as "<name>_ms=<wall> <name>_cpu_ms=<process CPU>";
+// object_file_rss_mb is the process's resident memory while one load is held.
 //   json_read_bench <file> [runs]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "best_of.hpp"
+#include "vx/json_file_form.hpp"
 #include "vx/json_io.hpp"
 
 namespace {
@@ -22,6 +30,13 @@ bool timed(const char* name, int runs, const std::function<bool()>& work) {
     std::printf("%s_ms=%.1f %s_cpu_ms=%.1f\n", name, best.wall_ms, name, best.cpu_ms);
     std::fflush(stdout);
     return true;
+}
+
+double rss_mb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
 }
 
 }  // namespace
@@ -38,7 +53,27 @@ int main(int argc, char** argv) {
         const vx::JsonObjectFile file = vx::load_json_object_file(path, 4);
         members = file.load.value.size();
         return file.load.ok;
-    }) && timed("library", runs, [&] { return vx::_safe_load_json(path).ok; });
+    });
+    {
+        const vx::JsonObjectFile file = vx::load_json_object_file(path, 4);
+        std::printf("object_file_rss_mb=%.1f\n", rss_mb());
+        std::vector<std::pair<vx::json, std::string_view>> kept;
+        for (const std::string_view text : file.member_forms)
+            if (!text.empty()) kept.emplace_back(vx::json::parse(text.begin(), text.end()), text);
+        std::size_t same = 0;
+        timed("compare", runs, [&] {
+            std::string written;
+            same = 0;
+            for (const auto& [value, text] : kept) {
+                written.clear();
+                vx::append_file_form(written, value, 4, 1);
+                same += written == text;
+            }
+            return true;
+        });
+        std::printf("kept=%zu same=%zu\n", kept.size(), same);
+    }
+    const bool library = ok && timed("library", runs, [&] { return vx::_safe_load_json(path).ok; });
     std::printf("members=%zu\n", members);
-    return ok ? 0 : 1;
+    return ok && library ? 0 : 1;
 }

@@ -133,11 +133,12 @@ int SmokeSteps::sweep_marked_leftovers() {
         });
     }
 
-    // The marker is no field the lists keep, so each record is read whole.
+    // The marker is no field the lists keep, so each record is read whole
+    // (as a copy: one asked for by reference would stay parsed).
     std::vector<std::string> games;
     const GameRecords& db = s.games.db();
     for (auto it = db.begin(); it != db.end(); ++it)
-        if (made_by_a_run(db[it.key()])) games.push_back(it.key());
+        if (made_by_a_run(db.value(it.key(), json()))) games.push_back(it.key());
     for (const std::string& key : games)
         if (s.games.remove(key, s.paths.game_db_path).ok()) ++removed;
 
