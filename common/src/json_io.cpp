@@ -8,7 +8,7 @@
 #include "vx/text.hpp"
 
 #include "file_write_steps.hpp"
-#include "json_kept_reader.hpp"
+#include "json_kept_record.hpp"
 #include "json_value_builder.hpp"
 #include "vx/json_file_form.hpp"
 #include "vx/json_parts.hpp"
@@ -175,11 +175,10 @@ bool read_object_members(std::string_view body, int indent, const KeptOfMember& 
                 if (kept.make) {
                     // Only the parts asked for are built where the text is
                     // kept; a text that is not its file form is read again whole.
-                    detail::KeptPartsReader reader(kept.parts, indent, 1, written);
-                    json::sax_parse(text.begin(), text.end(), &reader);
-                    if (reader.is_file_form(text)) {
+                    json parts;
+                    if (detail::read_kept_value(text, kept.parts, indent, 1, parts)) {
                         texts[i] = text;
-                        values[i] = kept.make(reader.take());
+                        values[i] = kept.make(std::move(parts));
                         continue;
                     }
                 }

@@ -112,11 +112,50 @@ void expect_as_library(const JsonLoad& mine, const JsonLoad& theirs, const std::
     EXPECT_TRUE(same(mine.value, theirs.value)) << text;
 }
 
+using Build = JsonParts::Build;
+const std::vector<JsonParts::Member> ASKED = {
+    {"k0", Build::whole, {}},
+    {"k1", Build::parts, {{"k0", Build::whole, {}}, {"k2", Build::first_key, {}}}},
+    {"k2", Build::first_key, {}},
+    {"k3", Build::parts, {{"k3", Build::parts, {{"k1", Build::whole, {}}}}}},
+    {"title", Build::whole, {}},
+    {"controls", Build::first_key, {}},
+};
+
+// What a reader that asks for `asked` gets of `value`: of an object only the
+// members named, as they ask; anything else whole.
+json asked_parts(const json& value, Build build, const std::vector<JsonParts::Member>& asked) {
+    if (!value.is_object() || build == Build::whole) return value;
+    json out = json::object();
+    if (build == Build::first_key) {
+        if (!value.empty()) out[value.begin().key()] = nullptr;
+        return out;
+    }
+    for (auto it = value.begin(); it != value.end(); ++it)
+        for (const JsonParts::Member& m : asked)
+            if (m.key == it.key()) out[it.key()] = asked_parts(it.value(), m.build, m.members);
+    return out;
+}
+
 // The database's reading of `text` against the library's, with each kept
-// member text being the member's file form.
+// member text being the member's file form; a reading that builds only some
+// parts of each kept member keeps the same texts and builds those parts.
 void expect_database_as_library(const std::string& text, const fs::path& file) {
     write_text(file, text);
+    KeptOfMember kept{{ASKED}, [](json&& parts) { return std::move(parts); }};
+    const JsonObjectFile partial = load_json_object_file(file, 4, kept);
     const JsonObjectFile got = load_json_object_file(file, 4);
+    ASSERT_EQ(partial.load.ok, got.load.ok);
+    EXPECT_EQ(partial.load.error, got.load.error);
+    ASSERT_EQ(partial.member_forms, got.member_forms);
+    if (got.load.ok && got.load.value.is_object()) {
+        std::size_t i = 0;
+        for (auto it = got.load.value.begin(); it != got.load.value.end(); ++it, ++i) {
+            const json& built = partial.load.value.at(it.key());
+            const json expected = got.member_forms[i].empty() ? it.value() : asked_parts(it.value(), Build::parts, ASKED);
+            ASSERT_TRUE(same(built, expected)) << it.key() << ": " << built.dump() << " against " << expected.dump();
+        }
+    }
     const JsonLoad theirs = library_read(text);
     expect_as_library(got.load, theirs, text.size() < 2000 ? text : text.substr(0, 200) + "...");
     if (!got.load.ok || !got.load.value.is_object()) {
