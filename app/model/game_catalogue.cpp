@@ -114,7 +114,7 @@ void GameCatalogue::load(const fs::path& path) {
     // like another writer's at the next write, which merges it; never the
     // other way round.
     known_mark_ = read_write_mark(known_path_);
-    known_ = stamp_of(known_path_);
+    known_ = FileStamp::of(known_path_);
     JsonObjectFile file = read_records(path);
     JsonLoad& loaded = file.load;
     unread_.reset();
@@ -213,7 +213,7 @@ std::vector<std::string_view> GameCatalogue::file_pieces() {
 }
 
 bool GameCatalogue::merge_other_writer(const fs::path& target, std::uint64_t mark) {
-    const FileStamp now = stamp_of(target);
+    const FileStamp now = FileStamp::of(target);
     if (!now.exists || (target == known_path_ && now == known_ && mark == known_mark_)) return false;
     JsonObjectFile file = read_records(target);
     const JsonLoad& fresh = file.load;
@@ -284,7 +284,7 @@ std::optional<std::string> GameCatalogue::save(const fs::path& path) {
         remember_parseable(target);
         known_mark_ = lock.wrote();
         known_path_ = target;
-        known_ = stamp_of(target);
+        known_ = FileStamp::of(target);
     } catch (const std::exception& e) {
         return std::string(e.what());
     }

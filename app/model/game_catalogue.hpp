@@ -282,8 +282,6 @@ public:
     bool drop_vanished_selection();
 
 private:
-    using FileStamp = DbFileStamp;
-    static FileStamp stamp_of(const std::filesystem::path& path) { return DbFileStamp::of(path); }
     friend GameDbDone run_game_db_job(const GameDbJob& job);
 
     // Marks the record changed here; the record `key`, parsed (null when none).

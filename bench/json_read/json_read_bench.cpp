@@ -6,7 +6,9 @@
 //   compare:     of that load, the check of each kept record's text against
 //                the writer's output for its value (one thread), with the
 //                records parsed beforehand;
-//   library:     the same file through the JSON library's reader alone.
+//   library:     the same file through the JSON library's reader alone;
+//   catalogue:   the desktop catalogue's own load (only the fields the lists
+//                read built of each kept record).
 // Each figure is printed as "<name>_ms=<wall> <name>_cpu_ms=<process CPU>";
 // object_file_rss_mb is the process's resident memory while one load is held.
 //   json_read_bench <file> [runs]
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "best_of.hpp"
+#include "game_catalogue.hpp"
 #include "vx/json_file_form.hpp"
 #include "vx/json_io.hpp"
 
@@ -74,6 +77,11 @@ int main(int argc, char** argv) {
         std::printf("kept=%zu same=%zu\n", kept.size(), same);
     }
     const bool library = ok && timed("library", runs, [&] { return vx::_safe_load_json(path).ok; });
+    const bool catalogue = library && timed("catalogue", runs, [&] {
+        vx::app::GameCatalogue games;
+        games.load(path);
+        return games.db().size() == members;
+    });
     std::printf("members=%zu\n", members);
-    return ok && library ? 0 : 1;
+    return ok && library && catalogue ? 0 : 1;
 }

@@ -60,6 +60,24 @@ public:
     }
 
 private:
+    // Whether the key's file form and ": " stand at `at` (moved past them).
+    bool key_as_written(std::string_view text, std::size_t& at, const std::string& key) {
+        if (writes_as_is(key)) {
+            // Most keys: no copy of them is written to compare.
+            if (text.size() < at + key.size() + 4 || text[at] != '"' || text.compare(at + 1, key.size(), key) != 0 ||
+                text.compare(at + 1 + key.size(), 3, "\": ") != 0)
+                return false;
+            at += key.size() + 4;
+            return true;
+        }
+        written_.clear();
+        append_file_form_key(written_, key);
+        written_ += ": ";
+        if (text.compare(at, written_.size(), written_) != 0) return false;
+        at += written_.size();
+        return true;
+    }
+
     bool object(std::string_view text, int level, Ask ask, json* built) {
         // Deeper than the builder goes: the whole read refuses it.
         if (level >= MAX_JSON_DEPTH) return false;
@@ -77,10 +95,7 @@ private:
             const SkimMember& m = members[i];
             if (text.compare(at, inner.size(), inner) != 0) return false;
             at += inner.size();
-            written_.clear();
-            append_file_form_key(written_, m.key);
-            written_ += ": ";
-            if (text.compare(at, written_.size(), written_) != 0 || at + written_.size() != m.from) return false;
+            if (!key_as_written(text, at, m.key) || at != m.from) return false;
             for (std::size_t j = 0; j < i; ++j)
                 if (members[j].key == m.key) return false;
             at = m.to;

@@ -37,6 +37,12 @@ public:
         return static_cast<unsigned char>(data_[pos_]);
     }
     void advance() { ++pos_; }
+    // Moves past the bytes already read that `keep` takes (a tight loop over
+    // the bytes where peek() would check for the end at each one).
+    template <class Keep>
+    void skip_while(Keep keep) {
+        while (pos_ < end_ && keep(static_cast<unsigned char>(data_[pos_]))) ++pos_;
+    }
 
     void start_capture() {
         capturing_ = true;
@@ -154,12 +160,11 @@ private:
     int broken() { return stop(src_.peek() < 0 ? Stop::cut : Stop::broken); }
 
     int skip_ws() {
-        int c = src_.peek();
-        while (is_ws(c)) {
-            src_.advance();
-            c = src_.peek();
+        for (;;) {
+            src_.skip_while(is_ws);
+            const int c = src_.peek();
+            if (!is_ws(c)) return c;
         }
-        return c;
     }
 
     // At an opening quote; moves past the closing one. `plain`: no escape
@@ -168,6 +173,7 @@ private:
         plain = true;
         src_.advance();
         for (;;) {
+            src_.skip_while([](unsigned char b) { return b >= 0x20 && b < 0x80 && b != '"' && b != '\\'; });
             const int c = src_.peek();
             if (c < 0x20) return false;  // the end, or a raw control character
             src_.advance();

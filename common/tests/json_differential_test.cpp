@@ -48,7 +48,7 @@ bool same(const json& a, const json& b) {
 // The top-level keys in text order, each time it is given, as the library reads them.
 std::vector<std::string> library_keys(const std::string& text) {
     std::vector<std::string> keys;
-    (void)json::parse(text, [&](int depth, json::parse_event_t event, json& parsed) {
+    [[maybe_unused]] const json read = json::parse(text, [&](int depth, json::parse_event_t event, json& parsed) {
         if (event == json::parse_event_t::key && depth == 1) keys.push_back(parsed.get<std::string>());
         return true;
     }, false);
@@ -78,7 +78,9 @@ void expect_skim_as_library(const Skim& skim, const std::string& text, const std
         ASSERT_TRUE(value.ok) << what << " " << m.key;
         const bool last = std::none_of(skim.members.begin() + static_cast<std::ptrdiff_t>(i) + 1, skim.members.end(),
                                        [&](const SkimMember& later) { return later.key == m.key; });
-        if (last) EXPECT_TRUE(same(value.value, theirs.value.at(m.key))) << what << " " << m.key;
+        if (last) {
+            EXPECT_TRUE(same(value.value, theirs.value.at(m.key))) << what << " " << m.key;
+        }
     }
 }
 
