@@ -32,7 +32,9 @@ using namespace config_ui;
 
 ControllerConfigTab::ControllerConfigTab(TabHost& host) : AppTab(host) {}
 
-ControllerConfigTab::~ControllerConfigTab() = default;
+ControllerConfigTab::~ControllerConfigTab() {
+    if (form_) state_.deck.controller_form = nullptr;
+}
 
 void ControllerConfigTab::build(QWidget* frame) {
     AppTab::build(frame);
@@ -85,7 +87,10 @@ void ControllerConfigTab::build(QWidget* frame) {
     config_row->addWidget(form, 3);
     build_form_rows(config, grid, config_row, config_col);
 
+    // The deck and the input test count buttons from what the form shows.
+    state_.deck.controller_form = form_->vars();
     form_->changed = [this](const std::string& key) {
+        state_.deck.controller_form = form_->vars();
         if (auto* box = chooser(key)) show_choice(box, form_->vars()[key].get<std::string>());
         if (auto* c = check(key)) {
             const QSignalBlocker block(c);
@@ -282,7 +287,9 @@ void ControllerConfigTab::save_controller_config() {
         *result = vx::app::save_controller_config(&vars, *record, file);
         return result->ok ? std::string() : result->status;
     };
-    job.waiting = [this](const std::filesystem::path& held) { set_status(save_waiting_text(held)); };
+    job.waiting = [this, life = alive()](const std::filesystem::path& held) {
+        if (!life.expired()) set_status(save_waiting_text(held));
+    };
     job.done = [this, life = alive(), result, record](const SaveOutcome& outcome) {
         if (life.expired()) return;
         if (result->ok) state_.deck.controller_config = *record;

@@ -47,8 +47,8 @@ public:
 
     // ConfigServices.
     void _save_app_settings() override;
-    std::optional<json> controller_vars() const override;
-    void set_app_config_var(const std::string& key, const json& value) override;
+    std::optional<json> controller_vars() const;
+    void set_app_config_var(const std::string& key, const json& value);
     void set_controller_var(const std::string& key, const json& value) override;
     // The summary recomputed, and its text.
     std::string controller_summary();

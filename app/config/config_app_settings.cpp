@@ -206,6 +206,9 @@ QWidget* ControllerConfigTab::build_app_settings(QWidget* parent) {
     QObject::connect(&host_.events(), &AppEvents::settings_changed, col, [this](const std::vector<std::string>& keys) {
         guarded("APP SETTINGS following the settings", [&] { follow_settings(keys); });
     });
+    QObject::connect(&host_.events(), &AppEvents::effects_switch_changed, col, [this](bool on) {
+        guarded("APP SETTINGS effects switch", [&] { set_app_config_var("effects_enabled", on); });
+    });
     return col;
 }
 

@@ -25,6 +25,7 @@
 #include "guarded.hpp"
 #include "led_order.hpp"
 #include "led_state.hpp"
+#include "led_writes.hpp"
 #include "vx/game_db.hpp"
 
 namespace vx::app {
@@ -77,6 +78,11 @@ void DeckTab::build(QWidget* frame) {
     // The cards follow every change of the LED state, whoever made it.
     QObject::connect(&host_.events(), &AppEvents::led_state_changed, frame,
                      [this] { guarded("VEXILON cards after an LED state change", [this] { refresh_gui_from_state(); }); });
+    // Other tabs' button grids offer this tab's LED menu.
+    QObject::connect(&host_.events(), &AppEvents::led_menu_requested, frame,
+                     [this](int x, int y, const std::string& name) {
+                         guarded("LED context menu", [&] { show_context_menu(x, y, name); });
+                     });
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -116,15 +122,7 @@ void DeckTab::build(QWidget* frame) {
     layout->addWidget(bottom);
 
 
-    led::ButtonCountSource counts;
-    counts.controller_config = &state_.deck.controller_config;
-    if (host_.controller().controller_vars()) {
-        counts.tab_field = [this](std::string_view key) -> std::optional<json> {
-            const auto vars = host_.controller().controller_vars();
-            if (!vars || !vars->is_object() || !vars->contains(std::string(key))) return std::nullopt;
-            return (*vars)[std::string(key)];
-        };
-    }
+    const led::ButtonCountSource counts = led::button_count_source(state_.deck);
     build_game_db_panel(0);
     build_player_card(1, "PLAYER 1", color("P1"), led::_player_card_buttons(leds(), counts, 1));
     build_system_card(2);
@@ -388,17 +386,9 @@ void DeckTab::show_slots(const std::string& name) {
 }
 
 void DeckTab::_set_slot_color(const std::string& name, int slot, const Rgb& rgb) {
-    if (!deck::set_slot(leds(), name, slot, rgb)) return;
+    if (!write_slot_colour(state_, host_.events(), name, slot, rgb)) return;
     show_slots(name);
     _refresh_group_theme_swatch_for_button(name);
-    if (slot != 0 || !host_.is_connected()) return;
-    if (json_truthy(leds()[name].value("pulse", json(false)))) return;
-    auto& cab = state_.service.cab;
-    if (!cab) return;
-    const json colour = leds()[name]["colors"][0];
-    cab->set(name, colour);
-    cab->show();
-    Q_EMIT host_.events().deck_frame_changed(json{{name, colour}});
 }
 
 std::string DeckTab::_get_slot_color_hex(const std::string& name, int slot) { return deck::slot_hex(leds(), name, slot); }

@@ -55,9 +55,11 @@ public:
     // Redraws the cards from the LED state (on every AppEvents::led_state_changed).
     void refresh_gui_from_state();
 
+    // The one write of a colour slot of this tab's editor, and the LED menu
+    // (which other tabs' grids ask for through AppEvents::led_menu_requested).
+    void _set_slot_color(const std::string& name, int slot, const Rgb& rgb);
+    void show_context_menu(int screen_x, int screen_y, const std::string& name);
     // DeckServices.
-    void _set_slot_color(const std::string& name, int slot, const Rgb& rgb) override;
-    void show_context_menu(int screen_x, int screen_y, const std::string& name) override;
     void create_default_profile() override;
     void autoload_last_profile() override;
     // The title list under the search text; with `autoselect` its first
@@ -65,8 +67,10 @@ public:
     void _refresh_game_list(bool autoselect = true);
     // The pick of the highlighted title (a click, a search's first match).
     void _on_game_select();
-    // The highlighted title's details and controller mode shown.
-    void show_listed_game();
+    // A picked game (AppEvents::game_selected) highlighted in the title list
+    // as a selection does (the search emptied when it hides the game), and
+    // the details and controller mode it carries shown.
+    void show_selected_game(const std::string& rom, const json& record, const json& controls);
     void _set_controller_mode(const std::string& mode);
     GameListView* game_listbox() override;
     // The search emptied without its key handler.
@@ -76,11 +80,6 @@ public:
     // The selected game is gone: nothing highlighted, no details, and a
     // search that now finds nothing emptied.
     void show_no_game();
-    // Highlights the game `rom` in the title list as a selection does: its
-    // row (else a title equal to the key), the search emptied when it hides
-    // the game; with `trigger_handler` its details are shown. Whether the
-    // list has the game.
-    bool select_listed_game(const std::string& rom, bool trigger_handler);
     // The search text read and set (the list refilled, nothing loaded), and
     // a shown detail of the selected game ("profile_rom", ...).
     std::string game_search_text() const;

@@ -19,8 +19,6 @@ json* record_of(json& led_state, const std::string& name) {
     return &*it;
 }
 
-json rgb_json(const Rgb& c) { return json::array({c[0], c[1], c[2]}); }
-
 }  // namespace
 
 bool is_mode_name(const json& value) {
@@ -35,19 +33,6 @@ const std::vector<std::string>& palette_colors() {
         "#FFFFFF", "#E0E0E0", "#B0B0B0", "#808080", "#FF3B30", "#FF9500", "#FFCC00", "#34C759",
         "#00C7BE", "#007AFF", "#5856D6", "#AF52DE", "#FF2D55", "#8E8E93", "#5AC8FA", "#FFD60A"};
     return colors;
-}
-
-bool set_slot(json& led_state, const std::string& name, int slot, const Rgb& rgb) {
-    if (slot < 0 || slot > 3) return false;
-    json* r = record_of(led_state, name);
-    if (!r) return false;
-    led::_ensure_color_slots(led_state, name);
-    Rgb clamped = rgb;
-    for (int& c : clamped) c = std::clamp(c, 0, 255);
-    (*r)["colors"][static_cast<std::size_t>(slot)] = rgb_json(clamped);
-    (*r)["primary"] = (*r)["colors"][0];
-    (*r)["secondary"] = (*r)["colors"][1];
-    return true;
 }
 
 std::string slot_hex(json& led_state, const std::string& name, int slot) {

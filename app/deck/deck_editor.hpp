@@ -25,9 +25,6 @@ bool is_mode_name(const json& value);
 // The palette popup's sixteen colours, four per row.
 const std::vector<std::string>& palette_colors();
 
-// Completes the record's slots, stores `rgb` at `slot` (0..3) and keeps
-// primary and secondary equal to slots 1 and 2. False when the LED has no record.
-bool set_slot(json& led_state, const std::string& name, int slot, const Rgb& rgb);
 // "#rrggbb" of the slot after completing the record; black for a missing one.
 std::string slot_hex(json& led_state, const std::string& name, int slot);
 // The four slots as "#rrggbb" after completing the record; empty without a record.

@@ -21,7 +21,9 @@
 #include "fonts.hpp"
 #include "game_db_save.hpp"
 #include "game_library.hpp"
+#include "game_transfer.hpp"
 #include "guarded.hpp"
+#include "keymap_save.hpp"
 #include "game_list_model.hpp"
 #include "led_state.hpp"
 #include "vx/game_db.hpp"
@@ -129,9 +131,9 @@ void DeckTab::build_game_db_panel(int column) {
     // A game picked in any list, this one included, is highlighted here and
     // its details shown; a selected game that is gone leaves no details behind.
     QObject::connect(&host_.events(), &AppEvents::game_selected, game_list,
-                     [this](const std::string& rom, const std::string&, const json&, const json&) {
+                     [this](const std::string& rom, const std::string&, const json& record, const json& controls) {
                          if (rom.empty()) guarded("VEXILON list: the selected game is gone", [&] { show_no_game(); });
-                         else guarded("VEXILON list: the selected game", [&] { select_listed_game(rom, true); });
+                         else guarded("VEXILON list: the selected game", [&] { show_selected_game(rom, record, controls); });
                      });
     lib_layout->addWidget(game_list, 1);
 
@@ -155,14 +157,14 @@ void DeckTab::build_game_db_panel(int column) {
     };
     add_button("game_new", "NEW GAME", 12, color("SURFACE_LIGHT"), "#FFFFFF", [this] { new_game_entry(); });
     add_button("game_assign", "ASSIGN MAP", 12, color("SYS"), "#000000", [this] { save_game_entry(); });
-    add_button("game_import", "IMPORT", 8, color("SURFACE_LIGHT"), "#FFFFFF", [this] { host_.gm().game_import(); });
+    add_button("game_import", "IMPORT", 8, color("SURFACE_LIGHT"), "#FFFFFF", [this] { game_import(host_, alive()); });
     add_button("game_export", "EXPORT", 8, color("SURFACE_LIGHT"), "#FFFFFF", [this] {
         std::optional<std::string> selected;
         if (game_list && game_list->selected_row() >= 0) selected = game_list->selected_rom();
-        host_.gm().game_export(selected);
+        game_export(host_, game_list != nullptr, selected);
     });
     add_button("game_save_map", "SAVE MAP", 9, color("SURFACE_LIGHT"), "#FFFFFF",
-               [this] { host_.gm().save_keymap_from_vexilon(); });
+               [this] { save_keymap_from_vexilon(host_); });
     lib_layout->addWidget(buttons_row);
     columns->addWidget(library, 0, 0);
 
@@ -222,13 +224,6 @@ void DeckTab::_refresh_game_list(bool autoselect) {
     _on_game_select();
 }
 
-bool DeckTab::select_listed_game(const std::string& rom, bool trigger_handler) {
-    if (!game_list) return false;
-    const bool found = select_game_in(*game_list, rom, [this] { clear_game_search(); });
-    if (found && trigger_handler) show_listed_game();
-    return found;
-}
-
 // The pick: the selection loads the game's colours into the LED state, once,
 // and every list (this one too) shows it.
 void DeckTab::_on_game_select() {
@@ -236,11 +231,11 @@ void DeckTab::_on_game_select() {
     if (const CatalogRow* row = game_list->selected_game()) host_.select_game(_row_rom_key(*row), "main");
 }
 
-void DeckTab::show_listed_game() {
-    if (!game_list) return;
+void DeckTab::show_selected_game(const std::string& rom, const json& record, const json& controls) {
+    if (!game_list || !select_game_in(*game_list, rom, [this] { clear_game_search(); })) return;
     const CatalogRow* row = game_list->selected_game();
     if (!row) return;
-    const GameSelection s = describe_game_selection(state_, *row);
+    const GameSelection s = describe_game_selection(state_, *row, rom, record, controls);
     show_game_details(s.detail_vars);
     _set_controller_mode(s.controller_mode);
 }
@@ -280,7 +275,7 @@ void DeckTab::_set_controller_mode(const std::string& mode) {
 
 void DeckTab::new_game_entry() {
     host_.select_tab("gm");
-    host_.gm().gm_new_game();
+    Q_EMIT host_.events().new_game_requested();
 }
 
 void DeckTab::save_game_entry() {

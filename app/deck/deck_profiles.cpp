@@ -71,8 +71,8 @@ void DeckTab::save_profile() {
         profiles::write_led_profile(path, profile);
         return std::string();
     };
-    job.waiting = [this](const std::filesystem::path& held) {
-        host_.dialogs().information("Saving", save_waiting_text(held));
+    job.waiting = [this, life = alive()](const std::filesystem::path& held) {
+        if (!life.expired()) host_.dialogs().information("Saving", save_waiting_text(held));
     };
     job.done = [this, life = alive(), path](const SaveOutcome& outcome) {
         if (life.expired()) return;

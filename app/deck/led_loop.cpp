@@ -13,7 +13,6 @@
 #include "guarded.hpp"
 #include "led_order.hpp"
 #include "led_state.hpp"
-#include "seams.hpp"
 #include "service_connection.hpp"
 #include "vx/colour_wheel.hpp"
 #include "vx/number_text.hpp"
@@ -27,8 +26,6 @@ namespace {
 
 constexpr double TWO_PI = 2.0 * std::numbers::pi;
 const json BLACK_JSON = json::array({0, 0, 0});
-
-json rgb_json(const Rgb& c) { return json::array({c[0], c[1], c[2]}); }
 
 int clamp_channel(double v) {
     if (!std::isfinite(v)) return 0;
@@ -228,17 +225,17 @@ void LedLoop::pulse_pass() {
             record["fx_mode"] = "PULSE";
         }
         const Rgb c = led_mode_colour(led_state, key, record, *mode, led_mode_speed(record), pin_index(key), now);
-        if (adapter::Arcade* client = cab()) client->set(key, rgb_json(c));
-        frame[key] = rgb_json(c);
+        if (adapter::Arcade* client = cab()) client->set(key, json(c));
+        frame[key] = json(c);
     }
     // The virtual deck's sync asks the service for its live colours and
     // rebuilds the deck's picture; every 30 ms that is most of an idle
     // window's work, wasted while the deck is not on screen.
     if (!frame.empty()) {
         if (adapter::Arcade* client = cab()) guarded("LED loop show", [&] { client->show(); });
-        if (host_.vyra().virtual_deck_on_screen()) _sync_vyra_emulator(frame);
+        if (deck_on_screen()) _sync_vyra_emulator(frame);
     } else if (s.modes.vyra_static_preview_lock) {
-        if (host_.vyra().virtual_deck_on_screen()) _sync_vyra_emulator();
+        if (deck_on_screen()) _sync_vyra_emulator();
     } else {
         guarded("effects engine tick", [this] { host_.effects()._tick_effects_engine(); });
     }
@@ -313,11 +310,10 @@ void LedLoop::all_off() {
     _emu_all_off_latch = true;
     _emu_force_black_until = wall_() + 1.5;
 
-    // Off in memory and in the CONTROLLER CONFIG tab's box; the file is
-    // written only when that tab next saves.
+    // Off in memory and in the app-settings boxes that hear it; the file is
+    // written only by their next save.
     s.effects.enabled = false;
-    guarded("effects switch in the CONTROLLER CONFIG tab",
-            [this] { host_.controller().set_app_config_var("effects_enabled", false); });
+    Q_EMIT host_.events().effects_switch_changed(false);
 
     json& led_state = s.deck.led_state;
     if (led_state.is_object())
@@ -338,13 +334,11 @@ void LedLoop::all_off() {
     // The deck's cards and the other grids follow the LED state themselves.
     Q_EMIT host_.events().led_state_changed();
 
-    EmulatorServices& vyra = host_.vyra();
     std::vector<std::string> ids;
     guarded("virtual deck off", [&] {
-        if (!vyra.has_virtual_deck()) return;
-        vyra._vyra_unlight_leds();
-        vyra._stop_pulse_loop();
-        ids = vyra.vyra_led_ids();
+        if (!deck_exists()) return;
+        if (deck_.unlight) deck_.unlight();
+        if (deck_.led_ids) ids = deck_.led_ids();
     });
     json off = json::object();
     if (led_state.is_object())
@@ -401,7 +395,7 @@ void LedLoop::_run_cycle() {
     json frame = json::object();
     const auto keys = canonical_keys();
     for (std::size_t i = 0; i < keys.size(); ++i)
-        frame[keys[i]] = rgb_json(led::_slot_cycle_color_rgb(led_state, keys[i], elapsed, 2.2, 0.35 * i));
+        frame[keys[i]] = json(led::_slot_cycle_color_rgb(led_state, keys[i], elapsed, 2.2, 0.35 * i));
     send_frame(frame);
     ++_cycle_step;
 }
@@ -444,7 +438,7 @@ void LedLoop::attract_tick() {
     json frame = json::object();
     const auto keys = canonical_keys();
     for (std::size_t i = 0; i < keys.size() && i < 12; ++i)
-        frame[keys[i]] = rgb_json(vx::wheel(static_cast<int>((i * 20 + offset) % 255)));
+        frame[keys[i]] = json(vx::wheel(static_cast<int>((i * 20 + offset) % 255)));
     const int pulse = static_cast<int>((std::sin(3.0 * wall_()) + 1.0) * 127.5);
     frame["P1_START"] = json::array({pulse, 0, 0});
     frame["P2_START"] = json::array({0, 0, pulse});
@@ -519,16 +513,15 @@ void LedLoop::run_external_test(Routine routine) {
 
 void LedLoop::_sync_vyra_emulator(const json& frame_override) {
     guarded("virtual deck sync", [&] {
-        EmulatorServices& vyra = host_.vyra();
-        if (!vyra.has_virtual_deck()) return;
+        if (!deck_exists() || !deck_.show) return;
         AppState& s = state();
         const json& led_state = s.deck.led_state;
-        const std::vector<std::string> ids = vyra.vyra_led_ids();
+        const std::vector<std::string> ids = deck_.led_ids ? deck_.led_ids() : std::vector<std::string>{};
         // Built only when the deck is to be dark: the loop syncs every pass.
         const auto black = [&] { return black_snapshot(led_state, ids); };
         if (wall_() < _emu_force_black_until) {
             if (const json dark = black(); !dark.empty()) {
-                vyra.apply_snapshot(dark);
+                deck_.show(dark);
                 return;
             }
         }
@@ -540,7 +533,7 @@ void LedLoop::_sync_vyra_emulator(const json& frame_override) {
             const bool relight = lit || s.modes.animating || s.modes.attract_active ||
                                  (s.effects.enabled && s.effects.effects_engine);
             if (!relight) {
-                if (const json dark = black(); !dark.empty()) vyra.apply_snapshot(dark);
+                if (const json dark = black(); !dark.empty()) deck_.show(dark);
                 return;
             }
             _emu_all_off_latch = false;
@@ -568,7 +561,7 @@ void LedLoop::_sync_vyra_emulator(const json& frame_override) {
                     if (const auto rgb = _coerce_rgb_slot(c)) snap[name] = static_snapshot_record(*rgb);
             }
         // An empty one (nothing live, no LED state) lets the deck pull its own picture.
-        vyra.apply_snapshot(snap);
+        deck_.show(snap);
     });
 }
 

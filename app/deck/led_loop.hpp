@@ -33,6 +33,22 @@ namespace vx::app {
 
 class TabHost;
 
+// The virtual deck the loop mirrors its frames on. The session points it at
+// the EMULATOR tab's deck; an unset member answers as a window without one.
+struct VirtualDeckView {
+    std::function<bool()> exists;
+    // On screen now: a pass that repaints it leaves a hidden deck alone (it
+    // catches up within a pass once shown).
+    std::function<bool()> on_screen;
+    // The ids of the LEDs it draws.
+    std::function<std::vector<std::string>()> led_ids;
+    // Shows a snapshot (LED id -> record); an empty one lets the deck pull
+    // its own picture.
+    std::function<void(const json& snapshot)> show;
+    // ALL OFF: every drawn LED unlit and the deck's own pulse stopped.
+    std::function<void()> unlight;
+};
+
 // The colour a lighting mode gives one LED at `now` (wall-clock seconds):
 // `mode` is a normalised mode name, `speed` already clamped, `index` the LED's
 // pin index. PULSE advances the record's `phase` (one step per pass).
@@ -98,6 +114,8 @@ public:
     // Runs on every AppEvents::deck_frame_changed of the host's events.
     void _sync_vyra_emulator(const json& frame_override = nullptr);
 
+    void set_virtual_deck(VirtualDeckView view) { deck_ = std::move(view); }
+
     HardwareSender& sender() { return sender_; }
     Ticker& ticker() { return *loop_; }
     Ticker& chain_ticker() { return *chain_; }
@@ -127,7 +145,11 @@ private:
     void stop_chain();
     void swap_pairs(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& text);
 
+    bool deck_exists() const { return deck_.exists && deck_.exists(); }
+    bool deck_on_screen() const { return deck_.on_screen && deck_.on_screen(); }
+
     TabHost& host_;
+    VirtualDeckView deck_;
     std::unique_ptr<Ticker> loop_;
     std::unique_ptr<Ticker> chain_;
     std::unique_ptr<Ticker> attract_;

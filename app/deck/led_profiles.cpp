@@ -19,8 +19,6 @@ struct BadRecord {
     std::string why;
 };
 
-json rgb_json(const led::Rgb& c) { return json::array({c[0], c[1], c[2]}); }
-
 // A colour of the file: exactly three numbers, kept as whole numbers 0..255.
 json read_colour(const json& value, const std::string& what) {
     if (!value.is_array() || value.size() != 3) throw BadRecord{what + " is not a list of three numbers"};
@@ -57,7 +55,7 @@ json read_record(const json& record) {
         for (std::size_t i = 0; i < colors->size(); ++i)
             slots.push_back(read_colour((*colors)[i], "colour slot " + std::to_string(i + 1)));
     } else {
-        const json black = rgb_json(led::BLACK);
+        const json black = json(led::BLACK);
         slots = json::array({primary.is_null() ? black : primary, secondary.is_null() ? black : secondary, black,
                              black});
     }
@@ -65,7 +63,7 @@ json read_record(const json& record) {
     json out = json::object();
     out["primary"] = primary.is_null() ? slots[0] : primary;
     // A single slot has no second one to stand for `secondary`: black then.
-    out["secondary"] = !secondary.is_null() ? secondary : (slots.size() > 1 ? slots[1] : rgb_json(led::BLACK));
+    out["secondary"] = !secondary.is_null() ? secondary : (slots.size() > 1 ? slots[1] : json(led::BLACK));
     out["colors"] = slots;
     const auto fx = record.find("fx");
     out["fx"] = fx != record.end() ? *fx : json::array({nullptr, nullptr, nullptr, nullptr});
@@ -127,10 +125,10 @@ json default_led_profile(const std::vector<std::string>& names) {
     for (const auto& name : names) {
         const led::DefaultColors d = led::_default_colors_for(name);
         json r = json::object();
-        r["primary"] = rgb_json(d.primary);
-        r["secondary"] = rgb_json(d.secondary);
+        r["primary"] = json(d.primary);
+        r["secondary"] = json(d.secondary);
         r["colors"] = json::array();
-        for (const auto& s : d.slots) r["colors"].push_back(rgb_json(s));
+        for (const auto& s : d.slots) r["colors"].push_back(json(s));
         r["fx"] = json::array({nullptr, nullptr, nullptr, nullptr});
         r["pulse"] = false;
         r["speed"] = 1.0;

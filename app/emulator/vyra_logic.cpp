@@ -147,12 +147,12 @@ json vyra_static_snapshot(const json& controls) {
             const auto hex = led::_vyra_parse_color(it.value());
             if (!hex) continue;
             const led::Rgb rgb = led::_hex_to_rgb(json(*hex));
-            out[it.key()] = json::array({rgb[0], rgb[1], rgb[2]});
+            out[it.key()] = rgb;
         }
     static const std::pair<const char*, Rgb> admin[] = {
         {"REWIND", {255, 0, 0}}, {"P1_START", {0, 0, 255}}, {"MENU", {255, 255, 255}}, {"P2_START", {0, 255, 0}}};
     for (const auto& [id, rgb] : admin)
-        if (!out.contains(id)) out[id] = json::array({rgb[0], rgb[1], rgb[2]});
+        if (!out.contains(id)) out[id] = rgb;
     return out;
 }
 

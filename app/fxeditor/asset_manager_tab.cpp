@@ -1,21 +1,32 @@
-// The Asset Manager page of the FX EDITOR tab: one list of the FX library's
-// effects, the animation library's animations and the saved button maps,
-// with load, preview, import, export and delete; and the BUTTON MAP LOADER,
-// which puts a saved map or the current deck colours into the deck state and
-// the grid without sending anything to the service.
+// The Asset Manager page (asset_manager_page.hpp).
+#include "asset_manager_page.hpp"
+
 #include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
 
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QSignalBlocker>
 
 #include "AppEvents.hpp"
 #include "AppState.hpp"
 #include "Dialogs.hpp"
+#include "Theme.hpp"
 #include "FxEditorTab.hpp"
+#include "TabHost.hpp"
+#include "button_map_loader.hpp"
+#include "composer_page.hpp"
+#include "fx_controls.hpp"
+#include "fx_library_page.hpp"
+#include "fx_quick_test.hpp"
+#include "modulation_panel.hpp"
+#include "when_shown.hpp"
 #include "animation_save.hpp"
 #include "fx_library_records.hpp"
 #include "guarded.hpp"
@@ -66,18 +77,74 @@ bool inside(const fs::path& folder, const fs::path& file) {
 
 }  // namespace
 
+using namespace fxui;
+
+AssetManagerPage::AssetManagerPage(FxEditorTab& tab, TabHost& host, json& selected_fx,
+                                   std::vector<std::string>& fx_library_cache)
+    : tab_(tab), host_(host), state_(host.model()), selected_fx(selected_fx), fx_library_cache_(fx_library_cache) {}
+
+// ---------------------------------------------------------------- page
+
+void AssetManagerPage::build(QWidget* page) {
+    FxControls& ui = tab_.controls();
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    auto* top = new QWidget(page);
+    auto* top_row = row_of(top);
+    top_row->addWidget(ui.entry(top, "lib_search_var", 0, false, true), 1);
+    top_row->addWidget(ui.combo(top, "lib_filter_var", {"all", "effects", "animations", "button_maps", "audio", "presets"}, 10));
+    top_row->addWidget(button(top, "REFRESH", Role::neutral, [this] { _fx_assets_refresh(); }));
+    layout->addWidget(top);
+
+    auto* actions = new QWidget(page);
+    auto* actions_row = row_of(actions);
+    actions_row->addWidget(button(actions, "IMPORT", Role::confirm, [this] { _fx_assets_import(); }));
+    actions_row->addWidget(button(actions, "EXPORT", Role::neutral, [this] { _fx_assets_export_selected(); }));
+    actions_row->addWidget(button(actions, "DELETE", Role::stop, [this] { _fx_assets_delete_selected(); }));
+    actions_row->addStretch(1);
+    layout->addWidget(actions);
+
+    auto* list = new QListWidget(page);
+    ui.remember("lib_list", list);
+    host_.theme()._apply_listbox_theme(list, "fx_editor");
+    host_.theme()._style_scrollbar(list->verticalScrollBar());
+    list_rows(list, 3, 5 * 18 + 6);
+    layout->addWidget(list);
+    QObject::connect(list, &QListWidget::currentRowChanged, list,
+                     [this](int) { guarded("FX assets selection", [&] { _fx_assets_select(); }); });
+    // Double click and Return both activate a row.
+    QObject::connect(list, &QListWidget::itemActivated, list,
+                     [this](QListWidgetItem*) { guarded("FX assets load", [&] { _fx_assets_load_selected(); }); });
+
+    auto* second = new QWidget(page);
+    auto* second_row = row_of(second);
+    second_row->addWidget(button(second, "LOAD", Role::confirm, [this] { _fx_assets_load_selected(); }));
+    second_row->addWidget(button(second, "PREVIEW", Role::preview, [this] { _fx_assets_preview_selected(); }));
+    second_row->addWidget(button(second, "STOP", Role::stop, [this] { tab_.quick_test()._fx_editor_stop_preview(); }));
+    second_row->addStretch(1);
+    layout->addWidget(second);
+
+    auto* bench = panel(page, " BUTTON WORKBENCH ", "TEXT_DIM", 8);
+    auto* bench_layout = new QVBoxLayout(bench);
+    bench_layout->setContentsMargins(6, 2, 6, 4);
+    bench_layout->addWidget(tab_.map_loader().build(bench, "profile_value_combo", false));
+    layout->addWidget(bench);
+    layout->addStretch(1);
+}
+
 // ---------------------------------------------------------------- list
 
-void FxEditorTab::build_library_views() {
-    _fx_editor_refresh_profile_choices();
+void AssetManagerPage::build_library_views() {
+    tab_.map_loader()._fx_editor_refresh_profile_choices();
     _fx_library_refresh();
-    _fx_library_bind_hover();
+    tab_.library()._fx_library_bind_hover();
     // The window's FX data refresh and a changed library refill the list:
     // once for each change of what it shows, and while its page is hidden
     // only when it is shown again. Tied to the tab itself, so they end with
     // it even while the frame stays.
     // Watched on the tab's frame, which the window's notebook shows and hides.
-    QWidget* shown = fx_editor_window ? fx_editor_window.data() : control("lib_list");
+    QWidget* shown = tab_.fx_editor_window ? tab_.fx_editor_window.data() : tab_.control("lib_list");
     if (shown) assets_when_shown_ = new WhenShown(shown, [this] { refresh_assets(false); });
     const auto changed = [this] { guarded("FX assets refresh", [&] { request_assets_refresh(); }); };
     QObject* frame = &library_views_context_;
@@ -85,15 +152,15 @@ void FxEditorTab::build_library_views() {
     QObject::connect(&host_.events(), &AppEvents::libraries_changed, frame, [changed](const std::string&) { changed(); });
 }
 
-void FxEditorTab::_fx_assets_refresh() { refresh_assets(true); }
+void AssetManagerPage::_fx_assets_refresh() { refresh_assets(true); }
 
-void FxEditorTab::request_assets_refresh() {
+void AssetManagerPage::request_assets_refresh() {
     if (assets_when_shown_) assets_when_shown_->request();
     else refresh_assets(false);
 }
 
-void FxEditorTab::refresh_assets(bool force) {
-    auto* list = dynamic_cast<QListWidget*>(control("lib_list"));
+void AssetManagerPage::refresh_assets(bool force) {
+    auto* list = dynamic_cast<QListWidget*>(tab_.control("lib_list"));
     ReferenceLibraries* libs = host_.libraries();
     fx::AssetSources src;
     if (state_.effects.fx_library) src.fx_db = &state_.effects.fx_library->_db;
@@ -105,7 +172,7 @@ void FxEditorTab::refresh_assets(bool force) {
         src.map_controls = [libs](const std::string& name) { return libs->_workstation_button_map_controls(name); };
     }
     fx::AssetEntries built =
-        fx::_fx_assets_entries(src, core_.model.text("lib_filter_var", "all"), core_.model.text("lib_search_var", ""));
+        fx::_fx_assets_entries(src, tab_.model().text("lib_filter_var", "all"), tab_.model().text("lib_search_var", ""));
     fx_library_cache_ = std::move(built.fx_in_list_order);
     // The same rows keep the operator's place in the list as it is.
     if (!force && list && built.entries == asset_entries_ && list->count() == static_cast<int>(asset_entries_.size()))
@@ -128,7 +195,7 @@ void FxEditorTab::refresh_assets(bool force) {
     selected_asset_key_ = fx::_fx_assets_item_key(selected_asset_);
 }
 
-json FxEditorTab::with_record(json entry) const {
+json AssetManagerPage::with_record(json entry) const {
     if (!entry.is_object() || text_of(entry, "kind") != "effect") return entry;
     const json* db = state_.effects.fx_library ? &state_.effects.fx_library->_db : nullptr;
     const json* rec = fx::fx_record_at(db, text_of(entry, "fx_key"));
@@ -136,13 +203,13 @@ json FxEditorTab::with_record(json entry) const {
     return entry;
 }
 
-json FxEditorTab::_fx_assets_item_from_index(int row) const {
+json AssetManagerPage::_fx_assets_item_from_index(int row) const {
     if (row < 0 || static_cast<std::size_t>(row) >= asset_entries_.size()) return nullptr;
     return with_record(asset_entries_[static_cast<std::size_t>(row)]);
 }
 
-void FxEditorTab::_fx_assets_select() {
-    auto* list = dynamic_cast<QListWidget*>(control("lib_list"));
+void AssetManagerPage::_fx_assets_select() {
+    auto* list = dynamic_cast<QListWidget*>(tab_.control("lib_list"));
     if (!list) return;
     const json entry = _fx_assets_item_from_index(list->currentRow());
     if (entry.is_null()) return;
@@ -151,8 +218,8 @@ void FxEditorTab::_fx_assets_select() {
     if (entry["kind"] == "effect") selected_fx = entry["fx"];
 }
 
-json FxEditorTab::_fx_assets_selected_entry() {
-    auto* list = dynamic_cast<QListWidget*>(control("lib_list"));
+json AssetManagerPage::_fx_assets_selected_entry() {
+    auto* list = dynamic_cast<QListWidget*>(tab_.control("lib_list"));
     if (list && !list->selectedItems().empty()) {
         const json entry = _fx_assets_item_from_index(list->currentRow());
         if (!entry.is_null()) {
@@ -166,42 +233,42 @@ json FxEditorTab::_fx_assets_selected_entry() {
 
 // ---------------------------------------------------------------- load, preview
 
-json FxEditorTab::selected_asset_or_ask() {
+json AssetManagerPage::selected_asset_or_ask() {
     json entry = _fx_assets_selected_entry();
     if (entry.is_null()) host_.dialogs().information("Assets", "Select an asset first.");
     return entry;
 }
 
-void FxEditorTab::_fx_assets_load_selected() {
+void AssetManagerPage::_fx_assets_load_selected() {
     const json entry = selected_asset_or_ask();
     if (entry.is_null()) return;
     const std::string kind = text_of(entry, "kind"), name = text_of(entry, "name");
     if (kind == "effect") {
         selected_fx = entry["fx"];
-        _fx_editor_load_selected_fx();
+        tab_.library()._fx_editor_load_selected_fx();
     } else if (kind == "animation") {
         if (composer_hooks.select_animation) composer_hooks.select_animation(name);
         else {
-            selected_animation_name = name;
-            core_.model.set("anim_name_var", name);
-            _fx_editor_draw_timeline();
+            tab_.composer().set_selected_animation_name(name);
+            tab_.model().set("anim_name_var", name);
+            tab_.modulation()._fx_editor_draw_timeline();
         }
-        core_.model.set("composer_status_var", "Loaded animation '" + name + "'.");
+        tab_.model().set("composer_status_var", "Loaded animation '" + name + "'.");
     } else {
-        core_.model.set("profile_source_var", "Map");
-        core_.model.set("profile_value_var", name);
-        _fx_editor_load_profile_to_editor();
+        tab_.model().set("profile_source_var", "Map");
+        tab_.model().set("profile_value_var", name);
+        tab_.map_loader()._fx_editor_load_profile_to_editor();
     }
 }
 
-void FxEditorTab::_fx_assets_preview_selected() {
+void AssetManagerPage::_fx_assets_preview_selected() {
     const json entry = selected_asset_or_ask();
     if (entry.is_null()) return;
-    _fx_editor_stop_preview(false);
+    tab_.quick_test()._fx_editor_stop_preview(false);
     const std::string kind = text_of(entry, "kind");
     if (kind == "effect") {
         selected_fx = entry["fx"];
-        _fx_editor_preview_selected_fx();
+        tab_.library()._fx_editor_preview_selected_fx();
     } else if (kind == "animation") {
         if (composer_hooks.preview_animation) composer_hooks.preview_animation(text_of(entry, "name"));
     } else {
@@ -211,8 +278,8 @@ void FxEditorTab::_fx_assets_preview_selected() {
 
 // ---------------------------------------------------------------- import
 
-void FxEditorTab::_fx_assets_import() {
-    const std::string filter = to_lower(trim(core_.model.text("lib_filter_var", "all")));
+void AssetManagerPage::_fx_assets_import() {
+    const std::string filter = to_lower(trim(tab_.model().text("lib_filter_var", "all")));
     std::string kind;
     if (filter == "effects" || filter == "audio" || filter == "presets") kind = "effect";
     else if (filter == "animations") kind = "animation";
@@ -228,12 +295,12 @@ void FxEditorTab::_fx_assets_import() {
             kind = "button_map";
         else return;
     }
-    if (kind == "effect") _fx_library_import();
+    if (kind == "effect") tab_.library()._fx_library_import();
     else if (kind == "animation") _fx_assets_import_animation();
     else _fx_assets_import_button_map();
 }
 
-void FxEditorTab::_fx_assets_import_animation() {
+void AssetManagerPage::_fx_assets_import_animation() {
     ReferenceLibraries* libs = host_.libraries();
     if (!libs) return;
     const auto picked = host_.dialogs().open_file("Import Animation", JSON_FILTER);
@@ -250,14 +317,14 @@ void FxEditorTab::_fx_assets_import_animation() {
         !host_.dialogs().ask_yes_no("Import Animation", "Animation '" + name + "' exists. Overwrite?"))
         return;
     library[name] = record;
-    save_animations(host_, alive(), "Import Animation", "Could not write file:\n");
+    save_animations(host_, tab_.alive(), "Import Animation", "Could not write file:\n");
     if (composer_hooks.refresh_lists) composer_hooks.refresh_lists();
     _fx_assets_refresh();
     selected_asset_key_ = fx::_fx_assets_item_key({{"kind", "animation"}, {"name", name}});
     _fx_assets_refresh();
 }
 
-void FxEditorTab::_fx_assets_import_button_map() {
+void AssetManagerPage::_fx_assets_import_button_map() {
     const auto picked = host_.dialogs().open_file("Import Button Map", JSON_FILTER);
     if (!picked) return;
     const JsonLoad loaded = _safe_load_json(*picked);
@@ -297,8 +364,10 @@ void FxEditorTab::_fx_assets_import_button_map() {
         write_json_file(file, doc, 2);
         return std::string();
     };
-    save.waiting = [this](const fs::path& held) { host_.dialogs().information("Saving", save_waiting_text(held)); };
-    save.done = [this, life = alive(), name](const SaveOutcome& how) {
+    save.waiting = [this, life = tab_.alive()](const fs::path& held) {
+        if (!life.expired()) host_.dialogs().information("Saving", save_waiting_text(held));
+    };
+    save.done = [this, life = tab_.alive(), name](const SaveOutcome& how) {
         if (life.expired()) return;
         if (!how.saved) {
             host_.dialogs().error("Import Button Map", "Could not write file:\n" + how.error +
@@ -315,13 +384,13 @@ void FxEditorTab::_fx_assets_import_button_map() {
 
 // ---------------------------------------------------------------- export, delete
 
-void FxEditorTab::_fx_assets_export_selected() {
+void AssetManagerPage::_fx_assets_export_selected() {
     const json entry = selected_asset_or_ask();
     if (entry.is_null()) return;
     const std::string kind = text_of(entry, "kind"), name = text_of(entry, "name");
     if (kind == "effect") {
         selected_fx = entry["fx"];
-        _fx_library_export();
+        tab_.library()._fx_library_export();
         return;
     }
     json doc;
@@ -351,14 +420,14 @@ void FxEditorTab::_fx_assets_export_selected() {
     host_.dialogs().information("Exported", "Exported " + what + " to:\n" + *path);
 }
 
-void FxEditorTab::_fx_assets_delete_selected() {
+void AssetManagerPage::_fx_assets_delete_selected() {
     const json entry = selected_asset_or_ask();
     if (entry.is_null()) return;
     const std::string kind = text_of(entry, "kind"), name = text_of(entry, "name");
     ReferenceLibraries* libs = host_.libraries();
     if (kind == "effect") {
         selected_fx = entry["fx"];
-        _fx_library_delete();
+        tab_.library()._fx_library_delete();
         _fx_assets_refresh();
         return;
     }
@@ -366,8 +435,8 @@ void FxEditorTab::_fx_assets_delete_selected() {
         if (!libs || !libs->animation_library.is_object() || !libs->animation_library.contains(name)) return;
         if (!host_.dialogs().ask_yes_no("Delete Animation", "Delete animation '" + name + "'?")) return;
         libs->animation_library.erase(name);
-        if (selected_animation_name == name) selected_animation_name.clear();
-        save_animations(host_, alive(), "Delete Animation", "Could not write file:\n");
+        if (tab_.composer().selected_animation_name() == name) tab_.composer().set_selected_animation_name("");
+        save_animations(host_, tab_.alive(), "Delete Animation", "Could not write file:\n");
         if (composer_hooks.refresh_lists) composer_hooks.refresh_lists();
         _fx_assets_refresh();
         return;
@@ -392,58 +461,7 @@ void FxEditorTab::_fx_assets_delete_selected() {
     }
     if (libs) libs->_refresh_keymap_library();
     _fx_assets_refresh();
-    core_.model.set("composer_status_var", "Deleted button map '" + name + "'.");
-}
-
-// ---------------------------------------------------------------- button map loader
-
-void FxEditorTab::_fx_editor_refresh_profile_choices() {
-    std::vector<std::string> choices;
-    if (core_.model.text("profile_source_var", "Map") == "Current Deck") choices = {"Current Deck"};
-    else if (ReferenceLibraries* libs = host_.libraries()) {
-        libs->_refresh_keymap_library();
-        choices = libs->_workstation_button_map_choices();
-    }
-    for (const char* key : {"profile_value_combo", "composer_profile_value_combo"})
-        if (auto* box = dynamic_cast<QComboBox*>(control(key))) {
-            const QSignalBlocker block(box);
-            box->clear();
-            for (const auto& c : choices) box->addItem(QString::fromStdString(c));
-        }
-    const std::string current = core_.model.text("profile_value_var", "");
-    if (current.empty() || std::find(choices.begin(), choices.end(), current) == choices.end())
-        core_.model.set("profile_value_var", choices.empty() ? std::string() : choices.front());
-    else
-        core_.model.set("profile_value_var", current);  // the refilled boxes show it again
-}
-
-void FxEditorTab::_fx_editor_load_profile_to_editor() {
-    if (core_.model.text("profile_source_var", "Map") == "Current Deck") {
-        _fx_editor_sync_grid_button_colors();
-        _fx_editor_draw_preview();
-        core_.model.set("composer_status_var", "Loaded Current Deck colors into FX Editor.");
-        return;
-    }
-    const std::string selected = trim(core_.model.text("profile_value_var", ""));
-    if (selected.empty()) {
-        host_.dialogs().information("Load Map", "Select a map first.");
-        return;
-    }
-    ReferenceLibraries* libs = host_.libraries();
-    json controls = json::object();
-    if (libs) {
-        libs->_refresh_keymap_library();
-        controls = libs->_workstation_button_map_controls(selected);
-    }
-    if (!controls.is_object() || controls.empty()) {
-        host_.dialogs().information("Load Map", "Map '" + selected + "' has no saved controls.");
-        return;
-    }
-    // Into the deck state only: nothing goes to the service here.
-    _load_controls_into_vexilon_preview(host_, controls, false, nullptr);
-    _fx_editor_sync_grid_button_colors();
-    _fx_editor_draw_preview();
-    core_.model.set("composer_status_var", "Loaded map '" + selected + "' into FX Editor.");
+    tab_.model().set("composer_status_var", "Deleted button map '" + name + "'.");
 }
 
 }  // namespace vx::app

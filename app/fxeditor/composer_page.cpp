@@ -2,19 +2,33 @@
 
 #include <algorithm>
 
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QListWidget>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "AppEvents.hpp"
 #include "AppState.hpp"
 #include "Dialogs.hpp"
+#include "Theme.hpp"
 #include "FxEditorTab.hpp"
+#include "asset_manager_page.hpp"
+#include "button_assignments.hpp"
+#include "button_map_loader.hpp"
+#include "fx_controls.hpp"
+#include "fx_quick_test.hpp"
+#include "modulation_panel.hpp"
+#include "sound_preview.hpp"
 #include "TabHost.hpp"
 #include "animation_records.hpp"
 #include "animation_save.hpp"
+#include "event_bindings.hpp"
 #include "guarded.hpp"
 #include "reference_libraries.hpp"
 #include "shared_effects.hpp"
@@ -22,9 +36,9 @@
 
 namespace vx::app {
 
-namespace {
+using namespace fxui;
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+namespace {
 
 int selected_row(const QListWidget* l) {
     if (!l) return -1;
@@ -113,13 +127,95 @@ void ComposerPage::start() {
         guarded("composer reference refresh", [&] { on_libraries_changed(); });
     });
 
-    // The asset manager opens and previews animations through the page.
-    tab_.composer_hooks.select_animation = [this](const std::string& name) { _fx_editor_select_animation(name); };
-    tab_.composer_hooks.preview_animation = [this](const std::string& name) { _fx_editor_composer_preview_asset(name); };
-    tab_.composer_hooks.refresh_lists = [this] { _fx_editor_refresh_animation_library(); };
-
     _fx_editor_refresh_asset_cards();
     _fx_editor_refresh_animation_library();
+}
+
+// ---------------------------------------------------------------- page
+
+void ComposerPage::build(QWidget* page) {
+    FxControls& ui = tab_.controls();
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    auto* name_row_w = new QWidget(page);
+    auto* name_row = row_of(name_row_w);
+    name_row->addWidget(caption(name_row_w, "Animation"));
+    name_row->addWidget(ui.entry(name_row_w, "anim_name_var", 0), 1);
+    name_row->addWidget(button(name_row_w, "NEW", Role::neutral, [this] { _fx_editor_new_animation_draft(); }));
+    name_row->addWidget(button(name_row_w, "SAVE", Role::confirm, [this] { _fx_editor_save_animation(); }));
+    name_row->addWidget(button(name_row_w, "DELETE", Role::stop, [this] { _fx_editor_delete_animation(); }));
+    layout->addWidget(name_row_w);
+
+    // The animations on the left; on the right the event, with its steps
+    // beside the assets to add. Each list gives way to whole rows when the
+    // window is short.
+    auto* columns = new QWidget(page);
+    auto* grid = new QGridLayout(columns);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+    grid->setColumnStretch(0, 2);
+    grid->setColumnStretch(1, 3);
+    grid->setColumnStretch(2, 3);
+    grid->addWidget(caption(columns, "Animations"), 0, 0, Qt::AlignBottom);
+    auto* anim_list = new QListWidget(columns);
+    ui.remember("composer_anim_list", anim_list);
+    host_.theme()._apply_listbox_theme(anim_list, "fx_editor");
+    host_.theme()._style_scrollbar(anim_list->verticalScrollBar());
+    list_rows(anim_list, 3, 92);
+    grid->addWidget(anim_list, 1, 0, 2, 1);
+
+    auto* event_row_w = new QWidget(columns);
+    auto* event_row = row_of(event_row_w);
+    event_row->addWidget(caption(event_row_w, "Event"));
+    event_row->addWidget(ui.combo(event_row_w, "event_type_var", _gm_known_events(), 14), 1);
+    event_row->addWidget(caption(event_row_w, "Asset"));
+    event_row->addWidget(ui.entry(event_row_w, "asset_selected_var", 18, true), 1);
+    event_row->addWidget(caption(event_row_w, "Dur"));
+    event_row->addWidget(ui.entry(event_row_w, "event_dur_var", 6));
+    grid->addWidget(event_row_w, 0, 1, 1, 2);
+    auto* step_list = new QListWidget(columns);
+    ui.remember("composer_step_list", step_list);
+    host_.theme()._apply_listbox_theme(step_list, "fx_editor");
+    host_.theme()._style_scrollbar(step_list->verticalScrollBar());
+    list_rows(step_list, 3, 92);
+    grid->addWidget(step_list, 1, 1, 2, 1);
+
+    auto* search_row_w = new QWidget(columns);
+    auto* search_row = row_of(search_row_w);
+    search_row->addWidget(ui.entry(search_row_w, "asset_search_var", 0, false, true), 1);
+    search_row->addWidget(ui.combo(search_row_w, "asset_filter_var", {"all", "animations", "effects"}, 10));
+    grid->addWidget(search_row_w, 1, 2);
+    auto* asset_list = new QListWidget(columns);
+    ui.remember("asset_list", asset_list);
+    host_.theme()._apply_listbox_theme(asset_list, "fx_editor");
+    host_.theme()._style_scrollbar(asset_list->verticalScrollBar());
+    list_rows(asset_list, 3, 66);
+    grid->addWidget(asset_list, 2, 2);
+    layout->addWidget(columns);
+
+    // The asset's actions, and right-aligned the step's.
+    auto* actions_w = new QWidget(page);
+    auto* actions = row_of(actions_w);
+    actions->addWidget(button(actions_w, "PREVIEW", Role::preview, [this] { _fx_editor_composer_preview_selected_asset(); }));
+    actions->addWidget(button(actions_w, "STOP", Role::stop, [this] { tab_.quick_test()._fx_editor_stop_preview(); }));
+    actions->addWidget(button(actions_w, "ADD", Role::confirm, [this] { _fx_editor_composer_add_selected_asset(); }));
+    actions->addStretch(1);
+    actions->addWidget(button(actions_w, "ADD/UPDATE", Role::confirm, [this] { _fx_editor_add_or_update_animation_step(); }));
+    actions->addWidget(button(actions_w, "REMOVE", Role::stop, [this] { _fx_editor_remove_animation_step(); }));
+    actions->addWidget(button(actions_w, "UP", Role::neutral, [this] { _fx_editor_move_animation_step(-1); }));
+    actions->addWidget(button(actions_w, "TRIGGER", Role::preview, [this] { _fx_editor_trigger_event_preview(); }));
+    actions->addWidget(button(actions_w, "OFF", Role::stop, [this] { tab_.quick_test()._fx_editor_stop_preview(); }));
+    layout->addWidget(actions_w);
+
+    auto* bench = panel(page, " BUTTON WORKBENCH ", "TEXT_DIM", 8);
+    auto* bench_layout = new QVBoxLayout(bench);
+    bench_layout->setContentsMargins(6, 2, 6, 4);
+    bench_layout->addWidget(tab_.map_loader().build(bench, "composer_profile_value_combo", true));
+    layout->addWidget(bench);
+    layout->addWidget(tab_.assignments().build(page));
+    layout->addStretch(1);
 }
 
 // ---------------------------------------------------------------- state
@@ -129,16 +225,13 @@ json& ComposerPage::animation_library() {
     return own_library_;
 }
 
-std::string ComposerPage::selected_animation_name() const { return tab_.selected_animation_name; }
+std::string ComposerPage::selected_animation_name() const { return selected_animation_name_; }
+
+void ComposerPage::set_selected_animation_name(const std::string& name) { selected_animation_name_ = name; }
 
 QListWidget* ComposerPage::list(const char* key) const { return qobject_cast<QListWidget*>(tab_.control(key)); }
 
-std::string ComposerPage::text(const std::string& key) const {
-    const json& v = tab_.model().get(key);
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_null()) return {};
-    return v.dump();
-}
+std::string ComposerPage::text(const std::string& key) const { return value_text(tab_.model().get(key)); }
 
 void ComposerPage::set_status(const std::string& status) { tab_.model().set("composer_status_var", status); }
 
@@ -161,12 +254,12 @@ void ComposerPage::on_libraries_changed() {
     const auto labels = catalogue_labels();
     if (!labels.empty() && std::find(labels.begin(), labels.end(), text("event_anim_var")) == labels.end())
         tab_.model().set("event_anim_var", labels.front());
-    _fx_editor_refresh_animation_library();
+    _fx_editor_refresh_animation_library(false);
 }
 
 // ---------------------------------------------------------------- lists
 
-void ComposerPage::_fx_editor_refresh_animation_library() {
+void ComposerPage::_fx_editor_refresh_animation_library(bool sync_index) {
     json& lib = animation_library();
     QListWidget* anims = list("composer_anim_list");
     anim_select_sync = true;
@@ -175,20 +268,20 @@ void ComposerPage::_fx_editor_refresh_animation_library() {
     std::string edited = selected_animation_name();
     if (!edited.empty() && !(lib.is_object() && lib.contains(edited))) {
         edited.clear();
-        tab_.selected_animation_name = "";
+        selected_animation_name_ = "";
     }
     if (edited.empty()) {
         const std::string typed = trim(text("anim_name_var"));
         if (!typed.empty() && lib.is_object() && lib.contains(typed)) {
             edited = typed;
-            tab_.selected_animation_name = typed;
+            selected_animation_name_ = typed;
         }
     }
     _fx_editor_sync_animation_listbox(anims, edited);
     _fx_editor_refresh_animation_steps();
-    if (ReferenceLibraries* libs = host_.libraries())
+    if (ReferenceLibraries* libs = host_.libraries(); libs && sync_index)
         guarded("workstation library sync", [&] { libs->_sync_workstation_library(); });
-    if (tab_.control("lib_list")) guarded("FX assets refresh", [&] { tab_.request_assets_refresh(); });
+    if (tab_.control("lib_list")) guarded("FX assets refresh", [&] { tab_.assets().request_assets_refresh(); });
     _fx_editor_refresh_asset_cards();
 }
 
@@ -209,10 +302,10 @@ void ComposerPage::_fx_editor_select_animation(const std::string& name) {
     const json& lib = animation_library();
     if (name.empty() || !lib.is_object() || !lib.contains(name)) return;
     if (name == selected_animation_name() && text("anim_name_var") == name) return;
-    tab_.selected_animation_name = name;
+    selected_animation_name_ = name;
     tab_.model().set("anim_name_var", name);
     _fx_editor_sync_animation_listbox(list("composer_anim_list"), name);
-    tab_._fx_editor_draw_timeline();
+    tab_.modulation()._fx_editor_draw_timeline();
     _fx_editor_refresh_animation_steps();
     set_status("Editing animation '" + name + "'.");
 }
@@ -298,7 +391,7 @@ void ComposerPage::finish(const fx::ComposerOutcome& o) {
     if (o.changed) _fx_editor_refresh_animation_library();
     if (!o.animation.empty()) _fx_editor_select_animation(o.animation);
     _fx_editor_refresh_animation_steps();
-    tab_._fx_editor_draw_timeline();
+    tab_.modulation()._fx_editor_draw_timeline();
     select_step_row(o.step);
     const auto told = [this, status = o.status, title = o.box_title, text = o.box_text] {
         if (!status.empty()) set_status(status);
@@ -340,7 +433,7 @@ void ComposerPage::_fx_editor_delete_animation() {
     if (!host_.dialogs().ask_yes_no("Delete Animation", "Delete animation '" + name + "'?\n\nThis cannot be undone."))
         return;
     const fx::ComposerOutcome o = fx::delete_animation(lib, name);
-    if (selected_animation_name() == name) tab_.selected_animation_name = "";
+    if (selected_animation_name() == name) selected_animation_name_ = "";
     tab_.model().set("anim_name_var", "");
     finish(o);
 }
@@ -380,7 +473,7 @@ void ComposerPage::_fx_editor_composer_preview_selected_asset() {
 }
 
 void ComposerPage::_fx_editor_composer_preview_asset(const std::string& name) {
-    tab_._fx_editor_stop_preview(false);
+    tab_.quick_test()._fx_editor_stop_preview(false);
     _fx_editor_set_selected_asset(name, true);
     // Catalogue entries play on the deck, library animations on the canvas;
     // the deck's preview reports a name that is neither.
@@ -413,10 +506,10 @@ void ComposerPage::_fx_editor_trigger_event_preview() {
         host_.dialogs().information("No Animation", "Select an animation from the library.");
         return;
     }
-    tab_._fx_editor_stop_preview(false);
+    tab_.quick_test()._fx_editor_stop_preview(false);
     const json record = lib[anim];
     if (AnimationRecord::has_audio_sequence(record)) {
-        tab_._fx_editor_preview_audio_sequence(record["audio_sequence"], event_key);
+        tab_.quick_test().sound_preview()._fx_editor_preview_audio_sequence(record["audio_sequence"], event_key);
         return;
     }
     const json steps = fx::trigger_steps(lib, anim, event_key);

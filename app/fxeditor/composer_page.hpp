@@ -1,14 +1,15 @@
 #pragma once
 // The Composer page of the FX EDITOR tab and the canvas animation preview.
 //
-// The page's controls are the tab's, bound to the editor's values by state
-// key (anim_name_var, event_type_var, asset_selected_var, event_dur_var,
-// asset_search_var, asset_filter_var, composer_status_var); this class
-// runs the page's operations on the window's animation library and keeps
-// its three lists (composer_anim_list, composer_step_list, asset_list) in
-// step with it. The edits themselves are the widget-free composer's. Every
-// change is written to the library file at once; a failed write shows its
-// error in place of the change's own box or status, and the change stays.
+// The page builds its controls on the editor's values by state key
+// (anim_name_var, event_type_var, asset_selected_var, event_dur_var,
+// asset_search_var, asset_filter_var, composer_status_var), with its
+// BUTTON WORKBENCH and BUTTON ASSIGNMENTS panels; this class runs the page's
+// operations on the window's animation library and keeps its three lists
+// (composer_anim_list, composer_step_list, asset_list) in step with it. The
+// edits themselves are the widget-free composer's. Every change is written
+// to the library file at once; a failed write shows its error in place of
+// the change's own box or status, and the change stays.
 //
 // The animation preview plays a flat queue on the tab's preview canvas on
 // one 40 ms timer on the tab frame; it draws on the canvas only.
@@ -25,6 +26,7 @@
 
 class QListWidget;
 class QTimer;
+class QWidget;
 
 namespace vx::app {
 
@@ -38,13 +40,15 @@ public:
     ComposerPage(const ComposerPage&) = delete;
     ComposerPage& operator=(const ComposerPage&) = delete;
 
-    // Binds the lists built by the tab and fills the page (the end of the
-    // tab's construction).
+    void build(QWidget* page);
+    // Binds the page's lists and fills them (the end of the tab's construction).
     void start();
 
     // The library edited: the window's, else one of the page's own.
     json& animation_library();
+    // The animation edited; empty while none is.
     std::string selected_animation_name() const;
+    void set_selected_animation_name(const std::string& name);
 
     // Buttons and list events.
     void _fx_editor_new_animation_draft();
@@ -63,7 +67,9 @@ public:
     void _fx_editor_trigger_event_preview();
 
     // Other operations.
-    void _fx_editor_refresh_animation_library();
+    // With `sync_index` the workstation index takes the animations too; a
+    // change of the reference data comes with the index rebuilt already.
+    void _fx_editor_refresh_animation_library(bool sync_index = true);
     void _fx_editor_select_animation(const std::string& name);
     void _fx_editor_sync_animation_listbox(QListWidget* list, const std::string& name);
     std::optional<std::size_t> _fx_editor_selected_step_index() const;
@@ -103,6 +109,7 @@ private:
     FxEditorTab& tab_;
     TabHost& host_;
     json own_library_ = json::object();
+    std::string selected_animation_name_;
     fx::StepRows steps_;
     fx::AssetRows assets_;
     int listener_ = 0;

@@ -327,7 +327,6 @@ FxBannerVideo& FxEditorTab::banner_video() {
 }
 
 void FxEditorTab::_ensure_banner_image() { banner_video()._ensure_banner_image(); }
-void FxEditorTab::_play_fx_editor_video_once() { banner_video()._play_fx_editor_video_once(); }
 void FxEditorTab::_stop_fx_editor_video(bool hide_strip) { banner_video()._stop_fx_editor_video(hide_strip); }
 void FxEditorTab::clear_fx_video_played() { banner_video().fx_video_played = false; }
 

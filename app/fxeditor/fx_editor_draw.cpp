@@ -1,9 +1,14 @@
 // The drawings of the modulation panel: the timeline strip, the waveform
 // with its trim window, and the wave thumbnails with their descriptions.
+#include "modulation_panel.hpp"
+
 #include <QLabel>
+#include <QTimer>
 
 #include "AppState.hpp"
 #include "FxEditorTab.hpp"
+#include "composer_page.hpp"
+#include "fx_quick_test.hpp"
 #include "draw_canvas.hpp"
 #include "fonts.hpp"
 #include "guarded.hpp"
@@ -47,15 +52,15 @@ CanvasItem line(std::vector<QPointF> pts, const std::string& colour, double widt
 
 }  // namespace
 
-void FxEditorTab::_fx_editor_draw_timeline() {
-    DrawCanvas* c = canvas("timeline_canvas");
+void ModulationPanel::_fx_editor_draw_timeline() {
+    DrawCanvas* c = tab_.canvas("timeline_canvas");
     if (!c) return;
     c->clear();
     const int cw = c->canvas_width(), ch = c->canvas_height();
     const double w = cw <= 1 ? 600 : cw;
     const double h = ch <= 1 ? 24 : ch;
     const bool compact = h < 40;
-    const auto bands = fx::timeline_bands(w, animation_library(), selected_animation_name);
+    const auto bands = fx::timeline_bands(w, animation_library(), tab_.composer().selected_animation_name());
     const double top = compact ? 4 : 10;
     const double bottom = compact ? h - 4 : h - 10;
     c->add(rect(bands.x0, top, bands.x1, bottom, "#303030"));
@@ -66,14 +71,14 @@ void FxEditorTab::_fx_editor_draw_timeline() {
     c->add(text((bands.x0 + bands.x1) / 2, mid_y, "Entrance", color("TEXT_DIM"), label_font, CanvasItem::Anchor::center));
     c->add(text((bands.x1 + bands.x2) / 2, mid_y, "Main", color("TEXT_DIM"), label_font, CanvasItem::Anchor::center));
     c->add(text((bands.x2 + bands.x3) / 2, mid_y, "Exit", color("TEXT_DIM"), label_font, CanvasItem::Anchor::center));
-    if (core_.model.flag("preview_active") && !compact) {
-        const json& start = core_.model.get("preview_start_ts");
+    if (tab_.model().flag("preview_active") && !compact) {
+        const json& start = tab_.model().get("preview_start_ts");
         const double started = fx::number_of(start).value_or(system_seconds());
-        const double elapsed = std::max(0.0, preview_clock() - started);
-        c->add(text(w - 8, 18, fx::preview_progress_text(elapsed, core_.model.number("preview_duration", 6.0)),
+        const double elapsed = std::max(0.0, tab_.quick_test().clock() - started);
+        c->add(text(w - 8, 18, fx::preview_progress_text(elapsed, tab_.model().number("preview_duration", 6.0)),
                     color("SYS"), make_font(UI_FAMILY, 8, "bold"), CanvasItem::Anchor::ne));
     }
-    const double x = core_.model.number("scrub_x", 20);
+    const double x = tab_.model().number("scrub_x", 20);
     c->add(line({QPointF(x, top), QPointF(x, bottom)}, color("SYS"), 2));
     CanvasItem knob;
     knob.kind = CanvasItem::Kind::oval;
@@ -82,8 +87,8 @@ void FxEditorTab::_fx_editor_draw_timeline() {
     c->add(knob);
 }
 
-void FxEditorTab::_fx_editor_draw_waveform() {
-    DrawCanvas* c = canvas("wave_canvas");
+void ModulationPanel::_fx_editor_draw_waveform() {
+    DrawCanvas* c = tab_.canvas("wave_canvas");
     if (!c) return;
     c->clear();
     const int cw = c->canvas_width(), ch = c->canvas_height();
@@ -137,21 +142,21 @@ void FxEditorTab::_fx_editor_draw_waveform() {
     if (c->isVisible()) waveform_dirty() = false;
 }
 
-void FxEditorTab::_fx_editor_draw_wave_type() {
+void ModulationPanel::_fx_editor_draw_wave_type() {
     for (const std::string side : {"fx", "anim"}) {
         const std::string p = side == "anim" ? "anim_" : "";
-        const std::string wave = core_.model.text(p + "wave_type_var", "Sine");
-        if (const fx::WaveType* entry = fx::find_wave_type(wave); entry && control(p + "wave_type_info"))
-            core_.model.set(p + "wave_type_info_full", fx::wave_description(*entry));
-        DrawCanvas* c = canvas(p + "wave_type_canvas");
+        const std::string wave = tab_.model().text(p + "wave_type_var", "Sine");
+        if (const fx::WaveType* entry = fx::find_wave_type(wave); entry && tab_.control(p + "wave_type_info"))
+            tab_.model().set(p + "wave_type_info_full", fx::wave_description(*entry));
+        DrawCanvas* c = tab_.canvas(p + "wave_type_canvas");
         if (!c) continue;
         c->clear();
         const int cw = c->canvas_width(), ch = c->canvas_height();
         const int w = cw <= 1 ? 260 : cw;
         const int h = ch <= 1 ? 110 : ch;
         c->add(line({QPointF(8, h / 2), QPointF(w - 8, h / 2)}, "#333333", 1));
-        const double width = core_.model.number(p + "width_var", 0.5);
-        const double bias = core_.model.number(p + "bias_var", 0.0);
+        const double width = tab_.model().number(p + "width_var", 0.5);
+        const double bias = tab_.model().number(p + "bias_var", 0.0);
         const auto pts = fx::wave_thumbnail_points(wave, width, bias, w, h);
         if (pts.size() >= 2) {
             std::vector<QPointF> qp;
@@ -164,22 +169,22 @@ void FxEditorTab::_fx_editor_draw_wave_type() {
     _fx_editor_tick_wave_info_marquee();
 }
 
-void FxEditorTab::_fx_editor_tick_wave_info_marquee() {
+void ModulationPanel::_fx_editor_tick_wave_info_marquee() {
     for (const std::string p : {"", "anim_"}) {
-        auto* label = dynamic_cast<QLabel*>(control(p + "wave_type_info"));
+        auto* label = dynamic_cast<QLabel*>(tab_.control(p + "wave_type_info"));
         if (!label) continue;
-        const std::string full = core_.model.text(p + "wave_type_info_full", "");
-        const int offset = static_cast<int>(core_.model.number(p + "wave_type_info_offset", 0));
+        const std::string full = tab_.model().text(p + "wave_type_info_full", "");
+        const int offset = static_cast<int>(tab_.model().number(p + "wave_type_info_offset", 0));
         const int px = label->isVisible() ? label->width() : 0;
         const auto step = fx::marquee_step(full, px, offset);
         label->setText(QString::fromStdString(step.shown));
-        if (!full.empty()) core_.model.set(p + "wave_type_info_offset", step.offset);
+        if (!full.empty()) tab_.model().set(p + "wave_type_info_offset", step.offset);
     }
-    if (!fx_editor_window) return;
+    if (!tab_.fx_editor_window) return;
     // One single-shot timer, restarted: a tick reached again from a resize
     // while the window shows its children must not delete one of them.
     if (!wave_info_marquee_job_) {
-        auto* timer = new QTimer(fx_editor_window);
+        auto* timer = new QTimer(tab_.fx_editor_window);
         timer->setSingleShot(true);
         timer->setObjectName("wave_info_marquee_job");
         QObject::connect(timer, &QTimer::timeout, timer, [this] {

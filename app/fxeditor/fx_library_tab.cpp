@@ -2,6 +2,8 @@
 // a record into the editor (its look, its buttons, its preset and its sound),
 // previewing it, import, export, delete and SAVE TO LIB, and the list
 // handlers that no control reaches.
+#include "fx_library_page.hpp"
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -14,9 +16,12 @@
 #include "AppState.hpp"
 #include "Dialogs.hpp"
 #include "FxEditorTab.hpp"
+#include "fx_library_save.hpp"
 #include "MultiColorButton.hpp"
+#include "asset_manager_page.hpp"
 #include "asset_path.hpp"
 #include "fx_library_records.hpp"
+#include "fx_quick_test.hpp"
 #include "guarded.hpp"
 #include "reference_libraries.hpp"
 #include "save_queue.hpp"
@@ -62,7 +67,11 @@ void follow_in_focus(json& selected, const std::string& fx_id, json now) {
 
 }  // namespace
 
-void FxEditorTab::fx_library_write(const std::string& title, const std::function<FXLibrary::RecordWrite()>& make,
+FxLibraryPage::FxLibraryPage(FxEditorTab& tab, TabHost& host, fx::FxEditorCore& core,
+                             const std::map<std::string, QPointer<MultiColorButton>>& grid_buttons)
+    : tab_(tab), host_(host), state_(host.model()), core_(core), grid_buttons_(grid_buttons) {}
+
+void FxLibraryPage::fx_library_write(const std::string& title, const std::function<FXLibrary::RecordWrite()>& make,
                                    std::function<void()> saved) {
     std::shared_ptr<const FXLibrary::RecordWrite> job;
     try {
@@ -71,36 +80,26 @@ void FxEditorTab::fx_library_write(const std::string& title, const std::function
         host_.dialogs().error(title, fx_write_refused_text(e.what()));
         return;
     }
-    // The library takes the records only once the file holds them; the write
-    // may run twice (at once, then on the worker) and keeps what it wrote here.
-    auto written = std::make_shared<std::optional<FXLibrary::RecordWritten>>();
-    SaveJob save;
-    save.file = job->path;
-    save.write = [job, written] {
-        *written = FXLibrary::write_record_file(*job);
-        return std::string();
-    };
-    save.waiting = [this](const std::filesystem::path& held) {
-        host_.dialogs().information("Saving", save_waiting_text(held));
-    };
-    save.done = [this, &state = state_, life = alive(), job, written, title,
-                 saved = std::move(saved)](const SaveOutcome& how) {
-        FXLibrary* now = state.effects.fx_library_now();
-        if (how.saved && *written && now && now->path() == job->path) now->take_written(std::move(**written));
-        if (life.expired()) return;
-        if (!how.saved) {
-            host_.dialogs().error(title, fx_write_refused_text(how.error));
-            return;
-        }
-        _fx_assets_refresh();
-        if (saved) saved();
-    };
-    run_save(state_.saves.get(), std::move(save));
+    // The library takes the records only once the file holds them.
+    write_fx_library(
+        state_, job,
+        [this, life = tab_.alive()](const std::filesystem::path& held) {
+            if (!life.expired()) host_.dialogs().information("Saving", save_waiting_text(held));
+        },
+        [this, life = tab_.alive(), title, saved = std::move(saved)](const SaveOutcome& how) {
+            if (life.expired()) return;
+            if (!how.saved) {
+                host_.dialogs().error(title, fx_write_refused_text(how.error));
+                return;
+            }
+            tab_.assets()._fx_assets_refresh();
+            if (saved) saved();
+        });
 }
 
 // ---------------------------------------------------------------- load, preview
 
-json FxEditorTab::_fx_library_item_from_index(int row) const {
+json FxLibraryPage::_fx_library_item_from_index(int row) const {
     if (row < 0 || !state_.effects.fx_library) return nullptr;
     const json* rec = fx::_fx_library_item_from_index(state_.effects.fx_library->_db, fx_library_cache_,
                                                       core_.model.text("lib_filter_var", "all"),
@@ -108,10 +107,11 @@ json FxEditorTab::_fx_library_item_from_index(int row) const {
     return rec ? *rec : json();
 }
 
-void FxEditorTab::_fx_editor_load_selected_fx() {
+void FxLibraryPage::_fx_editor_load_selected_fx() {
     json record = selected_fx;
     if (!record.is_object())
-        if (auto* list = dynamic_cast<QListWidget*>(control("lib_list"))) record = _fx_library_item_from_index(list->currentRow());
+        if (auto* list = dynamic_cast<QListWidget*>(tab_.control("lib_list")))
+            record = _fx_library_item_from_index(list->currentRow());
     if (!record.is_object()) {
         host_.dialogs().information("No FX Selected", "Select an FX from the library first.");
         return;
@@ -132,7 +132,7 @@ void FxEditorTab::_fx_editor_load_selected_fx() {
 
     const json* state = non_empty_state(record, "main");
     if (!state) state = non_empty_state(record, "meta");
-    if (state) _fx_editor_apply_state(*state);
+    if (state) tab_._fx_editor_apply_state(*state);
 
     // The record's buttons replace whatever its state selected.
     std::set<std::string> wanted;
@@ -147,7 +147,7 @@ void FxEditorTab::_fx_editor_load_selected_fx() {
 
     const std::string stored = text_of(record, "audio_path");
     if (!stored.empty()) {
-        SoundImport* s = sound();
+        SoundImport* s = tab_.sound();
         const auto file = fx::resolve_record_audio([](const std::string& name) { return asset_path(name); }, stored);
         if (!file) core_.model.set("wave_status", "Audio missing: " + stored);
         else if (s) core_.model.set("wave_status", s->load_record_sound(file->string()));
@@ -155,17 +155,17 @@ void FxEditorTab::_fx_editor_load_selected_fx() {
         const std::string name = text_of(record, "name");
         core_.model.set("wave_status", "Loaded FX: " + (name.empty() ? std::string("Unnamed") : name));
     }
-    _fx_editor_draw_preview();
+    tab_.quick_test()._fx_editor_draw_preview();
 }
 
-void FxEditorTab::_fx_editor_preview_selected_fx() {
+void FxLibraryPage::_fx_editor_preview_selected_fx() {
     _fx_editor_load_selected_fx();
-    _fx_editor_preview_button();
+    tab_.quick_test()._fx_editor_preview_button();
 }
 
 // ---------------------------------------------------------------- import, export, delete
 
-void FxEditorTab::_fx_library_import() {
+void FxLibraryPage::_fx_library_import() {
     FXLibrary* lib = state_.effects.fx_library_now();
     if (!lib) {
         host_.dialogs().information("FX Library", "FX Library unavailable.");
@@ -193,7 +193,7 @@ void FxEditorTab::_fx_library_import() {
     });
 }
 
-void FxEditorTab::_fx_library_export() {
+void FxLibraryPage::_fx_library_export() {
     if (!selected_fx.is_object()) return;
     const auto path = host_.dialogs().save_file("Export FX", JSON_FILTER);
     if (!path) return;
@@ -209,14 +209,14 @@ void FxEditorTab::_fx_library_export() {
     host_.dialogs().information("Exported", "Exported to:\n" + *path);
 }
 
-void FxEditorTab::_fx_library_delete() {
+void FxLibraryPage::_fx_library_delete() {
     if (!selected_fx.is_object()) return;
     const std::string name = text_of(selected_fx, "name");
     if (!host_.dialogs().ask_yes_no("Delete FX", "Delete '" + (name.empty() ? std::string("FX") : name) + "'?")) return;
     FXLibrary* lib = state_.effects.fx_library_now();
     const auto job = lib ? lib->delete_fx_write(text_of(selected_fx, "fx_id")) : std::nullopt;
     if (!job) {
-        _fx_assets_refresh();
+        tab_.assets()._fx_assets_refresh();
         return;
     }
     fx_library_write("Delete FX", [&] { return *job; }, [this, id = text_of(selected_fx, "fx_id")] {
@@ -227,7 +227,7 @@ void FxEditorTab::_fx_library_delete() {
 
 // ---------------------------------------------------------------- SAVE TO LIB
 
-void FxEditorTab::fx_save_to_library() {
+void FxLibraryPage::fx_save_to_library() {
     FXLibrary* lib = state_.effects.fx_library_now();
     if (!lib) {
         host_.dialogs().error("Error", "FX Library not available.");
@@ -238,9 +238,9 @@ void FxEditorTab::fx_save_to_library() {
     const std::string name = trim(*answer);
     fx::SaveInputs in;
     in.name = name;
-    in.editor_state = _fx_editor_collect_state();
+    in.editor_state = tab_._fx_editor_collect_state();
     in.fx_assignments = state_.effects.fx_assignments;
-    if (const SoundImport* s = sound()) {
+    if (const SoundImport* s = tab_.sound()) {
         in.audio_sequence = s->audio_sequence;
         in.audio_source_path = s->audio_source_path;
         in.audio_wav_path = s->audio_wav_path;
@@ -253,23 +253,23 @@ void FxEditorTab::fx_save_to_library() {
 
 // ---------------------------------------------------------------- unbound handlers
 
-void FxEditorTab::_fx_library_bind_hover() {
+void FxLibraryPage::_fx_library_bind_hover() {
     // The list previews nothing on pointer motion.
-    if (auto* list = dynamic_cast<QListWidget*>(control("lib_list"))) {
+    if (auto* list = dynamic_cast<QListWidget*>(tab_.control("lib_list"))) {
         list->setMouseTracking(false);
         QObject::disconnect(list, &QListWidget::itemEntered, nullptr, nullptr);
     }
 }
 
-void FxEditorTab::_fx_library_select() {
-    auto* list = dynamic_cast<QListWidget*>(control("lib_list"));
+void FxLibraryPage::_fx_library_select() {
+    auto* list = dynamic_cast<QListWidget*>(tab_.control("lib_list"));
     if (!list) return;
     const json rec = _fx_library_item_from_index(list->currentRow());
     if (rec.is_object()) selected_fx = rec;
 }
 
-void FxEditorTab::_fx_library_context_menu(int row, int screen_x, int screen_y) {
-    auto* list = dynamic_cast<QListWidget*>(control("lib_list"));
+void FxLibraryPage::_fx_library_context_menu(int row, int screen_x, int screen_y) {
+    auto* list = dynamic_cast<QListWidget*>(tab_.control("lib_list"));
     if (list && row >= 0 && row < list->count()) list->setCurrentRow(row);
     const json rec = _fx_library_item_from_index(row);
     if (!rec.is_object()) return;
@@ -291,7 +291,7 @@ void FxEditorTab::_fx_library_context_menu(int row, int screen_x, int screen_y) 
     menu->popup(QPoint(screen_x, screen_y));
 }
 
-void FxEditorTab::_fx_library_rename() {
+void FxLibraryPage::_fx_library_rename() {
     FXLibrary* lib = state_.effects.fx_library_now();
     if (!lib || !selected_fx.is_object()) return;
     const auto answer = host_.dialogs().ask_text("Rename FX", "New name:");
@@ -306,7 +306,7 @@ void FxEditorTab::_fx_library_rename() {
     });
 }
 
-void FxEditorTab::_fx_library_duplicate() {
+void FxLibraryPage::_fx_library_duplicate() {
     FXLibrary* lib = state_.effects.fx_library_now();
     if (!lib || !selected_fx.is_object()) return;
     const auto answer = host_.dialogs().ask_text("Duplicate FX", "New effect name:");
@@ -318,7 +318,7 @@ void FxEditorTab::_fx_library_duplicate() {
     });
 }
 
-void FxEditorTab::_fx_library_toggle_star() {
+void FxLibraryPage::_fx_library_toggle_star() {
     FXLibrary* lib = state_.effects.fx_library_now();
     if (!lib || !selected_fx.is_object()) return;
     const json* stored = lib->get_fx_by_id(text_of(selected_fx, "fx_id"));
@@ -330,13 +330,13 @@ void FxEditorTab::_fx_library_toggle_star() {
     });
 }
 
-void FxEditorTab::_fx_library_start_drag(int row) {
-    if (auto* list = dynamic_cast<QListWidget*>(control("lib_list")); list && row >= 0 && row < list->count())
+void FxLibraryPage::_fx_library_start_drag(int row) {
+    if (auto* list = dynamic_cast<QListWidget*>(tab_.control("lib_list")); list && row >= 0 && row < list->count())
         list->setCurrentRow(row);
     drag_fx_ = _fx_library_item_from_index(row);
 }
 
-void FxEditorTab::_fx_library_drop(const std::string& led_key) {
+void FxLibraryPage::_fx_library_drop(const std::string& led_key) {
     const json rec = std::exchange(drag_fx_, json());
     if (!rec.is_object()) return;
     auto it = grid_buttons_.find(led_key);
@@ -348,13 +348,13 @@ void FxEditorTab::_fx_library_drop(const std::string& led_key) {
     host_.dialogs().information("Assigned", "Assigned " + name + " to " + led_key);
 }
 
-void FxEditorTab::_fx_library_hover(int row) {
+void FxLibraryPage::_fx_library_hover(int row) {
     const json rec = _fx_library_item_from_index(row);
     if (!rec.is_object()) return;
     const std::string id = text_of(rec, "fx_id");
     if (id == hover_fx_id_) return;
     hover_fx_id_ = id;
-    _fx_editor_preview_toggle();
+    tab_.quick_test()._fx_editor_preview_toggle();
 }
 
 }  // namespace vx::app

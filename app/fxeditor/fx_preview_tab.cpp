@@ -1,9 +1,16 @@
-// The FX QUICK TEST preview of the tab: its canvas, PREVIEW, STOP and the
-// 60 ms tick. It draws only on its own canvas and sends nothing anywhere.
+// The FX QUICK TEST panel (fx_quick_test.hpp).
+#include "fx_quick_test.hpp"
+
+#include <QVBoxLayout>
+
 #include "AppState.hpp"
 #include "FxEditorTab.hpp"
+#include "TabHost.hpp"
+#include "modulation_panel.hpp"
+#include "sound_preview.hpp"
 #include "draw_canvas.hpp"
 #include "fonts.hpp"
+#include "fx_controls.hpp"
 #include "fx_preview.hpp"
 #include "guarded.hpp"
 #include "led_order.hpp"
@@ -14,6 +21,14 @@
 namespace vx::app {
 
 namespace {
+
+// The canvas: its height, the height its deck drawing takes, and the least
+// it shrinks to.
+constexpr int PREVIEW_HEIGHT = 190;
+constexpr int PREVIEW_DRAWING_HEIGHT = 170;
+// Half the drawing's height: the room the QUIT above ASSIGNMENTS takes comes
+// from here in the 720-pixel minimum.
+constexpr int PREVIEW_LEAST_HEIGHT = 86;
 
 void light(DrawCanvas* c, int glow, int lens, const std::string& colour) {
     CanvasItem& l = c->item(lens);
@@ -29,14 +44,35 @@ void light(DrawCanvas* c, int glow, int lens, const std::string& colour) {
 
 }  // namespace
 
-void FxEditorTab::light_led(std::size_t i, const std::string& colour) {
-    DrawCanvas* c = canvas("preview_canvas");
+FxQuickTest::FxQuickTest(FxEditorTab& tab, TabHost& host)
+    : tab_(tab), host_(host), state_(host.model()), sound_(std::make_unique<SoundPreview>(tab, host)) {}
+
+FxQuickTest::~FxQuickTest() {
+    // The timer lives on the tab frame, which may outlast the tab.
+    delete preview_timer_.data();
+}
+
+void FxQuickTest::build(QWidget* quick) {
+    auto* quick_layout = new QVBoxLayout(quick);
+    quick_layout->setContentsMargins(6, 2, 6, 6);
+    auto* preview = new DrawCanvas(quick, color("SURFACE"));
+    tab_.controls().remember("preview_canvas", preview);
+    // Where the window is short the canvas gives way and shows the deck
+    // drawing scaled down, whole.
+    preview->set_height_range(PREVIEW_LEAST_HEIGHT, PREVIEW_HEIGHT);
+    preview->set_drawing_height(PREVIEW_DRAWING_HEIGHT);
+    quick_layout->addWidget(preview);
+    preview->on_resize = [this] { _fx_editor_draw_preview(); };
+}
+
+void FxQuickTest::light_led(std::size_t i, const std::string& colour) {
+    DrawCanvas* c = tab_.canvas("preview_canvas");
     if (!c || i >= preview_leds_.size()) return;
     light(c, preview_leds_[i].glow, preview_leds_[i].lens, colour);
 }
 
-void FxEditorTab::_fx_editor_draw_preview() {
-    DrawCanvas* c = canvas("preview_canvas");
+void FxQuickTest::_fx_editor_draw_preview() {
+    DrawCanvas* c = tab_.canvas("preview_canvas");
     if (!c) return;
     c->clear();
     preview_leds_.clear();
@@ -113,22 +149,22 @@ void FxEditorTab::_fx_editor_draw_preview() {
     }
 }
 
-std::string FxEditorTab::preview_mode() const {
-    if (!control("preview_color_mode")) return "audio";
-    const std::string text = core_.model.text("preview_color_mode", "");
+std::string FxQuickTest::preview_mode() const {
+    if (!tab_.control("preview_color_mode")) return "audio";
+    const std::string text = tab_.model().text("preview_color_mode", "");
     return fx::preview_mode_key(&text);
 }
 
-void FxEditorTab::_fx_editor_preview_button() {
-    const bool running = core_.model.flag("preview_active");
+void FxQuickTest::_fx_editor_preview_button() {
+    const bool running = tab_.model().flag("preview_active");
     const std::string mode = preview_mode();
     if (!running) preview_audio_sequence_ = json();
     if (mode != "audio") {
         preview_audio_sequence_ = json();
-        core_.model.set("preview_duration", std::max(6.0, core_.model.number("preview_duration", 6.0)));
+        tab_.model().set("preview_duration", std::max(6.0, tab_.model().number("preview_duration", 6.0)));
     }
-    core_.model.set("anim_preview_active", false);
-    core_.model.set("audio_preview_active", false);
+    tab_.model().set("anim_preview_active", false);
+    tab_.model().set("audio_preview_active", false);
     if (mode == "audio" && !running) {
         sequence_failed_ = false;
         build_preview_sequence();
@@ -136,88 +172,88 @@ void FxEditorTab::_fx_editor_preview_button() {
     _fx_editor_preview_toggle();
 }
 
-bool FxEditorTab::build_preview_sequence() {
+bool FxQuickTest::build_preview_sequence() {
     const AudioFXEngine* engine = state_.effects.audio_engine.get();
-    const SoundImport* s = sound();
+    const SoundImport* s = tab_.sound();
     if (!engine || !s || sequence_failed_) return false;
     json analysis = s->audio_analysis;
     const std::string wav = s->audio_wav_path;
     if ((!analysis.is_object() || analysis.empty()) && wav.empty()) return false;
     const bool ok = guarded("FX preview sequence", [&] {
         if (!analysis.is_object() || analysis.empty()) analysis = engine->analyze_wav(wav);
-        const json seq = engine->build_sequence(_fx_editor_trim_analysis(analysis), 0.0, 0.0, false);
+        const json seq = engine->build_sequence(tab_.modulation()._fx_editor_trim_analysis(analysis), 0.0, 0.0, false);
         if (!seq.is_object() || seq.empty()) return;
         preview_audio_sequence_ = seq;
         const double ft = fx::sequence_frame_time(seq);
         std::size_t main_frames = 0;
         if (seq.contains("main") && seq["main"].contains("frames") && seq["main"]["frames"].is_array())
             main_frames = seq["main"]["frames"].size();
-        core_.model.set("preview_duration", std::max(ft, static_cast<double>(main_frames) * ft));
+        tab_.model().set("preview_duration", std::max(ft, static_cast<double>(main_frames) * ft));
     });
     // A build that failed is not tried again on every tick of this run.
     if (!ok) sequence_failed_ = true;
     return ok && !preview_audio_sequence_.is_null();
 }
 
-void FxEditorTab::_fx_editor_preview_toggle() {
-    if (core_.model.flag("preview_active")) {
-        core_.model.set("preview_active", false);
+void FxQuickTest::_fx_editor_preview_toggle() {
+    if (tab_.model().flag("preview_active")) {
+        tab_.model().set("preview_active", false);
         _fx_editor_stop_preview(false);
         return;
     }
-    core_.model.set("preview_active", true);
-    core_.model.set("preview_start_ts", clock_());
-    _fx_editor_start_preview_audio();
+    tab_.model().set("preview_active", true);
+    tab_.model().set("preview_start_ts", clock_());
+    sound_->_fx_editor_start_preview_audio();
     _fx_editor_preview_tick();
 }
 
-void FxEditorTab::_fx_editor_stop_preview(bool update_status) {
-    core_.model.set("preview_active", false);
-    core_.model.set("anim_preview_active", false);
-    core_.model.set("audio_preview_active", false);
-    core_.model.set("audio_preview_frames", json::array());
-    core_.model.set("anim_preview_queue", json::array());
-    core_.model.set("audio_preview_index", 0);
-    core_.model.set("anim_preview_queue_index", 0);
+void FxQuickTest::_fx_editor_stop_preview(bool update_status) {
+    tab_.model().set("preview_active", false);
+    tab_.model().set("anim_preview_active", false);
+    tab_.model().set("audio_preview_active", false);
+    tab_.model().set("audio_preview_frames", json::array());
+    tab_.model().set("anim_preview_queue", json::array());
+    tab_.model().set("audio_preview_index", 0);
+    tab_.model().set("anim_preview_queue_index", 0);
     preview_audio_sequence_ = json();
     sequence_failed_ = false;
-    core_.model.set("anim_preview_mode", nullptr);
+    tab_.model().set("anim_preview_mode", nullptr);
     if (preview_timer_) preview_timer_->stop();
-    if (audio_preview_timer_) audio_preview_timer_->stop();
-    _fx_editor_stop_preview_audio();
+    if (QTimer* baked = sound_->audio_preview_timer()) baked->stop();
+    sound_->_fx_editor_stop_preview_audio();
     // A deck animation preview started elsewhere ends too, and the deck gets
     // its own colours back.
     const json& fx_active = state_.effects.fx_active;
     const bool deck_effect = !fx_active.is_null() && fx_active != json(false) && fx_active != json("") &&
                              !(fx_active.is_object() && fx_active.empty());
     if (state_.modes.animating || deck_effect) guarded("FX editor stop animation", [&] { host_.effects().stop_animation(); });
-    _fx_editor_draw_timeline();
+    tab_.modulation()._fx_editor_draw_timeline();
     _fx_editor_draw_preview();
-    if (update_status) core_.model.set("composer_status_var", "Preview stopped.");
+    if (update_status) tab_.model().set("composer_status_var", "Preview stopped.");
 }
 
-void FxEditorTab::_fx_editor_preview_tick() {
-    if (!core_.model.flag("preview_active")) return;
+void FxQuickTest::_fx_editor_preview_tick() {
+    if (!tab_.model().flag("preview_active")) return;
     const double now = clock_();
-    const double start = fx::number_of(core_.model.get("preview_start_ts")).value_or(now);
+    const double start = fx::number_of(tab_.model().get("preview_start_ts")).value_or(now);
     const double elapsed = std::max(0.0, now - start);
-    double duration = core_.model.number("preview_duration", 6.0);
+    double duration = tab_.model().number("preview_duration", 6.0);
     if (!(duration > 0)) duration = 6.0;
     const std::string mode = preview_mode();
     const double progress = mode == "audio" ? std::min(1.0, elapsed / duration) : std::fmod(elapsed, duration) / duration;
-    if (DrawCanvas* t = canvas("timeline_canvas"); t && t->canvas_width() > 1) {
-        core_.model.set("scrub_x", 10 + static_cast<int>((t->canvas_width() - 20) * progress));
-        _fx_editor_draw_timeline();
+    if (DrawCanvas* t = tab_.canvas("timeline_canvas"); t && t->canvas_width() > 1) {
+        tab_.model().set("scrub_x", 10 + static_cast<int>((t->canvas_width() - 20) * progress));
+        tab_.modulation()._fx_editor_draw_timeline();
     }
     if (mode == "audio" && progress >= 1.0) {
-        core_.model.set("preview_active", false);
-        _fx_editor_stop_preview_audio();
+        tab_.model().set("preview_active", false);
+        sound_->_fx_editor_stop_preview_audio();
         return;
     }
-    DrawCanvas* c = canvas("preview_canvas");
+    DrawCanvas* c = tab_.canvas("preview_canvas");
     if (!c) return;
     const json& led_state = state_.deck.led_state;
-    const fx::ModulationSet m = core_._fx_editor_get_fx_modulation();
+    const fx::ModulationSet m = tab_.core()._fx_editor_get_fx_modulation();
     auto slots_of = [&](const std::string& key, bool keep_black) {
         std::vector<std::string> out;
         if (!led_state.is_object() || !led_state.contains(key)) return std::vector<std::string>{color("SURFACE_LIGHT")};
@@ -238,7 +274,7 @@ void FxEditorTab::_fx_editor_preview_tick() {
         arm_preview_tick();
         return;
     }
-    if (const SoundImport* s = sound();
+    if (const SoundImport* s = tab_.sound();
         preview_audio_sequence_.is_null() && s && s->audio_analysis.is_object() && !s->audio_analysis.empty())
         build_preview_sequence();
     fx::PreviewTick tick;
@@ -252,7 +288,7 @@ void FxEditorTab::_fx_editor_preview_tick() {
         const double ft = fx::sequence_frame_time(preview_audio_sequence_);
         if (frames.empty()) paint = false;
         else {
-            core_.model.set("preview_duration", static_cast<double>(frames.size()) * ft);
+            tab_.model().set("preview_duration", static_cast<double>(frames.size()) * ft);
             tick.frame = frames[std::min(frames.size() - 1, static_cast<std::size_t>(elapsed / ft))];
         }
     }
@@ -271,11 +307,11 @@ void FxEditorTab::_fx_editor_preview_tick() {
     arm_preview_tick();
 }
 
-void FxEditorTab::arm_preview_tick() {
-    if (!fx_editor_window) return;
+void FxQuickTest::arm_preview_tick() {
+    if (!tab_.fx_editor_window) return;
     // One timer per preview, restarted: a second PREVIEW never starts a second chain.
     if (!preview_timer_) {
-        preview_timer_ = new QTimer(fx_editor_window);
+        preview_timer_ = new QTimer(tab_.fx_editor_window);
         preview_timer_->setSingleShot(true);
         preview_timer_->setObjectName("preview_tick");
         QObject::connect(preview_timer_, &QTimer::timeout, preview_timer_,

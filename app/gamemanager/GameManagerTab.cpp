@@ -173,7 +173,7 @@ void GameManagerTab::build(QWidget* frame) {
     right_col->addLayout(cards, 1);
     auto* actions = new QHBoxLayout();
     actions->addWidget(make_button(right, "LOAD DB", 9, "SURFACE_LIGHT", "#ffffff", [this] { gm_reload_db(); }));
-    actions->addWidget(make_button(right, "SAVE DB", 9, "SURFACE_LIGHT", "#ffffff", [this] { _save_game_db(host_); }));
+    actions->addWidget(make_button(right, "SAVE DB", 9, "SURFACE_LIGHT", "#ffffff", [this] { _save_game_db(host_, alive()); }));
     actions->addWidget(make_button(right, "SAVE CHANGES", 13, "SYS", "#000000", [this] { gm_save_changes(); }));
     actions->addWidget(make_button(right, "DELETE GAME", 12, "DANGER", "#ffffff", [this] { gm_delete_game(); }));
     actions->addStretch(1);
@@ -259,9 +259,9 @@ void GameManagerTab::build_library_card(QWidget* c) {
     // loaded into the editor; a selected game that is gone leaves the editor.
     // The count line follows the rows the list shows.
     QObject::connect(&host_.events(), &AppEvents::game_selected, gm_list_,
-                     [this](const std::string& rom, const std::string&, const json&, const json&) {
+                     [this](const std::string& rom, const std::string&, const json& record, const json&) {
                          if (rom.empty()) handler("the selected game is gone", [&] { show_no_game(); });
-                         else handler("the selected game", [&] { select_listed_game(rom, true); });
+                         else handler("the selected game", [&] { show_selected_game(rom, record); });
                      });
     QObject::connect(&gm_list_->filter(), &QAbstractItemModel::modelReset, gm_list_,
                      [this] { handler("count line", [this] { show_count_line(); }); });
@@ -269,6 +269,9 @@ void GameManagerTab::build_library_card(QWidget* c) {
     // made one) changes the record count all the same.
     QObject::connect(&host_.events(), &AppEvents::game_list_changed, gm_list_,
                      [this] { handler("count line", [this] { show_count_line(); }); });
+    // NEW GAME of another window's game library.
+    QObject::connect(&host_.events(), &AppEvents::new_game_requested, gm_list_,
+                     [this] { handler("new game", [this] { gm_new_game(); }); });
     col->addWidget(gm_list_, 1);
 }
 
@@ -606,6 +609,18 @@ void GameManagerTab::_on_gm_select() {
     std::string rom = _row_rom_key(row);
     const auto [record, db_key] = _db_entry(state_.games.db(), rom);
     if (!db_key.empty()) rom = db_key;
+    load_into_editor(row, rom, record);
+}
+
+void GameManagerTab::show_selected_game(const std::string& rom, const json& record) {
+    if (!gm_list_ || !select_game_in(*gm_list_, rom, [this] { clear_gm_search(); })) return;
+    const CatalogRow* found = gm_list_->selected_game();
+    if (!found) return;
+    const CatalogRow row = *found;
+    load_into_editor(row, rom, record.is_object() ? record : json::object());
+}
+
+void GameManagerTab::load_into_editor(const CatalogRow& row, const std::string& rom, const json& record) {
     gm_selected_rom_ = rom;
 
     const GmLoadedRecord loaded = gm_load_record(record, row, rom);
@@ -614,7 +629,7 @@ void GameManagerTab::_on_gm_select() {
     show_fields();
     show_details(loaded.details);
 
-    if (ReferenceLibraries* libraries = host_.libraries())
+    if (ReferenceLibraries* libraries = host_.libraries(); libraries && !reloading_saved_)
         guarded("GAME MANAGER keymap library", [&] { libraries->_refresh_keymap_library(); });
     for_parts("record", [&](GmWorkspacePart& p) { p.record_loaded(rom, record); });
     set_gm_field("preview_status", "Preview: Ready");
@@ -744,7 +759,10 @@ void GameManagerTab::save_game_change(RecordChange change, int round) {
         const std::string& target = saved.key;
         gm_selected_rom_ = target;
         set_gm_field("rom_key", target);
-        select_and_load(target);
+        // The reference lists announced below read the maps once for every tab.
+        reloading_saved_ = true;
+        guarded("SAVE CHANGES: the saved game shown", [&] { select_and_load(target); });
+        reloading_saved_ = false;
         guarded("SAVE CHANGES: reference lists", [this] { Q_EMIT host_.events().libraries_changed("gm_save"); });
         dialogs.information("Saved", "Game '" + target + "' saved.");
     });
@@ -773,18 +791,6 @@ void GameManagerTab::gm_delete_game() {
         gm_new_game();
         host_.dialogs().information("Deleted", "Game '" + title + "' removed.");
     });
-}
-
-void GameManagerTab::game_export(const std::optional<std::string>& selected_rom) {
-    vx::app::game_export(host_, true, selected_rom);
-}
-
-void GameManagerTab::game_import() { vx::app::game_import(host_, alive()); }
-
-void GameManagerTab::save_keymap_from_vexilon() { vx::app::save_keymap_from_vexilon(host_); }
-
-void GameManagerTab::apply_game_profile(const std::string& rom_key, const std::string& event) {
-    vx::app::apply_game_profile(host_, rom_key, event);
 }
 
 }  // namespace vx::app

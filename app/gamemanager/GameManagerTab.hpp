@@ -67,10 +67,6 @@ public:
     void gm_new_game() override;
     void gm_save_changes() override;
     void gm_reload_db();
-    void game_import() override;
-    void game_export(const std::optional<std::string>& selected_rom) override;
-    void save_keymap_from_vexilon() override;
-    void apply_game_profile(const std::string& rom_key, const std::string& event) override;
     bool has_game_list() const override { return gm_list_ != nullptr; }
     bool has_editor_fields() const override { return built_; }
     bool has_gm_field(const std::string& key) const override;
@@ -88,6 +84,9 @@ public:
     void _refresh_gm_list(bool autoselect = true);
     // The highlighted game loaded into the editor (it announces nothing).
     void _on_gm_select();
+    // A picked game (AppEvents::game_selected) highlighted in the title list
+    // and its carried record loaded into the editor.
+    void show_selected_game(const std::string& rom, const json& record);
     // The pick of the highlighted game (a click, a search's first match).
     void _gm_pick();
     // As typing the text does: the list is refilled and its first game loaded.
@@ -138,6 +137,10 @@ private:
     void show_no_game();
     // Selects the list line of the game `rom` alone, shows it and loads it.
     void select_and_load(const std::string& rom);
+    // The editor shows `record` of the game `rom` (its row for the catalogue
+    // texts); the keymap library is read again first, unless a save reloads.
+    void load_into_editor(const CatalogRow& row, const std::string& rom, const json& record);
+    bool reloading_saved_ = false;
     void show_count_line();
     void handler(const char* what, const std::function<void()>& work);
     // After a write of the records `keys` (empty: any record): an editor

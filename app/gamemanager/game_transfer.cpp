@@ -7,11 +7,11 @@
 #include "Dialogs.hpp"
 #include "FXLibrary.hpp"
 #include "TabHost.hpp"
+#include "fx_library_save.hpp"
 #include "game_db_save.hpp"
 #include "game_library.hpp"
 #include "gm_editor.hpp"
 #include "guarded.hpp"
-#include "seams.hpp"
 #include "vx/game_db.hpp"
 #include "vx/text.hpp"
 
@@ -112,12 +112,12 @@ json merge_game_import(const json& record, const json& file, const std::optional
     return out;
 }
 
-std::optional<std::string> import_fx_link(const json& file, FXLibrary* library) {
+ImportFxLink import_fx_link(const json& file, const FXLibrary* library) {
     const json effect = object_or_empty(member_or_null(file, "fx_effect"));
     std::string name = trimmed_text(file, "fx_name");
     if (name.empty()) name = trimmed_text(effect, "name");
     if (!name.empty() && library) {
-        if (const json* existing = library->get_fx_by_name(name)) return trimmed_text(*existing, "fx_id");
+        if (const json* existing = library->get_fx_by_name(name)) return {trimmed_text(*existing, "fx_id"), nullptr};
         json copy = effect;
         copy["fx_id"] = "";
         copy["name"] = name;
@@ -126,10 +126,14 @@ std::optional<std::string> import_fx_link(const json& file, FXLibrary* library) 
         if (!copy.contains("audio_path")) copy["audio_path"] = "";
         if (!copy.contains("applied_to")) copy["applied_to"] = json::array();
         if (!copy.contains("meta")) copy["meta"] = json::object();
-        return library->save_fx(copy);
+        ImportFxLink link;
+        std::string id;
+        link.write = std::make_shared<const FXLibrary::RecordWrite>(library->save_fx_write(copy, &id));
+        link.fx_id = std::move(id);
+        return link;
     }
-    if (std::string id = trimmed_text(file, "fx_id"); !id.empty()) return id;
-    return std::nullopt;
+    if (std::string id = trimmed_text(file, "fx_id"); !id.empty()) return {std::move(id), nullptr};
+    return {};
 }
 
 void game_export(TabHost& host, bool list_exists, const std::optional<std::string>& selected_rom) {
@@ -181,19 +185,38 @@ void game_import(TabHost& host, std::weak_ptr<const int> life) {
     AppState& state = host.model();
     // The effect is linked first: a library that cannot be written ends the
     // import before the record changes.
-    std::optional<std::string> fx_id;
+    ImportFxLink link;
     try {
-        fx_id = import_fx_link(file, state.effects.fx_library_now());
+        link = import_fx_link(file, state.effects.fx_library_now());
     } catch (...) {
         record_current_failure("IMPORT: FX library");
         return;
     }
     // One record per game: a record of the game stored under another case
     // takes the import and moves to the game's key.
-    write_game_change(host, std::move(life), game_import_change(check.key, file, fx_id), false,
-                      [&host, key = check.key](GameCatalogue::ChangeResult&) {
-                          host.dialogs().information("Imported", "Imported '" + key + "'.");
-                      });
+    auto write_record = [&host, life, key = check.key, change = game_import_change(check.key, file, link.fx_id)] {
+        write_game_change(host, life, change, false, [&host, key](GameCatalogue::ChangeResult&) {
+            host.dialogs().information("Imported", "Imported '" + key + "'.");
+        });
+    };
+    if (!link.write) {
+        write_record();
+        return;
+    }
+    write_fx_library(
+        state, link.write,
+        [&host, life](const std::filesystem::path& held) {
+            if (!life.expired()) host.dialogs().information("Saving", save_waiting_text(held));
+        },
+        [&host, life, write_record](const SaveOutcome& how) {
+            if (how.saved) {
+                write_record();
+                return;
+            }
+            if (!life.expired())
+                host.dialogs().error("Import Failed", "Could not write the FX library:\n" + how.error +
+                                                          "\nNothing was imported; the game and the library are as they were.");
+        });
 }
 
 std::optional<std::string> apply_game_profile(TabHost& host, const std::string& rom_key, const std::string& event) {
@@ -204,7 +227,7 @@ std::optional<std::string> apply_game_profile(TabHost& host, const std::string& 
     const json controls = _effective_controls_for_rom(state, key).first;
     const json modulation = object_or_empty(member_or_null(record, "modulation"));
     _load_controls_into_vexilon_preview(host, controls, true, modulation);
-    if (host.vyra().has_virtual_deck()) host.vyra()._vyra_preview_from_rom(key);
+    Q_EMIT host.events().deck_preview_requested(key);
 
     // The game's flags and speed would go to the per-game FX controls, and
     // that tab's lists would follow; this application builds no such tab.

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "FXLibrary.hpp"
 #include "game_list.hpp"
 #include "record_change.hpp"
 #include "vx/json_io.hpp"
@@ -24,7 +25,6 @@
 namespace vx::app {
 
 class TabHost;
-class FXLibrary;
 
 // The export object of a catalogue row and its record (an empty record when
 // the game has none); the effect comes from `library` when it holds the
@@ -54,11 +54,15 @@ json merge_game_import(const json& record, const json& file, const std::optional
 RecordChange game_import_change(const std::string& key, const json& file, const std::optional<std::string>& fx_id);
 
 // The record's fx_id after import: the id of the library effect of the
-// file's FX name (found ignoring case, else saved as a new effect, which
-// writes the library file and throws when that fails); without a name or a
-// library the file's fx_id when not empty; else nothing (the record keeps
-// its own).
-std::optional<std::string> import_fx_link(const json& file, FXLibrary* library);
+// file's FX name (found ignoring case, else a new effect, whose write of the
+// library file comes with it and must go before the record's; making it
+// throws as save_fx does); without a name or a library the file's fx_id when
+// not empty; else nothing (the record keeps its own).
+struct ImportFxLink {
+    std::optional<std::string> fx_id;
+    std::shared_ptr<const FXLibrary::RecordWrite> write;  // the new effect, or none
+};
+ImportFxLink import_fx_link(const json& file, const FXLibrary* library);
 
 // EXPORT: `list_exists` and `selected_rom` (the highlighted row's key) describe the VEXILON tab's game list.
 void game_export(TabHost& host, bool list_exists, const std::optional<std::string>& selected_rom);

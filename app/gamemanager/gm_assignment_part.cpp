@@ -301,7 +301,7 @@ void GmAssignmentPart::build(GameManagerTab& tab) {
             QObject::connect(b, &MultiColorButton::right_clicked, b, [this, b, name](QPoint pos) {
                 guarded("button map grid", [&] {
                     const QPoint at = b->mapToGlobal(pos);
-                    host().deck().show_context_menu(at.x(), at.y(), name);
+                    Q_EMIT host().events().led_menu_requested(at.x(), at.y(), name);
                 });
             });
             grid->addWidget(b, static_cast<int>(i) / GRID_COLUMNS, static_cast<int>(i) % GRID_COLUMNS);
@@ -568,7 +568,7 @@ void GmAssignmentPart::_gm_preview_event_values(const std::string& event, const 
         if (libs && libs->animation_library.is_object() && libs->animation_library.contains(c.effect)) {
             const json& steps = _animation_event_sequence(libs->animation_library, c.effect, c.event);
             if (steps.is_array() && !steps.empty()) {
-                host().vyra()._vyra_start_animation_sequence(steps, c.event);
+                Q_EMIT host().events().animation_sequence_requested(steps, c.event);
                 status += " | Sequence started (" + std::to_string(steps.size()) + " steps).";
             } else {
                 status += " | No sequence for event.";

@@ -64,6 +64,22 @@ Q_SIGNALS:
     void deck_frame_changed(const vx::json& frame);
     // The service's connection or status changed.
     void service_status_changed();
+    // Asks of whoever shows them (a tab that is not built does not hear):
+    // the VEXILON tab's LED context menu for `name` at a screen position
+    // (another tab's button grid offers the same menu);
+    void led_menu_requested(int screen_x, int screen_y, const std::string& name);
+    // the EMULATOR tab's still preview of `rom` on its virtual deck;
+    void deck_preview_requested(const std::string& rom);
+    // the GAME MANAGER's editor emptied for a new game.
+    void new_game_requested();
+    // The effects switch (effects_enabled) was turned in memory (ALL OFF):
+    // the app-settings boxes show it; the file is written by their next save.
+    void effects_switch_changed(bool on);
+    // The session's sequence runner plays `steps` ([{"anim", "duration"},
+    // ...]) for `event` through the animation previews, replacing a running
+    // sequence; a cancel forgets its pending step (the running preview goes on).
+    void animation_sequence_requested(const vx::json& steps, const std::string& event);
+    void animation_sequence_cancelled();
     // The settings store took new values for `keys` (and wrote them to the
     // settings file where it could); views showing one of them follow.
     void settings_changed(const std::vector<std::string>& keys);

@@ -8,7 +8,6 @@
 #include "guarded.hpp"
 #include "led_state.hpp"
 #include "lumora_launcher.hpp"
-#include "seams.hpp"
 
 namespace vx::app {
 

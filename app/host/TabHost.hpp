@@ -1,7 +1,8 @@
 #pragma once
 // What a tab receives from the window it lives in: the shared model, the
-// events, the theme, the other tabs' services, the runtime error log and the
-// windows it may open. The interface is pure: each window of the desktop
+// events, the theme, the runtime error log and the windows it may open. Tabs
+// never reach each other: what one needs of another is a model operation or
+// an AppEvents announcement the other hears. The interface is pure: each window of the desktop
 // application is a host showing the process's session; NullTabHost holds
 // what a host without a session answers, and tests build a tab with a test
 // host derived from it. Operations on the model itself (a game's record and
@@ -20,11 +21,6 @@ namespace vx::app {
 struct AppState;
 class AppEvents;
 class Theme;
-class DeckServices;
-class GameManagerServices;
-class FxEditorServices;
-class EmulatorServices;
-class ConfigServices;
 class ReferenceLibraries;
 class ModernButton;
 class Dialogs;
@@ -47,12 +43,6 @@ public:
     virtual AppEvents& events() = 0;
     virtual const Theme& theme() const = 0;
 
-    // The other tabs; an absent tab answers with its services doing nothing.
-    virtual DeckServices& deck() = 0;
-    virtual GameManagerServices& gm() = 0;
-    virtual FxEditorServices& fx_editor() = 0;
-    virtual EmulatorServices& vyra() = 0;
-    virtual ConfigServices& controller() = 0;
     // The window's effects bridge and previews; a host without them answers
     // with services that do nothing.
     virtual EffectsServices& effects() = 0;

@@ -1,10 +1,12 @@
 #pragma once
-// The one write of the shared game database that every tab uses: the game
-// catalogue writes the whole database to its file, or the "Error" box shows
-// the system's message. The memory keeps its changes either way, so the next
-// save writes them again. Callers stop after a false answer, so no success
-// message follows a file that was not written.
+// The writes of the shared game database that every tab uses, none of which
+// waits for another program's writer lock on the GUI thread: SAVE DB of the
+// whole database, and a view's operation on one record. The memory keeps a
+// change that was not written, so the next save writes it again; no
+// success message follows a file that was not written.
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,18 +16,73 @@
 #include "Dialogs.hpp"
 #include "TabHost.hpp"
 #include "game_db_write.hpp"
+#include "save_queue.hpp"
+#include "vx/file_lock.hpp"
+#include "vx/user_path.hpp"
 
 namespace vx::app {
 
-// Whether the write went; the "Error" box when it did not.
-inline bool reported_db_write(TabHost& host, const std::optional<std::string>& error) {
-    if (error) host.dialogs().error("Error", "Failed to save DB:\n" + *error);
-    return !error;
+// SAVE DB: the whole database, written at once while nobody holds its
+// lock (the lock is only tried there, never waited for). While another
+// program holds it, "Saving" names the file, the save queue's worker waits
+// for the lock to be free and the write is tried again then, until the lock
+// bound has passed; "Saved" or the "Error" box ends it. Behind a record
+// write under way it goes after it. True when it wrote before it returned.
+inline bool save_game_db_now(TabHost& host, std::weak_ptr<const int> life, bool waited,
+                             std::chrono::steady_clock::time_point until) {
+    AppState& state = host.model();
+    const std::filesystem::path path = state.paths.game_db_path;
+    const std::string what = "the whole game database (SAVE DB) to " + path_to_utf8(path);
+    if (state.games.writing()) {
+        state.games.defer(what,
+                          [&host, life, waited, until] { save_game_db_now(host, life, waited, until); });
+        return false;
+    }
+    std::optional<std::string> error;
+    std::optional<std::filesystem::path> busy;
+    {
+        // Without the session's saves (a tab tested alone) it waits here, as
+        // run_save does.
+        std::optional<NoLockWait> no_wait;
+        if (state.saves) no_wait.emplace();
+        error = state.games.save(path);
+        if (no_wait) busy = no_wait->busy();
+    }
+    const auto tell = [&host, life](const std::function<void(Dialogs&)>& say) {
+        if (!life.expired()) say(host.dialogs());
+    };
+    if (!busy || std::chrono::steady_clock::now() >= until) {
+        if (error) tell([&](Dialogs& d) { d.error("Error", db_write_failure(*error, waited)); });
+        else if (waited) tell([&](Dialogs& d) { d.information("Saved", "Game database saved to " + path_to_utf8(path) + "."); });
+        return !error;
+    }
+    if (!waited) tell([&](Dialogs& d) { d.information("Saving", save_waiting_text(*busy)); });
+    SaveJob wait;
+    wait.file = *busy;
+    wait.large = true;
+    wait.what = what;
+    wait.write = [lock_of = *busy] {
+        const FileWriteLock free(lock_of);
+        return std::string();
+    };
+    wait.done = [&host, life, until](const SaveOutcome& how) {
+        if (!how.saved) {
+            if (!life.expired()) host.dialogs().error("Error", db_write_failure(how.error, true));
+            return;
+        }
+        save_game_db_now(host, life, true, until);
+    };
+    state.saves->run(std::move(wait));
+    return false;
 }
 
+inline bool _save_game_db(TabHost& host, std::weak_ptr<const int> life) {
+    return save_game_db_now(host, std::move(life), false, std::chrono::steady_clock::now() + file_lock_wait());
+}
+// For a caller that is the host's own (it lives as long as the host).
 inline bool _save_game_db(TabHost& host) {
-    AppState& state = host.model();
-    return reported_db_write(host, state.games.save(state.paths.game_db_path));
+    static const auto always = std::make_shared<const int>(0);
+    return _save_game_db(host, always);
 }
 
 // A catalogue operation of a view (`life`: while it is there), told as every

@@ -28,7 +28,8 @@ void apply_game_selection(AppState& state, AppEvents& events, const std::string&
     if (key.empty()) return;
     games.select(key, source);
     const json controls = _effective_controls_for_rom(state, to_lower(key)).first;
-    const json record = _db_entry(games.db(), key).first;
+    auto [record, db_key] = _db_entry(games.db(), key);
+    if (db_key.empty()) record = nullptr;
     load_controls_into_deck(state, events, controls, object_member(record, "modulation"));
     Q_EMIT events.game_selected(key, source, record, controls);
 }

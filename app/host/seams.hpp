@@ -1,9 +1,10 @@
 #pragma once
-// The queries and commands one part of the application makes of a tab that
-// another issue's widgets own. Change notices do not go here (they are
-// AppEvents signals). Each interface is pure; its Null... implementation
-// stands in for a tab that is not built or failed to build, and answers as a
-// tab without widgets would.
+// The queries and commands the session and the windows (start-up, the loops,
+// the banner) make of a tab; tabs never use them on each other. Change
+// notices and requests between tabs do not go here (they are AppEvents
+// signals). Each interface is pure; its Null... implementation stands in for
+// a tab that is not built or failed to build, and answers as a tab without
+// widgets would.
 
 #include <array>
 #include <optional>
@@ -22,10 +23,6 @@ class GameListView;
 class DeckServices {
 public:
     virtual ~DeckServices() = default;
-    // The one write of a colour slot (0..3); slot 1 may reach the service.
-    virtual void _set_slot_color(const std::string& name, int slot, const Rgb& rgb) = 0;
-    // The LED context menu at a screen position.
-    virtual void show_context_menu(int screen_x, int screen_y, const std::string& name) = 0;
     // The game title list (a view of the one game-list model, which follows
     // AppEvents::game_selected itself); nullptr while it does not exist.
     virtual GameListView* game_listbox() = 0;
@@ -40,12 +37,6 @@ public:
     virtual ~GameManagerServices() = default;
     virtual void gm_new_game() = 0;
     virtual void gm_save_changes() = 0;
-    virtual void game_import() = 0;
-    // EXPORT of the game the VEXILON list shows highlighted (its ROM key).
-    virtual void game_export(const std::optional<std::string>& selected_rom) = 0;
-    virtual void save_keymap_from_vexilon() = 0;
-    // event: "", "start" or "end".
-    virtual void apply_game_profile(const std::string& rom_key, const std::string& event) = 0;
     // Whether the tab's title list (gm_list) exists.
     virtual bool has_game_list() const = 0;
     // The editor's fields (gm_fields): whether they exist, whether one key
@@ -99,11 +90,6 @@ public:
     virtual std::vector<std::string> vyra_led_ids() const = 0;
     // Paints every drawn LED unlit (deck only).
     virtual void _vyra_unlight_leds() = 0;
-    // The sequence runner: plays a step list ([{"anim", "duration"}, ...])
-    // through the animation previews; a start replaces a running sequence.
-    virtual void _vyra_start_animation_sequence(const json& steps, const std::string& event = "GAME_START") = 0;
-    // Forgets the runner's pending step (the running preview goes on).
-    virtual void _vyra_cancel_animation_sequence() = 0;
     // The game list (vyra_listbox).
     virtual GameListView* vyra_listbox() const = 0;
 };
@@ -113,18 +99,12 @@ class ConfigServices {
 public:
     virtual ~ConfigServices() = default;
     virtual void _save_app_settings() = 0;
-    // controller_vars as key -> value while the tab's fields exist.
-    virtual std::optional<json> controller_vars() const = 0;
-    // Sets a switch of the tab's app-settings box (effects_enabled, ...) when it exists.
-    virtual void set_app_config_var(const std::string& key, const json& value) = 0;
     // A controller form variable set as its control sets it (the summary recomputed).
     virtual void set_controller_var(const std::string& key, const json& value) = 0;
 };
 
 class NullDeckServices : public DeckServices {
 public:
-    void _set_slot_color(const std::string&, int, const Rgb&) override {}
-    void show_context_menu(int, int, const std::string&) override {}
     GameListView* game_listbox() override { return nullptr; }
     void create_default_profile() override {}
     void autoload_last_profile() override {}
@@ -134,10 +114,6 @@ class NullGameManagerServices : public GameManagerServices {
 public:
     void gm_new_game() override {}
     void gm_save_changes() override {}
-    void game_import() override {}
-    void game_export(const std::optional<std::string>&) override {}
-    void save_keymap_from_vexilon() override {}
-    void apply_game_profile(const std::string&, const std::string&) override {}
     bool has_game_list() const override { return false; }
     bool has_editor_fields() const override { return false; }
     bool has_gm_field(const std::string&) const override { return false; }
@@ -168,16 +144,12 @@ public:
     void _stop_pulse_loop() override {}
     std::vector<std::string> vyra_led_ids() const override { return {}; }
     void _vyra_unlight_leds() override {}
-    void _vyra_start_animation_sequence(const json&, const std::string& = "GAME_START") override {}
-    void _vyra_cancel_animation_sequence() override {}
     GameListView* vyra_listbox() const override { return nullptr; }
 };
 
 class NullConfigServices : public ConfigServices {
 public:
     void _save_app_settings() override {}
-    std::optional<json> controller_vars() const override { return std::nullopt; }
-    void set_app_config_var(const std::string&, const json&) override {}
     void set_controller_var(const std::string&, const json&) override {}
 };
 

@@ -23,7 +23,6 @@
 #include "fonts.hpp"
 #include "guarded.hpp"
 #include "led_order.hpp"
-#include "seams.hpp"
 
 namespace vx::app {
 
@@ -124,17 +123,7 @@ int InputTestWindow::buttons_of_player(int player) const {
     int count = 6;
     guarded("input test: buttons per player", [&] {
         AppState& s = controller_.model();
-        led::ButtonCountSource source;
-        source.controller_config = &s.deck.controller_config;
-        // The CONTROLLER CONFIG tab's fields while it exists (an unsaved
-        // edit counts), else the loaded configuration.
-        const std::optional<json> vars = controller_.controller().controller_vars();
-        if (vars && vars->is_object())
-            source.tab_field = [&vars](std::string_view key) -> std::optional<json> {
-                if (!vars->contains(std::string(key))) return std::nullopt;
-                return (*vars)[std::string(key)];
-            };
-        count = led::_configured_buttons_per_player(source, json(player));
+        count = led::_configured_buttons_per_player(led::button_count_source(s.deck), json(player));
     });
     return std::max(1, count);
 }

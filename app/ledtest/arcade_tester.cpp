@@ -27,8 +27,6 @@ bool pause_for(std::stop_token stop, double seconds) {
     return !stop.stop_requested();
 }
 
-json rgb(const Rgb& c) { return json::array({c[0], c[1], c[2]}); }
-
 double wall_seconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -85,10 +83,10 @@ void ArcadeTester::attract_demo(adapter::Arcade& cab, std::stop_token stop, std:
     } blackout{cab, out};
     int offset = 0;
     while (!stop.stop_requested()) {
-        for (int i = 0; i < 12; ++i) cab.set(i, rgb(vx::wheel((i * 20 + offset) % 255)));
+        for (int i = 0; i < 12; ++i) cab.set(i, json(vx::wheel((i * 20 + offset) % 255)));
         const int level = static_cast<int>((std::sin(wall_seconds() * 5.0) + 1.0) / 2.0 * 255.0);
         for (int i = 12; i < 16; ++i) cab.set(i, json::array({level, level, level}));
-        cab.set(CHASE_LAST, rgb(vx::wheel(offset % 255)));
+        cab.set(CHASE_LAST, json(vx::wheel(offset % 255)));
         cab.show();
         offset = (offset + 5) % 255;
         if (!pause_for(stop, 0.03)) break;

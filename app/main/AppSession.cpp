@@ -5,17 +5,19 @@
 #include <iostream>
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QGuiApplication>
+#include <QMetaMethod>
 
-#include "window_geometry.hpp"
-#include "ArcadeGUI_V2.hpp"
+#include "AppTab.hpp"
 #include "DevSmokeRunner.hpp"
+#include "animation_sequences.hpp"
 #include "QtTicker.hpp"
 #include "app_settings.hpp"
 #include "controller_config.hpp"
 #include "effects_bridge.hpp"
 #include "error_trace.hpp"
 #include "external_game_files.hpp"
+#include "game_db_write.hpp"
 #include "game_list_model.hpp"
 #include "game_selection.hpp"
 #include "guarded.hpp"
@@ -77,11 +79,23 @@ AppSession::AppSession(AppModules modules, Components components)
 
     libraries_ = std::make_unique<ReferenceLibraries>(state_);
     led_loop_ = std::make_unique<LedLoop>(*this, [] { return make_qt_ticker(); });
+    // The deck the loop mirrors is the EMULATOR tab's, whichever window built it.
+    VirtualDeckView deck;
+    deck.exists = [this] { return vyra().has_virtual_deck(); };
+    deck.on_screen = [this] { return vyra().virtual_deck_on_screen(); };
+    deck.led_ids = [this] { return vyra().vyra_led_ids(); };
+    deck.show = [this](const json& snapshot) { vyra().apply_snapshot(snapshot); };
+    deck.unlight = [this] {
+        vyra()._vyra_unlight_leds();
+        vyra()._stop_pulse_loop();
+    };
+    led_loop_->set_virtual_deck(std::move(deck));
+    sequences_ = std::make_unique<AnimationSequences>(*this, make_qt_ticker());
     input_poller_ = std::make_unique<InputPoller>(state_, make_qt_ticker());
     // Without the game-input library no joystick is read; the poll still runs.
     if (state_.modes.sdl_on) input_poller_->set_reader(std::make_unique<SdlJoystickReader>());
     input_poller_->on_activity = [this] { note_activity(); };
-    input_poller_->on_test_event = [this](const JoystickEvent& e) { input_test_.handle_joystick_event(e); };
+    input_poller_->on_test_event = [this](const JoystickEvent& e) { Q_EMIT joystick_test_event(e); };
     idle_watchdog_ = std::make_unique<IdleWatchdog>(state_, *led_loop_, make_qt_ticker());
 
     StatusHooks status_hooks;
@@ -117,17 +131,10 @@ AppSession::~AppSession() {
     fx_read_thread_.join_all();
     fx_library_read_.reset();
     state_.effects.finish_fx_library_read = nullptr;
-    // The windows opened on their own go first: their tabs work on this
-    // session's model and loops.
-    for (SubWindow& slot : sub_windows_) close_sub_window(slot);
-    sub_windows_.clear();
-    delete help_window_.data();
-    delete gm_window_.data();
     // The converted sound and the cut go with the session; jobs still
     // running hand back to nobody and delete their own WAVs.
     if (sound_) sound_->close();
     sound_.reset();
-    _end_detection();
     // Saves still waiting for a lock are made before the model goes.
     state_.settings.saves = nullptr;
     state_.saves.reset();
@@ -147,20 +154,34 @@ void AppSession::make_effects_bridge() {
 
 // ---------------------------------------------------------------- windows
 
-void AppSession::add_window(ArcadeGUI_V2& window) {
-    windows_.push_back(&window);
-    if (!front_) front_ = &window;
+bool AppSession::lend_window(QWidget* parent, Dialogs* dialogs, const void* lender) {
+    if (lender_ && lender_ != lender) return false;
+    lender_ = lender;
+    box_parent_ = parent;
+    lent_dialogs_ = dialogs;
+    return true;
 }
 
-void AppSession::remove_window(ArcadeGUI_V2& window) {
-    std::erase(windows_, &window);
-    if (front_ == &window) front_ = nullptr;
+void AppSession::take_back_window(const void* lender) {
+    if (!lender || lender != lender_) return;
+    lender_ = nullptr;
+    box_parent_ = nullptr;
+    lent_dialogs_ = nullptr;
+}
+
+void AppSession::add_tab(const std::string& tab_id, AppTab* tab, QWidget* window) {
+    if (tab) tabs_.push_back(TabEntry{tab_id, tab, window});
+}
+
+void AppSession::remove_tab(const AppTab* tab) {
+    std::erase_if(tabs_, [tab](const TabEntry& e) { return e.tab == tab; });
 }
 
 template <class S, class Null>
 S& AppSession::services_of(const std::string& tab_id, Null& null_services) {
-    for (ArcadeGUI_V2* w : windows_)
-        if (auto* services = dynamic_cast<S*>(w->built_tab(tab_id))) return *services;
+    for (const TabEntry& e : tabs_)
+        if (e.tab_id == tab_id)
+            if (auto* services = dynamic_cast<S*>(e.tab)) return *services;
     return null_services;
 }
 
@@ -172,34 +193,40 @@ ConfigServices& AppSession::controller() { return services_of<ConfigServices>("c
 
 std::vector<FxEditorServices*> AppSession::fx_editors() {
     std::vector<FxEditorServices*> all;
-    for (ArcadeGUI_V2* w : windows_)
-        if (auto* fx = dynamic_cast<FxEditorServices*>(w->built_tab("fx_editor"))) all.push_back(fx);
+    for (const TabEntry& e : tabs_)
+        if (e.tab_id == "fx_editor")
+            if (auto* fx = dynamic_cast<FxEditorServices*>(e.tab)) all.push_back(fx);
     return all;
 }
 
 EffectsServices& AppSession::effects() { return *effects_bridge_; }
 
-Dialogs& AppSession::dialogs() { return front_ ? front_->dialogs() : *own_dialogs_; }
+Dialogs& AppSession::lent_dialogs() const { return lent_dialogs_ ? *lent_dialogs_ : *own_dialogs_; }
 
-QWidget* AppSession::window() const { return front_ ? front_->window() : nullptr; }
-
-void AppSession::select_tab(const std::string& tab_id) {
-    if (front_) front_->select_tab(tab_id);
+Dialogs& AppSession::dialogs() {
+    Dialogs& base = lent_dialogs();
+    // While a self-test step runs, its notices go to the run's log.
+    if (dev_smoke_)
+        if (Dialogs* during_step = dev_smoke_->dialogs_during_step(base)) return *during_step;
+    return base;
 }
 
+QWidget* AppSession::window() const { return box_parent_; }
+
+void AppSession::select_tab(const std::string& tab_id) { Q_EMIT tab_wanted(tab_id); }
+
 void AppSession::quit_now() {
-    if (front_) front_->quit_now();
+    if (isSignalConnected(QMetaMethod::fromSignal(&AppSession::quit_wanted))) Q_EMIT quit_wanted();
     else {
         shutdown();
         QCoreApplication::exit(0);
     }
 }
 
-ModernButton* AppSession::_build_tools_buttons(QWidget* container, bool track_port, bool compact) {
-    return front_ ? front_->_build_tools_buttons(container, track_port, compact) : nullptr;
-}
+// The tools row and the banner are a window's own; the session has neither.
+ModernButton* AppSession::_build_tools_buttons(QWidget*, bool, bool) { return nullptr; }
 
-BannerStrip* AppSession::banner_strip() { return front_ ? front_->banner_strip() : nullptr; }
+BannerStrip* AppSession::banner_strip() { return nullptr; }
 
 std::string AppSession::_log_runtime_error(const std::string& context, const std::string& trace) {
     std::filesystem::path primary;
@@ -214,7 +241,7 @@ bool AppSession::is_connected() {
 
 // ---------------------------------------------------------------- start-up
 
-void AppSession::load_model(std::vector<TabBuildError>& notices) {
+void AppSession::start(std::vector<TabBuildError>& notices) {
     AppState& s = state_;
     s.paths = AppPaths::of_data_folder();
     s.settings.file = s.paths.settings_file;
@@ -280,6 +307,14 @@ void AppSession::load_model(std::vector<TabBuildError>& notices) {
     s.games.override_enabled = true;
     s.effects.fx_presets = FX_PRESETS();
     theme_ = Theme::load();
+
+    GameCatalogue& games = s.games;
+    games.load(s.paths.game_db_path);
+    // The start-up box tells the operator before any save can replace it.
+    if (const auto& unread = games.unread_file()) {
+        notices.push_back(TabBuildError{"Game database", GameCatalogue::unread_file_notice(*unread), "", true});
+        games.told_of_unread_file();
+    }
 }
 
 void AppSession::start_fx_library_read() {
@@ -326,19 +361,10 @@ void AppSession::take_fx_library() {
             libraries_->_sync_workstation_library();
             Q_EMIT events_.fx_data_views_changed();
         });
-    if (front_) front_->fx_library_arrived(fx_notices_at_, std::move(notices));
+    if (isSignalConnected(QMetaMethod::fromSignal(&AppSession::fx_library_arrived)))
+        Q_EMIT fx_library_arrived(fx_notices_at_, notices);
     else
         for (const TabBuildError& n : notices) std::cout << "DEBUG: " << n.label << ": " << n.error << std::endl;
-}
-
-void AppSession::load_game_db(std::vector<TabBuildError>& notices) {
-    GameCatalogue& games = state_.games;
-    games.load(state_.paths.game_db_path);
-    // The start-up box tells the operator before any save can replace it.
-    if (const auto& unread = games.unread_file()) {
-        notices.push_back(TabBuildError{"Game database", GameCatalogue::unread_file_notice(*unread), "", true});
-        games.told_of_unread_file();
-    }
 }
 
 void AppSession::_init_dev_smoke_runner(QWidget* window) {
@@ -356,7 +382,12 @@ void AppSession::shutdown() {
     // A self-test still running puts back what it changed while the client and
     // the libraries are still there.
     guarded("self-test stop at quit", [this] {
-        if (dev_smoke_ && dev_smoke_->running()) dev_smoke_->stop();
+        if (dev_smoke_ && (dev_smoke_->running() || dev_smoke_->cleaning_up())) dev_smoke_->stop_at_quit();
+    });
+    // A game change held behind a write that waits for another program's
+    // lock is made before the process ends, or the operator hears it is lost.
+    guarded("saves at quit", [this] {
+        if (auto unsaved = finish_saves_at_quit(state_.saves.get(), state_.games)) dialogs().error("Not saved", *unsaved);
     });
     // A running LED test and the hardware sender end here, before the client.
     state_.modes.force_exit = true;
@@ -433,10 +464,9 @@ void AppSession::make_sound_import() {
     // The trim window of the editor the operator works in: the active
     // window's, else the first.
     ui.trim_bounds = [this] {
-        for (ArcadeGUI_V2* w : windows_)
-            if (w->window() && w->window()->isActiveWindow())
-                if (auto* fx = dynamic_cast<FxEditorServices*>(w->built_tab("fx_editor")))
-                    return fx->_fx_editor_trim_bounds();
+        for (const TabEntry& e : tabs_)
+            if (e.tab_id == "fx_editor" && e.window && e.window->isActiveWindow())
+                if (auto* fx = dynamic_cast<FxEditorServices*>(e.tab)) return fx->_fx_editor_trim_bounds();
         return fx_editor()._fx_editor_trim_bounds();
     };
     const auto redraw = [this] {
@@ -454,112 +484,6 @@ void AppSession::make_sound_import() {
         QMetaObject::invokeMethod(this, [fn = std::move(fn)] { fn(); }, Qt::QueuedConnection);
     };
     sound_ = std::make_unique<SoundImport>(state_.effects.audio_engine.get(), std::move(post), std::move(ui));
-}
-
-// ---------------------------------------------------------------- windows of their own
-
-namespace {
-
-void raise_window(QWidget* w) {
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
-
-// A window of its own, one at a time: the open one raised, else `build`
-// fills a new top-level window; without a builder the box says it is missing.
-void open_own_window(QWidget* parent, QPointer<QWidget>& slot, const char* missing, const WindowBuilder& build) {
-    if (!build) {
-        QMessageBox::critical(parent, "Error", missing);
-        return;
-    }
-    if (slot) {
-        raise_window(slot);
-        return;
-    }
-    auto* top = new QWidget(nullptr, Qt::Window);
-    top->setAttribute(Qt::WA_DeleteOnClose);
-    slot = top;
-    build(top);
-    // The size the window asked for where the screen holds it with its
-    // frame, else the screen's free area.
-    set_main_window_geometry(top, top->width(), top->height());
-    top->show();
-}
-
-}  // namespace
-
-void AppSession::open_window(HostWindow which) {
-    switch (which) {
-        case HostWindow::help: show_help(); break;
-        case HostWindow::game_manager: open_game_manager(); break;
-        case HostWindow::emulator: open_single_tab_window("vyra"); break;
-        case HostWindow::fx_editor: open_single_tab_window("fx_editor"); break;
-        case HostWindow::controller_config: open_single_tab_window("controller"); break;
-    }
-}
-
-void AppSession::show_help() {
-    open_own_window(window(), help_window_, "QNHelp not found.", modules_.help_window);
-}
-
-void AppSession::open_game_manager() {
-    const auto build = modules_.game_manager_window;
-    open_own_window(window(), gm_window_, "VXGameManager not found.",
-                    build ? WindowBuilder([this, build](QWidget* top) { build(top, *this); }) : WindowBuilder());
-}
-
-AppSession::SubWindow* AppSession::sub_slot(const std::string& tab_id) {
-    for (SubWindow& slot : sub_windows_)
-        if (slot.tab_id == tab_id) return &slot;
-    return nullptr;
-}
-
-void AppSession::open_single_tab_window(const std::string& tab_id) {
-    SubWindow* slot = sub_slot(tab_id);
-    if (!slot) slot = &sub_windows_.emplace_back(SubWindow{tab_id, nullptr, nullptr});
-    if (slot->window) {
-        raise_window(slot->window);
-        return;
-    }
-    auto* top = new QWidget(nullptr, Qt::Window);
-    slot->window = top;
-    try {
-        slot->gui = std::make_unique<ArcadeGUI_V2>(top, *this, tab_id);
-    } catch (...) {
-        delete top;
-        slot->window = nullptr;
-        throw;
-    }
-    slot->gui->close_handler = [this, tab_id] {
-        // Leave the close event first; the window and its object go after it.
-        QTimer::singleShot(0, this, [this, tab_id] {
-            if (SubWindow* s = sub_slot(tab_id)) close_sub_window(*s);
-        });
-    };
-}
-
-void AppSession::close_sub_window(SubWindow& slot) {
-    guarded("single-tab window close", [&slot] { slot.gui.reset(); });
-    if (slot.window) {
-        slot.window->hide();
-        slot.window->deleteLater();
-    }
-    slot.window = nullptr;
-}
-
-QWidget* AppSession::sub_window(const std::string& which) const {
-    if (which == "help") return help_window_;
-    if (which == "gm") return gm_window_;
-    for (const SubWindow& slot : sub_windows_)
-        if (slot.tab_id == which) return slot.window;
-    return nullptr;
-}
-
-ArcadeGUI_V2* AppSession::sub_window_gui(const std::string& which) const {
-    for (const SubWindow& slot : sub_windows_)
-        if (slot.tab_id == which) return slot.gui.get();
-    return nullptr;
 }
 
 }  // namespace vx::app

@@ -2,15 +2,15 @@
 // The desktop application's session: one per process, made before any
 // window and gone after the last. It owns what every window shares: the
 // model, the events, the theme, the game-list model, the loops, the service
-// link's launcher and windows, the reference libraries, the sound import,
-// the effects bridge, and the windows opened on their own (help, the game
-// manager, the single-tab windows). A window (the main window or a single-tab
-// one) only shows the session: it owns its frame, notebook and header, and
-// asks the session for the rest, including the tabs of the other windows.
+// link's launcher, the reference libraries, the sound import and the effects
+// bridge. It includes no window and opens none: a window (the main window or
+// a single-tab one) shows the session, and what the session needs a window
+// to do (bring a tab to the front, quit, retitle, choose a port, take the FX
+// library's notices) it announces as a signal the main window hears.
 //
 // The session is itself a host (the loops', the effects bridge's and the
-// stand-alone game manager's): its boxes and notebook are the main window's
-// while there is one.
+// stand-alone game manager's): its boxes go to the dialogs and over the
+// window the main window lends it, while there is one.
 
 #include <functional>
 #include <future>
@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -33,19 +32,20 @@
 #include "about_info.hpp"
 #include "app_modules.hpp"
 #include "components.hpp"
-#include "connection_windows.hpp"
 #include "fx_library_records.hpp"
-#include "input_test_window.hpp"
 #include "lumora_launcher.hpp"
+#include "input_poller.hpp"
 #include "seams.hpp"
 #include "tab_build_report.hpp"
+#include "lumora_detect.hpp"
 #include "vendor_url.hpp"
 #include "vx/owned_threads.hpp"
 
 namespace vx::app {
 
-class ArcadeGUI_V2;
+class AppTab;
 class LedLoop;
+class AnimationSequences;
 class InputPoller;
 class IdleWatchdog;
 class StatusPoller;
@@ -54,6 +54,9 @@ class GameListModel;
 namespace selftest {
 class DevSmokeRunner;
 }
+
+// The version text of the title, the header and the about box.
+const std::string& app_version_text();
 
 class AppSession : public QObject, public TabHost {
     Q_OBJECT
@@ -67,23 +70,29 @@ public:
     const Components& components() const { return components_; }
     GameListModel& game_list() { return *game_list_; }
 
-    // Windows showing the session. The first one added is the main window:
-    // the session's boxes, notebook and tools row are its own.
-    void add_window(ArcadeGUI_V2& window);
-    void remove_window(ArcadeGUI_V2& window);
-    ArcadeGUI_V2* main_window() const { return front_; }
+    // The main window lends the session its boxes and the window they sit
+    // over; `dialogs` nullptr takes them back (the session's own, without a
+    // parent, answer then). Whether the window is the one lending: the first
+    // to ask.
+    bool lend_window(QWidget* parent, Dialogs* dialogs, const void* lender);
+    void take_back_window(const void* lender);
+    bool is_lender(const void* lender) const { return lender && lender == lender_; }
+
+    // The tab objects of every window, as the windows make and drop them.
+    // Only for the other tabs' services below, which go once the tabs stop
+    // calling each other.
+    void add_tab(const std::string& tab_id, AppTab* tab, QWidget* window);
+    void remove_tab(const AppTab* tab);
 
     // Start-up of the model, once the main window made its tab objects (the
     // FX EDITOR's built-in records are added when it has that tab): the data
     // paths, the settings again, the external game files, the service
     // client, the LED state, the effects runtime, the reference libraries,
     // and the FX library's read started on a thread of its own (it comes
-    // in, with its notices for the main window, when read; see
-    // EffectsRuntime::fx_library). Problems for the start-up box go to
-    // `notices`.
-    void load_model(std::vector<TabBuildError>& notices);
-    // The game database, its unread file named in `notices`.
-    void load_game_db(std::vector<TabBuildError>& notices);
+    // in, with its notices, when read: fx_library_arrived; see
+    // EffectsRuntime::fx_library); then the game database, its unread file
+    // named. Problems for the start-up box go to `notices`.
+    void start(std::vector<TabBuildError>& notices);
     // The loops, once every tab is built.
     void start_loops();
     // The self-test (Ctrl+Shift+F12), its keys bound on `window` and its
@@ -94,15 +103,11 @@ public:
     // the LED loop and the hardware sender, the client, the sound.
     void shutdown();
 
-    // TabHost.
+    // TabHost. deck() ... controller() are the other tabs' services: they go
+    // once the tabs stop calling each other.
     AppState& model() override { return state_; }
     AppEvents& events() override { return events_; }
     const Theme& theme() const override { return theme_; }
-    DeckServices& deck() override;
-    GameManagerServices& gm() override;
-    FxEditorServices& fx_editor() override;
-    EmulatorServices& vyra() override;
-    ConfigServices& controller() override;
     EffectsServices& effects() override;
     ReferenceLibraries* libraries() override { return libraries_.get(); }
     SoundImport* sound_import() override;
@@ -126,6 +131,14 @@ public:
     void select_game(const std::string& rom, const std::string& source) override;
     BannerStrip* banner_strip() override;
 
+    // The tabs' services from the first window that built the tab, else
+    // ones that do nothing: start-up and the loops reach the tabs here.
+    DeckServices& deck();
+    GameManagerServices& gm();
+    FxEditorServices& fx_editor();
+    EmulatorServices& vyra();
+    ConfigServices& controller();
+
     // The game selection every list of every window follows.
     void _sync_game_selection(const std::string& rom, const std::string& source);
 
@@ -134,12 +147,6 @@ public:
     void swap_start_buttons();
     void start_cycle_mode();
     void start_demo_mode();
-    // LED TEST: the routines' menu ("Error" / "ArcadeTester not found." without them).
-    void show_tester_menu(int screen_x = -1, int screen_y = -1);
-    QMenu* tester_menu() const { return tester_menu_; }
-    // BTN TEST: the input test window, one at a time; closing it runs APPLY.
-    void open_button_test();
-    InputTestWindow* test_window() const { return input_test_.window(); }
     // Activity of the operator (keys and mouse buttons, application-wide).
     void note_activity();
 
@@ -154,49 +161,48 @@ public:
     bool _fx_data_dirty = false;
     double _fx_data_last_refresh = 0.0;
 
-    // The service connection: the tray's Connect entry, the about box with
-    // its detection, the launcher.
-    void toggle_connection_from_tray();
-    void show_about();
+    // The service connection: the tray's Connect entry (false: there is no
+    // port to connect to, the operator is to choose one), the about box's
+    // facts, the launcher.
+    bool toggle_connection();
     bool _ensure_lumora_running_on_startup(double wait_seconds = 4.0);
     AppInfo _get_app_info();
     std::string _get_runtime_mode();
     int _get_node_count();
-    void _show_text_viewer(const std::string& title, const std::string& text);
-    void _show_lumora_setup_info();
-    // The report of `result` to the clipboard, then "Copied" or "Copy Failed".
-    void _copy_system_info(const LumoraDetection& result);
+    // Where the launcher and the detection look.
+    const DetectPlaces& detect_places() const { return detect_places_; }
     // Tests: where the launcher and the detection look, and the start-up
     // entry's store; the boxes stay the main window's dialogs.
     void set_launcher_setup(LauncherSetup setup) { make_launcher(std::move(setup)); }
     // Tests: the browsers and the default-browser facility.
     void set_browser_openers(BrowserOpeners openers) { browser_openers_ = std::move(openers); }
-    PortDialog* port_dialog() const { return port_dialog_; }
-    AboutBox* about_window() const { return about_window_; }
-    QDialog* text_viewer() const { return text_viewer_; }
-    std::optional<LumoraDetection> lumora_detect_cache() const;
 
-    // The windows opened on their own; one of each at a time.
-    void open_window(HostWindow which);
-    void show_help();
-    void open_game_manager();
-    void open_single_tab_window(const std::string& tab_id);
-    QWidget* sub_window(const std::string& which) const;
-    // The object of a single-tab window ("vyra", "fx_editor", "controller").
-    ArcadeGUI_V2* sub_window_gui(const std::string& which) const;
+Q_SIGNALS:
+    // The FX library read at start-up came in: its notices join the start-up
+    // notices at `at`. Without a window hearing it they go to the console.
+    void fx_library_arrived(std::size_t at, const std::vector<vx::app::TabBuildError>& notices);
+    // The notebook's tab `tab_id` is to come to the front.
+    void tab_wanted(const std::string& tab_id);
+    // QUIT. Without a window hearing it the session ends the application itself.
+    void quit_wanted();
+    // The driver port changed (the title names the endpoint).
+    void port_changed();
+    // PORT: the operator is to choose the driver port.
+    void port_choice_wanted();
+    // BTN TEST's window is open and the joystick reported `e`.
+    void joystick_test_event(const vx::app::JoystickEvent& e);
 
 private:
-    struct SubWindow {
+    struct TabEntry {
         std::string tab_id;
+        AppTab* tab = nullptr;
         QPointer<QWidget> window;
-        std::unique_ptr<ArcadeGUI_V2> gui;
     };
-    SubWindow* sub_slot(const std::string& tab_id);
-    void close_sub_window(SubWindow& slot);
-
     // A tab's services from the first window that built the tab, else the null ones.
     template <class S, class Null>
     S& services_of(const std::string& tab_id, Null& null_services);
+    // The boxes lent by the main window, else the session's own.
+    Dialogs& lent_dialogs() const;
     // Every FX EDITOR of the windows (the one sound shows in each).
     std::vector<FxEditorServices*> fx_editors();
 
@@ -209,8 +215,6 @@ private:
     LauncherContext launcher_context();
     void make_sound_import();
     void make_effects_bridge();
-    void show_detection(const LumoraDetection& result);
-    void _end_detection();
 
     AppModules modules_;
     Components components_;
@@ -220,9 +224,11 @@ private:
     GameListModel* game_list_ = nullptr;  // a child of events_
     // Boxes before there is a main window, and after it went.
     std::unique_ptr<Dialogs> own_dialogs_;
+    Dialogs* lent_dialogs_ = nullptr;
+    QPointer<QWidget> box_parent_;
+    const void* lender_ = nullptr;
 
-    std::vector<ArcadeGUI_V2*> windows_;
-    ArcadeGUI_V2* front_ = nullptr;
+    std::vector<TabEntry> tabs_;
 
     NullDeckServices null_deck_;
     NullGameManagerServices null_gm_;
@@ -233,31 +239,17 @@ private:
     std::unique_ptr<ReferenceLibraries> libraries_;
     std::unique_ptr<SoundImport> sound_;
     std::unique_ptr<LedLoop> led_loop_;
-    QPointer<QMenu> tester_menu_;
+    std::unique_ptr<AnimationSequences> sequences_;
     std::unique_ptr<InputPoller> input_poller_;
-    // The input test window; it goes before the model its LED cycles use.
-    InputTestSlot input_test_;
     std::unique_ptr<IdleWatchdog> idle_watchdog_;
     std::unique_ptr<StatusPoller> status_poller_;
     std::unique_ptr<EffectsBridge> effects_bridge_;
     QPointer<QTimer> fx_refresh_timer_;
 
-    // The service connection's windows and the launcher.
+    // The launcher.
     std::unique_ptr<LumoraLauncher> launcher_;
     DetectPlaces detect_places_;
     std::optional<BrowserOpeners> browser_openers_;
-    QPointer<PortDialog> port_dialog_;
-    QPointer<AboutBox> about_window_;
-    QPointer<QDialog> text_viewer_;
-    // The about box's detection result, filled from its thread.
-    struct DetectRelay;
-    std::shared_ptr<DetectRelay> detect_relay_;
-
-    QPointer<QWidget> help_window_;
-    QPointer<QWidget> gm_window_;
-    std::vector<SubWindow> sub_windows_;
-    // The about box's detection runs here; joined as the session goes.
-    vx::OwnedThreads detect_threads_;
 
     // The FX library's read while it runs, and where its notices go among
     // the main window's start-up notices (where they stood when it was read

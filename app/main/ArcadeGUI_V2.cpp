@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "QtTicker.hpp"
+#include "app_windows.hpp"
 #include "guarded.hpp"
 #include "effects_bridge.hpp"
 #include "idle_watchdog.hpp"
@@ -45,16 +46,7 @@
 #include "vx/text.hpp"
 #include "window_geometry.hpp"
 
-#ifndef VX_APP_VERSION
-#define VX_APP_VERSION "2.0.0"
-#endif
-
 namespace vx::app {
-
-const std::string& app_version_text() {
-    static const std::string v = std::string("v") + VX_APP_VERSION + " Networked";
-    return v;
-}
 
 namespace {
 
@@ -83,17 +75,21 @@ QWidget* scrolling_page(QWidget* frame) {
 
 // ---------------------------------------------------------------- constructor
 
-ArcadeGUI_V2::ArcadeGUI_V2(QWidget* root, AppSession& session, const std::string& subapp_tab_id)
-    : root_(root), session_(session), subapp_tab_id_(to_lower(trim(subapp_tab_id))) {
+ArcadeGUI_V2::ArcadeGUI_V2(QWidget* root, AppSession& session, const std::string& subapp_tab_id,
+                           AppWindows* windows)
+    : root_(root), session_(session), tab_host_(session, *this), subapp_tab_id_(to_lower(trim(subapp_tab_id))) {
     root_->hide();
     force_exit = false;
     own_dialogs_ = std::make_unique<QtDialogs>(root_);
     dialogs_ = own_dialogs_.get();
-    session_.add_window(*this);
-    const bool main_window = session_.main_window() == this;
+    // The first window is the main window: the session's boxes are its own.
+    main_window_ = session_.lend_window(root_, dialogs_, this);
+    if (!windows) own_windows_ = std::make_unique<AppWindows>(session_, *this);
+    windows_ = windows ? windows : own_windows_.get();
+    fill_tool_commands();
     AppState& state = session_.model();
 
-    if (main_window) {
+    if (main_window_) {
         // Every window of the process saves through this store: the main
         // window tells of a write that failed, in the start-up box while it
         // is being built.
@@ -103,6 +99,14 @@ ArcadeGUI_V2::ArcadeGUI_V2(QWidget* root, AppSession& session, const std::string
         };
         connect(&session_.events(), &AppEvents::service_status_changed, this,
                 [this] { guarded("window title", [this] { _update_window_title(); }); });
+        connect(&session_, &AppSession::port_changed, this,
+                [this] { guarded("window title", [this] { _update_window_title(); }); });
+        connect(&session_, &AppSession::fx_library_arrived, this,
+                [this](std::size_t at, const std::vector<TabBuildError>& notices) {
+                    guarded("FX library notices", [&] { fx_library_arrived(at, notices); });
+                });
+        connect(&session_, &AppSession::tab_wanted, this, [this](const std::string& tab_id) { select_tab(tab_id); });
+        connect(&session_, &AppSession::quit_wanted, this, [this] { quit_now(); });
         listen_to_library_changes();
     }
 
@@ -120,12 +124,16 @@ ArcadeGUI_V2::ArcadeGUI_V2(QWidget* root, AppSession& session, const std::string
 }
 
 ArcadeGUI_V2::~ArcadeGUI_V2() {
-    if (session_.main_window() == this) session_.model().settings.write_failed = nullptr;
+    if (main_window_) session_.model().settings.write_failed = nullptr;
     if (root_) root_->removeEventFilter(this);
+    // The windows opened beside this one go first: their tabs may still ask
+    // this window's.
+    own_windows_.reset();
     // The tabs go before the session stops answering for this window.
     tab_help_.reset();
+    for (const TabSlot& slot : tabs_) session_.remove_tab(slot.tab.get());
     tabs_.clear();
-    session_.remove_window(*this);
+    session_.take_back_window(this);
 }
 
 // ---------------------------------------------------------------- splash
@@ -164,7 +172,7 @@ void ArcadeGUI_V2::initialize_app() {
 
         // The model, before any widget.
         create_tab_objects();
-        session_.load_model(build_errors_);
+        session_.start(build_errors_);
         _update_window_title();
 
         // Header, banner, notebook and the VEXILON tab.
@@ -213,7 +221,8 @@ void ArcadeGUI_V2::create_tab_objects() {
         TabSlot slot{spec, nullptr, std::nullopt, nullptr};
         if (spec.factory) {
             try {
-                slot.tab = spec.factory(*this);
+                slot.tab = spec.factory(tab_host_);
+                session_.add_tab(spec.id, slot.tab.get(), root_);
             } catch (...) {
                 // Reported where the tab is built; its services stay the null ones.
                 slot.error = describe_current_failure();
@@ -256,12 +265,11 @@ void ArcadeGUI_V2::build_window_body() {
             [this](int) {
                 guarded("notebook tab change", [this] {
                     _update_notebook_theme();
-                    if (vyra().virtual_deck_on_screen()) Q_EMIT events().deck_frame_changed(nullptr);
+                    if (vyra().virtual_deck_on_screen()) Q_EMIT session_.events().deck_frame_changed(nullptr);
                 });
             });
 
     // The VEXILON tab is part of the main set-up: its failure ends start-up.
-    session_.load_game_db(build_errors_);
     TabSlot* main = slot_of("main");
     if (!main) throw std::runtime_error("the VEXILON tab is not part of this build");
     if (main->error) throw std::runtime_error(main->error->message);
@@ -288,10 +296,11 @@ void ArcadeGUI_V2::_safe_build(TabSlot& slot) {
             failed = true;
             // Its half-made widgets go below; its services are not used again.
             slot.error = failure;
+            session_.remove_tab(slot.tab.get());
         }
     }
     if (!failed) return;
-    TabBuildError error{slot.spec.label, failure.message, _log_runtime_error(slot.spec.label, failure.trace)};
+    TabBuildError error{slot.spec.label, failure.message, session_._log_runtime_error(slot.spec.label, failure.trace)};
     build_errors_.push_back(error);
     if (!frame) return;
     guarded("tab failure display", [&] {
@@ -310,9 +319,9 @@ void ArcadeGUI_V2::_safe_build(TabSlot& slot) {
     });
 }
 
-void ArcadeGUI_V2::fx_library_arrived(std::size_t at, std::vector<TabBuildError> notices) {
+void ArcadeGUI_V2::fx_library_arrived(std::size_t at, const std::vector<TabBuildError>& notices) {
     build_errors_.insert(build_errors_.begin() + static_cast<std::ptrdiff_t>(std::min(at, build_errors_.size())),
-                         std::make_move_iterator(notices.begin()), std::make_move_iterator(notices.end()));
+                         notices.begin(), notices.end());
     show_startup_warning_when_due();
 }
 
@@ -365,7 +374,7 @@ void ArcadeGUI_V2::_initialize_as_subapp() {
         auto* frame = new QWidget(root_);
         frame->setObjectName(QString::fromStdString("tab_" + subapp_tab_id_));
         set_background(frame, color("BG"));
-        apply_single_tab_panes(frame, theme().app_section(), subapp_tab_id_);
+        apply_single_tab_panes(frame, session_.theme().app_section(), subapp_tab_id_);
         layout->addWidget(scrolling_page(frame));
         if (TabSlot* slot = slot_of(subapp_tab_id_)) {
             slot->frame = frame;
@@ -391,7 +400,7 @@ void ArcadeGUI_V2::bind_application_keys() {
         auto* shortcut = new QShortcut(QKeySequence(sequence), root_);
         shortcut->setContext(Qt::ApplicationShortcut);
         connect(shortcut, &QShortcut::activated, this,
-                [this, which, sequence] { guarded(sequence, [this, which] { session_.open_window(which); }); });
+                [this, which, sequence] { guarded(sequence, [this, which] { windows_->open_window(which); }); });
     }
 }
 
@@ -454,7 +463,10 @@ Dialogs& ArcadeGUI_V2::dialogs() {
     return *dialogs_;
 }
 
-void ArcadeGUI_V2::set_dialogs(Dialogs* d) { dialogs_ = d ? d : own_dialogs_.get(); }
+void ArcadeGUI_V2::set_dialogs(Dialogs* d) {
+    dialogs_ = d ? d : own_dialogs_.get();
+    if (main_window_) session_.lend_window(root_, dialogs_, this);
+}
 
 void ArcadeGUI_V2::select_tab(const std::string& tab_id) {
     if (QWidget* page = tab_page(tab_id)) notebook_->setCurrentWidget(page);

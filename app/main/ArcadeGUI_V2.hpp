@@ -5,12 +5,14 @@
 // opened on their own: frame and one tab). Either shows the process's
 // session (AppSession), which owns the model, the events, the loops, the
 // service link and what else the windows share; a window owns only its
-// frame, notebook and header, and reaches the other windows' tabs through
-// the session. It is the host its tabs receive. A tab that fails to build
+// frame, notebook and header; its tabs receive the session's parts and its
+// own through a WindowTabHost. The main window owns the windows opened
+// beside it (AppWindows) and lends the session its boxes. A tab that fails to build
 // shows its error in its place and is listed in one "Startup Warnings" box;
 // a failure of the main set-up shows "CRITICAL ERROR".
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,7 +29,9 @@
 #include "Dialogs.hpp"
 #include "ModernButton.hpp"
 #include "TabHost.hpp"
+#include "window_tab_host.hpp"
 #include "VexilonFxRow.hpp"
+#include "app_windows.hpp"
 #include "error_trace.hpp"
 #include "header_banner.hpp"
 #include "tab_build_report.hpp"
@@ -40,89 +44,54 @@ class TrayIcon;
 class TabHelpTips;
 class BannerStrip;
 
-// The version text of the title and the header.
-const std::string& app_version_text();
-
-class ArcadeGUI_V2 : public QObject, public TabHost {
+class ArcadeGUI_V2 : public QObject {
     Q_OBJECT
 public:
     // `root`: the window this object lives in (not owned; destroyed on quit).
     // `subapp_tab_id` empty: the main window; else the single-tab window of that tab.
-    ArcadeGUI_V2(QWidget* root, AppSession& session, const std::string& subapp_tab_id = {});
+    // `windows`: the windows opened beside the main window, when this is one
+    // of them; nullptr: this window owns its own.
+    ArcadeGUI_V2(QWidget* root, AppSession& session, const std::string& subapp_tab_id = {},
+                 AppWindows* windows = nullptr);
     ~ArcadeGUI_V2() override;
 
     AppSession& session() const { return session_; }
+    AppWindows& windows() const { return *windows_; }
+    // What this window's tabs receive.
+    TabHost& host() { return tab_host_; }
 
     // Start-up.
     void initialize_app();
     void show_splash();
 
-    // TabHost: the shared parts are the session's; this window's own tabs
-    // answer first, the other windows' through the session.
-    AppState& model() override { return session_.model(); }
-    AppEvents& events() override { return session_.events(); }
-    const Theme& theme() const override { return session_.theme(); }
-    DeckServices& deck() override;
-    GameManagerServices& gm() override;
-    FxEditorServices& fx_editor() override;
-    EmulatorServices& vyra() override;
-    ConfigServices& controller() override;
-    EffectsServices& effects() override { return session_.effects(); }
-    ReferenceLibraries* libraries() override { return session_.libraries(); }
-    SoundImport* sound_import() override { return session_.sound_import(); }
     // The window's boxes; while a self-test step runs, its notices go to the run's log.
-    Dialogs& dialogs() override;
+    Dialogs& dialogs();
     // Tests answer the dialogs of this window (not owned); nullptr restores the toolkit's.
     void set_dialogs(Dialogs* d);
     bool dialogs_answered_by_test() const { return dialogs_ != own_dialogs_.get(); }
-    std::string _log_runtime_error(const std::string& context, const std::string& trace) override {
-        return session_._log_runtime_error(context, trace);
-    }
-    QWidget* window() const override { return root_; }
-    void select_tab(const std::string& tab_id) override;
-    void quit_now() override;
-    void all_off() override { session_.all_off(); }
-    bool is_connected() override { return session_.is_connected(); }
-    void apply_settings_to_hardware() override { session_.apply_settings_to_hardware(); }
-    void set_port(const std::string& port) override { session_.set_port(port); }
-    void prompt_for_port() override { session_.prompt_for_port(); }
-    bool _open_vendor_url(const std::string& address) override { return session_._open_vendor_url(address); }
-    bool _offer_start_lumora_if_offline(const std::string& reason = "startup", bool force = false) override {
-        return session_._offer_start_lumora_if_offline(reason, force);
-    }
-    LumoraStartupPanel* lumora_startup_panel() override { return session_.lumora_startup_panel(); }
-    StartupEntry _refresh_lumora_startup_status() override { return session_._refresh_lumora_startup_status(); }
-    void _install_lumora_startup() override { session_._install_lumora_startup(); }
-    void _remove_lumora_startup() override { session_._remove_lumora_startup(); }
-    void select_game(const std::string& rom, const std::string& source) override {
-        session_.select_game(rom, source);
-    }
-    BannerStrip* banner_strip() override;
-    selftest::DevSmokeRunner* dev_smoke_runner() const override { return session_.dev_smoke_runner(); }
-    // The tools row (APPLY ... QUIT) with the session's commands; its PORT
+    QWidget* window() const { return root_; }
+    void select_tab(const std::string& tab_id);
+    void quit_now();
+    BannerStrip* banner_strip();
+    // The tools row (APPLY ... QUIT) with the tool_commands; its PORT
     // button is port_btn when `track_port` is set or none is tracked yet.
-    ModernButton* _build_tools_buttons(QWidget* container, bool track_port = false, bool compact = false) override;
+    ModernButton* _build_tools_buttons(QWidget* container, bool track_port = false, bool compact = false);
+    // What each button of the tools rows runs, by caption (the session's
+    // commands and the windows beside the main window); looked up at the
+    // click, so a test may record them.
+    std::map<std::string, std::function<void()>>& tool_commands() { return tool_commands_; }
 
-    // The tools row's commands (virtual: a test records the row's calls);
-    // each is the session's.
-    virtual void swap_fight_buttons() { session_.swap_fight_buttons(); }
-    virtual void swap_start_buttons() { session_.swap_start_buttons(); }
-    virtual void start_cycle_mode() { session_.start_cycle_mode(); }
-    virtual void start_demo_mode() { session_.start_demo_mode(); }
-    virtual void show_tester_menu(int screen_x = -1, int screen_y = -1) { session_.show_tester_menu(screen_x, screen_y); }
-    virtual void open_button_test() { session_.open_button_test(); }
-    virtual void show_about() { session_.show_about(); }
+    // The other tabs' services: this window's tab, else another window's
+    // through the session. They go once the tabs stop calling each other.
+    DeckServices& deck();
+    GameManagerServices& gm();
+    FxEditorServices& fx_editor();
+    EmulatorServices& vyra();
+    ConfigServices& controller();
 
     // The tab `tab_id` of this window when it was built without failure; nullptr otherwise.
     AppTab* built_tab(const std::string& tab_id) const;
 
-    // The VEXILON tab's operations the other grids and ALL OFF use.
-    void _set_slot_color(const std::string& name, int slot, const Rgb& rgb) {
-        deck()._set_slot_color(name, slot, rgb);
-    }
-    void show_context_menu(int screen_x, int screen_y, const std::string& name) {
-        deck().show_context_menu(screen_x, screen_y, name);
-    }
 
     // Frame.
     void _update_window_title();
@@ -131,7 +100,9 @@ public:
     void _ensure_standard_window_controls();
     void _restore_window_manager_controls(int retries = 4, int delay_ms = 140);
     void setup_tray_icon();
-    virtual void show_help() { session_.show_help(); }
+    // The tray's Connect entry: the session connects, or without a port the
+    // window comes up with the port chooser.
+    void toggle_connection_from_tray();
     void on_close();
     // A single-tab window's close (set by the session that opened it).
     std::function<void()> close_handler;
@@ -151,8 +122,6 @@ public:
     VexilonFxRow* vexilon_fx_row() const { return vexilon_fx_row_; }
 
     // Access for tests.
-    AppState& state() { return session_.model(); }
-    const AppState& state() const { return session_.model(); }
     QWidget* root() const { return root_; }
     const std::string& subapp_tab_id() const { return subapp_tab_id_; }
     QTabWidget* notebook() const { return notebook_; }
@@ -163,10 +132,10 @@ public:
     QWidget* tab_page(const std::string& tab_id) const;
     AppTab* tab(const std::string& tab_id) const;
     const std::vector<TabBuildError>& build_errors() const { return build_errors_; }
-    // The FX library read at start-up came in (the session calls it): its
-    // notices join the start-up notices at `at`, and the start-up box, which
-    // waits for them, is shown when due.
-    void fx_library_arrived(std::size_t at, std::vector<TabBuildError> notices);
+    // The FX library read at start-up came in (the session announces it):
+    // its notices join the start-up notices at `at`, and the start-up box,
+    // which waits for them, is shown when due.
+    void fx_library_arrived(std::size_t at, const std::vector<TabBuildError>& notices);
     QMessageBox* startup_warning_box() const { return warning_box_; }
     QMessageBox* critical_error_box() const { return critical_box_; }
     AnimatedTitle* title_widget() const { return header_.title; }
@@ -209,6 +178,7 @@ private:
     TabSlot* slot_of(const std::string& tab_id);
     template <class S>
     S& services_of(const std::string& tab_id, S& (AppSession::*in_session)());
+    void fill_tool_commands();
 
     void build_utilities();
     void build_status_strip();
@@ -220,7 +190,12 @@ private:
 
     QPointer<QWidget> root_;
     AppSession& session_;
+    WindowTabHost tab_host_;
     std::string subapp_tab_id_;
+    bool main_window_ = false;
+    std::unique_ptr<AppWindows> own_windows_;
+    AppWindows* windows_ = nullptr;
+    std::map<std::string, std::function<void()>> tool_commands_;
 
     std::unique_ptr<Dialogs> own_dialogs_;
     Dialogs* dialogs_ = nullptr;

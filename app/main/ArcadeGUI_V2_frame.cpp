@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "ArcadeGUI_V2.hpp"
+#include "app_windows.hpp"
 #include "sound_import.hpp"
 #include "banner_strip.hpp"
 #include "canvas_paint.hpp"
@@ -41,7 +42,7 @@ std::string ArcadeGUI_V2::_runtime_label() const {
 
 void ArcadeGUI_V2::_update_window_title() {
     if (!root_) return;
-    const auto& cab = model().service.cab;
+    const auto& cab = session_.model().service.cab;
     const std::string endpoint = cab ? cab->port() : std::string();
     const std::string title = window_title(app_version_text(), _runtime_label(), endpoint);
     if (title == _last_title) return;
@@ -82,7 +83,7 @@ void ArcadeGUI_V2::_restore_window_manager_controls(int retries, int delay_ms) {
 // ---------------------------------------------------------------- tray
 
 void ArcadeGUI_V2::setup_tray_icon() {
-    if (!session_.components().tray || !setting_is_on(model().settings.values, "tray_enabled", true)) return;
+    if (!session_.components().tray || !setting_is_on(session_.model().settings.values, "tray_enabled", true)) return;
 #ifndef _WIN32
     if (trim(env_or("VX_FORCE_TRAY")) != "1") {
         if (_is_wsl_runtime()) return;
@@ -96,9 +97,9 @@ void ArcadeGUI_V2::setup_tray_icon() {
         root_->raise();
         _restore_window_manager_controls();
     };
-    actions.is_connected = [this] { return is_connected(); };
-    actions.toggle_connection = [this] { session_.toggle_connection_from_tray(); };
-    actions.stop_all_leds = [this] { all_off(); };
+    actions.is_connected = [this] { return session_.is_connected(); };
+    actions.toggle_connection = [this] { toggle_connection_from_tray(); };
+    actions.stop_all_leds = [this] { session_.all_off(); };
     actions.quit = [this] {
         force_exit = true;
         if (icon_) icon_->stop();
@@ -111,6 +112,16 @@ void ArcadeGUI_V2::setup_tray_icon() {
         icon_.reset();
         std::cout << "DEBUG: Failed to start tray icon. Tray disabled. (" << e.what() << ")" << std::endl;
     }
+}
+
+void ArcadeGUI_V2::toggle_connection_from_tray() {
+    if (session_.toggle_connection()) return;
+    // No port to connect to: the window comes up with the port chooser.
+    if (root_) {
+        root_->show();
+        _restore_window_manager_controls();
+    }
+    windows_->prompt_for_port();
 }
 
 // ---------------------------------------------------------------- closing
@@ -127,7 +138,7 @@ bool ArcadeGUI_V2::eventFilter(QObject* obj, QEvent* ev) {
 }
 
 void ArcadeGUI_V2::on_close() {
-    const bool to_tray = session_.components().tray && setting_is_on(model().settings.values, "tray_enabled", true) &&
+    const bool to_tray = session_.components().tray && setting_is_on(session_.model().settings.values, "tray_enabled", true) &&
                          !force_exit && icon_ && icon_->running();
     if (to_tray) {
         if (root_) root_->hide();
@@ -161,7 +172,7 @@ void ArcadeGUI_V2::build_status_strip() {
     frame->setPalette(pal);
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(30, 5, 30, 5);
-    auto* label = new QLabel(QString::fromStdString(model().service.status_text), frame);
+    auto* label = new QLabel(QString::fromStdString(session_.model().service.status_text), frame);
     label->setObjectName("status_lbl");
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setFont(make_font(UI_FAMILY, 9));
@@ -177,12 +188,12 @@ void ArcadeGUI_V2::build_status_strip() {
     }
     status_frame_ = frame;
     status_lbl_ = label;
-    connect(&events(), &AppEvents::service_status_changed, this,
+    connect(&session_.events(), &AppEvents::service_status_changed, this,
             [this] { guarded("status strip", [this] { show_status_strip(); }); });
 }
 
 void ArcadeGUI_V2::show_status_strip() {
-    const ServiceLink& link = model().service;
+    const ServiceLink& link = session_.model().service;
     if (status_lbl_) {
         status_lbl_->setText(QString::fromStdString(link.status_text));
         // The status loop reports twice a second; a style sheet set again,
@@ -200,8 +211,8 @@ void ArcadeGUI_V2::_apply_scale_theme() {
 }
 
 void ArcadeGUI_V2::_apply_card_outline_setting(QWidget* w) {
-    theme()._apply_card_outline_setting(w ? w : root_.data(),
-                                        setting_is_on(model().settings.values, "card_outlines_enabled", true));
+    session_.theme()._apply_card_outline_setting(w ? w : root_.data(),
+                                        setting_is_on(session_.model().settings.values, "card_outlines_enabled", true));
 }
 
 void ArcadeGUI_V2::build_header() { header_ = app::build_header(root_, app_version_text()); }

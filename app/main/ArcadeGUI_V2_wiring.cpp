@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "ArcadeGUI_V2.hpp"
+#include "app_windows.hpp"
 #include "QtTicker.hpp"
 #include "ModernButton.hpp"
 #include "VexilonFxRow.hpp"
@@ -47,7 +48,7 @@ void paint(QWidget* w, const std::string& colour) {
 void ArcadeGUI_V2::listen_to_library_changes() {
     // After the session read the keymap library again, the LOAD EFFECT row
     // lists the shared effects on disk.
-    connect(&events(), &AppEvents::libraries_changed, this, [this](const std::string&) {
+    connect(&session_.events(), &AppEvents::libraries_changed, this, [this](const std::string&) {
         EffectsBridge* bridge = session_.effects_bridge();
         if (vexilon_fx_row_ && bridge)
             guarded("LOAD EFFECT list", [&] { vexilon_fx_row_->refill(bridge->_get_shared_effect_options()); });
@@ -76,26 +77,24 @@ ModernButton* ArcadeGUI_V2::_build_tools_buttons(QWidget* container, bool track_
         const char* colour;
         bool black_text;
         int normal, small;
-        std::function<void()> action;
     };
-    // Each action reports its own failures; nothing escapes the click.
     const std::vector<Tool> tools = {
-        {"APPLY", "SYS", true, 10, 8, [this] { apply_settings_to_hardware(); }},
-        {nullptr, nullptr, false, 0, 0, {}},
-        {"ALL OFF", "DANGER", false, 9, 8, [this] { all_off(); }},
-        {"BTN TEST", "SURFACE_LIGHT", false, 9, 8, [this] { open_button_test(); }},
-        {nullptr, nullptr, false, 0, 0, {}},
-        {"SWAP FIGHT", "P1", false, 10, 9, [this] { swap_fight_buttons(); }},
-        {"SWAP START", "P2", false, 10, 9, [this] { swap_start_buttons(); }},
-        {nullptr, nullptr, false, 0, 0, {}},
-        {"LED TEST", "SYS", true, 9, 8, [this] { show_tester_menu(); }},
-        {"CYCLE", "SURFACE_LIGHT", false, 8, 7, [this] { start_cycle_mode(); }},
-        {"DEMO", "SURFACE_LIGHT", false, 8, 7, [this] { start_demo_mode(); }},
-        {nullptr, nullptr, false, 0, 0, {}},
-        {"PORT", "SURFACE_LIGHT", false, 8, 7, [this] { prompt_for_port(); }},
-        {"ABOUT", "SURFACE_LIGHT", false, 8, 7, [this] { show_about(); }},
-        {"HELP", "SURFACE_LIGHT", false, 8, 7, [this] { show_help(); }},
-        {"QUIT", "DANGER", false, 8, 7, [this] { quit_now(); }},
+        {"APPLY", "SYS", true, 10, 8},
+        {nullptr, nullptr, false, 0, 0},
+        {"ALL OFF", "DANGER", false, 9, 8},
+        {"BTN TEST", "SURFACE_LIGHT", false, 9, 8},
+        {nullptr, nullptr, false, 0, 0},
+        {"SWAP FIGHT", "P1", false, 10, 9},
+        {"SWAP START", "P2", false, 10, 9},
+        {nullptr, nullptr, false, 0, 0},
+        {"LED TEST", "SYS", true, 9, 8},
+        {"CYCLE", "SURFACE_LIGHT", false, 8, 7},
+        {"DEMO", "SURFACE_LIGHT", false, 8, 7},
+        {nullptr, nullptr, false, 0, 0},
+        {"PORT", "SURFACE_LIGHT", false, 8, 7},
+        {"ABOUT", "SURFACE_LIGHT", false, 8, 7},
+        {"HELP", "SURFACE_LIGHT", false, 8, 7},
+        {"QUIT", "DANGER", false, 8, 7},
     };
     ModernButton* port = nullptr;
     for (const Tool& t : tools) {
@@ -116,7 +115,12 @@ ModernButton* ArcadeGUI_V2::_build_tools_buttons(QWidget* container, bool track_
         o.width = compact ? t.small : t.normal;
         o.font = font;
         const std::string what = t.text;
-        o.command = [what, action = t.action] { guarded(what, action); };
+        // Each command reports its own failures; nothing escapes the click.
+        o.command = [this, what] {
+            guarded(what, [&] {
+                if (auto it = tool_commands_.find(what); it != tool_commands_.end() && it->second) it->second();
+            });
+        };
         auto* b = new ModernButton(container, o);
         row->addSpacing(pad);
         row->addWidget(b, 0, Qt::AlignVCenter);
@@ -131,9 +135,28 @@ ModernButton* ArcadeGUI_V2::_build_tools_buttons(QWidget* container, bool track_
         // A row that holds the place only until the utilities bar takes it
         // over keeps its own colour: painted now, it would keep the start-up
         // colour once the status passes paint the other row.
-        if (track_port) port->set_base_bg(color(model().service.port_button_colour));
+        if (track_port) port->set_base_bg(color(session_.model().service.port_button_colour));
     }
     return port;
+}
+
+void ArcadeGUI_V2::fill_tool_commands() {
+    AppSession& s = session_;
+    AppWindows& w = *windows_;
+    tool_commands_ = {
+        {"APPLY", [&s] { s.apply_settings_to_hardware(); }},
+        {"ALL OFF", [&s] { s.all_off(); }},
+        {"BTN TEST", [&w] { w.open_button_test(); }},
+        {"SWAP FIGHT", [&s] { s.swap_fight_buttons(); }},
+        {"SWAP START", [&s] { s.swap_start_buttons(); }},
+        {"LED TEST", [&w] { w.show_tester_menu(); }},
+        {"CYCLE", [&s] { s.start_cycle_mode(); }},
+        {"DEMO", [&s] { s.start_demo_mode(); }},
+        {"PORT", [&w] { w.prompt_for_port(); }},
+        {"ABOUT", [&w] { w.show_about(); }},
+        {"HELP", [&w] { w.show_help(); }},
+        {"QUIT", [this] { quit_now(); }},
+    };
 }
 
 void ArcadeGUI_V2::build_utilities() {
@@ -201,14 +224,14 @@ void ArcadeGUI_V2::_update_notebook_theme() {
     if (caption.find("FX EDITOR") != std::string::npos) {
         session_._fx_data_dirty = true;
         session_._schedule_fx_data_refresh("tab", 120);
-        if (model().effects._audio_waveform_dirty)
+        if (session_.model().effects._audio_waveform_dirty)
             guarded("waveform redraw", [this] { fx_editor()._fx_editor_draw_waveform(); });
     }
 
     const bool gm_tab = caption.find("GAME MANAGER") != std::string::npos || id == "gm";
-    apply_notebook_tab_colours(notebook_, theme().app_section(), gm_tab ? "gm" : id);
+    apply_notebook_tab_colours(notebook_, session_.theme().app_section(), gm_tab ? "gm" : id);
 
-    guarded("reference lists on tab change", [this] { Q_EMIT events().libraries_changed("tab"); });
+    guarded("reference lists on tab change", [this] { Q_EMIT session_.events().libraries_changed("tab"); });
 }
 
 // ---------------------------------------------------------------- effects

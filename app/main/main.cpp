@@ -1,14 +1,11 @@
 // VexilonV2: the desktop application. `--smoke-test` (anywhere on the command
 // line) runs the headless self-check instead; every other argument is ignored.
 
-#include <atomic>
-#include <csignal>
 #include <iostream>
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include "ArcadeGUI_V2.hpp"
@@ -18,17 +15,10 @@
 #include "fonts.hpp"
 #include "sdl_runtime.hpp"
 #include "guarded.hpp"
+#include "interrupt_quit.hpp"
 #include "smoke_check.hpp"
 #include "tray_icon.hpp"
 #include "vx_theme.hpp"
-
-namespace {
-
-std::atomic<bool> g_interrupted{false};
-
-extern "C" void on_interrupt(int) { g_interrupted = true; }
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const vx::app::AppModules modules = vx::app::default_modules();
@@ -42,17 +32,14 @@ int main(int argc, char** argv) {
                                                            /*with_late_parts=*/true);
     vx::app::load_process_theme();
 
-    // An interrupt from the console (or a stop request) is a normal end.
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
-    QTimer interrupt_watch;
-    QObject::connect(&interrupt_watch, &QTimer::timeout, &app, [] {
-        if (g_interrupted) QCoreApplication::exit(0);
-    });
-    interrupt_watch.start(100);
-
     QPointer<QWidget> root = new QWidget();
     std::unique_ptr<vx::app::AppSession> session;
+    // An interrupt from the console (or a stop request) is a normal end, heard
+    // once the event loop runs, even when it came while the window was built.
+    const vx::app::InterruptQuit interrupts([&session] {
+        if (session) session->quit_now();
+        else QCoreApplication::exit(0);
+    });
     std::unique_ptr<vx::app::ArcadeGUI_V2> gui;
     try {
         session = std::make_unique<vx::app::AppSession>(modules, components);

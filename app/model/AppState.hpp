@@ -114,6 +114,9 @@ struct ServiceLink {
 struct DeckModel {
     json led_state = json::object();
     json controller_config = json::object();
+    // The CONTROLLER CONFIG form's values while a form shows them, unsaved
+    // edits included (the button counts follow them at once); null without one.
+    json controller_form = nullptr;
     // External game files (Colors.ini, controls.xml): their parsed maps and state.
     json external_game_files = json::object();
 };

@@ -88,9 +88,7 @@ std::optional<Rgb> _coerce_rgb_slot(const json& value) {
     return std::nullopt;
 }
 
-std::string _format_rgb_slot(const Rgb& c) {
-    return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
-}
+std::string _format_rgb_slot(const Rgb& c) { return rgb_text(c); }
 
 std::string _format_rgb_slot(const json& value) { return _format_rgb_slot(_coerce_rgb_slot(value).value_or(BLACK)); }
 

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -198,13 +199,22 @@ public:
     // prepare refuses another, so that writes of the database never cross.
     const std::optional<std::filesystem::path>& writing() const { return writing_; }
     // An operation that came while another is written, run once that one is
-    // finished (write_game_db), in the order they came.
-    void defer(std::function<void()> operation) { deferred_.push_back(std::move(operation)); }
+    // finished (write_game_db), in the order they came; `what` names it to
+    // the operator should a quit come first.
+    void defer(std::string what, std::function<void()> operation) {
+        deferred_.emplace_back(std::move(what), std::move(operation));
+    }
     void run_deferred() {
         if (writing_ || deferred_.empty()) return;
-        auto next = std::move(deferred_.front());
+        auto next = std::move(deferred_.front().second);
         deferred_.pop_front();
         next();
+    }
+    // The operations deferred and not yet run, by name.
+    std::vector<std::string> held() const {
+        std::vector<std::string> names;
+        for (const auto& [what, operation] : deferred_) names.push_back(what);
+        return names;
     }
 
     // ------------------------------------------------------------ database
@@ -316,7 +326,7 @@ private:
     std::string file_buffer_;
     std::string chunk_scratch_;
     std::optional<std::filesystem::path> writing_;
-    std::deque<std::function<void()>> deferred_;
+    std::deque<std::pair<std::string, std::function<void()>>> deferred_;
     std::uint64_t epoch_ = 0;  // loads and replacements of the memory so far
 
     std::string selected_rom_;

@@ -3,13 +3,27 @@
 #include <memory>
 #include <utility>
 #include <variant>
+#include <vector>
+
+#include "vx/user_path.hpp"
 
 namespace vx::app {
+
+namespace {
+
+std::string change_name(const GameDbWrite& write, const std::filesystem::path& path) {
+    const std::string game = "the game '" + write.change.key + "'";
+    return write.remove ? "the removal of " + game + " from " + path_to_utf8(path)
+                        : "the change of " + game + " in " + path_to_utf8(path);
+}
+
+}  // namespace
 
 void write_game_db(SaveQueue* queue, GameCatalogue& games, const std::filesystem::path& path, GameDbWrite write) {
     if (games.writing()) {
         // It starts from the catalogue as that write leaves it.
-        games.defer([queue, &games, path, write = std::move(write)]() mutable {
+        std::string what = change_name(write, path);
+        games.defer(std::move(what), [queue, &games, path, write = std::move(write)]() mutable {
             write_game_db(queue, games, path, std::move(write));
         });
         return;
@@ -25,6 +39,7 @@ void write_game_db(SaveQueue* queue, GameCatalogue& games, const std::filesystem
     SaveJob save;
     save.file = job->target;
     save.large = true;
+    save.what = change_name(write, path);
     save.write = [job, outcome] {
         *outcome = run_game_db_job(*job);
         return outcome->error.value_or(std::string());
@@ -42,6 +57,17 @@ void write_game_db(SaveQueue* queue, GameCatalogue& games, const std::filesystem
         games.run_deferred();
     };
     run_save(queue, std::move(save));
+}
+
+std::optional<std::string> finish_saves_at_quit(SaveQueue* queue, GameCatalogue& games) {
+    if (!queue) return std::nullopt;
+    std::vector<std::string> unsaved = queue->finish_at_quit();
+    for (std::string& held : games.held()) unsaved.push_back(std::move(held));
+    if (unsaved.empty()) return std::nullopt;
+    std::string text = "These changes were not saved before the program closed (another program held the file "
+                       "past the wait, or the write failed), and are lost:";
+    for (const std::string& what : unsaved) text += "\n- " + what;
+    return text;
 }
 
 std::string db_write_failure(const std::string& error, bool waited) {

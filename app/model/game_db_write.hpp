@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "game_catalogue.hpp"
@@ -28,6 +29,11 @@ struct GameDbWrite {
 // written in the order they came. Without a queue (a tab tested without a
 // session) the write runs at once on this thread. `games` outlives the queue.
 void write_game_db(SaveQueue* queue, GameCatalogue& games, const std::filesystem::path& path, GameDbWrite write);
+
+// At quit: the write under way and the operations held behind it end (the
+// queue's finish_at_quit, the lock bound), and the text that tells the
+// operator which of them were not saved, or nothing when all were.
+std::optional<std::string> finish_saves_at_quit(SaveQueue* queue, GameCatalogue& games);
 
 // What the "Error" box says of an operation not written (`error`, the
 // system's message), and, after a wait it was told of, that the change is kept.

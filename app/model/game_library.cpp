@@ -295,11 +295,48 @@ json initial_game_detail_vars() {
     return vars;
 }
 
+namespace {
+
+// Where announced colours came from, without reading the database again:
+// the record's own colours unless external ones are preferred and exist.
+std::string colours_source_of(const AppState& state, const std::string& rom, const json& record, const json& controls) {
+    if (!controls.is_object() || controls.empty()) return SOURCE_DEFAULTS;
+    if (object_member(record, "controls") != controls) return SOURCE_EXTERNAL;
+    if (_external_game_files_cfg(state.settings.values).prefer_external && _external_controls_for_rom(state, rom))
+        return SOURCE_EXTERNAL;
+    return SOURCE_DATABASE;
+}
+
+void describe_details(const AppState& state, const CatalogRow& row, GameSelection& s);
+
+}  // namespace
+
 GameSelection describe_game_selection(const AppState& state, const CatalogRow& row) {
     GameSelection s;
     s.rom = _row_rom_key(row);
     std::tie(s.record, s.db_key) = _db_entry(state.games.db(), s.rom);
     std::tie(s.controls, s.colors_source) = _effective_controls_for_rom(state, s.rom);
+    describe_details(state, row, s);
+    return s;
+}
+
+GameSelection describe_game_selection(const AppState& state, const CatalogRow& row, const std::string& key,
+                                      const json& record, const json& controls) {
+    GameSelection s;
+    s.rom = _row_rom_key(row);
+    if (record.is_object()) {
+        s.record = record;
+        s.db_key = key;
+    }
+    s.controls = controls.is_object() ? controls : json::object();
+    s.colors_source = colours_source_of(state, s.rom, s.record, s.controls);
+    describe_details(state, row, s);
+    return s;
+}
+
+namespace {
+
+void describe_details(const AppState& state, const CatalogRow& row, GameSelection& s) {
     s.modulation = object_member(s.record, "modulation");
 
     const bool override_on = record_override_enabled(s.record);
@@ -340,7 +377,8 @@ GameSelection describe_game_selection(const AppState& state, const CatalogRow& r
     // In panel order.
     s.detail_vars = json::object();
     for (const char* key : GAME_DETAIL_KEYS) s.detail_vars[key] = vars[key];
-    return s;
 }
+
+}  // namespace
 
 }  // namespace vx::app

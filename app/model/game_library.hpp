@@ -102,5 +102,10 @@ struct GameSelection {
     const std::string& selection_key() const { return db_key.empty() ? rom : db_key; }
 };
 GameSelection describe_game_selection(const AppState& state, const CatalogRow& row);
+// The same for a game a pick announced (AppEvents::game_selected): the key,
+// the record (null for a game without one) and the colours as carried; the
+// row gives only the catalogue's texts.
+GameSelection describe_game_selection(const AppState& state, const CatalogRow& row, const std::string& key,
+                                      const json& record, const json& controls);
 
 }  // namespace vx::app

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "AppState.hpp"
 #include "ServiceAdapter.hpp"
 #include "value_read.hpp"
 #include "vx/text.hpp"
@@ -23,6 +24,19 @@ std::optional<json> raw_count(const ButtonCountSource& source, std::string_view 
 }
 
 }  // namespace
+
+ButtonCountSource button_count_source(const DeckModel& deck) {
+    ButtonCountSource source;
+    source.controller_config = &deck.controller_config;
+    if (deck.controller_form.is_object())
+        source.tab_field = [form = &deck.controller_form](std::string_view key) -> std::optional<json> {
+            if (!form->is_object()) return std::nullopt;
+            const auto it = form->find(std::string(key));
+            if (it == form->end()) return std::nullopt;
+            return *it;
+        };
+    return source;
+}
 
 const std::vector<std::string>& _action_suffix_order() {
     static const std::vector<std::string> s = {"A", "B", "C", "X", "Y", "Z", "R1", "L1", "R2", "L2"};

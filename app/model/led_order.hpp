@@ -13,6 +13,9 @@
 #include "vx/json_io.hpp"
 #include "vx/pinmap.hpp"
 
+namespace vx::app {
+struct DeckModel;
+}
 namespace vx::app::adapter {
 class Arcade;
 }
@@ -35,6 +38,10 @@ struct ButtonCountSource {
     std::function<std::optional<json>(std::string_view key)> tab_field;
     const json* controller_config = nullptr;
 };
+
+// The counts of the deck model: its CONTROLLER CONFIG form values while a
+// form shows them (DeckModel::controller_form), else its loaded configuration.
+ButtonCountSource button_count_source(const DeckModel& deck);
 
 // Action buttons of a player (1..10); no or a non-positive player: the base count.
 int _configured_buttons_per_player(const ButtonCountSource& source, const json& player = nullptr, int fallback = 6);

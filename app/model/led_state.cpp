@@ -11,8 +11,6 @@ namespace vx::app::led {
 
 namespace {
 
-json rgb_json(const Rgb& c) { return json::array({c[0], c[1], c[2]}); }
-
 json four_none() { return json::array({nullptr, nullptr, nullptr, nullptr}); }
 
 const json* record_of(const json& led_state, std::string_view name) {
@@ -26,9 +24,9 @@ bool is_black(const Rgb& c) { return c == BLACK; }
 
 // Sets the slots and clears every mode field, as a load or reset does.
 void set_plain_record(json& record, const std::array<Rgb, 4>& slots) {
-    record["primary"] = rgb_json(slots[0]);
-    record["secondary"] = rgb_json(slots[1]);
-    record["colors"] = json::array({rgb_json(slots[0]), rgb_json(slots[1]), rgb_json(slots[2]), rgb_json(slots[3])});
+    record["primary"] = json(slots[0]);
+    record["secondary"] = json(slots[1]);
+    record["colors"] = json::array({json(slots[0]), json(slots[1]), json(slots[2]), json(slots[3])});
     // Field order of a default record, for records this creates; an existing
     // record keeps its own order.
     record["fx"] = four_none();
@@ -78,10 +76,10 @@ DefaultColors _default_colors_for(std::string_view name) {
 json default_led_record(std::string_view name) {
     const DefaultColors d = _default_colors_for(name);
     json r = json::object();
-    r["primary"] = rgb_json(d.primary);
-    r["secondary"] = rgb_json(d.secondary);
+    r["primary"] = json(d.primary);
+    r["secondary"] = json(d.secondary);
     r["colors"] = json::array();
-    for (const auto& s : d.slots) r["colors"].push_back(rgb_json(s));
+    for (const auto& s : d.slots) r["colors"].push_back(json(s));
     r["fx"] = four_none();
     r["fx_mode"] = nullptr;
     r["pulse"] = false;
@@ -125,14 +123,26 @@ void _ensure_color_slots(json& led_state, std::string_view name) {
     json& r = *it;
     const auto colour_or_black = [&](const char* key) {
         const auto f = r.find(key);
-        return (f == r.end() || f->is_null()) ? rgb_json(BLACK) : *f;
+        return (f == r.end() || f->is_null()) ? json(BLACK) : *f;
     };
     const auto colors = r.find("colors");
     if (colors == r.end() || !colors->is_array() || colors->size() < 4)
-        r["colors"] = json::array({colour_or_black("primary"), colour_or_black("secondary"), rgb_json(BLACK),
-                                   rgb_json(BLACK)});
+        r["colors"] = json::array({colour_or_black("primary"), colour_or_black("secondary"), json(BLACK),
+                                   json(BLACK)});
     const auto fx = r.find("fx");
     if (fx == r.end() || !fx->is_array() || fx->size() < 4) r["fx"] = four_none();
+}
+
+bool set_slot(json& led_state, const std::string& name, int slot, const Rgb& rgb) {
+    if (slot < 0 || slot > 3) return false;
+    if (!record_of(led_state, name)) return false;
+    _ensure_color_slots(led_state, name);
+    json* r = &led_state[name];
+    const Rgb clamped{std::clamp(rgb.r, 0, 255), std::clamp(rgb.g, 0, 255), std::clamp(rgb.b, 0, 255)};
+    (*r)["colors"][static_cast<std::size_t>(slot)] = json(clamped);
+    (*r)["primary"] = (*r)["colors"][0];
+    (*r)["secondary"] = (*r)["colors"][1];
+    return true;
 }
 
 std::vector<Rgb> _get_button_color_slots(const json& led_state, std::string_view name, bool keep_black) {

@@ -51,6 +51,11 @@ void add_missing_led_records(json& led_state, const std::vector<std::string>& na
 // short) and four `fx` (none) entries.
 void _ensure_color_slots(json& led_state, std::string_view name);
 
+// Completes the record's slots, stores `rgb` (clamped) at `slot` (0..3) and
+// keeps primary and secondary equal to slots 1 and 2. False when the LED has
+// no record.
+bool set_slot(json& led_state, const std::string& name, int slot, const Rgb& rgb);
+
 // The LED's slot colours: valid slots in order (primary, else black, when none
 // is valid). keep_black: padded with the last to four. Otherwise the non-black
 // ones, or the first alone when all are black.

@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "vx/keyed_records.hpp"
+
 namespace vx::app {
 
 namespace {
@@ -16,12 +18,6 @@ std::optional<json> member(const json& doc, const std::string& name) {
     const auto it = obj.find(name);
     if (it == obj.end()) return std::nullopt;
     return *it;
-}
-
-void put(json& doc, const std::string& name, const std::optional<json>& value) {
-    if (!doc.is_object()) doc = json::object();
-    if (value) doc[name] = *value;
-    else doc.erase(name);
 }
 
 }  // namespace
@@ -42,7 +38,7 @@ std::vector<RecordEdit> record_edits(const json& saved, const json& now) {
 
 void apply_record_edits(json& doc, const std::vector<RecordEdit>& edits) {
     if (!doc.is_object()) doc = json::object();
-    for (const RecordEdit& e : edits) put(doc, e.name, e.after);
+    for (const RecordEdit& e : edits) put_keyed_record(doc, e.name, e.after);
 }
 
 void follow_written(json& memory, json& saved, const json& written, const std::set<std::string>& still_saving) {
@@ -56,8 +52,8 @@ void follow_written(json& memory, json& saved, const json& written, const std::s
         const std::optional<json> mine = member(memory, name);
         const bool changed_since = mine != member(saved, name);
         const std::optional<json> theirs = member(written, name);
-        if (!changed_since) put(memory, name, theirs);
-        put(saved, name, theirs);
+        if (!changed_since) put_keyed_record(memory, name, theirs);
+        put_keyed_record(saved, name, theirs);
     }
     // The file's order, the program's own new records after it.
     json ordered = json::object();
@@ -70,7 +66,7 @@ void follow_written(json& memory, json& saved, const json& written, const std::s
 
 void forget_saved(json& saved, const std::vector<RecordEdit>& edits) {
     for (const RecordEdit& e : edits)
-        if (member(saved, e.name) == e.after) put(saved, e.name, e.before);
+        if (member(saved, e.name) == e.after) put_keyed_record(saved, e.name, e.before);
 }
 
 }  // namespace vx::app

@@ -169,17 +169,31 @@ void ReferenceLibraries::_save_workstation_library() {
     workstation_library["updated_at"] = clock_();
     const fs::path& path = state_.paths.workstation_library_file;
     if (path.empty()) return;
-    // An index rebuilt from the other files: a failed write costs nothing that
-    // the next change does not write again, so it never waits for another
-    // program's lock either.
-    guarded("workstation library write", [&] {
-        const NoLockWait no_wait;
+    // An index rebuilt from the other files, after a change the operator has
+    // already heard of: its write waits for another program's lock off the
+    // window and tells nobody; a failed one costs nothing that the next
+    // change does not write again.
+    struct Kept {
+        bool unusable;
+        UnknownParts unknown;
+    };
+    auto kept = std::make_shared<Kept>(Kept{workstation_file_unusable_, workstation_unknown_});
+    SaveJob job;
+    job.file = path;
+    job.write = [path, index = workstation_library, kept]() -> std::string {
         FileWriteLock lock(path);
-        keep_unusable(path, workstation_file_unusable_);
-        workstation_unknown_.keep_before_rewrite(path, workstation_library);
-        write_json_file(path, workstation_library, 2);
+        keep_unusable(path, kept->unusable);
+        kept->unknown.keep_before_rewrite(path, index);
+        write_json_file(path, index, 2);
         lock.wrote();
-    });
+        return {};
+    };
+    job.done = [this, life = std::weak_ptr<int>(life_), kept](const SaveOutcome& outcome) {
+        if (life.expired() || !outcome.saved) return;
+        workstation_file_unusable_ = kept->unusable;
+        workstation_unknown_ = kept->unknown;
+    };
+    run_save(state_.saves.get(), std::move(job));
 }
 
 json ReferenceLibraries::_controls_from_led_profile(const json& leds) { return controls_from_led_profile(leds); }
@@ -243,6 +257,7 @@ void ReferenceLibraries::_refresh_keymap_library() {
 }
 
 void ReferenceLibraries::_sync_workstation_library() {
+    ++index_builds_;
     if (!workstation_library.is_object()) workstation_library = _workstation_default_library();
 
     json maps = json::object();

@@ -77,6 +77,8 @@ public:
 
     // How often the map folders were read (tests count them).
     int map_folder_reads() const { return map_folder_reads_; }
+    // How often the workstation index was built (tests count them).
+    int index_builds() const { return index_builds_; }
 
     // What a read of map folders depends on: each JSON file's path, size and
     // modification time, in folder and name order. A folder whose state is
@@ -104,6 +106,7 @@ private:
     FolderCache keymap_folders_;
     FolderCache profile_folder_;
     int map_folder_reads_ = 0;
+    int index_builds_ = 0;
 
     AppState& state_;
     Clock clock_;

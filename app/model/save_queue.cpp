@@ -18,6 +18,8 @@ std::string write_now(const SaveJob& job) {
     }
 }
 
+std::string name_of(const SaveJob& job) { return job.what.empty() ? path_to_utf8(job.file) : job.what; }
+
 }  // namespace
 
 std::string save_waiting_text(const std::filesystem::path& file) {
@@ -46,8 +48,11 @@ void SaveQueue::run(SaveJob job) {
     const auto waiting = job.waiting;
     const std::filesystem::path file = job.file;
     if (!jobs.empty()) {
-        jobs.emplace_back(std::move(job), true);
-        if (waiting) waiting(file);
+        // Behind a save of this program's own that is only being written
+        // (a large file), nothing waits for another program.
+        const bool told = jobs.back().second;
+        jobs.emplace_back(std::move(job), told);
+        if (told && waiting) waiting(file);
         return;
     }
     std::optional<std::filesystem::path> busy;
@@ -98,8 +103,29 @@ bool SaveQueue::waiting_for(const std::filesystem::path& file) const {
     return it != queued_.end() && !it->second.empty();
 }
 
+std::vector<std::string> SaveQueue::finish_at_quit() {
+    if (!quitting_) quit_by_ = std::chrono::steady_clock::now() + file_lock_wait();
+    quitting_ = true;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(inbox_mutex_);
+            if (running_ == 0 && inbox_.empty()) break;
+            // Each worker ends within its own lock bound.
+            arrived_.wait(lock, [this] { return !inbox_.empty(); });
+        }
+        take_outcomes();
+    }
+    for (const auto& [file, jobs] : queued_)
+        for (const auto& queued : jobs) unsaved_.push_back(name_of(queued.first));
+    queued_.clear();
+    return std::exchange(unsaved_, {});
+}
+
 void SaveQueue::start(const std::filesystem::path& file, bool waited) {
+    // At quit, what comes too late stays queued, for finish_at_quit to name.
+    if (quitting_ && (stopped_ || std::chrono::steady_clock::now() >= quit_by_)) return;
     auto write = queued_[file].front().first.write;
+    ++running_;
     workers_.start([this, alive = alive_, post = post_, file, waited, write = std::move(write)] {
         SaveJob job;
         job.write = write;
@@ -107,10 +133,25 @@ void SaveQueue::start(const std::filesystem::path& file, bool waited) {
         outcome.error = write_now(job);
         outcome.saved = outcome.error.empty();
         outcome.waited = waited;
-        post([this, alive, file, outcome] {
-            if (*alive) finished(file, outcome);
+        {
+            const std::lock_guard<std::mutex> lock(inbox_mutex_);
+            inbox_.emplace_back(file, outcome);
+        }
+        arrived_.notify_all();
+        post([this, alive] {
+            if (*alive) take_outcomes();
         });
     });
+}
+
+void SaveQueue::take_outcomes() {
+    std::deque<std::pair<std::filesystem::path, SaveOutcome>> arrived;
+    {
+        const std::lock_guard<std::mutex> lock(inbox_mutex_);
+        arrived.swap(inbox_);
+    }
+    running_ -= arrived.size();
+    for (const auto& [file, outcome] : arrived) finished(file, outcome);
 }
 
 void SaveQueue::finished(const std::filesystem::path& file, const SaveOutcome& outcome) {
@@ -118,6 +159,12 @@ void SaveQueue::finished(const std::filesystem::path& file, const SaveOutcome& o
     if (it == queued_.end() || it->second.empty()) return;
     SaveJob job = std::move(it->second.front().first);
     it->second.pop_front();
+    if (quitting_ && !outcome.saved) {
+        unsaved_.push_back(name_of(job));
+        stopped_ = true;
+        if (it->second.empty()) queued_.erase(it);
+        return;
+    }
     if (it->second.empty()) queued_.erase(it);
     else start(file, it->second.front().second);
     if (job.done) job.done(outcome);

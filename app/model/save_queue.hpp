@@ -15,7 +15,7 @@
 // (file_lock_wait()) and hands the outcome back through `post` to the
 // owner's thread, where `done` hears it. Saves of one file keep their order:
 // one that comes while another of that file is under way goes behind it, and
-// its `waiting` hears so at once too.
+// when that one waits for another program, its `waiting` hears so at once too.
 //
 // A job's `write` may run twice (a small one: at once, then on the worker):
 // it works on copies of what it writes (captured by value), never on the
@@ -27,6 +27,9 @@
 // No toolkit: `post` is the owner's (a queued call in the application; tests
 // drive it with a queue of their own).
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <filesystem>
@@ -34,7 +37,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "vx/owned_threads.hpp"
 
@@ -54,6 +60,9 @@ struct SaveJob {
     std::function<void(const std::filesystem::path& file)> waiting;
     std::function<void(const SaveOutcome&)> done;
     bool large = false;  // written on the worker only (above)
+    // How the operator hears of it when a quit leaves it unsaved (the file
+    // when empty).
+    std::string what;
 };
 
 // How a view says what became of a save, in one voice for every save: that
@@ -77,14 +86,35 @@ public:
     std::size_t waiting() const;
     bool waiting_for(const std::filesystem::path& file) const;
 
+    // At quit, on the owner's thread, without its event loop: the saves
+    // under way end and are told as usual, and so are the saves their
+    // telling makes (a change held behind one), until none is left. None
+    // starts once the lock bound (file_lock_wait(), from this call) has
+    // passed or a save failed, so the quit waits about one bound at most. A
+    // save not made is not told: it is named (SaveJob::what) in the answer,
+    // in the order they came, and dropped.
+    std::vector<std::string> finish_at_quit();
+    // Since finish_at_quit began (any thread may ask).
+    bool quitting() const { return quitting_; }
+
 private:
     void start(const std::filesystem::path& file, bool waited);
     void finished(const std::filesystem::path& file, const SaveOutcome& outcome);
+    // The outcomes the workers handed in, told in the order they came.
+    void take_outcomes();
 
     Post post_;
     // Per file, the save on the worker first and those behind it; whether
     // each was told it waits.
     std::map<std::filesystem::path, std::deque<std::pair<SaveJob, bool>>> queued_;
+    std::size_t running_ = 0;  // saves on a worker whose outcome is not taken
+    std::mutex inbox_mutex_;
+    std::condition_variable arrived_;
+    std::deque<std::pair<std::filesystem::path, SaveOutcome>> inbox_;
+    std::atomic<bool> quitting_{false};
+    bool stopped_ = false;  // at quit: a save failed, none starts
+    std::chrono::steady_clock::time_point quit_by_;
+    std::vector<std::string> unsaved_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     vx::OwnedThreads workers_;
 };

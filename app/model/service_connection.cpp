@@ -98,7 +98,7 @@ void _sync_led_state_with_cab(AppState& state) {
 }
 
 json static_snapshot_record(const Rgb& rgb) {
-    const json c = json::array({rgb[0], rgb[1], rgb[2]});
+    const json c = rgb;
     return json{{"color", c}, {"pulse", false}, {"speed", 1.0}, {"colors", json::array({c})}, {"phase", 0.0},
                 {"fx_mode", nullptr}};
 }

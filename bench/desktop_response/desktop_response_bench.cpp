@@ -22,6 +22,12 @@
 //   desktop_response_bench --games <root> <repeats>
 //       "click <list> cpu_ms=<cpu>" for a click in the VEXILON, GAME MANAGER
 //       and EMULATOR game lists, and "save cpu_ms=<cpu>" for SAVE CHANGES.
+//   desktop_response_bench --save-to-lib <root> <repeats>
+//       "save_to_lib click_gui_cpu_ms=<cpu> gui_cpu_ms=<cpu> wall_ms=<wall>
+//       library_mb=<file size>": SAVE TO LIB of a new effect into the
+//       root's FX library, the GUI thread's CPU time for the click alone
+//       and until the library took the written effect in, and the wall
+//       time until then.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +48,8 @@
 #include "ArcadeGUI_V2.hpp"
 #include "AudioFXEngine.hpp"
 #include "FXLibrary.hpp"
+#include "FxEditorTab.hpp"
+#include "fx_library_page.hpp"
 #include "ScriptedDialogs.hpp"
 #include "app_modules.hpp"
 #include "audio_wav_writer.hpp"
@@ -74,7 +82,7 @@ void settle(ArcadeGUI_V2& gui) {
     const auto until = Steady::now() + std::chrono::seconds(10);
     // A save is written on a worker and taken in when it comes back.
     const auto busy = [&] {
-        return gui.session().fx_refresh_pending() || gui.state().saves->waiting() > 0 || gui.state().games.writing();
+        return gui.session().fx_refresh_pending() || gui.session().model().saves->waiting() > 0 || gui.session().model().games.writing();
     };
     do {
         QApplication::processEvents();
@@ -182,7 +190,7 @@ int run_games(int repeats) {
     Window w;
     w.open();
     ArcadeGUI_V2& gui = *w.gui;
-    std::printf("games=%zu\n", gui.model().games.db().size());
+    std::printf("games=%zu\n", gui.session().model().games.db().size());
     for (int r = 0; r < repeats; ++r) {
         click("vexilon", gui, "main", gui.deck().game_listbox(), 3 + 997 * r);
         click("gm", gui, "gm", gui.gm().gm_listbox(), 5 + 1013 * r);
@@ -207,14 +215,45 @@ int run_startup() {
     Window w;
     w.open();
     std::printf("startup_cpu_ms=%.2f startup_gui_cpu_ms=%.2f startup_ms=%.2f rss_mb=%.1f games=%zu\n",
-                process_cpu_ms() - c0, thread_cpu_ms() - g0, wall_ms(), rss_mb(), w.gui->model().games.db().size());
+                process_cpu_ms() - c0, thread_cpu_ms() - g0, wall_ms(), rss_mb(), w.gui->session().model().games.db().size());
     // The library is in once the session holds it (bounded: a library that
     // never comes is reported as missing, not waited for).
-    const auto& effects = w.gui->model().effects;
+    const auto& effects = w.gui->session().model().effects;
     QTest::qWaitFor([&] { return effects.fx_library != nullptr; }, 60000);
     settle(*w.gui);
     std::printf("library_ms=%.2f library_cpu_ms=%.2f library_gui_cpu_ms=%.2f fx=%zu\n", wall_ms(),
                 process_cpu_ms() - c0, thread_cpu_ms() - g0, effects.fx_library ? effects.fx_library->_db["fx"].size() : 0);
+    return 0;
+}
+
+int run_save_to_lib(int repeats) {
+    Window w;
+    w.open();
+    ArcadeGUI_V2& gui = *w.gui;
+    const auto& effects = gui.session().model().effects;
+    QTest::qWaitFor([&] { return effects.fx_library != nullptr; }, 60000);
+    auto* tab = dynamic_cast<FxEditorTab*>(gui.tab("fx_editor"));
+    if (!effects.fx_library || !tab) {
+        std::printf("missing=fx_library\n");
+        return 1;
+    }
+    gui.select_tab("fx_editor");
+    settle(gui);
+    std::error_code ec;
+    const double mb = fs::file_size(effects.fx_library->path(), ec) / 1e6;
+    for (int r = 0; r < repeats; ++r) {
+        const std::string name = "Bench save " + std::to_string(r);
+        w.dialogs.texts = {name};
+        const double g0 = thread_cpu_ms();
+        const auto t0 = Steady::now();
+        tab->library().fx_save_to_library();
+        const double click = thread_cpu_ms() - g0;
+        settle(gui);
+        const double wall = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
+        const bool saved = effects.fx_library->get_fx_by_name(name) != nullptr;
+        std::printf("save_to_lib click_gui_cpu_ms=%.2f gui_cpu_ms=%.2f wall_ms=%.2f library_mb=%.1f%s\n", click,
+                    thread_cpu_ms() - g0, wall, mb, saved ? "" : " missing=saved");
+    }
     return 0;
 }
 
@@ -223,15 +262,17 @@ int run_startup() {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "--make-library" && argc == 5) return make_library(argv[2], std::atoi(argv[3]), argv[4]);
-    if ((mode == "--startup" && argc == 3) || ((mode == "--tabs" || mode == "--games") && argc == 4)) {
+    if ((mode == "--startup" && argc == 3) ||
+        ((mode == "--tabs" || mode == "--games" || mode == "--save-to-lib") && argc == 4)) {
         QApplication app(argc, argv);
         vx::override_app_root_for_tests(argv[2]);
         if (mode == "--startup") return run_startup();
         const int repeats = std::max(1, std::atoi(argv[3]));
+        if (mode == "--save-to-lib") return run_save_to_lib(repeats);
         return mode == "--tabs" ? run_tabs(repeats) : run_games(repeats);
     }
     std::cerr << "usage: desktop_response_bench --make-library <file> <count> <wav folder>\n"
                  "       desktop_response_bench --startup <root>\n"
-                 "       desktop_response_bench --tabs|--games <root> <repeats>\n";
+                 "       desktop_response_bench --tabs|--games|--save-to-lib <root> <repeats>\n";
     return 2;
 }

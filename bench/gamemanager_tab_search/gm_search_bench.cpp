@@ -73,7 +73,6 @@ int main(int argc, char** argv) {
     host.libraries()->load_at_startup();
 
     GameManagerTab tab(host);
-    host.set_gm(&tab);
     QWidget* frame = host.new_frame();
     const auto t0 = Steady::now();
     tab.build(frame);

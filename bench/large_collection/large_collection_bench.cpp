@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
         gui->set_dialogs(&dialogs);
         root->show();
     });
-    const size_t games = gui->model().games.db().size();
+    const size_t games = gui->session().model().games.db().size();
     std::printf("games=%zu tabs_failed=%zu boxes_closed=%zu\n", games, gui->build_errors().size(), boxes_closed);
     for (const auto& e : gui->build_errors()) std::cerr << e.label << ": " << e.error << "\n";
     if (games < 2) return 0;  // the empty-database start-up is all that is asked of it
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
         timed("gm_save", [&] {
             gui->gm().gm_save_changes();
             const auto until = Steady::now() + std::chrono::seconds(30);
-            AppState& state = gui->model();
+            AppState& state = gui->session().model();
             while ((state.saves->waiting() > 0 || state.games.writing()) && Steady::now() < until)
                 QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         });
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     type_and_erase("emulator_key", emulator ? emulator->vyra_search() : nullptr, gui->vyra().vyra_listbox(), typed);
 
     for (int i = 0; i < 2; ++i) {
-        timed("standalone_open", [&] { session->open_window(HostWindow::game_manager); });
+        timed("standalone_open", [&] { gui->windows().open_window(HostWindow::game_manager); });
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w != root && w->isVisible()) w->close();
         QApplication::processEvents();

@@ -48,7 +48,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     DeckTab tab(host);
-    host.set_deck(&tab);
     QWidget* frame = host.new_frame();
     const auto t0 = Clock::now();
     tab.build(frame);

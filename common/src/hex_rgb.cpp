@@ -20,4 +20,8 @@ std::optional<Rgb> read_hex_rgb(std::string_view s) {
     return rgb;
 }
 
+std::string rgb_text(const Rgb& rgb) {
+    return std::to_string(rgb.r) + "," + std::to_string(rgb.g) + "," + std::to_string(rgb.b);
+}
+
 }  // namespace vx

@@ -22,10 +22,6 @@ bool is_ascii_alnum(unsigned char c) {
 
 int clamp_byte(double v) { return static_cast<int>(std::clamp(std::trunc(v), 0.0, 255.0)); }
 
-std::string slot_text(const Rgb& rgb) {
-    return std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," + std::to_string(rgb[2]);
-}
-
 // A decimal number as the desktop reads a colour field ("12", " 7.9 ", "-3").
 std::optional<double> read_number(std::string_view text) {
     return read_decimal(text);
@@ -110,7 +106,7 @@ json controls_as_texts(const json& controls) {
         std::optional<Rgb> rgb;
         if (v.is_array() && v.size() >= 3 && v[0].is_number() && v[1].is_number() && v[2].is_number())
             rgb = coerce_rgb_slot(v);
-        out[it.key()] = rgb ? slot_text(*rgb) : "0,0,0";
+        out[it.key()] = rgb ? rgb_text(*rgb) : "0,0,0";
     }
     return out;
 }
@@ -126,13 +122,13 @@ json controls_from_leds(const json& leds) {
         if (colors != rec.end() && colors->is_array()) {
             for (const json& c : *colors) {
                 if (slots.size() == 4) break;
-                if (auto rgb = coerce_rgb_slot(c)) slots.push_back(slot_text(*rgb));
+                if (auto rgb = coerce_rgb_slot(c)) slots.push_back(rgb_text(*rgb));
             }
         }
         if (slots.empty()) {
             auto primary = rec.find("primary");
             if (primary != rec.end())
-                if (auto rgb = coerce_rgb_slot(*primary)) slots.push_back(slot_text(*rgb));
+                if (auto rgb = coerce_rgb_slot(*primary)) slots.push_back(rgb_text(*rgb));
         }
         while (slots.size() < 4) slots.emplace_back("0,0,0");
         out[it.key()] = join(slots, "|");

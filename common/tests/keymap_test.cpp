@@ -90,11 +90,11 @@ TEST(DesktopKeymapReader, ShapesNamesAndFolderPrecedence) {
 TEST(RgbSlot, DesktopColourForms) {
     const struct {
         const char* value;
-        std::optional<std::array<int, 3>> rgb;
+        std::optional<vx::Rgb> rgb;
     } cases[] = {
-        {R"("#0aFf10")", std::array<int, 3>{10, 255, 16}},
-        {R"(" 1.9, 300 ,-4,99")", std::array<int, 3>{1, 255, 0}},
-        {R"([1, 2, 3])", std::array<int, 3>{1, 2, 3}},
+        {R"("#0aFf10")", vx::Rgb{10, 255, 16}},
+        {R"(" 1.9, 300 ,-4,99")", vx::Rgb{1, 255, 0}},
+        {R"([1, 2, 3])", vx::Rgb{1, 2, 3}},
         {R"("#12345g")", std::nullopt},
         {R"("1,2")", std::nullopt},
         {R"("1,x,3")", std::nullopt},

@@ -6,6 +6,7 @@
 #include "vx/number_text.hpp"
 #include "vx/text.hpp"
 #include "vx/hex_rgb.hpp"
+#include "vx/json_io.hpp"
 #include "vx/platform_info.hpp"
 #include "vx/serial_port_text.hpp"
 #include "vx/short_json.hpp"
@@ -87,7 +88,6 @@ TEST(NumberText, DecimalPointIsAPointInACommaLocale) {
 }
 
 TEST(HexRgb, SixDigitsOfEitherCaseAndNothingElse) {
-    using Rgb = std::array<int, 3>;
     const struct {
         const char* text;
         std::optional<Rgb> rgb;
@@ -97,6 +97,22 @@ TEST(HexRgb, SixDigitsOfEitherCaseAndNothingElse) {
         {"#ff800", std::nullopt},     {" ff800", std::nullopt},    {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(read_hex_rgb(c.text), c.rgb) << c.text;
+}
+
+// Peers read a colour list as [r, g, b]: the struct must keep that form on the
+// wire, read lists as the array it replaced did, and index the named channels.
+TEST(Rgb, ThreeNumberListOnTheWireAndChannelsByIndex) {
+    EXPECT_EQ(json(Rgb{255, 0, 7}).dump(), "[255,0,7]");
+    EXPECT_EQ(nlohmann::json(Rgb{1, 2, 3}).dump(), "[1,2,3]");
+    EXPECT_EQ(json::parse("[4, 5.9, 6, 7]").get<Rgb>(), (Rgb{4, 5, 6}));
+    for (const char* bad : {"[4, 5]", "{}", "\"#010203\"", "[1, \"2\", 3]"})
+        EXPECT_THROW(json::parse(bad).get<Rgb>(), json::exception) << bad;
+
+    Rgb c;
+    c[1] = 9;
+    c[2] = c[1] + 1;
+    EXPECT_EQ(c, (Rgb{0, 9, 10}));
+    EXPECT_EQ(rgb_text(c), "0,9,10");
 }
 
 TEST(SerialPortName, CleanedThenAutomaticComOrDevice) {

@@ -55,10 +55,10 @@ void UdpSender::send(const std::string& bytes) {
     ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
 }
 
-std::string frame_with(std::initializer_list<std::pair<int, std::array<int, 3>>> lit) {
+std::string frame_with(std::initializer_list<std::pair<int, vx::Rgb>> lit) {
     json pixels = json::array();
     for (int k = 0; k < 20; ++k) pixels.push_back({0, 0, 0});
-    for (const auto& [led, rgb] : lit) pixels[led - 1] = {rgb[0], rgb[1], rgb[2]};
+    for (const auto& [led, rgb] : lit) pixels[led - 1] = rgb;
     return dump_tight(json{{"pixels", pixels}});
 }
 

@@ -2,12 +2,13 @@
 // Helpers for the viewer's tests: a Qt application for in-process windows,
 // a UDP sender to the viewer's port, waiting with the event loop turning.
 
-#include <array>
 #include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
+
+#include "vx/rgb.hpp"
 
 namespace vx::testing {
 
@@ -35,6 +36,6 @@ private:
 };
 
 // A tight frame of 20 colours, all black but the given ones (LED number, colour).
-std::string frame_with(std::initializer_list<std::pair<int, std::array<int, 3>>> lit);
+std::string frame_with(std::initializer_list<std::pair<int, vx::Rgb>> lit);
 
 }  // namespace vx::testing

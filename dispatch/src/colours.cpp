@@ -25,7 +25,8 @@ std::optional<std::string> _normalize_color(const json& value) {
 
     if (text.size() == 7 && text[0] == '#') {
         const auto rgb = hex_to_rgb_tuple(text);
-        return rgb ? rgb_tuple_to_str(*rgb) : std::nullopt;
+        if (!rgb) return std::nullopt;
+        return rgb_tuple_to_str(*rgb);
     }
 
     std::string bare;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vx/keymap.hpp"
+#include "vx/hex_rgb.hpp"
 #include "vx/text.hpp"
 
 namespace vx::cuevane {
@@ -23,23 +23,18 @@ const std::array<VendorPalette, 11> VENDOR_PALETTES = {{
 }};
 
 
-std::optional<std::vector<int>> hex_to_rgb_tuple(std::string_view text) {
+std::optional<Rgb> hex_to_rgb_tuple(std::string_view text) {
     const std::string t = trim(text);
     if (t.size() != 7 || t[0] != '#') return std::nullopt;
-    const auto rgb = coerce_rgb_slot(json(t));
-    if (!rgb) return std::nullopt;
-    return std::vector<int>(rgb->begin(), rgb->end());
+    return read_hex_rgb(std::string_view(t).substr(1));
 }
 
-std::optional<std::string> rgb_tuple_to_str(const std::vector<int>& rgb) {
-    if (rgb.size() != 3) return std::nullopt;
-    return std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," + std::to_string(rgb[2]);
-}
+std::string rgb_tuple_to_str(const Rgb& rgb) { return rgb_text(rgb); }
 
-std::optional<std::vector<int>> dim_rgb(const std::vector<int>& rgb, double factor) {
-    if (rgb.empty()) return std::nullopt;
-    std::vector<int> out;
-    for (const int c : rgb) out.push_back(static_cast<int>(std::clamp(std::trunc(c * factor), 0.0, 255.0)));
+Rgb dim_rgb(const Rgb& rgb, double factor) {
+    Rgb out;
+    for (std::size_t i = 0; i < Rgb::size(); ++i)
+        out[i] = static_cast<int>(std::clamp(std::trunc(rgb[i] * factor), 0.0, 255.0));
     return out;
 }
 
@@ -54,7 +49,7 @@ std::optional<VendorColors> get_vendor_colors(std::string_view name) {
     if (!p2) p2 = dim_rgb(*p1, 0.75);
     auto system = row->system.empty() ? std::nullopt : hex_to_rgb_tuple(row->system);
     if (!system) system = dim_rgb(*p1, 0.6);
-    return VendorColors{*rgb_tuple_to_str(*p1), *rgb_tuple_to_str(*p2), *rgb_tuple_to_str(*system)};
+    return VendorColors{rgb_tuple_to_str(*p1), rgb_tuple_to_str(*p2), rgb_tuple_to_str(*system)};
 }
 
 }  // namespace vx::cuevane

@@ -410,6 +410,15 @@ TEST(DispatchStart, TheStarterCopyNeverReplacesADatabaseAnotherProgramRecreates)
             ++runs;
         }
     });
+    // Whatever ends the test, the dispatcher's loop stops and is joined.
+    struct StopAndJoin {
+        std::atomic<bool>& writing;
+        std::thread& thread;
+        ~StopAndJoin() {
+            writing = false;
+            if (thread.joinable()) thread.join();
+        }
+    } stop{writing, dispatcher};
     int starter_seen = 0;
     const auto is_starter = [&] {
         const JsonLoad now = _safe_load_json(db);
@@ -422,9 +431,20 @@ TEST(DispatchStart, TheStarterCopyNeverReplacesADatabaseAnotherProgramRecreates)
         // Its rounds fall anywhere in a dispatcher's start, which looks for
         // the database a few milliseconds after it began.
         std::this_thread::sleep_for(std::chrono::microseconds(jitter() % 8000));
-        std::error_code ec;
-        fs::remove(db, ec);
-        write_json_file(db, json{{"round", round}}, 2, Sharing::unshared);
+        // Windows refuses to delete or replace a file a dispatcher has open
+        // that moment: the writer tries again, as a real one would.
+        const auto write_by = std::chrono::steady_clock::now() + WAIT_BOUND;
+        for (;;) {
+            std::error_code ec;
+            fs::remove(db, ec);
+            try {
+                write_json_file(db, json{{"round", round}}, 2, Sharing::unshared);
+                break;
+            } catch (const std::exception&) {
+                if (std::chrono::steady_clock::now() > write_by) throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
         if (is_starter()) ++starter_seen;
         // A start of the dispatcher between each of its rounds.
         const int seen = runs;
@@ -432,7 +452,7 @@ TEST(DispatchStart, TheStarterCopyNeverReplacesADatabaseAnotherProgramRecreates)
         while (runs == seen && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     writing = false;
-    dispatcher.join();
+    if (dispatcher.joinable()) dispatcher.join();
     EXPECT_EQ(starter_seen, 0);
     EXPECT_FALSE(is_starter());
     EXPECT_EQ(_safe_load_json(db).value.value("round", 0), ROUNDS);

@@ -95,14 +95,14 @@ TEST(VendorPalette, TableAndConversions) {
     for (const char* unknown : {"capcom", "Capcom ", "", "Acme"}) EXPECT_FALSE(get_vendor_colors(unknown)) << unknown;
     for (const auto& v : VENDOR_PALETTES) EXPECT_TRUE(get_vendor_colors(v.name)) << v.name;
 
-    EXPECT_EQ(hex_to_rgb_tuple(" #0a0B0c "), (std::vector<int>{10, 11, 12}));
+    EXPECT_EQ(hex_to_rgb_tuple(" #0a0B0c "), (Rgb{10, 11, 12}));
     EXPECT_FALSE(hex_to_rgb_tuple("#0a0B0"));
     EXPECT_FALSE(hex_to_rgb_tuple("0a0B0c0"));
-    EXPECT_EQ(rgb_tuple_to_str({1, 2, 3}), "1,2,3");
-    EXPECT_FALSE(rgb_tuple_to_str({1, 2}));
-    EXPECT_EQ(dim_rgb({255, 101, 3}, 0.75), (std::vector<int>{191, 75, 2}));
-    EXPECT_EQ(dim_rgb({200, 10, 0}, 2.0), (std::vector<int>{255, 20, 0}));
-    EXPECT_FALSE(dim_rgb({}, 0.6));
+    EXPECT_FALSE(hex_to_rgb_tuple("#0a0B0g"));
+    EXPECT_EQ(rgb_tuple_to_str({1, 22, 255}), "1,22,255");
+    EXPECT_EQ(dim_rgb({255, 101, 3}, 0.75), (Rgb{191, 75, 2}));
+    EXPECT_EQ(dim_rgb({200, 10, 0}, 2.0), (Rgb{255, 20, 0}));
+    EXPECT_EQ(dim_rgb({200, 10, 0}, -1.0), (Rgb{0, 0, 0}));
 }
 
 TEST(ConsoleKey, LettersAndDigitsOnly) {

@@ -515,7 +515,7 @@ json StateManager::status_reply(bool ok, bool with_listener) {
         r["anim_type"] = anim_type_ ? json(*anim_type_) : json(nullptr);
         r["phase"] = phase_;
         json leds = json::object();
-        for (const auto& [key, c] : *leds_) leds[key] = {c[0], c[1], c[2]};
+        for (const auto& [key, c] : *leds_) leds[key] = c;
         r["leds"] = std::move(leds);
         // From the snapshot the driver thread publishes after every frame:
         // a board stalled in a write time-out never holds a reply up.

@@ -354,7 +354,7 @@ TEST_F(ClientTest, SetByIndexOrNameAndSetAll) {
     client.set(40, {1, 1, 1});   // no such LED
     client.set(-1, {1, 1, 1});
     client.set("", {1, 1, 1});   // no name
-    client.set("p1_a", std::array<int, 3>{4, 5, 6});
+    client.set("p1_a", vx::Rgb{4, 5, 6});
     EXPECT_EQ(client.pixels(), (json{{"P1_C", "255,0,0"}, {"p1_a", "4,5,6"}}));
 
     client.set_all("red");  // not a list

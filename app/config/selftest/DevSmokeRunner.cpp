@@ -7,6 +7,8 @@
 #include <chrono>
 #include <exception>
 #include <iostream>
+#include <optional>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -41,7 +43,7 @@ public:
     Answer ask_yes_no_cancel(const std::string& title, const std::string& question) override {
         return window->ask_yes_no_cancel(title, question);
     }
-    std::optional<std::array<int, 3>> choose_colour() override { return window->choose_colour(); }
+    std::optional<vx::Rgb> choose_colour() override { return window->choose_colour(); }
     std::optional<std::string> ask_text(const std::string& title, const std::string& prompt,
                                         const std::string& initial) override {
         return window->ask_text(title, prompt, initial);
@@ -103,11 +105,18 @@ DevSmokeRunner::~DevSmokeRunner() {
 
 void DevSmokeRunner::start() {
     if (!window_) return;
+    // A new run would take copies of what the last clean-up still puts back.
+    if (cleaning_up_) {
+        log("The last run is still cleaning up; start again once it is done.");
+        return;
+    }
     timer_.stop();
     running_ = true;
     started_ = std::chrono::steady_clock::now();
     index_ = 0;
     results_.clear();
+    step_write_failed_.reset();
+    rest_ = nullptr;
     log_lines_.clear();
     try {
         ctx_ = steps_impl_->init_context();
@@ -126,40 +135,62 @@ void DevSmokeRunner::schedule(int ms) {
 }
 
 void DevSmokeRunner::run_next() {
-    if (!running_) return;
-    // A step's writes of the game database are made on the save worker; the
-    // next step reads the records once they are in.
-    if (host_.model().games.writing()) {
+    if (!running_ && !cleaning_up_) return;
+    // A step's writes are made on the save worker; what reads them (the
+    // rest of the step, the next step, the clean-up) runs once they are in.
+    if (host_.model().games.writing() || step_writes_ > 0) {
         schedule(10);
         return;
     }
-    if (index_ >= steps_.size()) {
+    if (cleaning_up_) {
+        clean_up_after_stop();
+        return;
+    }
+    if (!rest_ && index_ >= steps_.size()) {
         finish();
         return;
     }
     const Step& step = steps_[index_];
     StepResult r{step.name, true, {}};
     int pause = delay_ms_;
-    struct InStep {
-        bool& flag;
-        explicit InStep(bool& f) : flag(f) { flag = true; }
-        ~InStep() { flag = false; }
-    } in_step{in_step_};
-    try {
-        const StepOutcome out = step_outcome(step.run ? step.run() : json(), delay_ms_);
-        r.detail = out.detail;
-        pause = out.delay_ms;
-    } catch (const std::exception& e) {
+    std::function<json()> work = rest_ ? std::exchange(rest_, nullptr) : step.run;
+    if (step_write_failed_) work = nullptr;  // what it wrote is not there to go on with
+    if (work) {
+        struct InStep {
+            bool& flag;
+            explicit InStep(bool& f) : flag(f) { flag = true; }
+            ~InStep() { flag = false; }
+        } in_step{in_step_};
+        try {
+            const StepOutcome out = step_outcome(work(), delay_ms_);
+            r.detail = out.detail;
+            pause = out.delay_ms;
+        } catch (const std::exception& e) {
+            r.passed = false;
+            r.detail = e.what();
+        } catch (...) {
+            r.passed = false;
+            r.detail = "unknown error";
+        }
+        if (rest_ && r.passed) {
+            schedule(10);
+            return;
+        }
+        rest_ = nullptr;
+    }
+    if (step_write_failed_) {
         r.passed = false;
-        r.detail = e.what();
-    } catch (...) {
-        r.passed = false;
-        r.detail = "unknown error";
+        r.detail = *std::exchange(step_write_failed_, std::nullopt);
     }
     results_.push_back(r);
     overlay_show(step_line(index_, steps_.size(), r), r.passed ? "SUCCESS" : "DANGER");
     ++index_;
     if (running_) schedule(next_wait_ms(pause));
+}
+
+json DevSmokeRunner::after_writes(std::function<json()> rest) {
+    rest_ = std::move(rest);
+    return json();
 }
 
 void DevSmokeRunner::finish() {
@@ -176,24 +207,68 @@ void DevSmokeRunner::finish() {
 
 void DevSmokeRunner::stop() {
     timer_.stop();
-    // The clean-up removes what the steps wrote: their writes of the game
-    // database, still on the save worker, are let in first (the window keeps
-    // answering meanwhile), within the bound a write waits for its lock.
-    const auto until = std::chrono::steady_clock::now() + file_lock_wait() + std::chrono::seconds(1);
-    while (host_.model().games.writing() && std::chrono::steady_clock::now() < until)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (!ctx_.empty() && cleanup_) {
-        try {
-            cleanup_();
-        } catch (const std::exception& e) {
-            log(std::string("Cleanup on stop failed: ") + e.what());
-        } catch (...) {
-            log("Cleanup on stop failed: unknown error");
-        }
-    }
+    rest_ = nullptr;
     running_ = false;
+    // The clean-up removes what the steps wrote: it waits for their writes
+    // on the timer, not here.
+    cleaning_up_ = !ctx_.empty() && cleanup_;
     overlay_show("DEV SMOKE STOPPED", "DANGER");
     hide_timer_.start(2200);
+    if (cleaning_up_) schedule(0);
+}
+
+void DevSmokeRunner::clean_up_after_stop() {
+    const json out = run_cleanup(rest_ ? std::exchange(rest_, nullptr) : cleanup_);
+    if (rest_) {
+        schedule(10);
+        return;
+    }
+    if (out.is_string()) log("Cleanup on stop: " + out.get<std::string>());
+    step_write_failed_.reset();
+    cleaning_up_ = false;
+}
+
+void DevSmokeRunner::stop_at_quit() {
+    timer_.stop();
+    rest_ = nullptr;
+    running_ = false;
+    cleaning_up_ = false;
+    // The steps' writes are let in first (the window repainting meanwhile),
+    // within the bound a write waits for its lock.
+    const auto until = std::chrono::steady_clock::now() + file_lock_wait() + std::chrono::seconds(1);
+    while ((host_.model().games.writing() || step_writes_ > 0) && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!ctx_.empty() && cleanup_) run_cleanup(cleanup_);
+    // What it tells after its writes needs the event loop, which is gone.
+    rest_ = nullptr;
+}
+
+json DevSmokeRunner::run_cleanup(const std::function<json()>& work) {
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        log(std::string("Cleanup on stop failed: ") + e.what());
+    } catch (...) {
+        log("Cleanup on stop failed: unknown error");
+    }
+    rest_ = nullptr;
+    return json();
+}
+
+std::function<void(const std::optional<std::string>&)> DevSmokeRunner::step_write() {
+    ++step_writes_;
+    return [this, life = std::weak_ptr<int>(life_), step = index_](const std::optional<std::string>& failure) {
+        if (life.expired()) return;
+        --step_writes_;
+        if (!failure) return;
+        log(*failure);
+        if (step < results_.size()) {
+            results_[step].passed = false;
+            results_[step].detail = *failure;
+        } else {
+            step_write_failed_ = failure;
+        }
+    };
 }
 
 void DevSmokeRunner::toggle() {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,14 @@ public:
     ~DevSmokeRunner() override;
 
     void start();
+    // Ends the run at once; the clean-up follows once the steps' writes are
+    // in, its own writes on the session's saves, and the log says what it
+    // removed once they are in. The window keeps answering throughout.
     void stop();
+    // At quit: the steps' writes are let in within their bound (the window
+    // repainting meanwhile) and the clean-up hands its writes to the saves,
+    // which the quit then finishes.
+    void stop_at_quit();
     void toggle();
     void log(const std::string& text);
 
@@ -53,6 +61,8 @@ public:
     void set_cleanup(std::function<json()> f) { cleanup_ = std::move(f); }
 
     bool running() const { return running_; }
+    // A stopped run whose clean-up has not ended yet.
+    bool cleaning_up() const { return cleaning_up_; }
     const std::vector<StepResult>& results() const { return results_; }
     const std::vector<std::string>& log_lines() const { return log_lines_; }
     json& context() { return ctx_; }
@@ -63,6 +73,15 @@ public:
     // The runner's own console (tests read it).
     std::function<void(const std::string&)> print;
 
+    // A write the running step started on the session's saves, which may end
+    // after the step: the next step waits for it, and a failure fails this
+    // step with its text. The answer is called once: the failure or nothing.
+    std::function<void(const std::optional<std::string>& failure)> step_write();
+    // The rest of the running step, run once its writes are told, gives the
+    // step's answer (a failed write fails the step without it); the step
+    // returns what this returns.
+    json after_writes(std::function<json()> rest);
+
     // While a step runs, the notices its clicks raise (an ASSIGN's
     // "Assigned ...") go to the run's log rather than wait for the operator;
     // questions, errors and pickers stay `window_dialogs`. nullptr between
@@ -71,6 +90,9 @@ public:
 
 private:
     void run_next();
+    void clean_up_after_stop();
+    // The clean-up (or its rest) run at a stop; a failure is logged.
+    json run_cleanup(const std::function<json()>& work);
     void finish();
     void overlay_show(const std::string& text, const std::string& colour = "SYS");
     void overlay_hide();
@@ -82,6 +104,7 @@ private:
     TabHost& host_;
     QPointer<QWidget> window_;
     bool running_ = false;
+    bool cleaning_up_ = false;
     StepList steps_;
     std::size_t index_ = 0;
     std::vector<StepResult> results_;
@@ -101,6 +124,10 @@ private:
     class StepDialogs;
     std::unique_ptr<StepDialogs> step_dialogs_;
     bool in_step_ = false;
+    std::size_t step_writes_ = 0;  // started by steps, not yet told
+    std::optional<std::string> step_write_failed_;  // of the step still running
+    std::function<json()> rest_;                    // of the step still running
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 }  // namespace selftest

@@ -71,10 +71,7 @@ std::array<Rgb, 4> color_slots_for_button(int index) {
     const double sat[4] = {0.95, 0.8, 0.95, 0.8};
     const double val[4] = {1.0, 1.0, 1.0, 0.85};
     std::array<Rgb, 4> out{};
-    for (int k = 0; k < 4; ++k) {
-        const ColorRGB c = _hsv_to_rgb(base + offsets[k], sat[k], val[k]);
-        out[k] = {c.r, c.g, c.b};
-    }
+    for (int k = 0; k < 4; ++k) out[k] = _hsv_to_rgb(base + offsets[k], sat[k], val[k]);
     return out;
 }
 

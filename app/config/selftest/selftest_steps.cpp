@@ -25,13 +25,14 @@
 #include "effects_services.hpp"
 #include "event_bindings.hpp"
 #include "external_game_files.hpp"
+#include "fx_library_save.hpp"
 #include "game_db_save.hpp"
+#include "game_db_write.hpp"
 #include "game_library.hpp"
 #include "game_list_model.hpp"
 #include "guarded.hpp"
 #include "led_state.hpp"
 #include "reference_libraries.hpp"
-#include "seams.hpp"
 #include "selftest_widgets.hpp"
 #include "vx_theme.hpp"
 #include "sound_import.hpp"
@@ -61,8 +62,6 @@ std::string upper_trim(const std::string& s) { return to_upper(trim(s)); }
 // so a stop cannot land in the middle of a step.
 void let_redraws_run() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
-json rgb_json(const Rgb& c) { return json::array({c[0], c[1], c[2]}); }
-
 // The record's key in the database matching `rom` ignoring case; empty for none.
 std::string db_key(const GameRecords& db, const std::string& rom) { return _resolve_db_key(db, rom); }
 
@@ -77,13 +76,43 @@ std::string SmokeSteps::ctx(const char* key, const char* fallback) const {
 
 void SmokeSteps::mark(const char* what, const json& value) { runner_.context()["made"][what] = value; }
 
+void SmokeSteps::write_game(RecordChange change, bool remove, std::function<void()> saved) {
+    AppState& s = host_.model();
+    GameDbWrite write;
+    write.change = std::move(change);
+    write.remove = remove;
+    write.waiting = [this](const fs::path& held) { runner_.log(save_waiting_text(held)); };
+    write.done = [told = runner_.step_write(), saved = std::move(saved)](GameCatalogue::ChangeResult result,
+                                                                         bool waited) {
+        if (!result.error && saved) saved();
+        told(result.error ? std::optional(db_write_failure(*result.error, waited)) : std::nullopt);
+    };
+    write_game_db(s.saves.get(), s.games, s.paths.game_db_path, std::move(write));
+}
+
+std::string SmokeSteps::write_fx(const json& record) {
+    std::string id;
+    write_fx_job(host_.model().effects.fx_library_now()->save_fx_write(record, &id), nullptr);
+    return id;
+}
+
+void SmokeSteps::write_fx_job(FXLibrary::RecordWrite job, std::function<void()> saved) {
+    write_fx_library(
+        host_.model(), std::make_shared<const FXLibrary::RecordWrite>(std::move(job)),
+        [this](const fs::path& held) { runner_.log(save_waiting_text(held)); },
+        [told = runner_.step_write(), saved = std::move(saved)](const SaveOutcome& how) {
+            if (how.saved && saved) saved();
+            told(how.saved ? std::nullopt : std::optional("Failed to save FX: " + how.error));
+        });
+}
+
 json SmokeSteps::init_context() {
     AppState& s = host_.model();
     // A run that was killed never took its sound folder away: it goes now.
     remove_leftover_private_temp_dirs(SMOKE_TEMP_PREFIX);
     // Nor its records: they go before the copies below are taken, so no
     // copy of a run's own record is put back later.
-    if (sweep_marked_leftovers() > 0) {
+    if (sweep_marked_leftovers(std::make_shared<int>(0)) > 0) {
         if (ReferenceLibraries* libs = host_.libraries()) libs->_refresh_keymap_library();
         Q_EMIT host_.events().libraries_changed("dev_smoke");
         refresh_lists();
@@ -176,9 +205,9 @@ json SmokeSteps::vexilon() {
         const auto slots = color_slots_for_button(static_cast<int>(i));
         json& rec = s.deck.led_state[keys[i]];
         if (!rec.is_object()) rec = json::object();
-        rec["colors"] = json::array({rgb_json(slots[0]), rgb_json(slots[1]), rgb_json(slots[2]), rgb_json(slots[3])});
-        rec["primary"] = rgb_json(slots[0]);
-        rec["secondary"] = rgb_json(slots[1]);
+        rec["colors"] = json::array({json(slots[0]), json(slots[1]), json(slots[2]), json(slots[3])});
+        rec["primary"] = json(slots[0]);
+        rec["secondary"] = json(slots[1]);
         rec["pulse"] = false;
         rec["fx_mode"] = nullptr;
         rec["phase"] = 0.0;
@@ -219,40 +248,50 @@ json SmokeSteps::vexilon() {
         {"description", "Automated Vexilon smoke-test profile with 4-slot multicolor button mapping."}};
     for (const auto& [field, value] : metadata) set(root / "metadata" / field, value);
     mark("game", game_key(key));
-    reported_db_write(host_, s.games.change(change, s.paths.game_db_path).error);
+    write_game(std::move(change));
 
-    // The button map.
-    const fs::path keymap_path = ctx("keymap_path", (s.paths.keymap_dir / "SmokeTest.json").string().c_str());
-    std::error_code ec;
-    fs::create_directories(keymap_path.parent_path(), ec);
-    const json keymap = {{"name", map},
-                         {"controls", controls},
-                         {"saved_at", static_cast<double>(std::time(nullptr))},
-                         {"source", "dev_smoke"}};
-    mark("keymap", keymap_path.string());
-    try {
-        // The run does not hold the window up for another program's save
-        // of this map: the step fails instead, and says which file.
-        const NoLockWait no_wait;
-        write_json_file(keymap_path, keymap, 2);
-    } catch (const std::exception&) {
-        fail("Failed to write " + keymap_path.string());
-    }
+    // The rest finds the game in the lists once the catalogue has it.
+    return runner_.after_writes([this, &s, rom, title, map, controls, games, list, search]() -> json {
+        const auto filter = [&](const QString& text) {
+            if (search) {
+                const QSignalBlocker quiet(search);
+                search->setText(text);
+            }
+            list->set_search(text.toStdString());
+        };
+        // The button map.
+        const fs::path keymap_path = ctx("keymap_path", (s.paths.keymap_dir / "SmokeTest.json").string().c_str());
+        std::error_code ec;
+        fs::create_directories(keymap_path.parent_path(), ec);
+        const json keymap = {{"name", map},
+                             {"controls", controls},
+                             {"saved_at", static_cast<double>(std::time(nullptr))},
+                             {"source", "dev_smoke"}};
+        mark("keymap", keymap_path.string());
+        try {
+            // The run does not hold the window up for another program's save
+            // of this map: the step fails instead, and says which file.
+            const NoLockWait no_wait;
+            write_json_file(keymap_path, keymap, 2);
+        } catch (const std::exception&) {
+            fail("Failed to write " + keymap_path.string());
+        }
 
-    if (ReferenceLibraries* libs = host_.libraries()) libs->_refresh_keymap_library();
-    refresh_lists();
+        if (ReferenceLibraries* libs = host_.libraries()) libs->_refresh_keymap_library();
+        refresh_lists();
 
-    filter("");
-    if (!select_list_row(list, title)) fail(title + " was not found in Vexilon game list");
-    Q_EMIT list->picked();
-    const auto* detail = named<QLabel>(host_.window(), "detail_profile_rom");
-    std::string shown = detail ? detail->text().toStdString() : std::string();
-    if (shown.empty()) shown = s.games.selected_rom();
-    if (lower_trim(shown) != lower_trim(rom)) fail("Vexilon did not resolve " + title + " ROM (got: " + shown + ")");
-    if (controls.begin()->is_string() && controls.begin()->get<std::string>().find('|') == std::string::npos)
-        fail("SmokeTest controls were not saved as 4-slot multicolor values");
-    return "games=" + std::to_string(games) + " rom=" + rom + " controls=" + std::to_string(controls.size()) +
-           " keymap=" + map;
+        filter("");
+        if (!select_list_row(list, title)) fail(title + " was not found in Vexilon game list");
+        Q_EMIT list->picked();
+        const auto* detail = named<QLabel>(host_.window(), "detail_profile_rom");
+        std::string shown = detail ? detail->text().toStdString() : std::string();
+        if (shown.empty()) shown = s.games.selected_rom();
+        if (lower_trim(shown) != lower_trim(rom)) fail("Vexilon did not resolve " + title + " ROM (got: " + shown + ")");
+        if (controls.begin()->is_string() && controls.begin()->get<std::string>().find('|') == std::string::npos)
+            fail("SmokeTest controls were not saved as 4-slot multicolor values");
+        return "games=" + std::to_string(games) + " rom=" + rom + " controls=" + std::to_string(controls.size()) +
+               " keymap=" + map;
+    });
 }
 
 // ---- utilities ----
@@ -344,7 +383,7 @@ std::string SmokeSteps::trigger_profile_event(const std::string& rom, const std:
         return ev + ": " + anim + " (" + map + ") [not connected]";
     }
     if (!seq.empty()) {
-        host_.vyra()._vyra_start_animation_sequence(seq, ev);
+        Q_EMIT host_.events().animation_sequence_requested(seq, ev);
         return ev + ": " + anim + " (" + map + ") seq=" + std::to_string(seq.size());
     }
     host_.effects().preview_animation(anim);
@@ -424,7 +463,7 @@ json SmokeSteps::fx_editor() {
     fx.meta = json{{"source", "dev_smoke_audio"},
                    {"editor_state", {{"assignments", s.effects.fx_assignments.is_object() ? s.effects.fx_assignments
                                                                                           : json::object()}}}};
-    const std::string fx_id = library->save_fx(fx);
+    const std::string fx_id = write_fx(fx.to_dict());
     runner_.context()["created_fx_id"] = fx_id;
 
     ReferenceLibraries* libs = host_.libraries();
@@ -458,10 +497,13 @@ json SmokeSteps::fx_editor() {
         f.value = std::move(value);
         change.fields.push_back(std::move(f));
     }
-    reported_db_write(host_, s.games.change(change, s.paths.game_db_path).error);
-    refresh_lists();
-    return "rom=" + rom + " fx='" + fx_name + "' start='" + start_anim + "' end='" + end_anim +
-           "' frames=" + std::to_string(frames);
+    write_game(std::move(change));
+    const std::string detail = "rom=" + rom + " fx='" + fx_name + "' start='" + start_anim + "' end='" + end_anim +
+                               "' frames=" + std::to_string(frames);
+    return runner_.after_writes([this, detail]() -> json {
+        refresh_lists();
+        return detail;
+    });
 }
 
 // ---- step 3 ----

@@ -5,9 +5,14 @@
 // replaced.
 
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
 #include <string>
 
 #include "DevSmokeRunner.hpp"
+#include "FXLibrary.hpp"
+#include "record_change.hpp"
 #include "vx/json_io.hpp"
 
 namespace vx::app {
@@ -47,7 +52,18 @@ private:
     void select_page(const std::string& tab_id);
     void refresh_lists();
     void mark(const char* what, const json& value = true);
-    int sweep_marked_leftovers();
+    // The step's writes on the session's saves (DevSmokeRunner::step_write):
+    // its game record (or its removal), the FX library record `record` (its
+    // id the answer; throws as save_fx does), an FX library job. `saved`
+    // hears a write that went in.
+    void write_game(RecordChange change, bool remove = false, std::function<void()> saved = nullptr);
+    std::string write_fx(const json& record);
+    void write_fx_job(FXLibrary::RecordWrite job, std::function<void()> saved);
+    // Removes what earlier runs left; `removed` counts each removal once it
+    // is in (a file at once, a record once written). The answer: the
+    // removals it started. `handled`: the game keys and FX ids a clean-up
+    // writes itself.
+    int sweep_marked_leftovers(const std::shared_ptr<int>& removed, const std::set<std::string>& handled = {});
 
     TabHost& host_;
     DevSmokeRunner& runner_;

@@ -17,6 +17,7 @@
 
 #include "ArcadeGUI_V2.hpp"
 #include "ControllerConfigTab.hpp"
+#include "led_order.hpp"
 #include "ModernButton.hpp"
 #include "VexilonHelp.hpp"
 #include "app_modules.hpp"
@@ -71,9 +72,13 @@ TEST_F(ConfigWindow, TheTabBuildsInTheWindowWithItsSummaryAndTheLaunchersPanel) 
                              "Estimated axes: 4"})
         EXPECT_NE(summary.find(std::string(line) + "\n"), std::string::npos) << line;
     EXPECT_TRUE(summary.ends_with("\nEstimated dpads: 2")) << summary;
-    // The deck's per-player counts read the tab's live fields.
-    ASSERT_TRUE(gui_->controller().controller_vars());
-    EXPECT_EQ((*gui_->controller().controller_vars())["buttons_per_player"], "6");
+    // The deck's and the input test's per-player counts read the tab's live
+    // fields, an unsaved edit included, and the loaded file once it is gone.
+    const auto counted = [&] { return led::_configured_buttons_per_player(led::button_count_source(gui_->session().model().deck), json(1)); };
+    EXPECT_EQ(counted(), 6);
+    tab_->set_controller_var("buttons_per_player", "8");
+    EXPECT_EQ(counted(), 8);
+    EXPECT_NE(gui_->session().model().deck.controller_config.value("buttons_per_player", json()), json("8")) << "nothing saved";
 #ifndef _WIN32
     EXPECT_EQ(text_of("lumora_startup_status_lbl"), "Unsupported");
     EXPECT_EQ(text_of("lumora_startup_cmd_var"), "Windows startup install is only available on Windows.");
@@ -81,13 +86,13 @@ TEST_F(ConfigWindow, TheTabBuildsInTheWindowWithItsSummaryAndTheLaunchersPanel) 
     EXPECT_TRUE(tab_->button("REMOVE")->disabled());
 #endif
     EXPECT_EQ(text_of("driver_port_label_var"), "(auto)");
-    gui_->set_port("COM7");
+    gui_->session().set_port("COM7");
     EXPECT_EQ(text_of("driver_port_label_var"), "COM7");
 }
 
 TEST_F(ConfigWindow, LayoutChoiceWithAPortReachesTheServiceAndSaysApplied) {
     start();
-    gui_->state().service.port = "COM5";
+    gui_->session().model().service.port = "COM5";
     QComboBox* layouts = tab_->chooser("lumora_layout_var");
     const int at = layouts->findText("Dev Board (20 LEDs)");
     layouts->setCurrentIndex(at);
@@ -126,8 +131,8 @@ TEST_F(ConfigWindow, FirmwareStartsTheBrowserFoundOnTheSearchPath) {
 TEST_F(ConfigWindow, ASwitchChangedInTheWindowAndAnotherInTheTabAreBothInTheFile) {
     start();
     ASSERT_NE(tab_, nullptr);
-    gui_->session().open_window(HostWindow::controller_config);
-    ArcadeGUI_V2* sub = gui_->session().sub_window_gui("controller");
+    gui_->windows().open_window(HostWindow::controller_config);
+    ArcadeGUI_V2* sub = gui_->windows().sub_window_gui("controller");
     ASSERT_NE(sub, nullptr);
     auto* window_tab = dynamic_cast<ControllerConfigTab*>(sub->tab("controller"));
     ASSERT_NE(window_tab, nullptr);
@@ -146,7 +151,7 @@ TEST_F(ConfigWindow, ASwitchChangedInTheWindowAndAnotherInTheTabAreBothInTheFile
     EXPECT_EQ(saved["skip_startup_sound"], true);
     EXPECT_EQ(saved["skip_splash"], true);  // written by nobody here, kept
     EXPECT_FALSE(saved.contains("fx_editor_video_enabled"));  // nobody changed it
-    EXPECT_EQ(gui_->state().settings.values["tray_enabled"], false);
+    EXPECT_EQ(gui_->session().model().settings.values["tray_enabled"], false);
 }
 
 // Another program holding a file's writer lock (a stopped service, a hung
@@ -183,7 +188,7 @@ TEST_F(ConfigWindowWithLock, ASaveThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhat
         testing::ChildLockHolder other(root_.path(), settings);
         toggle("skip_startup_sound");
         EXPECT_EQ(tab_->controller_status(), save_waiting_text(settings));
-        EXPECT_LT(answer_time(), 100ms);
+        EXPECT_LT(answer_time(), testing::ANSWER_BOUND);
         EXPECT_FALSE(file_json(settings).contains("skip_startup_sound"));
         other.release();
         ASSERT_TRUE(spin_until([&] { return tab_->controller_status() == "App settings saved."; }))
@@ -217,12 +222,12 @@ TEST_F(ConfigWindowWithLock, ASaveThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhat
         testing::ChildLockHolder other(root_.path(), config);
         click("SAVE CONFIG");
         EXPECT_EQ(tab_->controller_status(), save_waiting_text(config));
-        EXPECT_LT(answer_time(), 100ms);
+        EXPECT_LT(answer_time(), testing::ANSWER_BOUND);
         other.release();
         ASSERT_TRUE(spin_until([&] { return tab_->controller_status() == "Saved."; })) << tab_->controller_status();
     }
     EXPECT_EQ(file_json(config)["controller_style"], "Bartop");
-    EXPECT_EQ(gui_->state().deck.controller_config["controller_style"], "Bartop");
+    EXPECT_EQ(gui_->session().model().deck.controller_config["controller_style"], "Bartop");
 }
 
 // The window's start-up writes of the three effects keys do not wait for a
@@ -250,8 +255,8 @@ TEST_F(ConfigWindow, HelpIsPartOfTheBuildAndOpensOnTheFirstTopic) {
     EXPECT_EQ(out.str().find("QNHelp not found"), std::string::npos) << out.str();
 
     start();
-    gui_->show_help();
-    QWidget* help = gui_->session().sub_window("help");
+    gui_->windows().show_help();
+    QWidget* help = gui_->windows().sub_window("help");
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->windowTitle(), "VEXILON HELP");
     auto* viewer = help->findChild<VexilonHelp*>();
@@ -259,8 +264,8 @@ TEST_F(ConfigWindow, HelpIsPartOfTheBuildAndOpensOnTheFirstTopic) {
     viewer->copy_current_topic();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "1) Quick Start\n\n" + help_topics().front().body);
     // A second HELP raises the open window.
-    gui_->show_help();
-    EXPECT_EQ(gui_->session().sub_window("help"), help);
+    gui_->windows().show_help();
+    EXPECT_EQ(gui_->windows().sub_window("help"), help);
 }
 
 }  // namespace

@@ -368,7 +368,7 @@ TEST_F(ConfigTab, PresetsQuickPortAndOtherWriters) {
 
     // ALL OFF's write: the switch follows, nothing is saved by the tab.
     const std::string before = read_text(host_->model().settings.file);
-    tab_->set_app_config_var("effects_enabled", false);
+    Q_EMIT host_->events().effects_switch_changed(false);
     EXPECT_FALSE(tab_->check("effects_enabled")->isChecked());
     EXPECT_EQ(read_text(host_->model().settings.file), before);
 

@@ -45,14 +45,14 @@ TEST_F(DeckWindow, AFirstStartWritesAndLoadsTheDefaultProfile) {
     }
     EXPECT_EQ(testing::read_text(root_ / "data" / "config" / "last_profile.cfg"), profile.string());
 
-    // The cards in order, and the forwarded slot write reaching the service once.
+    // The cards in order, and a slot write reaching the service once.
     auto* tab = dynamic_cast<DeckTab*>(gui_->tab("main"));
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(tab->buttons.size(), 17u);  // 7 + 3 + 7
     EXPECT_EQ(tab->player_mode_labels.at("P1")->text(), "MODE: UNKNOWN");
-    ASSERT_TRUE(gui_->state().service.cab->reconnect());
+    ASSERT_TRUE(gui_->session().model().service.cab->reconnect());
     const int before = state_updates();
-    gui_->_set_slot_color("P2_A", 0, {10, 20, 30});
+    tab->_set_slot_color("P2_A", 0, {10, 20, 30});
     for (int i = 0; i < 50 && state_updates() == before; ++i) std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(state_updates(), before + 1);

@@ -20,37 +20,11 @@
 namespace vx::app {
 namespace {
 
-// The game manager's editor as ASSIGN MAP sees it; its save writes the file
-// as the real one does.
-class RecordingGm : public NullGameManagerServices {
-public:
-    explicit RecordingGm(TabHost& host) : host_(host) {}
-    bool has_editor_fields() const override { return editor; }
-    bool has_gm_field(const std::string& key) const override { return editor && (key != "event_summary" || summary); }
-    void set_gm_field(const std::string& key, const std::string& value) override { fields[key] = value; }
-    void set_override_enabled(bool on) override { override_enabled = on; }
-    void set_gm_selected_rom(const std::string& rom) override { selected_rom = rom; }
-    void gm_new_game() override { calls.push_back("gm_new_game"); }
-    void gm_save_changes() override { calls.push_back("gm_save_changes"); }
-
-    bool editor = true;
-    bool summary = true;
-    std::map<std::string, std::string> fields;
-    std::optional<bool> override_enabled;
-    std::string selected_rom;
-    std::vector<std::string> calls;
-
-private:
-    TabHost& host_;
-};
-
 class GamePanel : public ::testing::Test {
 protected:
     void SetUp() override {
         override_app_root_for_tests(root_.path());
         host_ = std::make_unique<TestHost>();
-        gm_ = std::make_unique<RecordingGm>(*host_);
-        host_->set_gm(gm_.get());
         AppState& s = host_->model();
         s.paths.game_db_path = root_ / "data" / "games" / "VX_GameData_V3.json";
         s.deck.led_state = led::initial_led_state({});
@@ -96,7 +70,6 @@ protected:
 
     testing::TempDir root_;
     std::unique_ptr<TestHost> host_;
-    std::unique_ptr<RecordingGm> gm_;
     std::unique_ptr<DeckTab> tab_;
     std::vector<std::string> selected_;
 };
@@ -135,6 +108,27 @@ TEST_F(GamePanel, StartsWithTheFirstTitleLoadedAndShowsEachSelection) {
     EXPECT_EQ(selected_.back(), "recplat@main");
 }
 
+// The panel shows the record and colours a pick announced; it does not read
+// the game from the database again.
+TEST_F(GamePanel, TheDetailsShowWhatThePickCarried) {
+    build();
+    const json carried = {{"catalog_override", {{"title", "Street Fighter II"}}},
+                          {"profile", {{"controller_mode", "CARRIED_STICK"}}},
+                          {"controls", {{"P1_A", "#00ff00"}}}};
+    Q_EMIT host_->events().game_selected("SF2", "gm", carried, carried["controls"]);
+    EXPECT_EQ(detail("profile_rom"), "SF2");
+    EXPECT_EQ(detail("profile_controller"), "CARRIED_STICK");
+    EXPECT_EQ(detail("profile_colors"), "Database");
+    EXPECT_EQ(mode_label(), "MODE: CARRIED_STICK");
+    // Colours other than the record's came from the external files; none: the defaults.
+    Q_EMIT host_->events().game_selected("SF2", "gm", carried, json{{"P1_A", "#0000ff"}});
+    EXPECT_EQ(detail("profile_colors"), "External (Colors.ini)");
+    Q_EMIT host_->events().game_selected("recplat", "gm", nullptr, json::object());
+    EXPECT_EQ(detail("profile_colors"), "Defaults");
+    EXPECT_EQ(detail("profile_status"), "NONE");
+    EXPECT_EQ(detail("catalog_platform"), "MAME");
+}
+
 TEST_F(GamePanel, EveryKeyReleasedInTheSearchRefillsTheListAndLoadsTheFirstMatch) {
     build();
     tab_->game_search->setFocus();
@@ -168,8 +162,6 @@ TEST_F(GamePanel, AssignMapAnsweredNoCreatesTheRecordWithTheMapAlone) {
     EXPECT_EQ(file["dkong"]["override_enabled"], false);
     EXPECT_EQ(db()["dkong"], file["dkong"]);
     // No other tab's editor is filled or pressed.
-    EXPECT_TRUE(gm_->calls.empty());
-    EXPECT_TRUE(gm_->fields.empty());
     EXPECT_EQ(testing::read_text(host_->model().paths.game_db_path).rfind("{\n    \"SF2\": {", 0), 0u);
 }
 

@@ -52,7 +52,7 @@ TEST(GameLibraryWindow, StartUpLoadsTheDatabaseAndTheExternalFilesAndSelectsTheF
         gui.set_dialogs(&dialogs);
         QApplication::processEvents();
         ASSERT_TRUE(gui.initialized());
-        const AppState& s = gui.state();
+        const AppState& s = gui.session().model();
         EXPECT_EQ(s.deck.external_game_files["status"], "Colors.ini: 2 games | controls.xml: 2 games");
         EXPECT_EQ(s.games.db().size(), 3u);
 

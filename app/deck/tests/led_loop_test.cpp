@@ -242,14 +242,15 @@ TEST(HardwareSender, AStopFromWithinASendLeavesTheThreadToItsOwner) {
 // ManualTicker, the wall clock is the test's.
 class LoopTest : public ::testing::Test {
 protected:
-    struct RecordingConfig : NullConfigServices {
-        std::vector<std::pair<std::string, json>> vars;
-        void set_app_config_var(const std::string& key, const json& value) override { vars.emplace_back(key, value); }
-    };
-    struct RecordingDeck : NullEmulatorServices {
-        bool has_virtual_deck() const override { return true; }
-        void apply_snapshot(const json& snapshot) override { snapshots.push_back(snapshot); }
-        std::vector<std::string> vyra_led_ids() const override { return {"P1_A", "P2_A"}; }
+    // A virtual deck that records what the loop shows on it.
+    struct RecordingDeck {
+        VirtualDeckView view() {
+            VirtualDeckView v;
+            v.exists = [] { return true; };
+            v.led_ids = [] { return std::vector<std::string>{"P1_A", "P2_A"}; };
+            v.show = [this](const json& snapshot) { snapshots.push_back(snapshot); };
+            return v;
+        }
         std::vector<json> snapshots;
     };
 
@@ -257,7 +258,8 @@ protected:
         override_app_root_for_tests(root_.path());
         std::filesystem::create_directories(root_ / "data" / "config");
         host_ = std::make_unique<TestHost>();
-        host_->set_controller(&config_);
+        QObject::connect(&host_->events(), &AppEvents::effects_switch_changed, &host_->events(),
+                         [this](bool on) { effects_switch_.push_back(on); });
         connect_to(listener_.port());
     }
     void TearDown() override {
@@ -328,7 +330,7 @@ protected:
 
     testing::TempDir root_;
     FakeListener listener_;
-    RecordingConfig config_;
+    std::vector<bool> effects_switch_;
     std::unique_ptr<TestHost> host_;
     std::vector<ManualTicker*> tickers_;
     ManualTicker* watchdog_ticker_ = nullptr;
@@ -449,10 +451,10 @@ TEST_F(LoopTest, WatchdogStartsAttractOnlyAfterMoreThan600IdleSecondsAndActivity
 
 TEST_F(LoopTest, AllOffHoldsTheVirtualDeckBlackUntilSomethingLightsItAgain) {
     RecordingDeck deck;
-    host_->set_vyra(&deck);
+    loop().set_virtual_deck(deck.view());
     loop().all_off();
     EXPECT_FALSE(host_->model().effects.enabled);
-    EXPECT_EQ(config_.vars, (std::vector<std::pair<std::string, json>>{{"effects_enabled", false}}));
+    EXPECT_EQ(effects_switch_, std::vector<bool>{false});
     for (const auto& [name, record] : leds().items()) {
         EXPECT_EQ(record["primary"], BLACK3) << name;
         EXPECT_EQ(record["fx_mode"], nullptr) << name;

@@ -185,12 +185,12 @@ bool EffectsBridge::_tick_effects_engine() {
         const double now_ms = mono_() * 1000.0;
         InputState input = _build_effect_input_state(now_ms);
         const bool attract = input.idle_ms >= ATTRACT_IDLE_MS;
-        const std::vector<ColorRGB>& frame = fx.effects_engine->tick(input, now_ms, attract);
+        const std::vector<Rgb>& frame = fx.effects_engine->tick(input, now_ms, attract);
         const bool online = connected() && state_.service.cab;
         json frame_override = json::object();
         const auto& names = fx.effects_context->button_names;
         for (std::size_t i = 0; i < names.size() && i < frame.size(); ++i) {
-            json rgb = triple(frame[i].r, frame[i].g, frame[i].b);
+            json rgb = frame[i];
             if (online) state_.service.cab->set(names[i], rgb);
             frame_override[names[i]] = std::move(rgb);
         }
@@ -356,8 +356,7 @@ void EffectsBridge::_run_fx_preview() {
     if (key == "RAINBOW") {
         int& offset = _fx_offset;
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            const auto c = wheel(static_cast<int>((20 * static_cast<long long>(i) + offset) % 255));
-            const json rgb = triple(c[0], c[1], c[2]);
+            const json rgb = wheel(static_cast<int>((20 * static_cast<long long>(i) + offset) % 255));
             cab.set(keys[i], rgb);
             frame[keys[i]] = rgb;
         }
@@ -407,8 +406,7 @@ void EffectsBridge::_run_demo_mode_preview() {
             speed = 1.4;
             offset = 1.0 + 0.35 * static_cast<double>(i - 12);
         }
-        const auto c = led::_slot_cycle_color_rgb(state_.deck.led_state, keys[i], e, speed, offset);
-        const json rgb = triple(c[0], c[1], c[2]);
+        const json rgb = led::_slot_cycle_color_rgb(state_.deck.led_state, keys[i], e, speed, offset);
         if (state_.service.cab) state_.service.cab->set(keys[i], rgb);
         frame[keys[i]] = rgb;
     }

@@ -42,7 +42,7 @@ std::optional<FrameContribution> AttractChaseRainbowEffect::update(double, const
         const double intensity = d < 1.0 ? 1.0 - d : 0.0;
         if (intensity <= 0.0) continue;
         const double hue = floor_mod(hue_base + static_cast<double>(g) / count, 1.0);
-        const ColorRGB c = _scale_color(_hsv_to_rgb(hue, 1.0, 1.0), intensity);
+        const Rgb c = _scale_color(_hsv_to_rgb(hue, 1.0, 1.0), intensity);
         for (int pos : _groups[g]) _colors[static_cast<std::size_t>(pos)] = c;
     }
     return contribution(LAYER_ATTRACT);

@@ -23,7 +23,7 @@ double floor_mod(double value, double divisor) {
 
 double frac(double x) { return x - std::floor(x); }
 
-ColorRGB _hsv_to_rgb(double h, double s, double v) {
+Rgb _hsv_to_rgb(double h, double s, double v) {
     h = floor_mod(h, 1.0);
     s = _clamp01(s);
     v = _clamp01(v);
@@ -41,15 +41,15 @@ ColorRGB _hsv_to_rgb(double h, double s, double v) {
     case 4: r = t, g = p, b = v; break;
     default: r = v, g = p, b = q; break;
     }
-    return ColorRGB{static_cast<int>(r * 255.0), static_cast<int>(g * 255.0), static_cast<int>(b * 255.0)};
+    return Rgb{static_cast<int>(r * 255.0), static_cast<int>(g * 255.0), static_cast<int>(b * 255.0)};
 }
 
-ColorRGB _scale_color(ColorRGB color, double brightness) {
+Rgb _scale_color(Rgb color, double brightness) {
     const double k = _clamp01(brightness);
-    return ColorRGB{static_cast<int>(color.r * k), static_cast<int>(color.g * k), static_cast<int>(color.b * k)};
+    return Rgb{static_cast<int>(color.r * k), static_cast<int>(color.g * k), static_cast<int>(color.b * k)};
 }
 
-ColorRGB _role_color(std::string_view button_name) {
+Rgb _role_color(std::string_view button_name) {
     const std::string name = to_upper(button_name);
     const std::string_view n(name);
     if (n.ends_with("_A")) return {255, 128, 0};
@@ -68,10 +68,10 @@ ColorRGB _role_color(std::string_view button_name) {
 
 void FrameEffect::initialize(const EffectContext& ctx) {
     _context = &ctx;
-    _colors.assign(static_cast<std::size_t>(ctx.button_count()), ColorRGB{});
+    _colors.assign(static_cast<std::size_t>(ctx.button_count()), Rgb{});
 }
 
-void FrameEffect::fill_black() { std::fill(_colors.begin(), _colors.end(), ColorRGB{}); }
+void FrameEffect::fill_black() { std::fill(_colors.begin(), _colors.end(), Rgb{}); }
 
 // ------------------------------------------------------------ IdleSoftGlowEffect
 
@@ -108,9 +108,9 @@ void PlayerIdentitySplitEffect::initialize(const EffectContext& ctx) {
         for (auto& n : config_group(ctx, g)) p2.insert(n);
     // The tint of a button never changes, so it is worked out once; a name in
     // both players' groups (MENU, REWIND) takes player 1's.
-    const ColorRGB t1 = _scale_color(P1_TINT, _p.strength);
-    const ColorRGB t2 = _scale_color(P2_TINT, _p.strength);
-    _tint.assign(_colors.size(), ColorRGB{});
+    const Rgb t1 = _scale_color(P1_TINT, _p.strength);
+    const Rgb t2 = _scale_color(P2_TINT, _p.strength);
+    _tint.assign(_colors.size(), Rgb{});
     for (std::size_t i = 0; i < _tint.size(); ++i) {
         const std::string& name = ctx.button_names[i];
         if (p1.count(name)) _tint[i] = t1;

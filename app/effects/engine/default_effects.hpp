@@ -16,9 +16,9 @@ namespace vx::app {
 double _clamp01(double value);
 // Floating-point HSV (hue wraps modulo 1, negative hues upward), each channel
 // truncated toward zero on the 0..255 scale.
-ColorRGB _hsv_to_rgb(double h, double s, double v);
-ColorRGB _scale_color(ColorRGB color, double brightness);
-ColorRGB _role_color(std::string_view button_name);
+Rgb _hsv_to_rgb(double h, double s, double v);
+Rgb _scale_color(Rgb color, double brightness);
+Rgb _role_color(std::string_view button_name);
 
 // Floor modulo (the sign follows the divisor), as the frame maths needs for
 // times and hues that can be negative.
@@ -31,7 +31,7 @@ double frac(double x);
 class FrameEffect : public Effect {
 public:
     void initialize(const EffectContext& context) override;
-    const std::vector<ColorRGB>& colors() const { return _colors; }
+    const std::vector<Rgb>& colors() const { return _colors; }
 
 protected:
     bool initialized() const { return _context != nullptr; }
@@ -40,13 +40,13 @@ protected:
     FrameContribution contribution(const LayerName& layer) const { return FrameContribution{_colors, std::nullopt, layer}; }
 
     const EffectContext* _context = nullptr;
-    std::vector<ColorRGB> _colors;
+    std::vector<Rgb> _colors;
 };
 
 // ------------------------------------------------------------ resting glow
 
 struct IdleSoftGlowParams {
-    ColorRGB color{190, 215, 255};
+    Rgb color{190, 215, 255};
     double min_brightness = 0.1;
     double max_brightness = 0.18;
     double period_ms = 4500;          // at least 250
@@ -124,8 +124,8 @@ struct PlayerIdentitySplitParams {
 
 class PlayerIdentitySplitEffect : public FrameEffect {
 public:
-    static constexpr ColorRGB P1_TINT{255, 120, 40};
-    static constexpr ColorRGB P2_TINT{0, 180, 255};
+    static constexpr Rgb P1_TINT{255, 120, 40};
+    static constexpr Rgb P2_TINT{0, 180, 255};
 
     explicit PlayerIdentitySplitEffect(PlayerIdentitySplitParams params = {});
     void initialize(const EffectContext& context) override;
@@ -135,7 +135,7 @@ public:
 
 private:
     PlayerIdentitySplitParams _p;
-    std::vector<ColorRGB> _tint;  // fixed per button once the groups are known
+    std::vector<Rgb> _tint;  // fixed per button once the groups are known
 };
 
 // ------------------------------------------------------------ attract chase
@@ -165,7 +165,7 @@ private:
 struct InsertCoinBlinkParams {
     std::string blink_button = "P1_START";
     double cadence_ms = 600;  // at least 120
-    ColorRGB color{255, 220, 40};
+    Rgb color{255, 220, 40};
     double brightness = 1.0;  // 0..1
     bool only_no_credits = true;
 };
@@ -191,14 +191,14 @@ struct PressRippleParams {
     double ring2_delay_ms = 120;
     double decay_ms = 210;         // at least 30
     std::string color_mode = "role";  // "player" picks the player colours
-    ColorRGB player_color_p1{255, 160, 30};
-    ColorRGB player_color_p2{0, 180, 255};
+    Rgb player_color_p1{255, 160, 30};
+    Rgb player_color_p2{0, 180, 255};
 };
 
 struct Ripple {
     std::string origin;
     double start_ms = 0.0;
-    ColorRGB color;
+    Rgb color;
     int origin_pos = -1;
 };
 
@@ -216,11 +216,11 @@ public:
     const std::vector<int>& ring(int button, int r) const { return _rings[static_cast<std::size_t>(button)][static_cast<std::size_t>(r)]; }
 
 private:
-    void apply_ring(const std::vector<int>& ring, double local_ms, const ColorRGB& color);
+    void apply_ring(const std::vector<int>& ring, double local_ms, const Rgb& color);
 
     PressRippleParams _p;
     std::vector<std::array<std::vector<int>, 3>> _rings;
-    std::vector<ColorRGB> _press_color;  // the colour a press of each button starts
+    std::vector<Rgb> _press_color;  // the colour a press of each button starts
     std::vector<Ripple> _ripples;       // oldest first
     std::vector<double> _intensity;
 };
@@ -233,7 +233,7 @@ struct ComboExplosionParams {
     double hold_ms = 110;          // at least 10
     double fade_ms = 420;          // at least 50
     double cooldown_ms = 1200;     // at least 0
-    ColorRGB color{255, 255, 255};
+    Rgb color{255, 255, 255};
 };
 
 class ComboExplosionEffect : public FrameEffect {

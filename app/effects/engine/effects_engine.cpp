@@ -56,7 +56,7 @@ Mixer::Mixer(int count, BlendMode base_mode, BlendMode overlay_mode, BlendMode a
     size_layer(base, button_count);
     size_layer(overlay, button_count);
     size_layer(attract, button_count);
-    _output.assign(static_cast<std::size_t>(button_count), ColorRGB{});
+    _output.assign(static_cast<std::size_t>(button_count), Rgb{});
 }
 
 void Mixer::clear() {
@@ -109,7 +109,7 @@ void Mixer::add(const FrameContribution& contribution) {
         n = std::min(n, static_cast<int>(contribution.brightness->size()));
     }
     for (int i = 0; i < n; ++i) {
-        const ColorRGB& c = contribution.colors[static_cast<std::size_t>(i)];
+        const Rgb& c = contribution.colors[static_cast<std::size_t>(i)];
         double f = 1.0;
         if (contribution.brightness) f = std::clamp((*contribution.brightness)[static_cast<std::size_t>(i)], 0.0, 1.0);
         _blend_channel(layer->r, i, static_cast<double>(c.r) * f, *mode);
@@ -118,7 +118,7 @@ void Mixer::add(const FrameContribution& contribution) {
     }
 }
 
-const std::vector<ColorRGB>& Mixer::compose(bool attract_active) {
+const std::vector<Rgb>& Mixer::compose(bool attract_active) {
     // The layers are always joined by screen; the per-layer modes only decide
     // how contributions within one layer combine.
     auto channel = [&](const std::vector<double>& b, const std::vector<double>& o, const std::vector<double>& a,
@@ -128,7 +128,7 @@ const std::vector<ColorRGB>& Mixer::compose(bool attract_active) {
         return _clamp_u8(c);
     };
     for (std::size_t i = 0; i < _output.size(); ++i) {
-        _output[i] = ColorRGB{channel(base.r, overlay.r, attract.r, i), channel(base.g, overlay.g, attract.g, i),
+        _output[i] = Rgb{channel(base.r, overlay.r, attract.r, i), channel(base.g, overlay.g, attract.g, i),
                               channel(base.b, overlay.b, attract.b, i)};
     }
     return _output;
@@ -149,12 +149,12 @@ void EffectEngine::add_effect(std::unique_ptr<Effect> effect) {
                      [](const auto& a, const auto& b) { return a->priority() < b->priority(); });
 }
 
-const std::vector<ColorRGB>& EffectEngine::tick(std::optional<double> now_ms, bool attract_active) {
+const std::vector<Rgb>& EffectEngine::tick(std::optional<double> now_ms, bool attract_active) {
     _fresh_input = InputState{};
     return tick(_fresh_input, now_ms, attract_active);
 }
 
-const std::vector<ColorRGB>& EffectEngine::tick(InputState& input_state, std::optional<double> now_ms,
+const std::vector<Rgb>& EffectEngine::tick(InputState& input_state, std::optional<double> now_ms,
                                                 bool attract_active) {
     const double now = now_ms ? *now_ms : context.clock() * 1000.0;
     input_state.now_ms = now;

@@ -18,15 +18,9 @@
 #include <vector>
 
 #include "vx/json_io.hpp"
+#include "vx/rgb.hpp"
 
 namespace vx::app {
-
-struct ColorRGB {
-    int r = 0;
-    int g = 0;
-    int b = 0;
-    friend bool operator==(const ColorRGB&, const ColorRGB&) = default;
-};
 
 // Layer and blend mode are texts, not enums: any layer text other than exactly
 // "base" or "overlay" lands in the attract layer, any unknown mode blends by
@@ -52,7 +46,7 @@ struct InputState {
 // One effect's frame. The lists are views of the effect's own buffers (no copy
 // per frame); they stay valid until that effect's next `update`.
 struct FrameContribution {
-    std::span<const ColorRGB> colors;
+    std::span<const Rgb> colors;
     std::optional<std::span<const double>> brightness;  // absent: nothing is scaled
     LayerName layer = LAYER_BASE;
 };
@@ -119,15 +113,15 @@ public:
     void add(const FrameContribution& contribution);
     void add(const std::optional<FrameContribution>& contribution);
     // The list belongs to the mixer and is overwritten by the next call.
-    const std::vector<ColorRGB>& compose(bool attract_active = false);
-    const std::vector<ColorRGB>& output() const { return _output; }
+    const std::vector<Rgb>& compose(bool attract_active = false);
+    const std::vector<Rgb>& output() const { return _output; }
 
     static void _blend_channel(std::vector<double>& target, int index, double value, const BlendMode& mode);
     static double _screen(double a, double b);
     static int _clamp_u8(double c);
 
 private:
-    std::vector<ColorRGB> _output;
+    std::vector<Rgb> _output;
 };
 
 class EffectEngine {
@@ -145,9 +139,9 @@ public:
 
     // One frame. The input's `now_ms` is set to the frame time. Without a time the
     // context's clock gives it; without an input a fresh InputState is used.
-    const std::vector<ColorRGB>& tick(InputState& input_state, std::optional<double> now_ms = std::nullopt,
+    const std::vector<Rgb>& tick(InputState& input_state, std::optional<double> now_ms = std::nullopt,
                                       bool attract_active = false);
-    const std::vector<ColorRGB>& tick(std::optional<double> now_ms = std::nullopt, bool attract_active = false);
+    const std::vector<Rgb>& tick(std::optional<double> now_ms = std::nullopt, bool attract_active = false);
 
     std::optional<double> last_tick_ms() const { return _last_tick_ms; }
 

@@ -29,7 +29,7 @@ void PressRippleEffect::initialize(const EffectContext& ctx) {
     };
 
     _rings.assign(n, {});
-    _press_color.assign(n, ColorRGB{});
+    _press_color.assign(n, Rgb{});
     for (std::size_t i = 0; i < n; ++i) {
         const std::string& name = ctx.button_names[i];
         const std::vector<std::string> ring1 = config_neighbours(ctx, name);
@@ -50,7 +50,7 @@ void PressRippleEffect::initialize(const EffectContext& ctx) {
     _ripples.reserve(MAX_RIPPLES);
 }
 
-void PressRippleEffect::apply_ring(const std::vector<int>& ring, double local_ms, const ColorRGB& color) {
+void PressRippleEffect::apply_ring(const std::vector<int>& ring, double local_ms, const Rgb& color) {
     if (local_ms < 0.0 || local_ms > _p.decay_ms) return;
     const double envelope = 1.0 - local_ms / _p.decay_ms;
     for (int pos : ring) {
@@ -93,7 +93,7 @@ std::optional<FrameContribution> PressRippleEffect::update(double, const InputSt
     _ripples.resize(kept);
 
     for (std::size_t i = 0; i < _colors.size(); ++i) {
-        if (_intensity[i] > 0.0 && _colors[i] != ColorRGB{}) _colors[i] = _scale_color(_colors[i], _intensity[i] * _p.peak_brightness);
+        if (_intensity[i] > 0.0 && _colors[i] != Rgb{}) _colors[i] = _scale_color(_colors[i], _intensity[i] * _p.peak_brightness);
     }
     return contribution(LAYER_OVERLAY);
 }

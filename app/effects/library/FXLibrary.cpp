@@ -11,6 +11,7 @@
 
 #include "vx/app_paths.hpp"
 #include "vx/file_lock.hpp"
+#include "vx/keyed_records.hpp"
 #include "vx/text.hpp"
 #include "vx/user_path.hpp"
 
@@ -182,26 +183,43 @@ std::optional<std::string> FXLibrary::take_set_aside_notice() {
 }
 
 FXLibrary::RecordWritten FXLibrary::write_record_file(const RecordWrite& job) {
+    using Onto = RecordWritten::Onto;
     RecordWritten done;
     FileWriteLock lock(job.path);
     UnknownParts unknown = job.unknown;
     bool keep_unusable = job.keep_unusable_file;
     std::error_code ec;
     const bool exists = std::filesystem::exists(job.path, ec);
-    if (!exists || job.known.unchanged(job.path, lock.mark())) {
-        done.library = *job.memory;
-    } else {
-        // Another program saved since: the change goes onto its file.
+    const bool as_known = job.known.unchanged(job.path, lock.mark());
+    // The library to write, made here; the memory read in place stays as it is.
+    json library;
+    if (job.memory && (!exists || as_known)) {
+        library = *job.memory;
+        done.onto = Onto::known;
+    } else if (exists) {
         JsonLoad loaded = _safe_load_json(job.path);
         if (loaded.ok && loaded.value.is_object() && loaded.value.contains("fx") && loaded.value["fx"].is_object()) {
-            done.library = std::move(loaded.value);
+            library = std::move(loaded.value);
             unknown.clear();
-            note_unknown_parts(done.library, unknown);
+            note_unknown_parts(library, unknown);
             keep_unusable = false;
+            done.onto = as_known ? Onto::known : Onto::other;
         } else {
-            done.library = *job.memory;
             keep_unusable = true;
         }
+    }
+    if (library.is_null() && job.memory) {
+        // On the library's own thread the memory stands in for a file that
+        // went or no longer loads, as it holds every record.
+        library = *job.memory;
+        done.onto = Onto::known;
+    } else if (library.is_null()) {
+        library = job.ground;
+        if (!library.is_object()) library = new_library();
+        library["fx"] = json::object();
+        // Where the file was so when this library last saw it, the library
+        // holds nothing but the ground and the records of the job.
+        done.onto = as_known ? Onto::known : Onto::nothing;
     }
     if (keep_unusable && exists) {
         done.set_aside = backup_file(job.path);
@@ -209,22 +227,21 @@ FXLibrary::RecordWritten FXLibrary::write_record_file(const RecordWrite& job) {
             throw std::runtime_error("Cannot keep a copy of the unreadable FX library " + path_to_utf8(job.path) +
                                      "; it was not overwritten");
     }
-    json& fx = done.library["fx"];
-    if (!fx.is_object()) fx = json::object();
-    for (const auto& [id, record] : job.changes) {
-        if (record) fx[id] = *record;
-        else fx.erase(id);
-    }
-    unknown.keep_before_rewrite(job.path, done.library);
-    write_json_file(job.path, done.library, 2);
+    json& fx = library["fx"];
+    for (const auto& [id, record] : job.changes) put_keyed_record(fx, id, record);
+    unknown.keep_before_rewrite(job.path, library);
+    write_json_file(job.path, library, 2);
     done.known = {job.path, {}, lock.wrote()};
     done.known.stamp = FileStamp::of(job.path);
     done.unknown = std::move(unknown);
     done.changes = job.changes;
+    // The library takes the records in place where the file held what it
+    // knew; otherwise it takes what was written.
+    if (done.onto == Onto::other) done.library = std::move(library);
     return done;
 }
 
-FXLibrary::RecordWrite FXLibrary::record_write(RecordChanges changes, bool owned) const {
+FXLibrary::RecordWrite FXLibrary::record_write(RecordChanges changes) const {
     RecordChanges all;
     all.reserve(unwritten_.size() + changes.size());
     const json& fx = _db["fx"];
@@ -233,11 +250,10 @@ FXLibrary::RecordWrite FXLibrary::record_write(RecordChanges changes, bool owned
         all.emplace_back(id, it == fx.end() ? std::nullopt : std::optional<json>(*it));
     }
     std::move(changes.begin(), changes.end(), std::back_inserter(all));
-    // Written here and now, the memory is read in place; elsewhere the job
-    // has a copy, as this library may change before it runs.
-    std::shared_ptr<const json> memory =
-        owned ? std::make_shared<const json>(_db) : std::shared_ptr<const json>(std::shared_ptr<const json>(), &_db);
-    return RecordWrite{path_, std::move(all), std::move(memory), known_, keep_unusable_file_, unknown_};
+    json ground = json::object();
+    for (auto it = _db.begin(); it != _db.end(); ++it)
+        if (it.key() != "fx") ground[it.key()] = it.value();
+    return RecordWrite{path_, std::move(all), std::move(ground), known_, keep_unusable_file_, unknown_, nullptr};
 }
 
 FXLibrary::RecordWrite FXLibrary::save_fx_write(const json& record, std::string* id) const {
@@ -245,7 +261,7 @@ FXLibrary::RecordWrite FXLibrary::save_fx_write(const json& record, std::string*
     if (id) *id = stored_id;
     RecordChanges changes;
     changes.emplace_back(std::move(stored_id), std::move(copy));
-    return record_write(std::move(changes), true);
+    return record_write(std::move(changes));
 }
 
 std::optional<FXLibrary::RecordWrite> FXLibrary::clone_fx_write(const std::string& fx_id, const std::string& new_name,
@@ -255,31 +271,46 @@ std::optional<FXLibrary::RecordWrite> FXLibrary::clone_fx_write(const std::strin
     if (new_id) *new_id = made->first;
     RecordChanges changes;
     changes.emplace_back(std::move(made->first), std::move(made->second));
-    return record_write(std::move(changes), true);
+    return record_write(std::move(changes));
 }
 
 std::optional<FXLibrary::RecordWrite> FXLibrary::delete_fx_write(const std::string& fx_id) const {
     if (!get_fx_by_id(fx_id)) return std::nullopt;
     RecordChanges changes;
     changes.emplace_back(fx_id, std::nullopt);
-    return record_write(std::move(changes), true);
+    return record_write(std::move(changes));
 }
 
 void FXLibrary::write_now(RecordChanges changes) {
     // Throws with the memory as it was: a refused write leaves no record
     // here that the file does not hold.
-    take_written(write_record_file(record_write(std::move(changes), false)));
+    RecordWrite job = record_write(std::move(changes));
+    job.memory = &_db;
+    take_written(write_record_file(job));
 }
 
 void FXLibrary::take_written(RecordWritten done) {
-    _db = std::move(done.library);
+    using Onto = RecordWritten::Onto;
+    const auto changed = [&](const std::string& id) {
+        return std::any_of(done.changes.begin(), done.changes.end(), [&](const auto& c) { return c.first == id; });
+    };
+    std::erase_if(unwritten_, changed);
+    if (done.onto == Onto::other) {
+        _db = std::move(done.library);
+    } else {
+        json& fx = _db["fx"];
+        for (const auto& [id, record] : done.changes) put_keyed_record(fx, id, record);
+        // The file lost what it held (another program removed it or wrote
+        // something unreadable): the records it now lacks stay here and go
+        // into the next write.
+        if (done.onto == Onto::nothing)
+            for (auto it = fx.begin(); it != fx.end(); ++it)
+                if (!changed(it.key())) unwritten_.push_back(it.key());
+    }
     known_ = std::move(done.known);
     unknown_ = std::move(done.unknown);
     if (done.set_aside) set_aside_ = std::move(done.set_aside);
     keep_unusable_file_ = false;
-    std::erase_if(unwritten_, [&](const std::string& id) {
-        return std::any_of(done.changes.begin(), done.changes.end(), [&](const auto& c) { return c.first == id; });
-    });
     ++writes_;
 }
 

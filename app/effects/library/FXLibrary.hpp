@@ -12,11 +12,12 @@
 // Another program may save the library while this one runs. Every write
 // changes records, never the whole document: save_fx, clone_fx and
 // delete_fx each change one record; under the file's writer lock the file is
-// read again when another writer saved since, the record is put into (or
-// taken out of) what is there, and that is written; the memory takes it only
-// once the file holds it, so a refused write leaves the library as it was.
-// The file work (write_record_file) runs on data the job owns and may run
-// off the GUI thread. Records are changed through these calls only.
+// read again (by save_fx and the like only when another writer saved since),
+// the record is put into (or taken out of) what is there, and that is
+// written; the memory takes it only once the file holds it, so a refused
+// write leaves the library as it was. The file work (write_record_file) runs
+// on the records the job owns and may run off the GUI thread; the job holds
+// no copy of the library. Records are changed through these calls only.
 
 #include <filesystem>
 #include <memory>
@@ -113,20 +114,29 @@ public:
     // One write of the file as plain data that the job owns, so that it may
     // run on another thread while this library changes: the records under
     // their ids (nothing: removed) put onto the file as it stands, read again
-    // under its writer lock. `memory` is the library as this program knows
-    // it: what the file holds while it is as `known` says, and the ground for
-    // the write where the file is missing or does not load.
+    // under its writer lock. The job carries those records alone, never the
+    // library: where the file is missing or does not load, `ground` (the
+    // library's other top-level entries, no records) takes them.
     using RecordChanges = std::vector<std::pair<std::string, std::optional<json>>>;
     struct RecordWrite {
         std::filesystem::path path;
         RecordChanges changes;
-        std::shared_ptr<const json> memory;
+        json ground;
         KnownFile known;
         bool keep_unusable_file = false;
         UnknownParts unknown;
+        // Only for a write on this library's own thread: the library, read
+        // in place instead of the file while the file is as `known` says.
+        const json* memory = nullptr;
     };
     struct RecordWritten {
-        json library;  // as written
+        // What the write went onto: the file as this library knew it (its
+        // memory with the changes is what was written), another program's
+        // save of it (`library` holds what was written), or nothing usable
+        // (the file holds the changes on `ground` alone).
+        enum class Onto { known, other, nothing };
+        Onto onto = Onto::known;
+        json library;
         KnownFile known;
         UnknownParts unknown;
         std::optional<std::filesystem::path> set_aside;
@@ -152,9 +162,8 @@ public:
 private:
     static void note_unknown_parts(const json& library, UnknownParts& out);
     void put_record(const std::string& id, std::optional<json> record);
-    // A write of `changes` and of what a hold left unwritten; `owned`: its
-    // memory is a copy, for a write on another thread.
-    RecordWrite record_write(RecordChanges changes, bool owned) const;
+    // A write of `changes` and of what a hold left unwritten.
+    RecordWrite record_write(RecordChanges changes) const;
     void write_now(RecordChanges changes);
     // The record as stored: a copy under its fx_id, a new one when it has none.
     static std::pair<std::string, json> stored_record(const json& record);

@@ -130,6 +130,12 @@ QImage open_picture(const fs::path& path) {
     return reader.read();
 }
 
+QSize picture_size(const fs::path& path) {
+    QImageReader reader(qpath(path));
+    reader.setDecideFormatFromContent(true);
+    return reader.size();
+}
+
 // --- layout and design records ---
 
 LayoutRecord LayoutRecord::from_json(const json& entry) {

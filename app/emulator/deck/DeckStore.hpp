@@ -74,6 +74,8 @@ fs::path _resolve_asset_image(const fs::path& assets, const std::vector<std::str
 // Opens a picture by its content, whatever its file name says; a null image
 // when the file is missing or does not decode.
 QImage open_picture(const fs::path& path);
+// The size a picture file declares, without decoding it (invalid when unreadable).
+QSize picture_size(const fs::path& path);
 
 // One entry of layout.json. Reading is tolerant (missing or non-numeric
 // numbers are 0); writing changes only these keys of the stored object.

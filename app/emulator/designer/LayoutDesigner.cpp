@@ -211,6 +211,7 @@ LayoutDesigner::LayoutDesigner(QWidget* parent, Dialogs& dialogs, const fs::path
         quit->move(container_->width() - quit->width() - 10, 10);
         quit->raise();
     }
+    model_->deck_made = [this] { after_file_change(true); };
     sync_controls();
     QTimer::singleShot(100, container_, [this] { guarded("layout designer: first picture", [&] { load_image(); }); });
     badge_timer_.setInterval(1000);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <system_error>
 
-#include <QImageReader>
 #include <QString>
 
 #include "vx/app_paths.hpp"
@@ -19,20 +18,12 @@ namespace {
 constexpr int BLANK_W = 1511;
 constexpr int BLANK_H = 631;
 
-bool contains_trackball(const std::string& id) { return to_upper(id).find("TRACKBALL") != std::string::npos; }
-
 std::string utf8(const fs::path& p) {
     const std::u8string s = p.u8string();
     return {s.begin(), s.end()};
 }
 
 fs::path from_utf8(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
-
-QSize picture_size(const fs::path& path) {
-    QImageReader reader(QString::fromStdString(utf8(path)));
-    reader.setDecideFormatFromContent(true);
-    return reader.size();
-}
 
 // An opaque black picture; the error text when it could not be written.
 std::optional<std::string> write_blank(const fs::path& path, int w, int h) {
@@ -107,9 +98,23 @@ void DesignerModel::take_deck(const std::string& name) {
 
 void DesignerModel::select_deck(const std::string& name) {
     take_deck(name);
-    std::string error;
-    if (!store_._save_layout_config(selection_.deck, selection_.template_name, &error))
-        dialogs_.error("Error", "Failed to save the deck choice:\n" + error);
+    SaveJob job;
+    job.file = deck_config_file();
+    job.write = [store = store_, deck = selection_.deck, template_name = selection_.template_name]() -> std::string {
+        std::string error;
+        if (!store._save_layout_config(deck, template_name, &error)) return error;
+        return {};
+    };
+    const std::weak_ptr<int> life = life_;
+    job.waiting = [this, life](const fs::path& held) {
+        if (!life.expired()) dialogs_.information("Saving", save_waiting_text(held));
+    };
+    job.done = [this, life](const SaveOutcome& outcome) {
+        if (life.expired() || outcome.saved) return;
+        const std::string failure = "Failed to save the deck choice:\n" + outcome.error;
+        dialogs_.error("Error", outcome.waited ? save_failed_text(failure) : failure);
+    };
+    run_save(saves_, std::move(job));
 }
 
 bool DesignerModel::load_image(int canvas_width, int canvas_height) {
@@ -218,222 +223,6 @@ void DesignerModel::_apply_name_change() {
     layout_.set_record(*selected_, *r);
 }
 
-void DesignerModel::update_marker(double x, double y, std::optional<double> radius) {
-    if (!selected_ || !shown_valid_) return;
-    const std::string id = *selected_;
-    const double w = place_.width, h = place_.height;
-    const double px = std::clamp(x - place_.x_offset, 0.0, w);
-    const double py = std::clamp(y - place_.y_offset, 0.0, h);
-    const auto existing = layout_.record(id);
-    const double r = radius ? *radius : existing ? existing->rel_r * w : 20.0;
-    const std::string typed = trim(name_text);
-    LayoutRecord rec = existing.value_or(LayoutRecord{});
-    rec.rel_x = px / w;
-    rec.rel_y = py / h;
-    rec.rel_r = r / w;
-    rec.label_type = label_choice;
-    rec.led_enabled = led_check;
-    rec.label = typed.empty() ? (existing ? existing->label : std::string()) : typed;
-    // An entry that is not an object cannot keep keys; it becomes a record.
-    if (layout_.contains(id) && !existing) layout_.erase(id);
-    layout_.set_record(id, rec);
-}
-
-std::optional<DesignerModel::Circle> DesignerModel::marker_circle(const std::string& id) const {
-    const auto r = layout_.record(id);
-    if (!r || !shown_valid_) return std::nullopt;
-    return Circle{r->rel_x * place_.width + place_.x_offset, r->rel_y * place_.height + place_.y_offset,
-                  r->rel_r * place_.width};
-}
-
-std::string DesignerModel::marker_text(const std::string& id) const {
-    const auto r = layout_.record(id);
-    return r && !r->label.empty() ? r->label : id;
-}
-
-std::string DesignerModel::marker_outline(const std::string& id) const {
-    const auto r = layout_.record(id);
-    const bool led = !r || r->led_enabled;
-    const bool sel = selected_ && *selected_ == id;
-    if (led) return sel ? "#00FF00" : "#00FFFF";
-    return sel ? "#666666" : "#888888";
-}
-
-std::optional<std::string> DesignerModel::_hit_test(double x, double y) const {
-    std::optional<std::string> best;
-    double best_d = 0;
-    for (const auto& id : layout_.ids()) {
-        const auto c = marker_circle(id);
-        if (!c || c->r <= 0) continue;
-        const double d = std::hypot(x - c->x, y - c->y);
-        if (d > c->r) continue;
-        if (!best || d < best_d) {
-            best = id;
-            best_d = d;
-        }
-    }
-    return best;
-}
-
-void DesignerModel::on_click(double x, double y) {
-    if (!shown_valid_) return;
-    if (const auto hit = _hit_test(x, y)) {
-        _set_current_selection(*hit);
-        dragged_ = *hit;
-        return;
-    }
-    if (const auto prop = _hit_test_prop(x, y)) {
-        selected_prop_ = *prop;
-        dragged_prop_ = *prop;
-        selected_.reset();
-        dragged_.reset();
-        return;
-    }
-    end_drag();
-    update_marker(x, y);
-}
-
-void DesignerModel::on_drag(double x, double y) {
-    if (!shown_valid_) return;
-    if (dragged_prop_) {
-        _move_prop_to(*dragged_prop_, x, y);
-        return;
-    }
-    if (dragged_) selected_ = dragged_;
-    update_marker(x, y);
-}
-
-void DesignerModel::on_scroll(bool wheel_down) {
-    if (!shown_valid_) return;
-    if (selected_prop_) {
-        _scale_prop(*selected_prop_, wheel_down);
-        return;
-    }
-    if (!selected_) return;
-    const auto c = marker_circle(*selected_);
-    if (!c) return;
-    const double r = wheel_down ? std::max(5.0, c->r - 1.0) : c->r + 1.0;
-    update_marker(c->x, c->y, r);
-    if (contains_trackball(*selected_)) return;
-    const double rel_r = r / place_.width;
-    for (const auto& id : layout_.ids()) {
-        if (id == *selected_ || contains_trackball(id)) continue;
-        auto rec = layout_.record(id);
-        if (!rec) continue;
-        rec->rel_r = rel_r;
-        layout_.set_record(id, *rec);
-    }
-}
-
-void DesignerModel::on_right_click(double x, double y) {
-    if (!shown_valid_) return;
-    if (const auto prop = _hit_test_prop(x, y)) {
-        _delete_prop(*prop);
-        return;
-    }
-    for (const auto& id : layout_.ids()) {
-        const auto c = marker_circle(id);
-        if (!c) continue;
-        if (std::hypot(x - c->x, y - c->y) < c->r) {
-            layout_.erase(id);
-            return;
-        }
-    }
-}
-
-std::string DesignerModel::_next_prop_id(const std::string& kind) const {
-    const PropKind* k = prop_kind(kind);
-    if (!k) return {};
-    for (int n = 1;; ++n) {
-        const std::string id = k->id_base + std::to_string(n);
-        if (!find_prop(id)) return id;
-    }
-}
-
-const DeckProp* DesignerModel::find_prop(const std::string& id) const {
-    for (const auto& p : design_.props)
-        if (p.id == id) return &p;
-    return nullptr;
-}
-
-bool DesignerModel::_add_prop(const std::string& kind) {
-    const PropKind* k = prop_kind(kind);
-    if (!k) return false;
-    DeckProp p;
-    p.id = _next_prop_id(k->kind);
-    p.kind = k->kind;
-    p.rel_x = 0.5;
-    p.rel_y = 0.5;
-    p.rel_w = 0.1;
-    design_.props.push_back(p);
-    selected_prop_ = p.id;
-    dragged_prop_ = p.id;
-    selected_.reset();
-    dragged_.reset();
-    return true;
-}
-
-fs::path DesignerModel::_prop_asset_path(const std::string& kind) const {
-    const PropKind* k = prop_kind(kind);
-    if (!k) return {};
-    const fs::path p = _resolve_asset_image(store_.assets_dir(), k->icons);
-    std::error_code ec;
-    return fs::is_regular_file(p, ec) ? p : fs::path{};
-}
-
-std::optional<PropBox> DesignerModel::prop_box(const DeckProp& prop) const {
-    if (prop.id.empty() || prop.kind.empty() || !shown_valid_) return std::nullopt;
-    const double cx = prop.rel_x * place_.width + place_.x_offset;
-    const double cy = prop.rel_y * place_.height + place_.y_offset;
-    PropBox box;
-    box.width = std::max(16, static_cast<int>(prop.rel_w * place_.width));
-    int height = box.width;
-    const std::string kind = to_upper(prop.kind);
-    auto it = icon_sizes_.find(kind);
-    if (it == icon_sizes_.end()) {
-        const fs::path icon = _prop_asset_path(kind);
-        it = icon_sizes_.emplace(kind, icon.empty() ? QSize() : picture_size(icon)).first;
-    }
-    if (it->second.width() > 0 && it->second.height() > 0) {
-        box.icon = true;
-        height = std::max(16, static_cast<int>(box.width * double(it->second.height()) / it->second.width()));
-    }
-    box.left = cx - box.width / 2.0;
-    box.right = box.left + box.width;
-    box.top = cy - height / 2.0;
-    box.bottom = box.top + height;
-    return box;
-}
-
-std::optional<std::string> DesignerModel::_hit_test_prop(double x, double y) const {
-    for (auto it = design_.props.rbegin(); it != design_.props.rend(); ++it) {
-        const auto b = prop_box(*it);
-        if (b && x >= b->left && x <= b->right && y >= b->top && y <= b->bottom) return it->id;
-    }
-    return std::nullopt;
-}
-
-void DesignerModel::_move_prop_to(const std::string& id, double x, double y) {
-    for (auto& p : design_.props) {
-        if (p.id != id) continue;
-        p.rel_x = std::clamp(x - place_.x_offset, 0.0, double(place_.width)) / place_.width;
-        p.rel_y = std::clamp(y - place_.y_offset, 0.0, double(place_.height)) / place_.height;
-    }
-}
-
-void DesignerModel::_scale_prop(const std::string& id, bool wheel_down) {
-    for (auto& p : design_.props) {
-        if (p.id != id) continue;
-        p.rel_w = wheel_down ? std::max(0.02, p.rel_w - 0.005) : std::min(0.5, p.rel_w + 0.005);
-    }
-}
-
-void DesignerModel::_delete_prop(const std::string& id) {
-    std::erase_if(design_.props, [&](const DeckProp& p) { return p.id == id; });
-    if (selected_prop_ == id) selected_prop_.reset();
-    if (dragged_prop_ == id) dragged_prop_.reset();
-}
-
 bool DesignerModel::save_layout() {
     const std::string fail = "Failed to save layout:\n";
     const DeckFolder folder = store_.checked_deck_dir(selection_.deck);
@@ -517,12 +306,11 @@ bool DesignerModel::_set_background_for_current_deck() {
         dialogs_.error("Error", folder.error);
         return false;
     }
-    if (const auto err = copy_background(from_utf8(*file), folder.path)) {
-        dialogs_.error("Error", "Failed to copy background:\n" + *err);
-        return false;
-    }
-    select_deck(selection_.deck);
-    return true;
+    DeckWrite w;
+    w.deck = selection_.deck;
+    w.folder = folder.path;
+    w.picture = from_utf8(*file);
+    return write_deck(std::move(w));
 }
 
 bool DesignerModel::_upload_background_as_deck() {
@@ -537,19 +325,50 @@ bool DesignerModel::_upload_background_as_deck() {
         dialogs_.error("Error", "Invalid deck name.");
         return false;
     }
-    if (const auto err = copy_background(from_utf8(*file), folder.path)) {
-        dialogs_.error("Error", "Failed to copy background:\n" + *err);
-        return false;
-    }
-    std::error_code ec;
-    if (!fs::exists(folder.path / "layout.json", ec)) store_.write_layout(name, LayoutMap{}, LayoutIndent::new_deck);
-    if (!fs::exists(folder.path / "design.json", ec)) {
-        DeckDesign d;
-        d.deck = name;
-        store_._save_design(folder.path / "design.json", d);
-    }
-    select_deck(name);
-    return true;
+    DeckWrite w;
+    w.deck = name;
+    w.folder = folder.path;
+    w.picture = from_utf8(*file);
+    w.files = true;
+    w.design.deck = name;
+    return write_deck(std::move(w));
+}
+
+bool DesignerModel::write_deck(DeckWrite w) {
+    SaveJob job;
+    job.file = w.folder / (w.files ? "layout.json" : "background.png");
+    job.write = [store = store_, w]() -> std::string {
+        if (w.picture)
+            if (const auto err = copy_background(*w.picture, w.folder)) return "Failed to copy background:\n" + *err;
+        if (!w.files) return {};
+        const std::string fail = "Failed to create deck:\n";
+        std::error_code ec;
+        if (w.replace || !fs::exists(w.folder / "layout.json", ec))
+            if (const auto err = store.write_layout(w.deck, w.layout, LayoutIndent::new_deck)) return fail + *err;
+        std::string error;
+        const fs::path design_path = w.folder / "design.json";
+        if (w.replace) {
+            if (!DeckStore::_safe_write_json(design_path, w.design.to_json(), 2, &error)) return fail + error;
+        } else if (!fs::exists(design_path, ec) && !store._save_design(design_path, w.design, &error)) {
+            return fail + error;
+        }
+        return {};
+    };
+    const std::weak_ptr<int> life = life_;
+    job.waiting = [this, life](const fs::path& held) {
+        if (!life.expired()) dialogs_.information("Saving", save_waiting_text(held));
+    };
+    auto refused = std::make_shared<bool>(false);
+    job.done = [this, life, deck = w.deck, undo = w.undo, refused](const SaveOutcome& outcome) {
+        *refused = !outcome.saved;
+        if (!outcome.saved && undo) undo();
+        if (life.expired()) return;
+        if (outcome.saved) select_deck(deck);
+        else dialogs_.error("Error", outcome.error);
+        if (outcome.waited && deck_made) deck_made();
+    };
+    run_save(saves_, std::move(job));
+    return !*refused;
 }
 
 bool DesignerModel::_create_deck(const WizardValues& v) {
@@ -592,9 +411,7 @@ bool DesignerModel::_create_deck(const WizardValues& v) {
     fs::create_directories(folder.path, ec);
     if (ec) return fail("Failed to create deck:\n" + ec.message());
     if (upload) {
-        if (const auto err = copy_background(from_utf8(v.upload_path), folder.path))
-            return fail("Failed to copy background:\n" + *err);
-        const QSize s = picture_size(folder.path / "background.png");
+        const QSize s = picture_size(from_utf8(v.upload_path));
         bw = s.width() > 0 ? s.width() : BLANK_W;
         bh = s.height() > 0 ? s.height() : BLANK_H;
     } else if (const auto err = write_blank(folder.path / "background.png", bw, bh)) {
@@ -614,9 +431,6 @@ bool DesignerModel::_create_deck(const WizardValues& v) {
         r.led_enabled = true;
         layout.set_record(ids[i], r);
     }
-    if (const auto err = store_.write_layout(name, layout, LayoutIndent::new_deck))
-        return fail("Failed to create deck:\n" + *err);
-
     DeckDesign d;
     d.deck = name;
     d.button_ids = ids;
@@ -635,11 +449,19 @@ bool DesignerModel::_create_deck(const WizardValues& v) {
     add("JOYSTICK", v.players == 0 ? 2 : std::clamp(v.players, 1, 2));
     add("SPINNER", std::clamp(v.spinners, 0, 4));
     add("LED_SCREEN", std::clamp(v.led_screens, 0, 2));
-    std::string error;
-    if (!DeckStore::_safe_write_json(folder.path / "design.json", d.to_json(), 2, &error))
-        return fail("Failed to create deck:\n" + error);
-    select_deck(name);
-    return true;
+    DeckWrite w;
+    w.deck = name;
+    w.folder = folder.path;
+    if (upload) w.picture = from_utf8(v.upload_path);
+    w.files = true;
+    w.layout = std::move(layout);
+    w.design = std::move(d);
+    w.replace = true;
+    w.undo = [made, path = folder.path] {
+        std::error_code ec;
+        if (made) fs::remove_all(path, ec);
+    };
+    return write_deck(std::move(w));
 }
 
 bool DesignerModel::_delete_current_deck() {

@@ -5,6 +5,7 @@
 // and forward the pointer and the controls to it; every question and message
 // goes through the dialog seam, so tests drive all of it without a window.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -149,16 +150,33 @@ public:
     bool save_layout();
     void set_save_queue(SaveQueue* saves) { saves_ = saves; }
     bool _set_background_for_current_deck();
+    // A picture and a new deck's layout and design are written in `saves`
+    // too; a deck that waits for another program's lock is selected once
+    // written, and `deck_made` then tells the view (also when it was not).
     bool _upload_background_as_deck();
     // False keeps the wizard open.
     bool _create_deck(const WizardValues& values);
+    std::function<void()> deck_made;
     bool _delete_current_deck();
     bool _delete_current_backdrop();
 
 private:
     void take_deck(const std::string& name);
+    // The files of a deck written in the saves, then the deck selected.
+    struct DeckWrite {
+        std::string deck;
+        fs::path folder;
+        std::optional<fs::path> picture;  // copied in as its background
+        bool files = false;               // a new deck's layout and design
+        LayoutMap layout;
+        DeckDesign design;
+        bool replace = false;          // those written where the deck has them too
+        std::function<void()> undo;    // after a failed write, before its "Error" box
+    };
+    // False when it failed at once.
+    bool write_deck(DeckWrite w);
     void size_warning(const fs::path& picture);
-    std::optional<std::string> copy_background(const fs::path& from, const fs::path& folder);
+    static std::optional<std::string> copy_background(const fs::path& from, const fs::path& folder);
     const DeckProp* find_prop(const std::string& id) const;
 
     const DeckStore& store_;

@@ -20,7 +20,9 @@
 #include <QListWidget>
 #include <QTest>
 
+#include "AppEvents.hpp"
 #include "EmulatorApp.hpp"
+#include "animation_sequences.hpp"
 #include "EmulatorTab.hpp"
 #include "LayoutDesigner.hpp"
 #include "ModernButton.hpp"
@@ -97,19 +99,17 @@ protected:
     }
     void TearDown() override {
         tab_.reset();
+        sequences_.reset();
         host_.reset();
         fs::current_path(old_cwd_);
     }
     template <class T = EmulatorTab>
     T& build(bool deck_modules = true) {
-        auto tab = std::make_unique<T>(
-            *host_,
-            [this] {
-                auto t = std::make_unique<ManualTicker>();
-                timer_ = t.get();
-                return t;
-            },
-            deck_modules);
+        // The session's sequence runner, which the tab asks through the events.
+        auto t = std::make_unique<ManualTicker>();
+        timer_ = t.get();
+        sequences_ = std::make_unique<AnimationSequences>(*host_, std::move(t));
+        auto tab = std::make_unique<T>(*host_, deck_modules);
         T& ref = *tab;
         tab_ = std::move(tab);
         tab_->build(host_->new_frame());
@@ -142,12 +142,13 @@ protected:
         FAIL() << "no button " << caption;
     }
     static void click(ModernButton* b);
-    std::string status() const { return tab_->vyra_fx_status()->text().toStdString(); }
+    std::string status() const { return tab_->assets_card().vyra_fx_status()->text().toStdString(); }
 
     vt::TempDir root_;
     fs::path old_cwd_;
     std::unique_ptr<EmuHost> host_;
     std::unique_ptr<EmulatorTab> tab_;
+    std::unique_ptr<AnimationSequences> sequences_;
     ManualTicker* timer_ = nullptr;
 };
 
@@ -219,7 +220,7 @@ TEST_F(EmulatorTabTest, AFailedDeckShowsItsErrorAndSwitchStillShowsTheDesigner) 
     host_->log_path = "/logs/vx_runtime_errors.log";
     auto& tab = build<BrokenDeckTab>();
     EXPECT_FALSE(tab.has_virtual_deck());
-    auto* failure = tab.vyra_view_host()->findChild<QLabel*>("vyra_deck_failure");
+    auto* failure = tab.view().vyra_view_host()->findChild<QLabel*>("vyra_deck_failure");
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->text().toStdString(), "Emulator failed to load:\nno picture\n\nSee: /logs/vx_runtime_errors.log");
     ASSERT_EQ(host_->errors.size(), 1u);
@@ -241,7 +242,7 @@ TEST_F(EmulatorTabTest, WithoutTheDeckModulesTheViewSaysSo) {
     EmulatorTab& tab = build(false);
     EXPECT_FALSE(tab.has_virtual_deck());
     EXPECT_FALSE(tab.vyra_designer());
-    auto* l = tab.vyra_view_host()->findChild<QLabel*>("vyra_unavailable");
+    auto* l = tab.view().vyra_view_host()->findChild<QLabel*>("vyra_unavailable");
     ASSERT_TRUE(l);
     EXPECT_EQ(l->text(), "Vyra Emulator unavailable");
     press(tab.frame(), "SWITCH");  // nothing to switch
@@ -249,18 +250,18 @@ TEST_F(EmulatorTabTest, WithoutTheDeckModulesTheViewSaysSo) {
 
 TEST_F(EmulatorTabTest, CatchlightButtonFlipsTheDecksReflectionsTheCheckBoxLeavesItsCaption) {
     EmulatorTab& tab = build();
-    EXPECT_EQ(tab.vyra_catchlight_btn()->text(), "CATCHLIGHT ON");
+    EXPECT_EQ(tab.view().vyra_catchlight_btn()->text(), "CATCHLIGHT ON");
     press(tab.frame(), "CATCHLIGHT ON");
-    EXPECT_EQ(tab.vyra_catchlight_btn()->text(), "CATCHLIGHT OFF");
+    EXPECT_EQ(tab.view().vyra_catchlight_btn()->text(), "CATCHLIGHT OFF");
     EXPECT_FALSE(tab.vyra_emulator()->catchlight_var());
     for (const auto& [id, led] : tab.vyra_emulator()->leds())
         if (led->reflection()) {
             EXPECT_FALSE(led->reflection()->isVisible()) << id;
         }
 
-    tab.vyra_catchlight_check()->setChecked(true);
+    tab.view().vyra_catchlight_check()->setChecked(true);
     EXPECT_TRUE(tab.vyra_emulator()->catchlight_var());
-    EXPECT_EQ(tab.vyra_catchlight_btn()->text(), "CATCHLIGHT OFF");
+    EXPECT_EQ(tab.view().vyra_catchlight_btn()->text(), "CATCHLIGHT OFF");
 }
 
 // Two rows titled alike; loading one lists its event assignments from a copy.
@@ -308,7 +309,7 @@ TEST_F(EmulatorTabTest, GameListLabelsAndLoadingAGameLeavesTheDatabaseUnchanged)
     // LOAD with no selected row takes the first match in catalogue order.
     tab.vyra_listbox()->clear_highlight();
     tab.vyra_search()->setText("street");
-    tab._vyra_load_selected();
+    tab.game_card()._vyra_load_selected();
     EXPECT_EQ(tab.vyra_last_rom(), "sf2");
     EXPECT_EQ(highlighted(tab.vyra_listbox()), "Street Fighter");
 }
@@ -346,7 +347,7 @@ TEST_F(EmulatorTabTest, SearchKeysHideRowsAndASelectionElsewhereShowsThemAgain) 
     QTest::keyClicks(tab.vyra_search(), "pacm");
     EXPECT_EQ(shown(), std::vector<std::string>{"Pac-Man"});
 
-    ASSERT_TRUE(tab._sync_select_vyra_game("SF2CE", false));
+    ASSERT_TRUE(tab.game_card()._sync_select_vyra_game("SF2CE"));
     EXPECT_EQ(tab.vyra_search()->text(), "");
     EXPECT_EQ(shown(), (std::vector<std::string>{"Pac-Man", "Street Fighter", "Street Fighter [sf2ce]"}));
     EXPECT_EQ(highlighted(list), "Street Fighter [sf2ce]");
@@ -390,10 +391,10 @@ TEST_F(EmulatorTabTest, LoadMapAndApplyFxStatuses) {
     EXPECT_EQ(host_->model().deck.led_state["P1_A"]["primary"], json::array({0, 0, 255}));
 
     // APPLY FX lifts the lock and plays the chosen effect, tab in front.
-    ASSERT_GT(tab.vyra_fx_listbox()->count(), 0);
-    const std::string fx = tab.vyra_fx_listbox()->item(0)->text().toStdString();
+    ASSERT_GT(tab.assets_card().vyra_fx_listbox()->count(), 0);
+    const std::string fx = tab.assets_card().vyra_fx_listbox()->item(0)->text().toStdString();
     EXPECT_EQ(fx.rfind("FX: ", 0), 0u);
-    pick(tab.vyra_fx_listbox(), fx);
+    pick(tab.assets_card().vyra_fx_listbox(), fx);
     press(tab.frame(), "APPLY FX");
     EXPECT_FALSE(host_->model().modes.vyra_static_preview_lock);
     EXPECT_EQ(host_->fx.calls, std::vector<std::string>{"shared:" + fx + "+tab"});
@@ -404,12 +405,12 @@ TEST_F(EmulatorTabTest, ApplyAnimRunsTheLibrarySequenceOnItsTimer) {
         {"Intro", {{"events", {{"GAME_START", json::array({{{"anim", "RAINBOW"}, {"duration", 0.05}},
                                                            {{"anim", "PLASMA"}}})}}}}}};
     EmulatorTab& tab = build();
-    tab.vyra_anim_lib_list()->clearSelection();
+    tab.assets_card().vyra_anim_lib_list()->clearSelection();
     press(tab.frame(), "APPLY ANIM");
     EXPECT_EQ(status(), "Select an animation first.");
 
     host_->model().modes.vyra_static_preview_lock = true;
-    pick(tab.vyra_anim_lib_list(), "Intro");
+    pick(tab.assets_card().vyra_anim_lib_list(), "Intro");
     press(tab.frame(), "APPLY ANIM");
     EXPECT_FALSE(host_->model().modes.vyra_static_preview_lock);
     EXPECT_EQ(status(), "Intro: GAME_START sequence started (2 steps).");
@@ -428,10 +429,10 @@ TEST_F(EmulatorTabTest, ApplyAnimRunsTheLibrarySequenceOnItsTimer) {
     }
     EXPECT_EQ(started, (std::vector<std::pair<int, std::string>>{{0, "preview:RAINBOW"}, {100, "preview:PLASMA"}}));
     EXPECT_EQ(now, 2100);
-    EXPECT_TRUE(tab.runner().idle());
+    EXPECT_TRUE(sequences_->runner().idle());
 
     // A name outside the library goes to the shared preview.
-    pick(tab.vyra_anim_lib_list(), "RAINBOW");
+    pick(tab.assets_card().vyra_anim_lib_list(), "RAINBOW");
     press(tab.frame(), "APPLY ANIM");
     EXPECT_EQ(status(), "Preview started: RAINBOW");
     EXPECT_EQ(host_->fx.calls.back(), "shared:RAINBOW+tab");
@@ -474,7 +475,7 @@ TEST_F(EmulatorTabTest, ApplyEventWithCurrentDeckAndNoneChangesNothing) {
     EXPECT_TRUE(host_->fx.calls.empty());
     EXPECT_TRUE(host_->deck_syncs.empty());
     EXPECT_FALSE(host_->model().modes.vyra_static_preview_lock);
-    EXPECT_TRUE(tab.runner().idle());
+    EXPECT_TRUE(sequences_->runner().idle());
 
     // A stored map and a library animation: the map on the deck, the
     // animation's fallback list on the runner.
@@ -486,9 +487,9 @@ TEST_F(EmulatorTabTest, ApplyEventWithCurrentDeckAndNoneChangesNothing) {
     EXPECT_EQ(host_->model().deck.led_state["P1_A"]["primary"], json::array({0, 0, 255}));
     EXPECT_EQ(host_->deck_syncs.size(), 1u);
     EXPECT_EQ(host_->fx.calls, std::vector<std::string>{"preview:RAINBOW"});
-    EXPECT_FALSE(tab.runner().idle());
-    tab._vyra_cancel_animation_sequence();
-    EXPECT_TRUE(tab.runner().idle());
+    EXPECT_FALSE(sequences_->runner().idle());
+    Q_EMIT host_->events().animation_sequence_cancelled();
+    EXPECT_TRUE(sequences_->runner().idle());
 }
 
 // With the client connected, a click on the deck reaches the real service.

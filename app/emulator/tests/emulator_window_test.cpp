@@ -20,6 +20,7 @@
 #include "ArcadeGUI_V2.hpp"
 #include "EmulatorApp.hpp"
 #include "EmulatorTab.hpp"
+#include "game_transfer.hpp"
 #include "ScriptedDialogs.hpp"
 #include "VirtualLED.hpp"
 #include "app_modules.hpp"
@@ -35,6 +36,21 @@ namespace {
 namespace fs = std::filesystem;
 namespace vt = vx::testing;
 
+// The real EMULATOR tab, counting the previews it puts on its virtual deck.
+class CountingEmulatorTab : public EmulatorTab {
+public:
+    using EmulatorTab::EmulatorTab;
+    void _vyra_preview_from_rom(const std::string& rom) override {
+        previews.push_back(rom);
+        EmulatorTab::_vyra_preview_from_rom(rom);
+    }
+    void _vyra_preview_from_rom(const std::string& rom, const json& controls) override {
+        previews.push_back(rom);
+        EmulatorTab::_vyra_preview_from_rom(rom, controls);
+    }
+    std::vector<std::string> previews;
+};
+
 class EmulatorWindow : public WholeWindowTest {
 protected:
     void SetUp() override {
@@ -47,6 +63,16 @@ protected:
         fs::create_directories(root_ / "data" / "games");
         vt::write_text(root_ / "data" / "games" / "VX_GameData_V3.json",
                        R"({"mk": {"profile": {}}, "sf2": {"profile": {"lighting_policy": "FORCE"}}})");
+    }
+    // The window with the counting EMULATOR tab and its virtual deck.
+    void open_with_counting_tab(CountingEmulatorTab*& tab) {
+        AppModules modules = default_modules();
+        modules.find("vyra")->factory = [](TabHost& h) { return std::make_unique<CountingEmulatorTab>(h); };
+        open_window(std::move(modules));
+        ASSERT_TRUE(gui_->build_errors().empty());
+        tab = dynamic_cast<CountingEmulatorTab*>(gui_->tab("vyra"));
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(tab->has_virtual_deck());
     }
 
     vt::ClosedTcpPort held_;
@@ -62,16 +88,16 @@ TEST_F(EmulatorWindow, AGameChosenInTheGameManagerIsLoadedOnTheDeckAsAStillPrevi
     EXPECT_EQ(&gui_->vyra(), static_cast<EmulatorServices*>(tab));
 
     // Two choices in a row, so the start-up's own selection cannot pass for one.
-    gui_->select_game("mk", "gm");
+    gui_->session().select_game("mk", "gm");
     EXPECT_EQ(tab->vyra_last_rom(), "mk");
-    gui_->model().modes.vyra_static_preview_lock = false;
-    gui_->select_game("SF2", "gm");
+    gui_->session().model().modes.vyra_static_preview_lock = false;
+    gui_->session().select_game("SF2", "gm");
     EXPECT_EQ(tab->vyra_last_rom(), "sf2");
     ASSERT_EQ(highlighted(tab->vyra_listbox()), "sf2");
     EXPECT_EQ(tab->vyra_game_meta()->text().toStdString(),
               "ROM: sf2 | Controller: ARCADE_PANEL | Policy: FORCE | Default FX: NONE | Events: NONE");
     // A still preview: the engine stays still until APPLY FX, APPLY ANIM or a sequence.
-    EXPECT_TRUE(gui_->model().modes.vyra_static_preview_lock);
+    EXPECT_TRUE(gui_->session().model().modes.vyra_static_preview_lock);
     // A game without stored colours shows the admin defaults on the deck.
     ASSERT_NE(tab->vyra_emulator()->led("REWIND"), nullptr);
     EXPECT_EQ(tab->vyra_emulator()->led("REWIND")->colour(), "#ff0000");
@@ -89,7 +115,7 @@ TEST_F(EmulatorWindow, TheStatusPassMirrorsTheDeckOnTheVirtualDeck) {
     ASSERT_NE(tab, nullptr);
     ASSERT_TRUE(tab->has_virtual_deck());
     window_->show();
-    AppState& s = gui_->model();
+    AppState& s = gui_->session().model();
     s.modes.vyra_static_preview_lock = false;
     QTabWidget* notebook = gui_->notebook();
     notebook->setCurrentIndex(notebook->indexOf(gui_->tab_page("main")));
@@ -126,7 +152,7 @@ TEST_F(EmulatorWindow, AMapSavedWhileRunningIsOfferedAndShowsOnTheVirtualDeckAtO
     ASSERT_TRUE(maps->findItems("Neo", Qt::MatchExactly).empty());
 
     vt::write_text(keymap_dir() / "neo.json", R"({"name": "Neo", "controls": {"P1_A": "1,2,3"}})");
-    Q_EMIT gui_->events().libraries_changed("gm_save");
+    Q_EMIT gui_->session().events().libraries_changed("gm_save");
     const QList<QListWidgetItem*> neo = maps->findItems("Neo", Qt::MatchExactly);
     ASSERT_EQ(neo.size(), 1);
 
@@ -137,27 +163,12 @@ TEST_F(EmulatorWindow, AMapSavedWhileRunningIsOfferedAndShowsOnTheVirtualDeckAtO
     EXPECT_EQ(shown(), "#010203");
 }
 
-// The real EMULATOR tab, counting the previews it puts on its virtual deck.
-class CountingEmulatorTab : public EmulatorTab {
-public:
-    using EmulatorTab::EmulatorTab;
-    void _vyra_preview_from_rom(const std::string& rom) override {
-        previews.push_back(rom);
-        EmulatorTab::_vyra_preview_from_rom(rom);
-    }
-    std::vector<std::string> previews;
-};
 
 // One click in the GAME MANAGER list puts the game on the virtual deck once,
 // though the EMULATOR list follows the selection and runs its own handler.
 TEST_F(EmulatorWindow, OneGameManagerClickPreviewsTheGameOnceOnTheDeck) {
-    AppModules modules = default_modules();
-    modules.find("vyra")->factory = [](TabHost& h) { return std::make_unique<CountingEmulatorTab>(h); };
-    open_window(std::move(modules));
-    ASSERT_TRUE(gui_->build_errors().empty());
-    auto* tab = dynamic_cast<CountingEmulatorTab*>(gui_->tab("vyra"));
-    ASSERT_NE(tab, nullptr);
-    ASSERT_TRUE(tab->has_virtual_deck());
+    CountingEmulatorTab* tab = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_with_counting_tab(tab));
     GameListView* gm_list = gui_->gm().gm_listbox();
     ASSERT_NE(gm_list, nullptr);
     gui_->select_tab("gm");
@@ -170,6 +181,47 @@ TEST_F(EmulatorWindow, OneGameManagerClickPreviewsTheGameOnceOnTheDeck) {
     EXPECT_EQ(tab->previews, std::vector<std::string>{"sf2"});
     EXPECT_EQ(tab->vyra_emulator()->current_rom(), std::optional<std::string>("sf2"));
     EXPECT_EQ(highlighted(tab->vyra_listbox()), "sf2");
+}
+
+// A pick is shown as it was announced: its record on the game line and in
+// the event assignments, its colours on the deck, though the catalogue in
+// memory holds another record for the game.
+TEST_F(EmulatorWindow, APickShowsTheRecordAndColoursItCarries) {
+    CountingEmulatorTab* tab = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_with_counting_tab(tab));
+    const json carried = {{"profile",
+                           {{"controller_mode", "FIGHT_STICK"},
+                            {"lighting_policy", "CARRIED"},
+                            {"events", {{"GAME_START", {{"animation", "RAINBOW"}}}}}}}};
+    tab->previews.clear();
+    Q_EMIT gui_->session().events().game_selected("sf2", "gm", carried, json{{"P1_A", "#123456"}});
+    EXPECT_EQ(tab->previews, std::vector<std::string>{"sf2"});
+    EXPECT_EQ(highlighted(tab->vyra_listbox()), "sf2");
+    EXPECT_EQ(tab->vyra_game_meta()->text().toStdString(),
+              "ROM: sf2 | Controller: FIGHT_STICK | Policy: CARRIED | Default FX: NONE | Events: GAME_START:RAINBOW (Current Deck)");
+    QListWidget* events = tab->vyra_event_assign_listbox();
+    ASSERT_EQ(events->count(), 1);
+    EXPECT_NE(events->item(0)->text().indexOf("RAINBOW"), -1) << events->item(0)->text().toStdString();
+    EXPECT_EQ(tab->vyra_emulator()->led("P1_A")->colour(), "#123456");
+
+    // Listed without a record: the listed key, no profile, the admin colours only.
+    Q_EMIT gui_->session().events().game_selected("mk", "gm", nullptr, json::object());
+    EXPECT_EQ(tab->vyra_game_meta()->text().toStdString(),
+              "ROM: mk | Controller: ARCADE_PANEL | Policy: AUTO | Default FX: NONE | Events: NONE");
+    EXPECT_EQ(tab->vyra_emulator()->led("P1_A")->colour(), std::nullopt);
+    EXPECT_EQ(tab->vyra_emulator()->led("REWIND")->colour(), "#ff0000");
+}
+
+// A profile applied outside the EMULATOR tab (the GAME MANAGER's apply, the
+// EMULATOR's own APPLY) reaches its deck as an announced still preview.
+TEST_F(EmulatorWindow, AProfileAppliedElsewhereShowsOnTheDeck) {
+    CountingEmulatorTab* tab = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_with_counting_tab(tab));
+    tab->previews.clear();
+    apply_game_profile(gui_->host(), " SF2 ", "start");
+    EXPECT_EQ(tab->previews, std::vector<std::string>{"sf2"});
+    EXPECT_EQ(tab->vyra_emulator()->current_rom(), std::optional<std::string>("sf2"));
+    EXPECT_TRUE(gui_->session().model().modes.vyra_static_preview_lock);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "AppState.hpp"
 #include "FxEditorTab.hpp"
+#include "fx_quick_test.hpp"
 #include "ModernButton.hpp"
 #include "TestHost.hpp"
 #include "animation_preview.hpp"
@@ -94,7 +95,7 @@ protected:
     // The composer page's nth button of that caption.
     void press(const std::string& caption, int nth = 0) {
         QWidget* scope = caption == "ALL OFF" || caption == "GLOBAL OFF" ? tab_->fx_editor_window.data()
-                                                                         : tab_->workstation()->widget(1);
+                                                                         : tab_->fx_editor_window->findChild<QTabWidget*>("workstation_notebook")->widget(1);
         for (auto* b : scope->findChildren<ModernButton*>())
             if (b->text() == caption && nth-- == 0) {
                 const QPointF at(b->width() / 2.0, b->height() / 2.0);
@@ -111,7 +112,7 @@ protected:
     std::string status() { return qobject_cast<QLabel*>(tab_->control("composer_status_var"))->text().toStdString(); }
     std::vector<ScriptedDialogs::Shown>& shown() { return host_->prompts.shown; }
     std::string lens(std::size_t led) {
-        return tab_->canvas("preview_canvas")->items().at(static_cast<std::size_t>(tab_->preview_leds().at(led).lens)).fill;
+        return tab_->canvas("preview_canvas")->items().at(static_cast<std::size_t>(tab_->quick_test().preview_leds().at(led).lens)).fill;
     }
 
     testing::TempDir root_;
@@ -333,10 +334,10 @@ TEST_F(ComposerPageTest, TriggerTakesOneFallbackWhilePreviewTakesTheWholeChain) 
 TEST_F(ComposerPageTest, CanvasPreviewWalksTheQueueAndOffDarkensTheCanvas) {
     build();
     double now = 50.0;
-    tab_->set_clock([&] { return now; });
+    tab_->quick_test().set_clock([&] { return now; });
     const std::string surface = color("SURFACE_LIGHT");
     const fx::ModulationSet m = tab_->core()._fx_editor_get_anim_modulation();
-    ASSERT_GE(tab_->preview_leds().size(), 3u);
+    ASSERT_GE(tab_->quick_test().preview_leds().size(), 3u);
 
     // Steps without a name start nothing.
     page()._fx_editor_start_anim_sequence(json::parse(R"([{"anim": ""}, {"duration": 1}])"));
@@ -363,7 +364,7 @@ TEST_F(ComposerPageTest, CanvasPreviewWalksTheQueueAndOffDarkensTheCanvas) {
 
     // The FX preview and this one exclude each other.
     page()._fx_editor_start_anim_sequence(json::parse(R"([{"anim": "TEASE", "duration": 5}])"));
-    tab_->_fx_editor_preview_button();
+    tab_->quick_test()._fx_editor_preview_button();
     EXPECT_FALSE(tab_->model().flag("anim_preview_active"));
     EXPECT_TRUE(tab_->model().flag("preview_active"));
 
@@ -371,7 +372,7 @@ TEST_F(ComposerPageTest, CanvasPreviewWalksTheQueueAndOffDarkensTheCanvas) {
     // redrew in the deck's colours; only GLOBAL OFF reaches the deck.
     press("ALL OFF");
     EXPECT_FALSE(tab_->model().flag("preview_active"));
-    for (const auto& led : tab_->preview_leds()) {
+    for (const auto& led : tab_->quick_test().preview_leds()) {
         const auto& items = tab_->canvas("preview_canvas")->items();
         EXPECT_EQ(items[static_cast<std::size_t>(led.lens)].fill, surface);
         EXPECT_EQ(items[static_cast<std::size_t>(led.lens)].outline, "#222222");

@@ -34,7 +34,7 @@ protected:
         open_window(main_tab_and("fx_editor"));
     }
     FxEditorTab& fx() { return *dynamic_cast<FxEditorTab*>(gui_->tab("fx_editor")); }
-    std::string library_text() { return testing::read_text(gui_->state().paths.animation_library_path); }
+    std::string library_text() { return testing::read_text(gui_->session().model().paths.animation_library_path); }
     QListWidget* list(const char* key) { return qobject_cast<QListWidget*>(fx().control(key)); }
     void pick(const char* key, const std::string& text) {
         const auto found = list(key)->findItems(QString::fromStdString(text), Qt::MatchExactly);
@@ -94,11 +94,11 @@ TEST_F(ComposerWindow, StepsAreWrittenAtOnceAndTheRefreshDoesNotChangeTheChosenA
     const json steps = json::parse(library_text())["MyAnim"]["events"]["GAME_START"];
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[2]["anim"], "Outro");
-    EXPECT_EQ(gui_->libraries()->workstation_library["animations"].count("Outro"), 1u);
+    EXPECT_EQ(gui_->session().libraries()->workstation_library["animations"].count("Outro"), 1u);
 }
 
 TEST_F(ComposerWindow, CanvasPreviewsSendNothingGlobalOffBlacksOutTheDeckOnce) {
-    ASSERT_TRUE(gui_->state().service.cab->reconnect());
+    ASSERT_TRUE(gui_->session().model().service.cab->reconnect());
     const std::size_t before = state_updates().size();
     ComposerPage& page = fx().composer();
     type("anim_name_var", "Show");

@@ -13,6 +13,10 @@
 
 #include "AppState.hpp"
 #include "FxEditorTab.hpp"
+#include "button_assignments.hpp"
+#include "fx_quick_test.hpp"
+#include "modulation_panel.hpp"
+#include "sound_preview.hpp"
 #include "MultiColorButton.hpp"
 #include "TestHost.hpp"
 #include "audio_wav_writer.hpp"
@@ -69,18 +73,18 @@ TEST_F(FxEditorTabTest, BuildsWithTheInitialState) {
     EXPECT_EQ(mode->currentText(), "Assigned Cycle");
     EXPECT_EQ(qobject_cast<QComboBox*>(tab->control("assign_var"))->currentText(), "Full Range");
     EXPECT_EQ(qobject_cast<QComboBox*>(tab->control("assign_group_var"))->currentText(), "All");
-    EXPECT_EQ(tab->workstation()->tabText(tab->workstation()->currentIndex()), "Composer");
+    EXPECT_EQ(tab->fx_editor_window->findChild<QTabWidget*>("workstation_notebook")->tabText(tab->fx_editor_window->findChild<QTabWidget*>("workstation_notebook")->currentIndex()), "Composer");
     EXPECT_EQ(qobject_cast<QLabel*>(tab->control("wave_status"))->text(), "No WAV loaded.");
-    ASSERT_TRUE(tab->grid_buttons().count("P1_A"));
-    EXPECT_EQ(tab->grid_buttons().at("P1_A")->text(), "A");
-    EXPECT_EQ(tab->grid_buttons().at("P3_A")->text(), "P3_A");
+    ASSERT_TRUE(tab->assignments().grid_buttons().count("P1_A"));
+    EXPECT_EQ(tab->assignments().grid_buttons().at("P1_A")->text(), "A");
+    EXPECT_EQ(tab->assignments().grid_buttons().at("P3_A")->text(), "P3_A");
     EXPECT_TRUE(has_text("timeline_canvas", "Entrance"));
     EXPECT_TRUE(has_text("timeline_canvas", "Exit"));
     EXPECT_TRUE(has_text("wave_canvas", "Load a sound file to visualize waveform"));
     EXPECT_TRUE(tab->has_editor_window());
     // One marquee timer, on the tab frame.
-    ASSERT_TRUE(tab->wave_info_marquee_job());
-    EXPECT_EQ(tab->wave_info_marquee_job()->parent(), tab->fx_editor_window.data());
+    ASSERT_TRUE(tab->modulation().wave_info_marquee_job());
+    EXPECT_EQ(tab->modulation().wave_info_marquee_job()->parent(), tab->fx_editor_window.data());
 }
 
 TEST_F(FxEditorTabTest, StoredValuesSurviveTheControls) {
@@ -112,11 +116,11 @@ TEST_F(FxEditorTabTest, TrimHandlersCorrectOnceAndDebounceTheWaveform) {
     start->setValue(60);
     end->setValue(60);  // end at 40 was corrected before: now the start is 39
     EXPECT_EQ(tab->model().get("trim_end_var"), 60.0);
-    ASSERT_TRUE(tab->waveform_redraw_job());
-    EXPECT_EQ(tab->waveform_redraw_job()->parent(), host.window());
-    EXPECT_TRUE(tab->waveform_redraw_job()->isSingleShot());
-    tab->_schedule_waveform_redraw();
-    tab->_schedule_waveform_redraw();
+    ASSERT_TRUE(tab->modulation().waveform_redraw_job());
+    EXPECT_EQ(tab->modulation().waveform_redraw_job()->parent(), host.window());
+    EXPECT_TRUE(tab->modulation().waveform_redraw_job()->isSingleShot());
+    tab->modulation()._schedule_waveform_redraw();
+    tab->modulation()._schedule_waveform_redraw();
     // The pending one gives way: one redraw waits, whatever the number of moves.
     EXPECT_EQ(host.window()->findChildren<QTimer*>("_waveform_redraw_job").size(), 1);
 }
@@ -143,7 +147,7 @@ TEST_F(FxEditorTabTest, AssignAndPresets) {
     build_with({"P1_A", "P1_START", "P2_A", "MENU", "REWIND", "TRACKBALL", "P3_A"});
     tab->model().set("assign_group_var", "Admin");
     tab->model().set("assign_var", "Bass");
-    tab->_fx_editor_assign();
+    tab->assignments()._fx_editor_assign();
     const json& bands = host.model().effects.fx_assignments;
     EXPECT_EQ(bands.size(), 4u);
     EXPECT_FALSE(bands.contains("P1_START"));
@@ -152,18 +156,18 @@ TEST_F(FxEditorTabTest, AssignAndPresets) {
     EXPECT_EQ(host.prompts.shown.back().text, "Assigned 4 buttons to Bass.");
 
     tab->model().set("assign_group_var", "Selected");
-    tab->_fx_editor_assign();
+    tab->assignments()._fx_editor_assign();
     EXPECT_EQ(host.prompts.shown.back().title, "No Selection");
     EXPECT_EQ(host.prompts.shown.back().text, "Select buttons to assign.");
 
-    tab->_fx_editor_apply_preset();
+    tab->assignments()._fx_editor_apply_preset();
     EXPECT_EQ(host.prompts.shown.back().title, "Preset");
     tab->model().set("preset_var", "Monochrome");
-    tab->_fx_editor_apply_preset();
+    tab->assignments()._fx_editor_apply_preset();
     EXPECT_EQ(host.prompts.shown.back().text, "Select buttons to apply preset colors.");
-    tab->_fx_editor_toggle_button("P1_A");
-    EXPECT_TRUE(tab->grid_buttons().at("P1_A")->selected());
-    tab->_fx_editor_apply_preset();
+    tab->assignments()._fx_editor_toggle_button("P1_A");
+    EXPECT_TRUE(tab->assignments().grid_buttons().at("P1_A")->selected());
+    tab->assignments()._fx_editor_apply_preset();
     EXPECT_EQ(tab->model().get("curve_var"), "Ease Out");
     EXPECT_EQ(tab->model().get("rate_var"), 0.6);
     EXPECT_EQ(tab->model().get("width_var"), 0.65);
@@ -171,7 +175,7 @@ TEST_F(FxEditorTabTest, AssignAndPresets) {
 
 TEST_F(FxEditorTabTest, PreviewOnTheFallbackDeckAndOneTickChain) {
     build_with({});
-    const auto& leds = tab->preview_leds();
+    const auto& leds = tab->quick_test().preview_leds();
     ASSERT_EQ(leds.size(), 17u);
     DrawCanvas* c = tab->canvas("preview_canvas");
     EXPECT_EQ(c->item(leds[0].lens).fill, color("SURFACE_LIGHT"));
@@ -179,26 +183,26 @@ TEST_F(FxEditorTabTest, PreviewOnTheFallbackDeckAndOneTickChain) {
     EXPECT_TRUE(has_text("preview_canvas", "TB"));
 
     double now = 1000.0;
-    tab->set_clock([&] { return now; });
-    tab->_fx_editor_preview_button();
+    tab->quick_test().set_clock([&] { return now; });
+    tab->quick_test()._fx_editor_preview_button();
     EXPECT_TRUE(tab->model().flag("preview_active"));
-    QTimer* timer = tab->preview_timer();
+    QTimer* timer = tab->quick_test().preview_timer();
     ASSERT_TRUE(timer);
-    tab->_fx_editor_preview_button();  // running: stops without a status
+    tab->quick_test()._fx_editor_preview_button();  // running: stops without a status
     EXPECT_FALSE(tab->model().flag("preview_active"));
     EXPECT_EQ(tab->model().get("composer_status_var"), "Build animation steps and save.");
-    tab->_fx_editor_preview_button();
-    tab->_fx_editor_preview_tick();  // a second start within a period reuses the one timer
-    EXPECT_EQ(tab->preview_timer(), timer);
+    tab->quick_test()._fx_editor_preview_button();
+    tab->quick_test()._fx_editor_preview_tick();  // a second start within a period reuses the one timer
+    EXPECT_EQ(tab->quick_test().preview_timer(), timer);
     EXPECT_TRUE(timer->isActive());
 
     // Audio without a sound ends by itself after the preview length.
-    tab->_fx_editor_stop_preview();
+    tab->quick_test()._fx_editor_stop_preview();
     EXPECT_EQ(tab->model().get("composer_status_var"), "Preview stopped.");
     tab->model().set("preview_color_mode", "Audio");
-    tab->_fx_editor_preview_button();
+    tab->quick_test()._fx_editor_preview_button();
     now += 6.1;
-    tab->_fx_editor_preview_tick();
+    tab->quick_test()._fx_editor_preview_tick();
     EXPECT_FALSE(tab->model().flag("preview_active"));
 }
 
@@ -207,35 +211,35 @@ TEST_F(FxEditorTabTest, AssignedCycleChangesSlotsAtTwiceOrFourTimesTheRate) {
     json& rec = host.model().deck.led_state["P1_A"];
     rec["colors"] = json::array({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}});
     double now = 500.0;
-    tab->set_clock([&] { return now; });
+    tab->quick_test().set_clock([&] { return now; });
     tab->model().set("preview_color_mode", "Assigned Cycle");
     DrawCanvas* c = tab->canvas("preview_canvas");
     std::size_t led = 0;
-    while (tab->preview_leds()[led].key != "P1_A") ++led;
+    while (tab->quick_test().preview_leds()[led].key != "P1_A") ++led;
     for (const auto& [rate, changes] : {std::pair{0.3, 2}, std::pair{1.5, 6}}) {
         tab->model().set("rate_var", rate);
-        tab->_fx_editor_preview_button();
+        tab->quick_test()._fx_editor_preview_button();
         const double start = now;
         now = start + 0.25;  // counted over one second away from any change
-        tab->_fx_editor_preview_tick();
+        tab->quick_test()._fx_editor_preview_tick();
         int seen = 0;
-        std::string last = c->item(tab->preview_leds()[led].lens).fill;
+        std::string last = c->item(tab->quick_test().preview_leds()[led].lens).fill;
         for (int step = 1; step <= 100; ++step) {
             now = start + 0.25 + step * 0.01;
-            tab->_fx_editor_preview_tick();
-            const std::string fill = c->item(tab->preview_leds()[led].lens).fill;
+            tab->quick_test()._fx_editor_preview_tick();
+            const std::string fill = c->item(tab->quick_test().preview_leds()[led].lens).fill;
             seen += fill != last;
             last = fill;
         }
         EXPECT_EQ(seen, changes) << rate;
-        tab->_fx_editor_stop_preview();
+        tab->quick_test()._fx_editor_stop_preview();
     }
 }
 
 TEST_F(FxEditorTabTest, TheTimersOnTheFrameGoWithTheTab) {
     build_with({"P1_A"});
-    tab->_fx_editor_preview_button();
-    ASSERT_TRUE(tab->wave_info_marquee_job() && tab->preview_timer());
+    tab->quick_test()._fx_editor_preview_button();
+    ASSERT_TRUE(tab->modulation().wave_info_marquee_job() && tab->quick_test().preview_timer());
     QPointer<QWidget> frame = tab->fx_editor_window;
     tab.reset();
     ASSERT_TRUE(frame);  // the frame outlives its tab here
@@ -270,17 +274,17 @@ TEST_F(FxSoundPreview, PlaysTheCutOfTheTrimWindowAndStopsAfterItsLength) {
     SoundImport& s = *host.sound;
     s.audio_wav_path = s.audio_source_path = wav.string();
 
-    tab->_fx_editor_start_preview_audio();  // "Play Sound on Preview" is off
+    tab->quick_test().sound_preview()._fx_editor_start_preview_audio();  // "Play Sound on Preview" is off
     EXPECT_EQ(status(), "No WAV loaded.");
     tab->model().set("play_wav_var", true);
     tab->model().set("trim_start_var", 10.0);
     tab->model().set("trim_end_var", 60.0);
-    tab->_fx_editor_start_preview_audio();
+    tab->quick_test().sound_preview()._fx_editor_start_preview_audio();
     EXPECT_EQ(status(), "Playing trimmed preview (10.0% - 60.0%): song.wav");
     ASSERT_FALSE(s.audio_trim_preview_path.empty());
     EXPECT_TRUE(std::filesystem::exists(s.audio_trim_preview_path));
     EXPECT_TRUE(tab->model().flag("audio_playing"));
-    QTimer* stop = tab->preview_audio_stop_job();
+    QTimer* stop = tab->quick_test().sound_preview().preview_audio_stop_job();
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->parent(), tab->fx_editor_window.data());
     EXPECT_EQ(stop->interval(), 1000);
@@ -289,10 +293,10 @@ TEST_F(FxSoundPreview, PlaysTheCutOfTheTrimWindowAndStopsAfterItsLength) {
     // The whole window plays the WAV itself.
     tab->model().set("trim_start_var", 0.0);
     tab->model().set("trim_end_var", 100.0);
-    tab->_fx_editor_start_preview_audio();
+    tab->quick_test().sound_preview()._fx_editor_start_preview_audio();
     EXPECT_EQ(status(), "Playing full preview (0.0% - 100.0%): song.wav");
     EXPECT_EQ(stop->interval(), 2000);
-    tab->_fx_editor_stop_preview();
+    tab->quick_test()._fx_editor_stop_preview();
     EXPECT_FALSE(tab->model().flag("audio_playing"));
     EXPECT_FALSE(stop->isActive());
 
@@ -300,11 +304,11 @@ TEST_F(FxSoundPreview, PlaysTheCutOfTheTrimWindowAndStopsAfterItsLength) {
     s.audio_wav_path.clear();
     s.audio_source_path = (dir_ / "tune.mp3").string();
     tab->model().set("trim_start_var", 20.0);
-    tab->_fx_editor_start_preview_audio();
+    tab->quick_test().sound_preview()._fx_editor_start_preview_audio();
     EXPECT_EQ(status(), "Trimmed preview unavailable for this source. Load WAV or enable ffmpeg.");
     s.audio_source_path.clear();
     tab->model().set("trim_start_var", 0.0);
-    tab->_fx_editor_start_preview_audio();
+    tab->quick_test().sound_preview()._fx_editor_start_preview_audio();
     EXPECT_EQ(status(), "No WAV/audio source loaded.");
 }
 
@@ -317,27 +321,27 @@ TEST_F(FxSoundPreview, BakedPreviewPlaysThePhaseOfTheEventFrameByFrame) {
     json seq = {{"meta", {{"frame_time", 0}}}, {"entrance", frames(0, 0, 1)}, {"main", frames(1, 0, 2)},
                 {"exit", frames(0, 1, 3)}};
     DrawCanvas* c = tab->canvas("preview_canvas");
-    const auto& leds = tab->preview_leds();
+    const auto& leds = tab->quick_test().preview_leds();
     ASSERT_FALSE(leds.empty());
 
-    tab->_fx_editor_preview_audio_sequence(seq, " list_change ");
+    tab->quick_test().sound_preview()._fx_editor_preview_audio_sequence(seq, " list_change ");
     EXPECT_EQ(c->item(leds[0].lens).fill, "#0000ff");  // bass 1 drives full blue
     EXPECT_EQ(tab->model().get("audio_preview_frames").size(), 2u);
-    ASSERT_TRUE(tab->audio_preview_timer());
-    EXPECT_EQ(tab->audio_preview_timer()->interval(), 50);
-    tab->_fx_editor_preview_audio_sequence(seq, "FE_QUIT");
+    ASSERT_TRUE(tab->quick_test().sound_preview().audio_preview_timer());
+    EXPECT_EQ(tab->quick_test().sound_preview().audio_preview_timer()->interval(), 50);
+    tab->quick_test().sound_preview()._fx_editor_preview_audio_sequence(seq, "FE_QUIT");
     EXPECT_EQ(c->item(leds[0].lens).fill, "#ff0000");
     EXPECT_EQ(tab->model().get("audio_preview_frames").size(), 3u);
-    tab->_fx_editor_audio_preview_tick();
-    tab->_fx_editor_audio_preview_tick();
-    tab->_fx_editor_audio_preview_tick();  // past the last frame: ends, colours stay
+    tab->quick_test().sound_preview()._fx_editor_audio_preview_tick();
+    tab->quick_test().sound_preview()._fx_editor_audio_preview_tick();
+    tab->quick_test().sound_preview()._fx_editor_audio_preview_tick();  // past the last frame: ends, colours stay
     EXPECT_FALSE(tab->model().flag("audio_preview_active"));
     EXPECT_EQ(c->item(leds[0].lens).fill, "#ff0000");
 
     seq["meta"]["frame_time"] = 0.005;
-    tab->_fx_editor_preview_audio_sequence(seq, "GAME_START");
-    EXPECT_EQ(tab->audio_preview_timer()->interval(), 10);
-    tab->_fx_editor_preview_audio_sequence({{"meta", {}}, {"main", {{"frames", json::array()}}}}, "DEFAULT");
+    tab->quick_test().sound_preview()._fx_editor_preview_audio_sequence(seq, "GAME_START");
+    EXPECT_EQ(tab->quick_test().sound_preview().audio_preview_timer()->interval(), 10);
+    tab->quick_test().sound_preview()._fx_editor_preview_audio_sequence({{"meta", {}}, {"main", {{"frames", json::array()}}}}, "DEFAULT");
     EXPECT_EQ(tab->model().get("audio_preview_frames").size(), 1u) << "a phase without frames starts nothing";
 }
 
@@ -349,33 +353,33 @@ TEST_F(FxSoundPreview, StartingTwiceWithinAPeriodKeepsOneTickPerPeriod) {
         QObject::disconnect(conn);
         return ticks;
     };
-    tab->_fx_editor_preview_button();
-    tab->_fx_editor_preview_button();  // stops
-    tab->_fx_editor_preview_button();  // and starts again within the period
-    const int fx_ticks = count_over_a_second(tab->preview_timer());
+    tab->quick_test()._fx_editor_preview_button();
+    tab->quick_test()._fx_editor_preview_button();  // stops
+    tab->quick_test()._fx_editor_preview_button();  // and starts again within the period
+    const int fx_ticks = count_over_a_second(tab->quick_test().preview_timer());
     EXPECT_GE(fx_ticks, 8);
     EXPECT_LE(fx_ticks, 17);  // 1000 / 60
-    tab->_fx_editor_stop_preview();
+    tab->quick_test()._fx_editor_stop_preview();
 
     json f = json::array();
     for (int i = 0; i < 100; ++i) f.push_back({{"bass", 0.5}});
     const json seq = {{"meta", {{"frame_time", 0.05}}}, {"main", {{"frames", f}}}};
-    tab->_fx_editor_preview_audio_sequence(seq, "DEFAULT");
-    tab->_fx_editor_preview_audio_sequence(seq, "DEFAULT");
-    const int baked = count_over_a_second(tab->audio_preview_timer());
+    tab->quick_test().sound_preview()._fx_editor_preview_audio_sequence(seq, "DEFAULT");
+    tab->quick_test().sound_preview()._fx_editor_preview_audio_sequence(seq, "DEFAULT");
+    const int baked = count_over_a_second(tab->quick_test().sound_preview().audio_preview_timer());
     EXPECT_GE(baked, 10);
     EXPECT_LE(baked, 21);  // 1000 / 50
 }
 
 TEST_F(FxSoundPreview, StopEndsADeckAnimationOnlyWhileOneRuns) {
-    tab->_fx_editor_stop_preview();
+    tab->quick_test()._fx_editor_stop_preview();
     EXPECT_EQ(host.stops, 0);
     host.model().modes.animating = true;
-    tab->_fx_editor_stop_preview();
+    tab->quick_test()._fx_editor_stop_preview();
     EXPECT_EQ(host.stops, 1);
     host.model().modes.animating = false;
     host.model().effects.fx_active = "DEMOMODE";
-    tab->_fx_editor_stop_preview(false);
+    tab->quick_test()._fx_editor_stop_preview(false);
     EXPECT_EQ(host.stops, 2);
 }
 

@@ -6,6 +6,10 @@
 
 #include "AppState.hpp"
 #include "FxEditorTab.hpp"
+#include "asset_manager_page.hpp"
+#include "button_assignments.hpp"
+#include "fx_library_page.hpp"
+#include "fx_quick_test.hpp"
 #include "MultiColorButton.hpp"
 #include "TestHost.hpp"
 #include "led_state.hpp"
@@ -46,66 +50,66 @@ TEST_F(FxLibraryTab, RenameDuplicateAndStarWorkOnTheSelectedRowsRecord) {
     EXPECT_EQ(rows(), (std::vector<std::string>{"[FX] Alpha", "[FX] Beta"}));
     EXPECT_FALSE(list->hasMouseTracking()) << "no hover binding";
     list->setCurrentRow(1);
-    tab->_fx_library_select();
-    EXPECT_EQ(tab->selected_fx["name"], "Beta");
+    tab->library()._fx_library_select();
+    EXPECT_EQ(tab->library().selected_fx["name"], "Beta");
 
-    tab->_fx_library_toggle_star();
+    tab->library()._fx_library_toggle_star();
     EXPECT_EQ(rows(), (std::vector<std::string>{"[FX] Beta", "[FX] Alpha"})) << "starred first";
     EXPECT_EQ(lib().get_fx_by_name("Beta")->at("starred"), true);
 
     host.prompts.texts = {std::string(" Gamma ")};
-    tab->_fx_library_rename();
+    tab->library()._fx_library_rename();
     EXPECT_EQ(host.prompts.shown.back().title, "Rename FX");
     EXPECT_NE(lib().get_fx_by_name("Gamma"), nullptr);
     EXPECT_EQ(lib().get_fx_by_name("Beta"), nullptr);
 
     host.prompts.texts = {std::string("Copy")};
-    tab->_fx_library_duplicate();
+    tab->library()._fx_library_duplicate();
     ASSERT_NE(lib().get_fx_by_name("Copy"), nullptr);
     EXPECT_NE(lib().get_fx_by_name("Copy")->at("fx_id"), lib().get_fx_by_name("Gamma")->at("fx_id"));
     host.prompts.texts = {std::string("")};
-    tab->_fx_library_duplicate();  // an empty answer does nothing
+    tab->library()._fx_library_duplicate();  // an empty answer does nothing
     EXPECT_EQ(lib()._db["fx"].size(), 3u);
 
     // The context menu selects the row under the pointer and its record.
-    tab->_fx_library_context_menu(2, 10, 10);
+    tab->library()._fx_library_context_menu(2, 10, 10);
     EXPECT_EQ(list->currentRow(), 2);
-    EXPECT_EQ(tab->selected_fx["name"], tab->_fx_library_item_from_index(2)["name"]);
+    EXPECT_EQ(tab->library().selected_fx["name"], tab->library()._fx_library_item_from_index(2)["name"]);
 }
 
 TEST_F(FxLibraryTab, DropOnAGridButtonAssignsTheRecordAndHoverTogglesThePreviewOncePerRecord) {
-    tab->_fx_library_start_drag(0);
-    tab->_fx_library_drop("P1_B");
+    tab->library()._fx_library_start_drag(0);
+    tab->library()._fx_library_drop("P1_B");
     EXPECT_EQ(host.model().effects.fx_assignments["P1_B"], "Alpha");
-    EXPECT_EQ(tab->grid_buttons().at("P1_B")->colors()[0], color("P2"));
+    EXPECT_EQ(tab->assignments().grid_buttons().at("P1_B")->colors()[0], color("P2"));
     EXPECT_EQ(host.prompts.shown.back().title, "Assigned");
-    tab->_fx_library_drop("P1_A");  // the remembered record went with the first drop
+    tab->library()._fx_library_drop("P1_A");  // the remembered record went with the first drop
     EXPECT_FALSE(host.model().effects.fx_assignments.contains("P1_A"));
 
-    tab->_fx_library_hover(0);
+    tab->library()._fx_library_hover(0);
     EXPECT_TRUE(tab->model().flag("preview_active"));
-    tab->_fx_library_hover(0);  // the same record again: nothing
+    tab->library()._fx_library_hover(0);  // the same record again: nothing
     EXPECT_TRUE(tab->model().flag("preview_active"));
-    tab->_fx_library_hover(1);
+    tab->library()._fx_library_hover(1);
     EXPECT_FALSE(tab->model().flag("preview_active"));
-    tab->_fx_editor_stop_preview();
+    tab->quick_test()._fx_editor_stop_preview();
 }
 
 TEST_F(FxLibraryTab, LoadUpgradesAFlagRecordAndSavesIt) {
     list->setCurrentRow(0);
-    tab->_fx_assets_load_selected();
+    tab->assets()._fx_assets_load_selected();
     const json& stored = *lib().get_fx_by_name("Alpha");
     EXPECT_EQ(stored["meta"]["upgraded_from_legacy"], true);
     EXPECT_EQ(tab->model().get("wave_type_var"), "Square");
     EXPECT_EQ(tab->model().get("wave_status"), "Loaded FX: Alpha");
     // Nothing selected and nothing remembered: the message.
-    tab->selected_fx = nullptr;
-    tab->_fx_editor_load_selected_fx();
+    tab->library().selected_fx = nullptr;
+    tab->library()._fx_editor_load_selected_fx();
     EXPECT_EQ(host.prompts.count("No FX Selected"), 0u) << "the list's row still maps to a record";
     list->clearSelection();
     list->setCurrentRow(-1);
-    tab->selected_fx = nullptr;
-    tab->_fx_editor_load_selected_fx();
+    tab->library().selected_fx = nullptr;
+    tab->library()._fx_editor_load_selected_fx();
     EXPECT_EQ(host.prompts.count("No FX Selected"), 1u);
 }
 

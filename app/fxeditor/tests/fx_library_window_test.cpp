@@ -19,7 +19,12 @@
 
 #include "ArcadeGUI_V2.hpp"
 #include "ControllerConfigTab.hpp"
+#include "DeckTab.hpp"
 #include "FxEditorTab.hpp"
+#include "asset_manager_page.hpp"
+#include "button_assignments.hpp"
+#include "button_map_loader.hpp"
+#include "fx_library_page.hpp"
 #include "fx_library_records.hpp"
 #include "game_list_model.hpp"
 #include "MultiColorButton.hpp"
@@ -63,7 +68,7 @@ protected:
     void start(const std::string& also = {}, bool clean = true) {
         open(also);
         QApplication::processEvents();
-        gui_->state().effects.fx_library_now();
+        gui_->session().model().effects.fx_library_now();
         if (clean) {
             ASSERT_TRUE(gui_->build_errors().empty());
         }
@@ -148,7 +153,7 @@ protected:
         COLORS = builtin_colors();
     }
     FxEditorTab* fx() { return dynamic_cast<FxEditorTab*>(gui_->tab("fx_editor")); }
-    FXLibrary& lib() { return *gui_->state().effects.fx_library; }
+    FXLibrary& lib() { return *gui_->session().model().effects.fx_library; }
     fs::path library_file() const { return root_ / "data" / "library" / "VX_FXLibrary.json"; }
     json records() { return lib()._db["fx"]; }
     std::size_t state_updates() const {
@@ -157,11 +162,16 @@ protected:
         return n;
     }
     const ScriptedDialogs::Shown& last() const { return dialogs_.shown.back(); }
+    // A library write ends on a worker: the event loop runs until the last
+    // message shown is `text`.
+    bool says(const std::string& text) {
+        return testing::spin_until([&] { return !dialogs_.shown.empty() && last().text == text; });
+    }
     // Selects the Asset Manager row of `name`.
     void pick(const std::string& kind, const std::string& name) {
         FxEditorTab* tab = fx();
-        tab->_fx_assets_refresh();
-        const json& entries = tab->asset_manager_entries();
+        tab->assets()._fx_assets_refresh();
+        const json& entries = tab->assets().asset_manager_entries();
         for (std::size_t i = 0; i < entries.size(); ++i)
             if (entries[i]["kind"] == kind && entries[i]["name"] == name) {
                 qobject_cast<QListWidget*>(tab->control("lib_list"))->setCurrentRow(static_cast<int>(i));
@@ -180,7 +190,7 @@ protected:
         testing::write_text(exe, "#!/bin/sh\necho \"$*\" >> '" + (root_ / "ffmpeg.log").string() +
                                      "'\nfor last; do :; done\ncp '" + wav.string() + "' \"$last\"\n");
         fs::permissions(exe, fs::perms::owner_all);
-        gui_->sound_import()->ffmpeg_lookup = [exe] { return std::optional<fs::path>(exe); };
+        gui_->session().sound_import()->ffmpeg_lookup = [exe] { return std::optional<fs::path>(exe); };
         return root_ / "ffmpeg.log";
     }
 
@@ -219,11 +229,11 @@ TEST_F(FxLibraryWindow, StartUpEntriesOnceAndABrokenLibraryKeptAside) {
     // built); "presets" only the six managed entries.
     window_->show();
     gui_->select_tab("fx_editor");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fx()->asset_manager_entries().empty(); },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fx()->assets().asset_manager_entries().empty(); },
                                 std::chrono::milliseconds(testing::WAIT_BOUND).count()));
-    EXPECT_EQ(fx()->asset_manager_entries()[0]["kind"], "effect");
+    EXPECT_EQ(fx()->assets().asset_manager_entries()[0]["kind"], "effect");
     fx()->model().set("lib_filter_var", "presets");
-    EXPECT_EQ(fx()->asset_manager_entries().size(), 6u);
+    EXPECT_EQ(fx()->assets().asset_manager_entries().size(), 6u);
 
     const std::string bytes = testing::read_text(library_file());
     stop();
@@ -238,14 +248,14 @@ TEST_F(FxLibraryWindow, ALargeLibraryComesInAfterTheWindowIsUpAndTheListsShowEve
     const auto expected = with_builtins(write_large_library(30));
     open();
     EXPECT_TRUE(gui_->initialized());
-    EXPECT_TRUE(gui_->state().effects.fx_library_loading()) << "the window waited for the library";
-    EXPECT_EQ(gui_->state().effects.fx_library, nullptr);
+    EXPECT_TRUE(gui_->session().model().effects.fx_library_loading()) << "the window waited for the library";
+    EXPECT_EQ(gui_->session().model().effects.fx_library, nullptr);
     window_->show();
     gui_->select_tab("fx_editor");
     EXPECT_TRUE(QTest::qWaitFor([&] { return listed_effects() == expected; },
                                 std::chrono::milliseconds(testing::WAIT_BOUND).count()));
     EXPECT_EQ(listed_effects(), expected);
-    ASSERT_FALSE(gui_->state().effects.fx_library_loading());
+    ASSERT_FALSE(gui_->session().model().effects.fx_library_loading());
     EXPECT_TRUE(gui_->build_errors().empty());
     EXPECT_EQ(lib().writes(), 1u);
     EXPECT_EQ(names_in_file(), expected);
@@ -262,10 +272,10 @@ TEST_F(FxLibraryWindow, ALargeLibraryComesInAfterTheWindowIsUpAndTheListsShowEve
 TEST_F(FxLibraryWindow, ASaveRightAfterStartKeepsTheEffectsStillBeingRead) {
     auto expected = with_builtins(write_large_library(30));
     open();
-    ASSERT_TRUE(gui_->state().effects.fx_library_loading());
+    ASSERT_TRUE(gui_->session().model().effects.fx_library_loading());
     dialogs_.texts = {std::string("Made at once")};
-    fx()->fx_save_to_library();
-    EXPECT_EQ(last().text, "FX 'Made at once' saved to library.");
+    fx()->library().fx_save_to_library();
+    ASSERT_TRUE(says("FX 'Made at once' saved to library.")) << last().text;
     expected.insert("Made at once");
     EXPECT_EQ(names_in_file(), expected);
     window_->show();
@@ -291,7 +301,7 @@ TEST_F(FxLibraryWindow, FirstStartWritesTheLibraryOnceWithTheBytesOfOneWriteEach
     fs::create_directories(plain_file.parent_path());
     FXLibrary plain(plain_file);
     fx::_ensure_quick_fx_library_entries(plain);
-    fx::_ensure_effects_preset_library_entries(plain, gui_->state().effects.preset_map);
+    fx::_ensure_effects_preset_library_entries(plain, gui_->session().model().effects.preset_map);
     EXPECT_EQ(plain.writes(), 10u) << "one write for each entry saved on its own";
     // Each id, in order of appearance, becomes its number.
     const auto numbered = [](std::string text) {
@@ -354,20 +364,20 @@ TEST_F(FxLibraryWindow, TabChangesAndClicksRebuildOnlyWhatChangedAndNothingHidde
         {"a click on another game while it is shown", [&] { games->setCurrentIndex(games->filter().index(1, 0)); }, 0, 1},
     };
     for (const Step& s : steps) {
-        const int fills = tab->asset_list_fills(), redraws = tab->grid_redraws();
+        const int fills = tab->assets().asset_list_fills(), redraws = tab->assignments().grid_redraws();
         s.act();
         settle();
-        EXPECT_EQ(tab->asset_list_fills() - fills, s.fills) << s.what;
-        EXPECT_EQ(tab->grid_redraws() - redraws, s.redraws) << s.what;
+        EXPECT_EQ(tab->assets().asset_list_fills() - fills, s.fills) << s.what;
+        EXPECT_EQ(tab->assignments().grid_redraws() - redraws, s.redraws) << s.what;
     }
     // What the list shows is what a forced rebuild shows.
-    const json shown = tab->asset_manager_entries();
+    const json shown = tab->assets().asset_manager_entries();
     bool neo = false;
     for (const auto& e : shown) neo = neo || e["name"] == "Neo";
     EXPECT_TRUE(neo) << "the map saved while hidden is listed";
-    tab->_fx_assets_refresh();
-    EXPECT_EQ(tab->asset_manager_entries(), shown);
-    EXPECT_EQ(tab->grid_buttons().at("P1_A")->colors().at(0), "#0000ff") << "the grid shows the game clicked";
+    tab->assets()._fx_assets_refresh();
+    EXPECT_EQ(tab->assets().asset_manager_entries(), shown);
+    EXPECT_EQ(tab->assignments().grid_buttons().at("P1_A")->colors().at(0), "#0000ff") << "the grid shows the game clicked";
 }
 
 TEST_F(FxLibraryWindow, ThePresetOfALoadedEntryShowsOnTheConfigTabAndSurvivesItsNextSave) {
@@ -381,7 +391,7 @@ TEST_F(FxLibraryWindow, ThePresetOfALoadedEntryShowsOnTheConfigTabAndSurvivesIts
     ASSERT_NE(preset->currentText().toStdString(), "Party Mode");
 
     pick("effect", "EFFECTS: PARTY MODE");
-    fx()->_fx_assets_load_selected();
+    fx()->assets()._fx_assets_load_selected();
     EXPECT_TRUE(enabled->isChecked());
     EXPECT_EQ(preset->currentText().toStdString(), "Party Mode");
     EXPECT_EQ(config->app_config_vars()["effects_preset_id"], "party_mode");
@@ -394,8 +404,8 @@ TEST_F(FxLibraryWindow, ThePresetOfALoadedEntryShowsOnTheConfigTabAndSurvivesIts
     EXPECT_EQ(settings["effects_enabled"], true);
     EXPECT_EQ(settings["effects_preset_id"], "party_mode");
     // The tab's save runs the session on its switches: still on, still the party.
-    EXPECT_TRUE(gui_->state().effects.enabled);
-    EXPECT_EQ(gui_->state().effects.preset_id, "party_mode");
+    EXPECT_TRUE(gui_->session().model().effects.enabled);
+    EXPECT_EQ(gui_->session().model().effects.preset_id, "party_mode");
 }
 
 // LOAD of a preset entry drives the deck as APPLY FX does, even where a
@@ -406,7 +416,7 @@ TEST_F(FxLibraryWindow, LoadingAPresetEntryPutsItsEffectsOnTheLiveService) {
     ASSERT_TRUE(service.ready()) << service.output();
     setenv("LUMORA_PORT", std::to_string(service.port()).c_str(), 1);
     start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->is_connected(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->session().is_connected(); }, 10000));
     const auto glows = [](const json& pixels) {
         for (const auto& p : pixels) {
             const int r = p[0], g = p[1], b = p[2];
@@ -422,16 +432,16 @@ TEST_F(FxLibraryWindow, LoadingAPresetEntryPutsItsEffectsOnTheLiveService) {
         return distinct.size();
     };
     // A game's still picture holds the LEDs; the service shows no glow yet.
-    gui_->state().modes.vyra_static_preview_lock = true;
+    gui_->session().model().modes.vyra_static_preview_lock = true;
     const std::size_t before = service.frame_count();
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.frame_count() >= before + 10; }, 10000));
     ASSERT_EQ(glowing_frames_since(0), 0u);
 
     const std::size_t loaded_at = service.frame_count();
     pick("effect", "EFFECTS: PARTY MODE");
-    fx()->_fx_assets_load_selected();
-    EXPECT_TRUE(gui_->state().effects.enabled);
-    EXPECT_EQ(gui_->state().effects.preset_id, "party_mode");
+    fx()->assets()._fx_assets_load_selected();
+    EXPECT_TRUE(gui_->session().model().effects.enabled);
+    EXPECT_EQ(gui_->session().model().effects.preset_id, "party_mode");
     EXPECT_TRUE(QTest::qWaitFor([&] { return glowing_frames_since(loaded_at) >= 2; }, 20000))
         << "the deck stayed on its still colours";
 }
@@ -439,9 +449,9 @@ TEST_F(FxLibraryWindow, LoadingAPresetEntryPutsItsEffectsOnTheLiveService) {
 TEST_F(FxLibraryWindow, LoadingARecordSetsThePresetTheButtonsAndOnlyAnAssetsSound) {
     start();
     FxEditorTab* tab = fx();
-    ASSERT_TRUE(gui_->state().effects.effects_engine);
+    ASSERT_TRUE(gui_->session().model().effects.effects_engine);
     pick("effect", "EFFECTS: PARTY MODE");
-    tab->_fx_assets_load_selected();
+    tab->assets()._fx_assets_load_selected();
     const json settings = json::parse(testing::read_text(root_ / "data" / "config" / "vx_settings.json"));
     EXPECT_EQ(settings["effects_enabled"], true);
     EXPECT_EQ(settings["effects_preset_id"], "party_mode");
@@ -456,10 +466,10 @@ TEST_F(FxLibraryWindow, LoadingARecordSetsThePresetTheButtonsAndOnlyAnAssetsSoun
                 {"audio_path", "../x.mp3"}};
     lib().save_fx(rec);
     pick("effect", "Sel");
-    tab->_fx_assets_load_selected();
+    tab->assets()._fx_assets_load_selected();
     EXPECT_EQ(tab->model().get("wave_status"), "Audio missing: ../x.mp3");
     std::vector<std::string> selected;
-    for (const auto& [key, b] : tab->grid_buttons())
+    for (const auto& [key, b] : tab->assignments().grid_buttons())
         if (b->selected()) selected.push_back(key);
     EXPECT_EQ(selected, (std::vector<std::string>{"P1_A", "P1_B"}));
     EXPECT_FALSE(fs::exists(log)) << "nothing outside the assets folder reaches ffmpeg";
@@ -467,12 +477,12 @@ TEST_F(FxLibraryWindow, LoadingARecordSetsThePresetTheButtonsAndOnlyAnAssetsSoun
     // With x.mp3 in the assets folder only that file is converted.
     testing::write_text(root_ / "x.mp3", "outside");
     testing::write_text(root_ / "work" / "assets" / "x.mp3", "ID3");
-    tab->_fx_assets_load_selected();
+    tab->assets()._fx_assets_load_selected();
     EXPECT_EQ(tab->model().get("wave_status"), "Audio loaded: x.mp3");
     const auto args = split(trim(testing::read_text(log)), ' ');
     ASSERT_EQ(args.size(), 11u);
     EXPECT_EQ(args[2], "file:" + fs::canonical(root_ / "work" / "assets" / "x.mp3").string());
-    EXPECT_TRUE(gui_->sound_import()->audio_analysis.is_object());
+    EXPECT_TRUE(gui_->session().sound_import()->audio_analysis.is_object());
 }
 
 TEST_F(FxLibraryWindow, SaveToLibraryStoresTheSourceNameAndEitherForm) {
@@ -480,9 +490,9 @@ TEST_F(FxLibraryWindow, SaveToLibraryStoresTheSourceNameAndEitherForm) {
     FxEditorTab* tab = fx();
     const std::size_t before = records().size();
     dialogs_.texts = {std::string("Mine"), std::string("Mine")};
-    tab->fx_save_to_library();
-    tab->fx_save_to_library();
-    EXPECT_EQ(last().title, "Saved");
+    tab->library().fx_save_to_library();
+    tab->library().fx_save_to_library();
+    ASSERT_TRUE(testing::spin_until([&] { return dialogs_.count("Saved") == 2; }));
     EXPECT_EQ(last().text, "FX 'Mine' saved to library.");
     ASSERT_EQ(records().size(), before + 2);
     const json flags = records().back();
@@ -495,12 +505,13 @@ TEST_F(FxLibraryWindow, SaveToLibraryStoresTheSourceNameAndEitherForm) {
     fake_ffmpeg();
     testing::write_text(root_ / "song.mp3", "ID3");
     dialogs_.files.push_back((root_ / "song.mp3").string());
-    gui_->sound_import()->audio_load_wav();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->sound_import()->audio_analysis.is_object(); }, 10000));
-    gui_->sound_import()->audio_build_sequence();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->sound_import()->audio_sequence.is_object(); }, 10000));
+    gui_->session().sound_import()->audio_load_wav();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->session().sound_import()->audio_analysis.is_object(); }, 10000));
+    gui_->session().sound_import()->audio_build_sequence();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->session().sound_import()->audio_sequence.is_object(); }, 10000));
     dialogs_.texts = {std::string("With Sound")};
-    tab->fx_save_to_library();
+    tab->library().fx_save_to_library();
+    ASSERT_TRUE(says("FX 'With Sound' saved to library."));
     const json seq = records().back();
     EXPECT_EQ(seq["audio_path"], "song.mp3");
     EXPECT_EQ(seq["meta"]["source"], "audio_sequence");
@@ -512,17 +523,16 @@ TEST_F(FxLibraryWindow, ExportImportKeepStarAndMetaAndFailuresShowAnError) {
     FxEditorTab* tab = fx();
     lib().save_fx(json{{"name", "Star"}, {"starred", true}, {"meta", {{"note", "kept"}}}});
     pick("effect", "Star");
-    const std::string id = tab->_fx_assets_selected_entry()["fx"]["fx_id"];
+    const std::string id = tab->assets()._fx_assets_selected_entry()["fx"]["fx_id"];
     const fs::path file = root_ / "star.json";
     dialogs_.files.push_back(file.string());
-    tab->_fx_assets_export_selected();
+    tab->assets()._fx_assets_export_selected();
     EXPECT_EQ(last().title, "Exported");
 
     tab->model().set("lib_filter_var", "effects");
     dialogs_.files.push_back(file.string());
-    tab->_fx_assets_import();
-    EXPECT_EQ(last().title, "Imported");
-    EXPECT_EQ(last().text, "Imported FX 'Star'.");
+    tab->assets()._fx_assets_import();
+    ASSERT_TRUE(says("Imported FX 'Star'.")) << last().text;
     const json imported = records().back();
     EXPECT_NE(imported["fx_id"], id);
     EXPECT_EQ(imported["starred"], true);
@@ -530,7 +540,7 @@ TEST_F(FxLibraryWindow, ExportImportKeepStarAndMetaAndFailuresShowAnError) {
 
     testing::write_text(root_ / "nameless.json", R"({"main": {}})");
     dialogs_.files.push_back((root_ / "nameless.json").string());
-    tab->_fx_assets_import();
+    tab->assets()._fx_assets_import();
     EXPECT_EQ(last().title, "Import Failed");
     EXPECT_EQ(last().text, "Invalid FX file format.");
 
@@ -539,7 +549,7 @@ TEST_F(FxLibraryWindow, ExportImportKeepStarAndMetaAndFailuresShowAnError) {
     testing::write_text(root_ / "plain", "x");
     pick("effect", "Star");
     dialogs_.files.push_back((root_ / "plain" / "x.json").string());
-    tab->_fx_assets_export_selected();
+    tab->assets()._fx_assets_export_selected();
     EXPECT_EQ(last().kind, "error");
     EXPECT_EQ(last().title, "Export FX");
     EXPECT_EQ(last().text.rfind("Could not write file:\n", 0), 0u);
@@ -549,18 +559,18 @@ TEST_F(FxLibraryWindow, ExportImportKeepStarAndMetaAndFailuresShowAnError) {
 TEST_F(FxLibraryWindow, AnimationsImportInEitherFormExportAndDelete) {
     start();
     FxEditorTab* tab = fx();
-    ReferenceLibraries* libs = gui_->libraries();
+    ReferenceLibraries* libs = gui_->session().libraries();
     ASSERT_NE(libs, nullptr);
     tab->model().set("lib_filter_var", "animations");
     testing::write_text(root_ / "one.json", R"({"Intro": {"events": {"DEFAULT": [{"anim": "RAINBOW", "duration": 2}]}}})");
     dialogs_.files.push_back((root_ / "one.json").string());
-    tab->_fx_assets_import();
+    tab->assets()._fx_assets_import();
     ASSERT_TRUE(libs->animation_library.contains("Intro"));
-    EXPECT_EQ(tab->_fx_assets_selected_entry()["name"], "Intro");
+    EXPECT_EQ(tab->assets()._fx_assets_selected_entry()["name"], "Intro");
 
     const fs::path out = root_ / "intro.json";
     dialogs_.files.push_back(out.string());
-    tab->_fx_assets_export_selected();
+    tab->assets()._fx_assets_export_selected();
     EXPECT_EQ(last().text, "Exported animation to:\n" + out.string());
     const json exported = json::parse(testing::read_text(out));
     EXPECT_EQ(exported["name"], "Intro");
@@ -570,18 +580,18 @@ TEST_F(FxLibraryWindow, AnimationsImportInEitherFormExportAndDelete) {
     libs->animation_library["Intro"]["events"] = json::object();
     dialogs_.files.push_back(out.string());
     dialogs_.yes_no.push_back(true);
-    tab->_fx_assets_import();
+    tab->assets()._fx_assets_import();
     EXPECT_EQ(last().text, "Animation 'Intro' exists. Overwrite?");
     EXPECT_EQ(libs->animation_library["Intro"]["events"]["DEFAULT"][0]["anim"], "RAINBOW");
     // A file that holds neither form: an empty animation under the file's name.
     testing::write_text(root_ / "list.json", "[1, 2]");
     dialogs_.files.push_back((root_ / "list.json").string());
-    tab->_fx_assets_import();
+    tab->assets()._fx_assets_import();
     EXPECT_EQ(libs->animation_library["list"], json({{"events", json::object()}}));
 
     pick("animation", "list");
     dialogs_.yes_no.push_back(true);
-    tab->_fx_assets_delete_selected();
+    tab->assets()._fx_assets_delete_selected();
     EXPECT_EQ(dialogs_.shown[dialogs_.shown.size() - 1].text, "Delete animation 'list'?");
     EXPECT_FALSE(libs->animation_library.contains("list"));
     const json file = json::parse(testing::read_text(animation_library_file()));
@@ -595,59 +605,59 @@ TEST_F(FxLibraryWindow, ButtonMapsImportDeleteAndLoadWithoutSending) {
     testing::write_text(keymap_dir() / "Neo.json", R"({"name": "Neo", "controls": {"P1_A": "255,0,0"}})");
     start();
     FxEditorTab* tab = fx();
-    ASSERT_NE(gui_->libraries(), nullptr);
+    ASSERT_NE(gui_->session().libraries(), nullptr);
 
     tab->model().set("lib_filter_var", "button_maps");
     testing::write_text(root_ / "boss.json", R"({"name": "Boss: Level 1!", "controls": {"P1_B": [0, 255, 0]}})");
     dialogs_.files.push_back((root_ / "boss.json").string());
-    tab->_fx_assets_import();
+    tab->assets()._fx_assets_import();
     const fs::path written = workstation_buttonmap_dir() / "Boss Level 1.json";
     ASSERT_TRUE(fs::exists(written));
     const json doc = json::parse(testing::read_text(written));
     EXPECT_EQ(doc["name"], "Boss: Level 1!");
     EXPECT_EQ(doc["controls"], json({{"P1_B", "0,255,0"}}));
     EXPECT_TRUE(doc["saved_at"].is_number());
-    EXPECT_EQ(tab->_fx_assets_selected_entry()["name"], "Boss: Level 1!");
+    EXPECT_EQ(tab->assets()._fx_assets_selected_entry()["name"], "Boss: Level 1!");
 
     const fs::path exported = root_ / "boss-out.json";
     dialogs_.files.push_back(exported.string());
-    tab->_fx_assets_export_selected();
+    tab->assets()._fx_assets_export_selected();
     EXPECT_EQ(last().text, "Exported button map to:\n" + exported.string());
     EXPECT_EQ(json::parse(testing::read_text(exported))["controls"], json({{"P1_B", "0,255,0"}}));
 
     testing::write_text(root_ / "con.json", R"({"name": "CON", "controls": {"P1_B": "1,2,3"}})");
     dialogs_.files.push_back((root_ / "con.json").string());
-    tab->_fx_assets_import();
+    tab->assets()._fx_assets_import();
     EXPECT_EQ(last().title, "Import Button Map");
     EXPECT_EQ(last().text, "Cannot use 'CON' as a map file name.");
 
     // The first start's LED profile default.json is listed as a "profile" map.
     pick("button_map", "default");
-    EXPECT_EQ(tab->_fx_assets_selected_entry()["source"], "profile");
-    tab->_fx_assets_delete_selected();
+    EXPECT_EQ(tab->assets()._fx_assets_selected_entry()["source"], "profile");
+    tab->assets()._fx_assets_delete_selected();
     EXPECT_EQ(last().text, "Only keymap files can be deleted here.");
     pick("button_map", "Neo");
     dialogs_.yes_no.push_back(true);
-    tab->_fx_assets_delete_selected();
+    tab->assets()._fx_assets_delete_selected();
     EXPECT_FALSE(fs::exists(keymap_dir() / "Neo.json"));
     EXPECT_EQ(tab->model().get("composer_status_var"), "Deleted button map 'Neo'.");
 
     // LOAD MAP: the deck state only, the admin buttons left black lit.
-    ASSERT_TRUE(gui_->state().service.cab->reconnect());
+    ASSERT_TRUE(gui_->session().model().service.cab->reconnect());
     std::this_thread::sleep_for(100ms);
     const std::size_t sent = state_updates();
     tab->model().set("profile_value_var", "Boss: Level 1!");
-    tab->_fx_editor_load_profile_to_editor();
+    tab->map_loader()._fx_editor_load_profile_to_editor();
     EXPECT_EQ(tab->model().get("composer_status_var"), "Loaded map 'Boss: Level 1!' into FX Editor.");
-    const json& leds = gui_->state().deck.led_state;
+    const json& leds = gui_->session().model().deck.led_state;
     auto primary = [&](const char* key) { return led::_coerce_rgb_slot(leds[key]["colors"][0]); };
-    EXPECT_EQ(primary("P1_B"), (std::array<int, 3>{0, 255, 0}));
-    EXPECT_EQ(primary("P1_A"), (std::array<int, 3>{0, 0, 0}));
-    EXPECT_EQ(primary("REWIND"), (std::array<int, 3>{255, 0, 0}));
-    EXPECT_EQ(primary("P1_START"), (std::array<int, 3>{0, 0, 255}));
-    EXPECT_EQ(primary("MENU"), (std::array<int, 3>{255, 255, 255}));
-    EXPECT_EQ(primary("P2_START"), (std::array<int, 3>{0, 255, 0}));
-    EXPECT_EQ(tab->grid_buttons().at("P1_B")->colors().at(0), "#00ff00");
+    EXPECT_EQ(primary("P1_B"), (vx::Rgb{0, 255, 0}));
+    EXPECT_EQ(primary("P1_A"), (vx::Rgb{0, 0, 0}));
+    EXPECT_EQ(primary("REWIND"), (vx::Rgb{255, 0, 0}));
+    EXPECT_EQ(primary("P1_START"), (vx::Rgb{0, 0, 255}));
+    EXPECT_EQ(primary("MENU"), (vx::Rgb{255, 255, 255}));
+    EXPECT_EQ(primary("P2_START"), (vx::Rgb{0, 255, 0}));
+    EXPECT_EQ(tab->assignments().grid_buttons().at("P1_B")->colors().at(0), "#00ff00");
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(state_updates(), sent);
 }
@@ -664,9 +674,9 @@ TEST_F(FxLibraryWindow, SaveToLibThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatB
     dialogs_.texts = {std::string("Waited for")};
     {
         testing::ChildLockHolder other(root_.path(), library_file());
-        fx()->fx_save_to_library();
+        fx()->library().fx_save_to_library();
         EXPECT_EQ(last(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(library_file())}));
-        EXPECT_LT(testing::answer_time(), 100ms);
+        EXPECT_LT(testing::answer_time(), testing::ANSWER_BOUND);
         EXPECT_EQ(count_in_file("Waited for"), 0u);
         other.release();
         ASSERT_TRUE(testing::spin_until([&] { return last().text == "FX 'Waited for' saved to library."; }));
@@ -678,7 +688,7 @@ TEST_F(FxLibraryWindow, SaveToLibThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatB
     dialogs_.texts = {std::string("Refused")};
     {
         testing::ChildLockHolder other(root_.path(), library_file());
-        fx()->fx_save_to_library();
+        fx()->library().fx_save_to_library();
         ASSERT_TRUE(testing::spin_until([&] { return last().kind == "error"; }));
     }
     wait.reset();
@@ -688,8 +698,8 @@ TEST_F(FxLibraryWindow, SaveToLibThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatB
     EXPECT_EQ(lib().get_fx_by_name("Refused"), nullptr);
 
     dialogs_.texts = {std::string("Refused")};
-    fx()->fx_save_to_library();
-    EXPECT_EQ(last().text, "FX 'Refused' saved to library.");
+    fx()->library().fx_save_to_library();
+    ASSERT_TRUE(says("FX 'Refused' saved to library.")) << last().text;
     EXPECT_EQ(count_in_file("Refused"), 1u);
     EXPECT_EQ(count_in_file("Waited for"), 1u);
 }
@@ -705,7 +715,7 @@ TEST_F(FxLibraryWindow, RenameAndDeleteThatMeetAHeldLockWaitBehindASaveAndKeepEv
     const ScriptedDialogs::Shown waits{"information", "Saving", save_waiting_text(library_file())};
     const auto select = [&](const std::string& name) {
         ASSERT_NE(lib().get_fx_by_name(name), nullptr) << name;
-        fx()->selected_fx = *lib().get_fx_by_name(name);
+        fx()->library().selected_fx = *lib().get_fx_by_name(name);
     };
     const std::multiset<std::string> before = names_in_file();
     ASSERT_TRUE(testing::spin_until([&] { return listed_effects() == before; }));
@@ -713,18 +723,18 @@ TEST_F(FxLibraryWindow, RenameAndDeleteThatMeetAHeldLockWaitBehindASaveAndKeepEv
     {
         testing::ChildLockHolder other(root_.path(), library_file());
         dialogs_.texts = {std::string("Saved meanwhile")};
-        fx()->fx_save_to_library();
+        fx()->library().fx_save_to_library();
         EXPECT_EQ(last(), waits);
         select("RAINBOW");
         dialogs_.texts = {std::string("Rainbow renamed")};
-        fx()->_fx_library_rename();
+        fx()->library()._fx_library_rename();
         EXPECT_EQ(last(), waits);
-        EXPECT_LT(testing::answer_time(), 100ms);
+        EXPECT_LT(testing::answer_time(), testing::ANSWER_BOUND);
         select("FADE");
         dialogs_.yes_no.push_back(true);
-        fx()->_fx_library_delete();
+        fx()->library()._fx_library_delete();
         EXPECT_EQ(last(), waits);
-        EXPECT_LT(testing::answer_time(), 100ms);
+        EXPECT_LT(testing::answer_time(), testing::ANSWER_BOUND);
         EXPECT_EQ(names_in_file(), before);
         EXPECT_EQ(listed_effects(), before) << "nothing is taken in before the file holds it";
         other.release();
@@ -738,14 +748,14 @@ TEST_F(FxLibraryWindow, RenameAndDeleteThatMeetAHeldLockWaitBehindASaveAndKeepEv
     expected.insert("Saved meanwhile");
     EXPECT_EQ(names_in_file(), expected);
     EXPECT_EQ(listed_effects(), expected);
-    EXPECT_TRUE(fx()->selected_fx.is_null()) << "the deleted record is no longer in focus";
+    EXPECT_TRUE(fx()->library().selected_fx.is_null()) << "the deleted record is no longer in focus";
 
     wait.emplace(300ms);
     {
         testing::ChildLockHolder other(root_.path(), library_file());
         select("STROBE");
         dialogs_.texts = {std::string("Never")};
-        fx()->_fx_library_rename();
+        fx()->library()._fx_library_rename();
         EXPECT_EQ(last(), waits);
         ASSERT_TRUE(testing::spin_until([&] { return last().kind == "error"; }));
     }
@@ -753,7 +763,7 @@ TEST_F(FxLibraryWindow, RenameAndDeleteThatMeetAHeldLockWaitBehindASaveAndKeepEv
     EXPECT_TRUE(last().text.ends_with("Nothing was saved; the library is as it was.")) << last().text;
     EXPECT_EQ(names_in_file(), expected);
     EXPECT_EQ(listed_effects(), expected);
-    EXPECT_EQ(fx()->selected_fx["name"], "STROBE");
+    EXPECT_EQ(fx()->library().selected_fx["name"], "STROBE");
 }
 
 // A button map imported while another program writes that map file: the
@@ -771,13 +781,13 @@ TEST_F(FxLibraryWindow, ImportedButtonMapThatMeetsAHeldLockIsWrittenOffTheWindow
     {
         testing::ChildLockHolder other(root_.path(), target);
         dialogs_.files.push_back((root_ / "boss.json").string());
-        tab->_fx_assets_import();
+        tab->assets()._fx_assets_import();
         EXPECT_EQ(last(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(target)}));
-        EXPECT_LT(testing::answer_time(), 100ms);
+        EXPECT_LT(testing::answer_time(), testing::ANSWER_BOUND);
         EXPECT_FALSE(fs::exists(target));
         other.release();
         ASSERT_TRUE(testing::spin_until([&] {
-            const json entry = tab->_fx_assets_selected_entry();
+            const json entry = tab->assets()._fx_assets_selected_entry();
             return entry.is_object() && entry.value("name", std::string()) == "Boss";
         }));
     }
@@ -788,11 +798,48 @@ TEST_F(FxLibraryWindow, ImportedButtonMapThatMeetsAHeldLockIsWrittenOffTheWindow
         testing::ChildLockHolder other(root_.path(), target);
         dialogs_.yes_no.push_back(true);  // overwrite
         dialogs_.files.push_back((root_ / "boss.json").string());
-        tab->_fx_assets_import();
+        tab->assets()._fx_assets_import();
         ASSERT_TRUE(testing::spin_until([&] { return last().kind == "error"; }));
     }
     EXPECT_EQ(last().title, "Import Button Map");
     EXPECT_TRUE(last().text.ends_with("The map was not imported; import it again.")) << last().text;
+}
+
+// The window closed while its saves wait for other programs' locks (the FX
+// library, an LED profile, the controller config): each save ends by itself
+// once its lock is free, the library takes its effect, and nothing comes
+// back to the tabs that went with the window.
+TEST_F(FxLibraryWindow, SavesOfAClosedWindowEndOnceTheLocksAreFreeAndTouchNoTab) {
+    start("controller");
+    auto* deck = dynamic_cast<DeckTab*>(gui_->tab("main"));
+    auto* config = dynamic_cast<ControllerConfigTab*>(gui_->tab("controller"));
+    ASSERT_TRUE(deck && config);
+    const fs::path profile = gui_->session().model().paths.default_profile_path.parent_path() / "Closed.json";
+    const fs::path config_file = gui_->session().model().paths.controller_config_file;
+    SaveQueue& saves = *session_->model().saves;
+    testing::LockWaitFor wait(testing::WAIT_BOUND);
+    {
+        testing::ChildLockHolder library_lock(root_.path(), library_file());
+        testing::ChildLockHolder profile_lock(root_.path(), profile);
+        testing::ChildLockHolder config_lock(root_.path(), config_file);
+        dialogs_.texts = {std::string("Closed over")};
+        fx()->library().fx_save_to_library();
+        dialogs_.files.push_back(profile.string());
+        deck->save_profile();
+        config->save_controller_config();
+        ASSERT_EQ(saves.waiting(), 3u);
+        const std::size_t shown = dialogs_.shown.size();
+        gui_.reset();
+        delete window_.data();
+        library_lock.release();
+        profile_lock.release();
+        config_lock.release();
+        ASSERT_TRUE(testing::spin_until([&] { return saves.waiting() == 0; }));
+        EXPECT_EQ(dialogs_.shown.size(), shown) << "a closed window was told";
+    }
+    EXPECT_EQ(names_in_file().count("Closed over"), 1u);
+    EXPECT_NE(session_->model().effects.fx_library->get_fx_by_name("Closed over"), nullptr);
+    EXPECT_TRUE(fs::exists(profile));
 }
 
 // Start-up meeting another program's lock on the library: the library comes
@@ -811,8 +858,8 @@ TEST_F(FxLibraryWindow, StartUpWithTheLibraryLockHeldWaitsForNoLockAndTheNextSav
     EXPECT_EQ(in_memory, with_builtins({}));
     other.release();
     dialogs_.texts = {std::string("After")};
-    fx()->fx_save_to_library();
-    EXPECT_EQ(last().text, "FX 'After' saved to library.");
+    fx()->library().fx_save_to_library();
+    ASSERT_TRUE(says("FX 'After' saved to library.")) << last().text;
     EXPECT_EQ(names_in_file(), with_builtins({"After"}));
 }
 

@@ -104,6 +104,7 @@ public:
     vxgm::Catalog load_csv();
     // The catalogue's records, without this window's changes not yet written.
     const GameRecords& db() const { return games_->db(); }
+    GameCatalogue& games() { return *games_; }
     // The record of `rom_key` as this window sees it (its own changes over
     // the catalogue's records); nullptr for none.
     const json* record(const std::string& rom_key) const { return record_of(rom_key); }

@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include "fonts.hpp"
+#include "game_db_write.hpp"
 #include "guarded.hpp"
 #include "vx/app_paths.hpp"
 
@@ -217,9 +218,19 @@ StableQuesselManager::StableQuesselManager(QWidget* top_level, std::unique_ptr<Q
             [this] { gm_guarded("title animation", [this] { start_title_animation(); }); });
     start_title_animation();
     title_timer_->start();
+    if (own_saves_) top_->installEventFilter(this);
 }
 
 StableQuesselManager::~StableQuesselManager() = default;
+
+bool StableQuesselManager::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == top_ && event->type() == QEvent::Close && own_saves_ && !own_saves_->quitting())
+        gm_guarded("saves at close", [this] {
+            if (auto unsaved = finish_saves_at_quit(own_saves_.get(), data_->games()))
+                prompts_->error("Not saved", *unsaved);
+        });
+    return QObject::eventFilter(watched, event);
+}
 
 void StableQuesselManager::build_header(QVBoxLayout* root) {
     auto* row = new QHBoxLayout;

@@ -116,6 +116,9 @@ public:
     void stop_animation();
     void refresh_status();
     void start_title_animation();
+    // Started alone, its close ends the window's writes as a quit of the
+    // application does: each is made within its bound, or named in one box.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // What the window shows, for tests.
     QWidget* window() const { return top_; }

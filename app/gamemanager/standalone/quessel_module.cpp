@@ -134,7 +134,7 @@ std::string _ensure_hex(std::string_view stored) {
     }
     static const char* digits = "0123456789abcdef";
     std::string out = "#";
-    for (int v : rgb) {
+    for (const int v : {rgb.r, rgb.g, rgb.b}) {
         out.push_back(digits[v >> 4]);
         out.push_back(digits[v & 15]);
     }

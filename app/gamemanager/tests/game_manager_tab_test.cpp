@@ -18,6 +18,7 @@
 #include "external_game_files.hpp"
 #include "game_db_save.hpp"
 #include "game_library.hpp"
+#include "game_transfer.hpp"
 #include "guarded.hpp"
 #include "lock_holder.hpp"
 #include "vx/app_paths.hpp"
@@ -144,6 +145,23 @@ TEST_F(GmTab, TheBuilderListsTheCatalogueAndLoadsTheFirstGame) {
     EXPECT_EQ(shown("rom_key"), "PacMan");
     EXPECT_EQ(shown("players"), "2");
     EXPECT_EQ(shown("vendor"), "Namco");
+}
+
+// The editor loads the record a pick announced (under the key it carried),
+// not the one it would find in the database again; NEW GAME of another
+// window's library empties it.
+TEST_F(GmTab, TheEditorLoadsWhatThePickCarriedAndEmptiesForANewGameAskedElsewhere) {
+    GameManagerTab& tab = build();
+    const json carried = {{"catalog_base", {{"title", "Pac-Man"}}}, {"vendor", "Carried"}};
+    Q_EMIT host_->events().game_selected("PacMan", "main", carried, json::object());
+    EXPECT_EQ(highlighted(tab.gm_listbox()), "Pac-Man");
+    EXPECT_EQ(tab.gm_selected_rom(), "PacMan");
+    EXPECT_EQ(shown("vendor"), "Carried");
+
+    Q_EMIT host_->events().new_game_requested();
+    EXPECT_EQ(tab.gm_selected_rom(), "");
+    EXPECT_EQ(shown("vendor"), "");
+    EXPECT_EQ(shown("rom_key"), "");
 }
 
 TEST_F(GmTab, NewGameSavesIntoTheExistingRecordOfItsTitlesKey) {
@@ -346,10 +364,10 @@ TEST_F(GmTab, ExportThenImportOfAMixedCaseGameKeepsOneRecordAndTheCountFollows) 
 
     const fs::path exported = root_ / "mk2.json";
     prompts().files = {exported.string()};
-    tab.game_export(std::string("mk2"));
+    game_export(*host_, true, std::string("mk2"));
     ASSERT_TRUE(fs::exists(exported));
     prompts().files = {exported.string()};
-    tab.game_import();
+    game_import(*host_, tab.alive());
     EXPECT_EQ(prompts().shown.back(), (ScriptedDialogs::Shown{"information", "Imported", "Imported 'mk2'."}));
     json db = file_db();
     EXPECT_FALSE(db.contains("MK2"));
@@ -363,7 +381,7 @@ TEST_F(GmTab, ExportThenImportOfAMixedCaseGameKeepsOneRecordAndTheCountFollows) 
     const fs::path other = root_ / "dkong.json";
     vt::write_text(other, R"({"rom_key": "DKong", "catalog": {"ROM Key": "dkong", "Game Name": "Donkey Kong"}})");
     prompts().files = {other.string()};
-    tab.game_import();
+    game_import(*host_, tab.alive());
     db = file_db();
     EXPECT_EQ(db.size(), 3u);
     EXPECT_EQ(db["dkong"]["catalog_base"]["title"], "Donkey Kong");

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTest>
 
 #include "ArcadeGUI_V2.hpp"
 #include "GameManagerTab.hpp"
@@ -24,6 +25,8 @@
 #include "app_modules.hpp"
 #include "components.hpp"
 #include "game_library.hpp"
+#include "game_transfer.hpp"
+#include "keymap_save.hpp"
 #include "reference_libraries.hpp"
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
@@ -59,6 +62,15 @@ protected:
         open_window(without_designer());
         tab_ = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));
     }
+    // SAVE CHANGES of the vendor of sf2, then DELETE GAME of galaga.
+    void save_vendor_then_delete_galaga() {
+        ASSERT_TRUE(choose(tab_->gm_listbox(), "Street Fighter II"));
+        tab_->set_gm_field("vendor", "Capcom");
+        tab_->gm_save_changes();
+        ASSERT_TRUE(choose(tab_->gm_listbox(), "Galaga"));
+        dialogs_.yes_no = {true};
+        tab_->gm_delete_game();
+    }
 
     GameManagerTab* tab_ = nullptr;
 };
@@ -79,7 +91,7 @@ TEST_F(GmWindow, TheTabBuildsInTheWindowAndOffersItsServices) {
 
     // A game picked here is the application's selected game.
     ASSERT_TRUE(choose(gui_->gm().gm_listbox(), "Street Fighter II"));
-    EXPECT_EQ(gui_->state().games.selected_rom(), "sf2");
+    EXPECT_EQ(gui_->session().model().games.selected_rom(), "sf2");
     EXPECT_EQ(tab_->gm_field("gm_event_GAME_START"), "PULSE_RED (Current Deck)");
     // The window's QUIT sits on the tab.
     bool quit = false;
@@ -90,20 +102,20 @@ TEST_F(GmWindow, TheTabBuildsInTheWindowAndOffersItsServices) {
 TEST_F(GmWindow, SaveMapLandsInTheWorkstationFolderAndTheWindowsLibrary) {
     start();
     dialogs_.texts = {std::string("Neo Map #2!")};
-    gui_->gm().save_keymap_from_vexilon();
+    save_keymap_from_vexilon(gui_->host());
     const fs::path file = root_ / "data" / "workstation" / "buttonmaps" / "Neo Map 2.json";
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(dialogs_.shown.back(), (ScriptedDialogs::Shown{"information", "Saved", "Keymap saved to:\n" + file.string()}));
-    ASSERT_NE(gui_->libraries(), nullptr);
-    EXPECT_TRUE(gui_->libraries()->keymap_library.contains("Neo Map #2!"));
-    EXPECT_EQ(_safe_load_json(file).value["controls"].size(), gui_->state().deck.led_state.size());
+    ASSERT_NE(gui_->session().libraries(), nullptr);
+    EXPECT_TRUE(gui_->session().libraries()->keymap_library.contains("Neo Map #2!"));
+    EXPECT_EQ(_safe_load_json(file).value["controls"].size(), gui_->session().model().deck.led_state.size());
 }
 
 TEST_F(GmWindow, ApplyingAProfilePutsItsColoursOnTheDeckAndTheService) {
     start();
     const std::size_t before = listener_.connections().size();
-    gui_->gm().apply_game_profile("SF2", "start");
-    EXPECT_EQ(gui_->state().deck.led_state["P1_A"]["colors"][0], json::array({0, 255, 0}));
+    apply_game_profile(gui_->host(), "SF2", "start");
+    EXPECT_EQ(gui_->session().model().deck.led_state["P1_A"]["colors"][0], json::array({0, 255, 0}));
     auto* status = gui_->findChild<QLabel*>("status_lbl");
     if (!status && gui_->tab_frame("main")) status = gui_->tab_frame("main")->findChild<QLabel*>("status_lbl");
     ASSERT_NE(status, nullptr);
@@ -183,12 +195,33 @@ TEST_F(GmWindow, EachWriteThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatBecameOf
         const JsonLoad l = _safe_load_json(db);
         return l.ok ? l.value : json::object();
     };
-    const GameRecords& memory = gui_->state().games.db();
+    const fs::path fx_file = gui_->session().model().effects.fx_library_now()->path();
+    const fs::path linked_file = root_ / "kong2.json";
+    vt::write_text(linked_file, R"({"rom_key": "kong2", "catalog": {"ROM Key": "kong2", "Game Name": "Donkey Kong II"},
+                                    "fx_name": "Barrel Glow", "fx_effect": {"main": {"speed": 2.0}}})");
+    const auto fx_named = [&](const std::string& name) -> std::string {
+        const JsonLoad l = _safe_load_json(fx_file);
+        if (l.ok && l.value.contains("fx"))
+            for (const auto& [id, rec] : l.value["fx"].items())
+                if (rec.value("name", std::string()) == name) return id;
+        return {};
+    };
+    const GameRecords& memory = gui_->session().model().games.db();
+    const auto press = [&](const char* label) {
+        for (auto* b : tab_->frame()->findChildren<ModernButton*>())
+            if (b->text() == label) return QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+        ADD_FAILURE() << "no button " << label;
+    };
     struct Case {
         const char* what;
         std::function<void()> act;  // the button, its boxes answered
         std::string said;           // the box that tells it went
         std::function<bool(const json& records)> done;
+        fs::path held;                      // the file whose lock another program holds (the database when empty)
+        std::string refused_title = "Error";
+        std::string refused_start = "Failed to save DB:\n";
+        std::string refused_end = "The change is kept and goes into the next save.";
+        bool memory_keeps = false;  // a refused write leaves the change in the memory (SAVE DB)
     };
     const std::vector<Case> cases = {
         {"SAVE CHANGES",
@@ -208,34 +241,55 @@ TEST_F(GmWindow, EachWriteThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatBecameOf
         {"IMPORT",
          [&] {
              dialogs_.files = {import_file.string()};
-             tab_->game_import();
+             game_import(gui_->host(), tab_->alive());
          },
          "Imported 'dkong'.", [](const json& r) { return r.contains("dkong"); }},
+        {"IMPORT of a game with its effect, the FX library held",
+         [&] {
+             dialogs_.files = {linked_file.string()};
+             game_import(gui_->host(), tab_->alive());
+         },
+         "Imported 'kong2'.",
+         [&](const json& r) {
+             const std::string id = fx_named("Barrel Glow");
+             return !id.empty() && r.contains("kong2") && r["kong2"].value("fx_id", std::string()) == id;
+         },
+         fx_file, "Import Failed", "Could not write the FX library:\n",
+         "Nothing was imported; the game and the library are as they were."},
+        {"SAVE DB",
+         [&] {
+             gui_->session().model().games.edit("sf2")["year"] = "1991";
+             press("SAVE DB");
+         },
+         "Game database saved to " + db.string() + ".",
+         [](const json& r) { return r["sf2"].value("year", std::string()) == "1991"; }, {}, "Error",
+         "Failed to save DB:\n", "The change is kept and goes into the next save.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const fs::path held = c.held.empty() ? db : c.held;
         {
             const vt::LockWaitFor wait(300ms);
-            vt::ChildLockHolder other(root_.path(), db);
-            const std::size_t errors = dialogs_.count("Error");
+            vt::ChildLockHolder other(root_.path(), held);
+            const std::size_t errors = dialogs_.count(c.refused_title);
             c.act();
-            EXPECT_EQ(dialogs_.shown.back(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(db)}));
-            EXPECT_LT(vt::answer_time(), 100ms);
-            ASSERT_TRUE(vt::spin_until([&] { return dialogs_.count("Error") == errors + 1; }));
+            EXPECT_EQ(dialogs_.shown.back(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(held)}));
+            EXPECT_LT(vt::answer_time(), vt::ANSWER_BOUND);
+            ASSERT_TRUE(vt::spin_until([&] { return dialogs_.count(c.refused_title) == errors + 1; }));
         }
         const std::string said = dialogs_.shown.back().text;
-        EXPECT_TRUE(said.starts_with("Failed to save DB:\n")) << said;
-        EXPECT_TRUE(said.ends_with("The change is kept and goes into the next save.")) << said;
+        EXPECT_TRUE(said.starts_with(c.refused_start)) << said;
+        EXPECT_TRUE(said.ends_with(c.refused_end)) << said;
         EXPECT_FALSE(c.done(in_file()));
-        EXPECT_FALSE(c.done(memory.whole()));
+        EXPECT_EQ(c.done(memory.whole()), c.memory_keeps);
         if (std::string(c.what) == "SAVE CHANGES") EXPECT_EQ(tab_->gm_field("vendor"), "Capcom");
 
         const vt::LockWaitFor wait(vt::WAIT_BOUND);
-        vt::ChildLockHolder other(root_.path(), db);
+        vt::ChildLockHolder other(root_.path(), held);
         const std::size_t boxes = dialogs_.shown.size();
         c.act();
-        EXPECT_EQ(dialogs_.shown.back(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(db)}));
-        EXPECT_LT(vt::answer_time(), 100ms);
+        EXPECT_EQ(dialogs_.shown.back(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(held)}));
+        EXPECT_LT(vt::answer_time(), vt::ANSWER_BOUND);
         EXPECT_FALSE(c.done(in_file()));
         other.release();
         ASSERT_TRUE(vt::spin_until([&] { return dialogs_.shown.back().text == c.said; }));
@@ -255,14 +309,9 @@ TEST_F(GmWindow, AWriteMadeWhileAnotherWaitsFollowsIt) {
     const fs::path db = root_ / "data" / "games" / "VX_GameData_V3.json";
     const vt::LockWaitFor wait(vt::WAIT_BOUND);
     vt::ChildLockHolder other(root_.path(), db);
-    ASSERT_TRUE(choose(tab_->gm_listbox(), "Street Fighter II"));
-    tab_->set_gm_field("vendor", "Capcom");
-    tab_->gm_save_changes();
-    ASSERT_TRUE(choose(tab_->gm_listbox(), "Galaga"));
-    dialogs_.yes_no = {true};
-    tab_->gm_delete_game();
-    EXPECT_LT(vt::answer_time(), 100ms);
-    EXPECT_TRUE(gui_->state().games.db().contains("galaga"));
+    save_vendor_then_delete_galaga();
+    EXPECT_LT(vt::answer_time(), vt::ANSWER_BOUND);
+    EXPECT_TRUE(gui_->session().model().games.db().contains("galaga"));
     other.release();
     ASSERT_TRUE(vt::spin_until([&] { return dialogs_.count("Deleted") == 1; }));
     ASSERT_EQ(dialogs_.count("Saved"), 1u);
@@ -275,6 +324,56 @@ TEST_F(GmWindow, AWriteMadeWhileAnotherWaitsFollowsIt) {
     EXPECT_EQ(file.value["sf2"]["vendor"], "Capcom");
     EXPECT_FALSE(file.value.contains("galaga"));
     EXPECT_EQ(dialogs_.count("Error"), 0u);
+}
+
+// A quit while a change waits for another program's lock and a removal is
+// held behind it: freed during the quit, both are in the file before the
+// quit ends; held past the bound, the operator hears which changes were not
+// saved, and the file is as it was. The quit never drops one silently.
+TEST_F(GmWindow, AQuitWhileAWriteWaitsMakesTheHeldChangesOrSaysWhichWereNot) {
+    const fs::path db = root_ / "data" / "games" / "VX_GameData_V3.json";
+    for (const bool freed : {true, false}) {
+        SCOPED_TRACE(freed ? "freed during the quit" : "held past the bound");
+        vt::write_text(db, GAME_DB);
+        start();
+        ASSERT_NE(tab_, nullptr);
+        const std::string bytes = vt::read_text(db);
+        const vt::LockWaitFor wait(freed ? std::chrono::milliseconds(vt::WAIT_BOUND) : 300ms);
+        vt::ChildLockHolder other(root_.path(), db);
+        save_vendor_then_delete_galaga();
+        EXPECT_LT(vt::answer_time(), vt::ANSWER_BOUND);
+        ASSERT_NE(gui_->session().model().saves, nullptr);
+        dialogs_.shown.clear();
+
+        std::thread freeing([&, saves = gui_->session().model().saves.get()] {
+            if (!freed) return;
+            const auto deadline = std::chrono::steady_clock::now() + vt::WAIT_BOUND;
+            while (!saves->quitting() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+            other.release();
+        });
+        gui_->quit_now();
+        freeing.join();
+
+        const JsonLoad file = _safe_load_json(db);
+        ASSERT_TRUE(file.ok);
+        if (freed) {
+            EXPECT_EQ(file.value["sf2"]["vendor"], "Capcom");
+            EXPECT_FALSE(file.value.contains("galaga"));
+            EXPECT_EQ(dialogs_.count("Not saved"), 0u);
+            EXPECT_EQ(dialogs_.count("Error"), 0u);
+        } else {
+            EXPECT_EQ(vt::read_text(db), bytes);
+            ASSERT_EQ(dialogs_.count("Not saved"), 1u);
+            const std::string said = dialogs_.shown.back().text;
+            EXPECT_NE(said.find("- the change of the game 'sf2' in " + db.string()), std::string::npos) << said;
+            EXPECT_NE(said.find("- the removal of the game 'galaga' from " + db.string()), std::string::npos) << said;
+        }
+        // The quit's window goes before the next opens.
+        gui_.reset();
+        session_.reset();
+        delete window_.data();
+        QApplication::processEvents();
+    }
 }
 
 }  // namespace

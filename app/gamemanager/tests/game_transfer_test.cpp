@@ -34,13 +34,11 @@ public:
 class TransferHost : public TestHost {
 public:
     RecordingEffects fx;
-    NullDeckServices deck_services;
     ReferenceLibraries libs{model()};
     std::vector<std::string> reference_refreshes;
     int hardware_applies = 0;
 
     TransferHost() {
-        set_deck(&deck_services);
         QObject::connect(&events(), &AppEvents::libraries_changed,
                          [this](const std::string& reason) { reference_refreshes.push_back(reason); });
     }
@@ -330,7 +328,9 @@ TEST_F(Transfer, ImportOverAnExistingKeyAndAFailingFxLibrary) {
         prompts().files = {file.string()};
         game_import(*host_, life_);
     }
-    EXPECT_EQ(failures_, (std::vector<std::string>{"IMPORT: FX library"}));
+    ASSERT_EQ(prompts().count("Import Failed"), 1u);
+    EXPECT_TRUE(prompts().shown.back().text.starts_with("Could not write the FX library:\n")) << prompts().shown.back().text;
+    EXPECT_TRUE(prompts().shown.back().text.ends_with("Nothing was imported; the game and the library are as they were."));
     EXPECT_EQ(model().games.db()["sf2"]["controls"]["P1_A"], "old");
     EXPECT_FALSE(fs::exists(model().paths.game_db_path));
     EXPECT_EQ(prompts().count("Imported"), 0u);

@@ -40,14 +40,6 @@ public:
     std::vector<std::string> previews;
 };
 
-class RecordingRunner : public NullEmulatorServices {
-public:
-    void _vyra_start_animation_sequence(const json& steps, const std::string& event) override {
-        started.push_back(event + ":" + std::to_string(steps.size()));
-    }
-    std::vector<std::string> started;
-};
-
 class AssignHost : public TestHost {
 public:
     AssignHost() : libs(model()) {}
@@ -55,7 +47,6 @@ public:
     EffectsServices& effects() override { return fx; }
     ReferenceLibraries libs;
     RecordingEffects fx;
-    RecordingRunner runner;
 };
 
 class GmAssign : public ::testing::Test {
@@ -163,7 +154,10 @@ TEST_F(GmAssign, PreviewsChangeNoFileAndSayWhenTheServiceIsOffline) {
 }
 
 TEST_F(GmAssign, ALibraryAnimationPreviewsItsStepListOnTheSequenceRunner) {
-    host_->set_vyra(&host_->runner);
+    // The sequences asked of the session's runner.
+    std::vector<std::string> started;
+    QObject::connect(&host_->events(), &AppEvents::animation_sequence_requested, &host_->events(),
+                     [&](const json& steps, const std::string& event) { started.push_back(event + ":" + std::to_string(steps.size())); });
     host_->libs.animation_library = json::parse(R"({"Intro": {"events": {
         "GAME_START": [{"anim": "RAINBOW", "duration": 1.5}, {"anim": "FX: Calm", "duration": 3.0}]}}})");
     select_game("Galaga");
@@ -178,7 +172,7 @@ TEST_F(GmAssign, ALibraryAnimationPreviewsItsStepListOnTheSequenceRunner) {
     pick(box, "event_list", "GAME_QUIT");
     press(box, "PREVIEW");
     EXPECT_EQ(status().rfind("Preview: GAME_QUIT -> Intro (Current Deck) | No sequence for event.", 0), 0u) << status();
-    EXPECT_EQ(host_->runner.started, (std::vector<std::string>{"GAME_START:2"}));
+    EXPECT_EQ(started, (std::vector<std::string>{"GAME_START:2"}));
     EXPECT_TRUE(host_->fx.previews.empty());
 }
 

@@ -18,6 +18,7 @@
 #include "components.hpp"
 #include "fake_listener.hpp"
 #include "gui_answer.hpp"
+#include "keymap_save.hpp"
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
 #include "vx_theme.hpp"
@@ -63,9 +64,9 @@ TEST(GmAssignWindow, ABindingWithASavedMapIsWhatTheDispatcherSends) {
         auto* tab = dynamic_cast<GameManagerTab*>(gui.tab("gm"));
         ASSERT_NE(tab, nullptr);
 
-        gui.state().deck.led_state["P1_A"]["colors"] = json::parse("[[0,0,255],[0,0,0],[0,0,0],[0,0,0]]");
+        gui.session().model().deck.led_state["P1_A"]["colors"] = json::parse("[[0,0,255],[0,0,0],[0,0,0],[0,0,0]]");
         dialogs.texts = {std::string("Neo Map #2!")};
-        gui.gm().save_keymap_from_vexilon();
+        save_keymap_from_vexilon(gui.host());
         ASSERT_TRUE(choose(gui.gm().gm_listbox(), "Galaga"));
         QApplication::processEvents();
 

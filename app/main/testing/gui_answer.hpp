@@ -22,6 +22,25 @@ inline bool spin_until(const std::function<bool()>& done) {
     return true;
 }
 
+// How soon a GUI thread that waits for nothing answers: a tenth of a second,
+// what the operator feels as at once; the plain build holds the window to it.
+// The address-sanitized build runs the same code several times slower (the
+// work a save leaves on the GUI thread, a repaint before the timer, took over
+// 300 ms there on a loaded machine), so it only tells a thread that answers
+// from one stuck for a held lock's whole bound (a minute in most of these
+// tests).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr std::chrono::milliseconds ANSWER_BOUND{1000};
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr std::chrono::milliseconds ANSWER_BOUND{1000};
+#else
+inline constexpr std::chrono::milliseconds ANSWER_BOUND{100};
+#endif
+#else
+inline constexpr std::chrono::milliseconds ANSWER_BOUND{100};
+#endif
+
 // How long the GUI thread takes to run a zero-delay timer.
 inline std::chrono::milliseconds answer_time() {
     bool ran = false;

@@ -131,25 +131,25 @@ TEST_F(Connection, APortChosenWithSetPortReachesTheRealServiceAndTheStripShowsIt
     ASSERT_EQ(::unlockpt(master), 0);
     const std::string pty = ::ptsname(master);
 
-    gui_->set_port(pty);
+    gui_->session().set_port(pty);
     EXPECT_EQ(settings()["port"], pty);
     EXPECT_EQ(settings()["driver_port"], pty);
-    EXPECT_EQ(gui_->state().service.port, std::optional<std::string>(pty));
+    EXPECT_EQ(gui_->session().model().service.port, std::optional<std::string>(pty));
     EXPECT_TRUE(prompts_.shown.empty());
-    const auto status = gui_->state().service.cab->get_status();
+    const auto status = gui_->session().model().service.cab->get_status();
     ASSERT_TRUE(status);
     EXPECT_EQ((*status)["driver_port"], pty);
 
     // The strip follows what the service now reports, in the connected colours.
     ASSERT_TRUE(wait_until([&] {
-        const auto s = gui_->state().service._lmr_status_cache;
+        const auto s = gui_->session().model().service._lmr_status_cache;
         return s && (*s)["driver_port"] == pty;
     }));
     QTest::qWait(600);
     const std::string text = gui_->status_label()->text().toStdString();
     EXPECT_TRUE(std::regex_match(text, strip)) << text;
     EXPECT_EQ(text.find("CONNECTED on " + pty + " | SU:"), 0u) << text;
-    const std::string colour = gui_->state().service.status_colour;
+    const std::string colour = gui_->session().model().service.status_colour;
     EXPECT_TRUE(colour == "SUCCESS" || colour == "DB") << colour;
     EXPECT_NE(gui_->status_label()->styleSheet().toStdString().find(color(colour)), std::string::npos);
     ASSERT_NE(gui_->port_btn(), nullptr);
@@ -172,15 +172,15 @@ TEST_F(Connection, ApplyWithTheBoardOfflineTellsTheStripTheUpdateWaitsForTheBoar
     start(port, ", \"auto_launch_lumora\": false");
     ASSERT_TRUE(wait_until([&] { return gui_->status_label()->text().startsWith("CONNECTED (HW OFFLINE)"); }))
         << gui_->status_label()->text().toStdString() << "\n" << service.out() << service.err();
-    const auto before = gui_->state().service.cab->get_status();
+    const auto before = gui_->session().model().service.cab->get_status();
     ASSERT_TRUE(before);
 
-    gui_->apply_settings_to_hardware();
+    gui_->session().apply_settings_to_hardware();
     EXPECT_EQ(gui_->status_label()->text().toStdString(),
               "Control Deck hardware offline; update sent to Lumora and will apply after reconnect.");
     // The frame went all the same (the service counts it once it has taken it).
     EXPECT_TRUE(wait_until([&] {
-        const auto after = gui_->state().service.cab->get_status();
+        const auto after = gui_->session().model().service.cab->get_status();
         return after && (*after)["state_updates"].get<int>() > (*before)["state_updates"].get<int>();
     }));
     EXPECT_TRUE(wait_until([&] { return gui_->status_label()->text().startsWith("CONNECTED (HW OFFLINE)"); }));
@@ -217,12 +217,12 @@ TEST_F(Connection, WithTheServiceDownTheStripCarriesTheLaunchFailure) {
     start(closed.port());
     // The start-up offer could not be shown offscreen: it counts as no, nothing hangs.
     EXPECT_FALSE(gui_->session()._ensure_lumora_running_on_startup(0.5));
-    EXPECT_EQ(gui_->state().service._lumora_launch_last_error, "Lumora not listening");
+    EXPECT_EQ(gui_->session().model().service._lumora_launch_last_error, "Lumora not listening");
     const std::regex expected("DISCONNECTED on 127\\.0\\.0\\.1:" + std::to_string(closed.port()) +
                               " \\| Mode: [A-Z]+ \\| LMR: Lumora not listening \\(Lumora\\.exe\\)");
     ASSERT_TRUE(wait_until([&] { return std::regex_match(gui_->status_label()->text().toStdString(), expected); }))
         << gui_->status_label()->text().toStdString();
-    EXPECT_EQ(gui_->state().service.port_button_colour, "DANGER");
+    EXPECT_EQ(gui_->session().model().service.port_button_colour, "DANGER");
 }
 
 TEST_F(Connection, ThePortDialogsRowsKeysAndManualEntry) {
@@ -289,24 +289,24 @@ TEST_F(Connection, ThePortDialogsRowsKeysAndManualEntry) {
 TEST_F(Connection, TheTrayEntryOpensTheDialogWithoutAPortAndReappliesAKnownOne) {
     vt::ClosedTcpPort closed;
     start(closed.port(), ", \"auto_launch_lumora\": false");
-    ASSERT_FALSE(gui_->is_connected());
+    ASSERT_FALSE(gui_->session().is_connected());
     window_->hide();
-    gui_->session().toggle_connection_from_tray();
+    gui_->toggle_connection_from_tray();
     EXPECT_TRUE(window_->isVisible());
-    ASSERT_NE(gui_->session().port_dialog(), nullptr);
-    EXPECT_EQ(gui_->session().port_dialog()->windowTitle(), "Select Control Deck Port");
-    gui_->session().port_dialog()->close();
+    ASSERT_NE(gui_->windows().port_dialog(), nullptr);
+    EXPECT_EQ(gui_->windows().port_dialog()->windowTitle(), "Select Control Deck Port");
+    gui_->windows().port_dialog()->close();
 
     // The dialog's MANUAL... reaches the window's set_port, which stores the port.
-    gui_->prompt_for_port();
+    gui_->windows().prompt_for_port();
     prompts_.texts = {std::string("COM4")};
-    gui_->session().port_dialog()->manual();
+    gui_->windows().port_dialog()->manual();
     EXPECT_EQ(settings()["port"], "COM4");
     EXPECT_EQ(settings()["driver_port"], "COM4");
 
     // A known port is applied again from the tray.
     vt::write_text(config_ / "vx_settings.json", R"({"skip_splash": true})");
-    gui_->session().toggle_connection_from_tray();
+    gui_->toggle_connection_from_tray();
     EXPECT_EQ(settings()["port"], "COM4");
 }
 
@@ -314,8 +314,8 @@ TEST_F(Connection, TheAboutBoxShowsTheDetectionCopiesTheReportAndOpensTheTexts) 
     vt::ClosedTcpPort closed;
     start(closed.port(), ", \"auto_launch_lumora\": false");
 
-    gui_->show_about();
-    AboutBox* box = gui_->session().about_window();
+    gui_->windows().show_about();
+    AboutBox* box = gui_->windows().about_window();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowTitle(), "About Vexilon");
     EXPECT_TRUE(box->isModal());
@@ -325,7 +325,7 @@ TEST_F(Connection, TheAboutBoxShowsTheDetectionCopiesTheReportAndOpensTheTexts) 
     EXPECT_EQ(box->location_value()->text().toStdString(), DASH);
     EXPECT_EQ(box->warning()->text(), "Lumora not detected. Lighting features will be unavailable.");
     EXPECT_TRUE(box->setup_button()->isVisibleTo(box));
-    ASSERT_TRUE(gui_->session().lumora_detect_cache());
+    ASSERT_TRUE(gui_->windows().lumora_detect_cache());
 
     // The header and the report carry the version the window's title shows.
     const std::string& title_version = app_version_text();  // "v2.0.0 Networked"
@@ -343,31 +343,31 @@ TEST_F(Connection, TheAboutBoxShowsTheDetectionCopiesTheReportAndOpensTheTexts) 
               (ScriptedDialogs::Shown{"information", "Copied", "System info copied to clipboard."}));
 
     box->button("View License")->click();
-    ASSERT_NE(gui_->session().text_viewer(), nullptr);
-    EXPECT_EQ(gui_->session().text_viewer()->windowTitle(), "MIT License");
-    EXPECT_EQ(gui_->session().text_viewer()->findChild<QPlainTextEdit*>("viewer_text")->toPlainText().toStdString(),
+    ASSERT_NE(gui_->windows().text_viewer(), nullptr);
+    EXPECT_EQ(gui_->windows().text_viewer()->windowTitle(), "MIT License");
+    EXPECT_EQ(gui_->windows().text_viewer()->findChild<QPlainTextEdit*>("viewer_text")->toPlainText().toStdString(),
               builtin_license_text());
-    gui_->session().text_viewer()->close();
+    gui_->windows().text_viewer()->close();
     box->button("Third-Party Notices")->click();
-    EXPECT_EQ(gui_->session().text_viewer()->windowTitle(), "Third-Party Notices");
-    EXPECT_TRUE(gui_->session().text_viewer()->findChild<QPlainTextEdit*>("viewer_text")->toPlainText().startsWith(
+    EXPECT_EQ(gui_->windows().text_viewer()->windowTitle(), "Third-Party Notices");
+    EXPECT_TRUE(gui_->windows().text_viewer()->findChild<QPlainTextEdit*>("viewer_text")->toPlainText().startsWith(
         "Third-Party Notices\n\nLumora\n- Purpose: Required lighting engine for Vexilon"));
-    gui_->session().text_viewer()->close();
+    gui_->windows().text_viewer()->close();
 
     box->setup_button()->click();
     EXPECT_EQ(prompts_.shown.back().title, "Lumora Setup Info");
     EXPECT_EQ(prompts_.shown.back().text.substr(0, 25), "Lumora Setup Information\n");
 
     // One box at a time; a later one shows the cached result at once.
-    gui_->show_about();
-    EXPECT_EQ(gui_->session().about_window(), box);
+    gui_->windows().show_about();
+    EXPECT_EQ(gui_->windows().about_window(), box);
     box->button("Close")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(gui_->session().about_window(), nullptr);
-    gui_->show_about();
-    ASSERT_NE(gui_->session().about_window(), nullptr);
-    EXPECT_EQ(gui_->session().about_window()->status_value()->text(), "Not Detected");
-    gui_->session().about_window()->close();
+    EXPECT_EQ(gui_->windows().about_window(), nullptr);
+    gui_->windows().show_about();
+    ASSERT_NE(gui_->windows().about_window(), nullptr);
+    EXPECT_EQ(gui_->windows().about_window()->status_value()->text(), "Not Detected");
+    gui_->windows().about_window()->close();
 }
 
 TEST_F(Connection, TheBrowserOpenerTakesOnlyWebAddresses) {
@@ -391,16 +391,16 @@ TEST_F(Connection, TheBrowserOpenerTakesOnlyWebAddresses) {
     gui_->session().set_browser_openers(o);
     for (const char* bad : {"", "   ", "file:///etc/passwd", "javascript:alert(1)", "-new-window http://x",
                             "https:///path", "http://a b", "ftp://example.com"})
-        EXPECT_FALSE(gui_->_open_vendor_url(bad)) << bad;
+        EXPECT_FALSE(gui_->session()._open_vendor_url(bad)) << bad;
     EXPECT_TRUE(started.empty());
     EXPECT_TRUE(defaults.empty());
 
-    EXPECT_TRUE(gui_->_open_vendor_url("  https://example.com/firmware?x=1 "));
+    EXPECT_TRUE(gui_->session()._open_vendor_url("  https://example.com/firmware?x=1 "));
     EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"/usr/bin/firefox", "https://example.com/firmware?x=1"},
                                                               {"/usr/bin/xdg-open", "https://example.com/firmware?x=1"}}));
     o.find = [](const std::string&) { return std::optional<fs::path>(); };
     gui_->session().set_browser_openers(o);
-    EXPECT_TRUE(gui_->_open_vendor_url("HTTP://Example.com"));
+    EXPECT_TRUE(gui_->session()._open_vendor_url("HTTP://Example.com"));
     EXPECT_EQ(defaults, std::vector<std::string>{"HTTP://Example.com"});
 }
 

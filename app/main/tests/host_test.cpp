@@ -41,7 +41,6 @@ TEST(TabHost, TabsBuildWithoutTheMainWindow) {
     gm.build(host.new_frame());
     EXPECT_NE(deck.frame(), nullptr);
     EXPECT_EQ(host.model().paths.settings_file.filename(), "vx_settings.json");
-    EXPECT_FALSE(host.gm().has_game_list());
 }
 
 TEST(TabHost, ASelectionReachesEveryListOnceItsOwnIncluded) {

@@ -13,6 +13,7 @@
 #include "ArcadeGUI_V2.hpp"
 #include "DeckTab.hpp"
 #include "FxEditorTab.hpp"
+#include "button_assignments.hpp"
 #include "ModernButton.hpp"
 #include "MultiColorButton.hpp"
 #include "app_modules.hpp"
@@ -64,13 +65,13 @@ protected:
 
 TEST_F(LedsWindow, BtnTestOpensOneInputTestWindowAndClosingItRunsApply) {
     start();
-    AppState& s = gui_->state();
+    AppState& s = gui_->session().model();
     ASSERT_TRUE(s.service.cab->reconnect());
     s.modes.animating = true;
     ModernButton* btn = tool("BTN TEST");
     ASSERT_NE(btn, nullptr);
     QTest::mouseClick(btn, Qt::LeftButton);
-    QPointer<InputTestWindow> w = gui_->session().test_window();
+    QPointer<InputTestWindow> w = gui_->windows().test_window();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isWindow());
     EXPECT_TRUE(w->isVisible());
@@ -87,12 +88,12 @@ TEST_F(LedsWindow, BtnTestOpensOneInputTestWindowAndClosingItRunsApply) {
     })) << "the deck lights white";
 
     QTest::mouseClick(btn, Qt::LeftButton);
-    EXPECT_EQ(gui_->session().test_window(), w.data()) << "a second press raises the open window";
+    EXPECT_EQ(gui_->windows().test_window(), w.data()) << "a second press raises the open window";
 
     const std::size_t before = state_updates().size();
     w->close();
     EXPECT_TRUE(pump_until([&] { return w.isNull(); }));
-    EXPECT_EQ(gui_->session().test_window(), nullptr);
+    EXPECT_EQ(gui_->windows().test_window(), nullptr);
     EXPECT_FALSE(s.modes.test_window_open);
     const std::string p1a = led::_format_rgb_slot(s.deck.led_state["P1_A"]["primary"]);
     EXPECT_TRUE(pump_until([&] {
@@ -139,22 +140,46 @@ TEST_F(LedsWindow, TheFxEditorGridShowsTheProfileLoadedAtStart) {
     testing::write_text(root_ / "data" / "config" / "last_profile.cfg", profile.string());
     start();
     ASSERT_TRUE(gui_->build_errors().empty());
-    ASSERT_EQ(gui_->state().deck.led_state["P1_A"]["primary"], json::array({10, 20, 30}));
+    ASSERT_EQ(gui_->session().model().deck.led_state["P1_A"]["primary"], json::array({10, 20, 30}));
     auto* fx = dynamic_cast<FxEditorTab*>(gui_->tab("fx_editor"));
     ASSERT_NE(fx, nullptr);
     // The grid of a hidden tab is brought up to date when the operator
     // opens it.
     gui_->select_tab("fx_editor");
-    ASSERT_TRUE(fx->grid_buttons().count("P1_A"));
-    const auto colours = [&] { return fx->grid_buttons().at("P1_A")->colors(); };
+    ASSERT_TRUE(fx->assignments().grid_buttons().count("P1_A"));
+    const auto colours = [&] { return fx->assignments().grid_buttons().at("P1_A")->colors(); };
     EXPECT_TRUE(pump_until([&] { return to_lower(colours()[0]) == "#0a141e"; })) << colours()[0];
     EXPECT_EQ(to_lower(colours()[1]), "#28323c");
 }
 
+// The FX EDITOR's and the GAME MANAGER's button grids offer the VEXILON
+// tab's LED menu for the button right-clicked.
+TEST_F(LedsWindow, ARightClickOnAnotherTabsGridOpensTheVexilonLedMenu) {
+    start();
+    ASSERT_TRUE(gui_->build_errors().empty());
+    auto* deck = dynamic_cast<DeckTab*>(gui_->tab("main"));
+    ASSERT_NE(deck, nullptr);
+    const struct {
+        const char* tab;
+        const char* button;
+    } cases[] = {{"fx_editor", "P1_A"}, {"gm", "gm_grid_P1_B"}};
+    for (const auto& c : cases) {
+        gui_->select_tab(c.tab);
+        auto* b = gui_->tab_frame(c.tab)->findChild<MultiColorButton*>(c.button);
+        ASSERT_NE(b, nullptr) << c.tab;
+        if (deck->last_menu) deck->last_menu->close();
+        QTest::mouseClick(b, Qt::RightButton, {}, QPoint(4, 4));
+        ASSERT_TRUE(pump_until([&] { return deck->last_menu && deck->last_menu->isVisible(); })) << c.tab;
+        const std::string led = std::string(c.button).substr(std::string(c.button).size() - 4);
+        EXPECT_EQ(deck->last_menu->actions()[0]->text().toStdString(), "Edit " + led + " Color 1 (Primary)") << c.tab;
+        deck->last_menu->close();
+    }
+}
+
 TEST_F(LedsWindow, LedTestOffersTheThreeRoutinesOrSaysTheTesterIsMissing) {
     start();
-    gui_->show_tester_menu(20, 20);
-    QMenu* menu = gui_->session().tester_menu();
+    gui_->windows().show_tester_menu(20, 20);
+    QMenu* menu = gui_->windows().tester_menu();
     ASSERT_NE(menu, nullptr);
     // The text as the menu paints it: mnemonic markers taken out, "&&" shown
     // as "&"; no entry carries a keyboard mnemonic.
@@ -172,7 +197,7 @@ TEST_F(LedsWindow, LedTestOffersTheThreeRoutinesOrSaysTheTesterIsMissing) {
     AppModules without = modules_without_emulator();
     without.led_tests = false;
     start(without);
-    gui_->show_tester_menu();
+    gui_->windows().show_tester_menu();
     EXPECT_EQ(dialogs_.shown, (std::vector<ScriptedDialogs::Shown>{{"error", "Error", "ArcadeTester not found."}}));
 }
 

@@ -61,8 +61,8 @@ TEST_F(MainWindow, StartWithoutSplashBuildsTheWindowAndQuitEndsTheProgram) {
     EXPECT_EQ(captions, (std::vector<std::string>{"VEXILON", "EMULATOR", "GAME MANAGER", "FX EDITOR", "CONTROLLER CONFIG"}));
     EXPECT_TRUE(gui_->build_errors().empty());
     EXPECT_EQ(gui_->startup_warning_box(), nullptr);
-    EXPECT_EQ(gui_->state().deck.led_state.size(), 25u);
-    EXPECT_EQ(gui_->state().effects.fx_presets.size(), 5u);
+    EXPECT_EQ(gui_->session().model().deck.led_state.size(), 25u);
+    EXPECT_EQ(gui_->session().model().effects.fx_presets.size(), 5u);
     EXPECT_TRUE(gui_->banner_visible());
     nb->setCurrentIndex(2);
     EXPECT_FALSE(gui_->banner_visible());
@@ -75,7 +75,7 @@ TEST_F(MainWindow, StartWithoutSplashBuildsTheWindowAndQuitEndsTheProgram) {
     // and takes the temporary converted sound with it.
     const auto converted = root_.path() / "converted.wav";
     write_text(converted, "RIFF");
-    gui_->sound_import()->audio_tmp_path = converted.string();
+    gui_->session().sound_import()->audio_tmp_path = converted.string();
     ModernButton* quit = nullptr;
     for (auto* b : gui_->tab_frame("gm")->findChildren<ModernButton*>())
         if (b->text() == "QUIT") quit = b;
@@ -85,7 +85,7 @@ TEST_F(MainWindow, StartWithoutSplashBuildsTheWindowAndQuitEndsTheProgram) {
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(gui_->force_exit);
     EXPECT_FALSE(std::filesystem::exists(converted));
-    EXPECT_TRUE(gui_->sound_import()->audio_tmp_path.empty());
+    EXPECT_TRUE(gui_->session().sound_import()->audio_tmp_path.empty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window_.isNull());
 }
@@ -269,7 +269,7 @@ TEST_F(MainWindow, ASettingsFileThatCannotBeWrittenIsToldAtStartUpAndOnALaterSav
     gui_->initialize_app();
     ASSERT_TRUE(gui_->initialized());
     // The box comes once the FX library read at start-up is in.
-    gui_->state().effects.fx_library_now();
+    gui_->session().model().effects.fx_library_now();
     ASSERT_NE(gui_->startup_warning_box(), nullptr);
     const std::string text = gui_->startup_warning_box()->text().toStdString();
     EXPECT_NE(text.find("- Settings: The settings could not be saved to " + settings.string()), std::string::npos)
@@ -277,12 +277,12 @@ TEST_F(MainWindow, ASettingsFileThatCannotBeWrittenIsToldAtStartUpAndOnALaterSav
     EXPECT_EQ(dialogs_.count("Settings"), 0u);
 
     std::filesystem::remove_all(settings);
-    gui_->set_port("COM3");
+    gui_->session().set_port("COM3");
     EXPECT_EQ(json::parse(read_text(settings))["port"], "COM3");
     std::filesystem::remove_all(settings);
     std::filesystem::create_directories(settings / "inside");
-    gui_->set_port("COM4");
-    gui_->set_port("COM5");
+    gui_->session().set_port("COM4");
+    gui_->session().set_port("COM5");
     EXPECT_EQ(dialogs_.count("Settings"), 1u);
     EXPECT_TRUE(std::filesystem::is_directory(settings / "inside"));
 }
@@ -306,7 +306,7 @@ TEST_F(MainWindow, SingleTabWindowsExistOnce) {
     window_->activateWindow();
     QApplication::setActiveWindow(window_);
     QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
-    QWidget* first = gui_->session().sub_window("vyra");
+    QWidget* first = gui_->windows().sub_window("vyra");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->windowTitle(), "VEXILON - EMULATOR");
     // 1280x720 at least, where the screen holds that inside the frame.
@@ -316,11 +316,11 @@ TEST_F(MainWindow, SingleTabWindowsExistOnce) {
     EXPECT_LE(first->minimumSize().height(), least.height());
     EXPECT_GE(first->minimumSize().width(), least.width() - 8);
     EXPECT_GE(first->minimumSize().height(), least.height() - 8);
-    gui_->session().open_single_tab_window("vyra");
-    EXPECT_EQ(gui_->session().sub_window("vyra"), first);
+    gui_->windows().open_single_tab_window("vyra");
+    EXPECT_EQ(gui_->windows().sub_window("vyra"), first);
 
-    gui_->session().open_single_tab_window("controller");
-    EXPECT_EQ(gui_->session().sub_window("controller")->windowTitle(), "VEXILON - CONTROLLER CONFIG");
+    gui_->windows().open_single_tab_window("controller");
+    EXPECT_EQ(gui_->windows().sub_window("controller")->windowTitle(), "VEXILON - CONTROLLER CONFIG");
 
     // Closing it destroys that window only; the key makes a new one.
     QPointer<QWidget> closed = first;
@@ -328,35 +328,35 @@ TEST_F(MainWindow, SingleTabWindowsExistOnce) {
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closed.isNull());
-    EXPECT_EQ(gui_->session().sub_window("vyra"), nullptr);
+    EXPECT_EQ(gui_->windows().sub_window("vyra"), nullptr);
     EXPECT_TRUE(window_->isVisible());
-    gui_->session().open_single_tab_window("vyra");
-    EXPECT_NE(gui_->session().sub_window("vyra"), nullptr);
+    gui_->windows().open_single_tab_window("vyra");
+    EXPECT_NE(gui_->windows().sub_window("vyra"), nullptr);
 }
 
 TEST_F(MainWindow, ASingleTabWindowWorksOnTheMainWindowsModel) {
     start();
-    gui_->session().open_single_tab_window("fx_editor");
-    ArcadeGUI_V2* sub = gui_->session().sub_window_gui("fx_editor");
+    gui_->windows().open_single_tab_window("fx_editor");
+    ArcadeGUI_V2* sub = gui_->windows().sub_window_gui("fx_editor");
     ASSERT_NE(sub, nullptr);
-    EXPECT_EQ(&sub->model(), &gui_->model());
-    EXPECT_EQ(&sub->events(), &gui_->events());
+    EXPECT_EQ(&sub->session().model(), &gui_->session().model());
+    EXPECT_EQ(&sub->session().events(), &gui_->session().events());
 
     // One settings write, seen by both windows and in the one file.
-    sub->model().settings.save(json{{"tray_enabled", false}});
-    EXPECT_EQ(gui_->model().settings.values["tray_enabled"], false);
+    sub->session().model().settings.save(json{{"tray_enabled", false}});
+    EXPECT_EQ(gui_->session().model().settings.values["tray_enabled"], false);
     EXPECT_EQ(json::parse(read_text(config_ / "vx_settings.json"))["tray_enabled"], false);
 
     // A game picked in the window reaches the main window's listeners once
     // a pick; the same game picked again is a pick again.
     std::vector<std::string> heard;
-    QObject::connect(&gui_->events(), &AppEvents::game_selected,
+    QObject::connect(&gui_->session().events(), &AppEvents::game_selected,
                      [&](const std::string& rom, const std::string& source) { heard.push_back(rom + "@" + source); });
-    sub->select_game("sf2", "fx");
+    sub->session().select_game("sf2", "fx");
     EXPECT_EQ(heard, (std::vector<std::string>{"sf2@fx"}));
-    sub->select_game("sf2", "fx");
+    sub->session().select_game("sf2", "fx");
     EXPECT_EQ(heard, (std::vector<std::string>{"sf2@fx", "sf2@fx"}));
-    EXPECT_EQ(gui_->model().games.selected_rom(), "sf2");
+    EXPECT_EQ(gui_->session().model().games.selected_rom(), "sf2");
 
     // Its tab's services are its own; the others are the main window's.
     EXPECT_EQ(dynamic_cast<AppTab*>(&sub->fx_editor()), sub->tab("fx_editor"));

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     if (!quit) return 3;
 
     dialogs.files.push_back(std::string(argv[2]));
-    gui->sound_import()->audio_load_wav();
+    gui->session().sound_import()->audio_load_wav();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
         if (!std::filesystem::exists(started)) return;
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
 
     // What the program does once its event loop has ended.
     gui->force_exit = true;
-    if (gui->state().service.cab) gui->state().service.cab->close();
+    if (gui->session().model().service.cab) gui->session().model().service.cab->close();
     vx::app::sdl::shutdown();
     gui.reset();
     session.reset();

@@ -29,6 +29,7 @@
 #include "EmulatorApp.hpp"
 #include "EmulatorTab.hpp"
 #include "FxEditorTab.hpp"
+#include "fx_quick_test.hpp"
 #include "VirtualLED.hpp"
 #include "GameManagerTab.hpp"
 #include "draw_canvas.hpp"
@@ -271,7 +272,7 @@ TEST_F(ShownLayout, TheFxQuickTestShowsItsWholeDeckDrawing) {
     select_tab("fx_editor");
     DrawCanvas* canvas = fx->canvas("preview_canvas");
     ASSERT_NE(canvas, nullptr);
-    ASSERT_FALSE(fx->preview_leds().empty());
+    ASSERT_FALSE(fx->quick_test().preview_leds().empty());
     const QRectF shown = drawn_rect(canvas);
     EXPECT_TRUE(QRectF(canvas->rect()).contains(shown))
         << "drawing " << shown.width() << "x" << shown.height() << " at " << shown.x() << "," << shown.y()
@@ -337,8 +338,8 @@ TEST_F(ShownLayout, TheInputTestWindowShowsEveryControlOfFourSixAndTenButtonPlay
         SCOPED_TRACE(std::to_string(buttons) + " buttons");
         gui_->controller().set_controller_var("buttons_per_player_p1", std::to_string(buttons));
         gui_->controller().set_controller_var("buttons_per_player_p2", std::to_string(buttons));
-        gui_->open_button_test();
-        InputTestWindow* w = gui_->session().test_window();
+        gui_->windows().open_button_test();
+        InputTestWindow* w = gui_->windows().test_window();
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(wait_for([&] { return w->isVisible(); }));
         settle();
@@ -359,7 +360,7 @@ TEST_F(ShownLayout, TheInputTestWindowShowsEveryControlOfFourSixAndTenButtonPlay
             EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text())) << name;
         }
         w->close();
-        ASSERT_TRUE(wait_for([&] { return gui_->session().test_window() == nullptr; }));
+        ASSERT_TRUE(wait_for([&] { return gui_->windows().test_window() == nullptr; }));
     }
 }
 

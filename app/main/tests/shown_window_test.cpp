@@ -289,12 +289,12 @@ TEST_F(ShownWindow, SliderHandlesShowAndAPointerDragMovesTheSpeed) {
     EXPECT_NE(face, trough) << "handle and groove are one colour";
     EXPECT_GE(handle.width(), 8);
 
-    const double before = gui_->model().deck.led_state["P1_A"].value("speed", 1.0);
+    const double before = gui_->session().model().deck.led_state["P1_A"].value("speed", 1.0);
     QTest::mousePress(spd, Qt::LeftButton, {}, handle.center());
     QTest::mouseMove(spd, QPoint(groove.right() - 1, handle.center().y()));
     QTest::mouseRelease(spd, Qt::LeftButton, {}, QPoint(groove.right() - 1, handle.center().y()));
     settle();
-    const double after = gui_->model().deck.led_state["P1_A"].value("speed", 1.0);
+    const double after = gui_->session().model().deck.led_state["P1_A"].value("speed", 1.0);
     EXPECT_GT(after, before + 0.5);
     EXPECT_DOUBLE_EQ(after, spd->value() / 10.0);
 }
@@ -312,7 +312,7 @@ TEST_F(ShownWindow, AWheelOverTheCardsScrollsThemAndMovesNoScaleWithoutFocus) {
     ASSERT_GT(area->verticalScrollBar()->maximum(), 0) << "the cards do not scroll in this window";
     ASSERT_FALSE(spd->hasFocus());
     const int value = spd->value();
-    const double speed = gui_->model().deck.led_state["P1_A"].value("speed", 1.0);
+    const double speed = gui_->session().model().deck.led_state["P1_A"].value("speed", 1.0);
     const QPointF at = QRectF(spd->rect()).center();
     QWheelEvent wheel(at, spd->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
@@ -320,7 +320,7 @@ TEST_F(ShownWindow, AWheelOverTheCardsScrollsThemAndMovesNoScaleWithoutFocus) {
     settle();
     EXPECT_GT(area->verticalScrollBar()->value(), 0) << "the cards did not scroll";
     EXPECT_EQ(spd->value(), value);
-    EXPECT_DOUBLE_EQ(gui_->model().deck.led_state["P1_A"].value("speed", 1.0), speed);
+    EXPECT_DOUBLE_EQ(gui_->session().model().deck.led_state["P1_A"].value("speed", 1.0), speed);
 }
 
 // A check box shows its box unticked and a tick when ticked.
@@ -366,15 +366,15 @@ TEST_F(ShownWindow, FxEditorDrawingsFillTheirCanvasesAlsoAfterAHiddenDelivery) {
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = (i / 40) % 2 ? 9000 : -9000;
     testing::write_wav(wav, 1, 44100, 2, samples);
     dialogs_.files.push_back(wav.string());
-    gui_->sound_import()->audio_load_wav();
-    ASSERT_TRUE(wait_for([&] { return !gui_->sound_import()->audio_analysis.is_null(); }));
-    EXPECT_TRUE(gui_->model().effects._audio_waveform_dirty);
+    gui_->session().sound_import()->audio_load_wav();
+    ASSERT_TRUE(wait_for([&] { return !gui_->session().sound_import()->audio_analysis.is_null(); }));
+    EXPECT_TRUE(gui_->session().model().effects._audio_waveform_dirty);
 
     select_tab("fx_editor");
     DrawCanvas* wave = fx->canvas("wave_canvas");
     DrawCanvas* timeline = fx->canvas("timeline_canvas");
     ASSERT_TRUE(wave && timeline);
-    ASSERT_TRUE(wait_for([&] { return !gui_->model().effects._audio_waveform_dirty; }));
+    ASSERT_TRUE(wait_for([&] { return !gui_->session().model().effects._audio_waveform_dirty; }));
     const auto right_end = [](DrawCanvas* c, CanvasItem::Kind kind, const std::string& tag) {
         double x = 0;
         for (const CanvasItem& i : c->items()) {
@@ -408,7 +408,7 @@ TEST_F(ShownWindow, AnEmptySoundAfterAGoodOneClearsTheWaveform) {
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = (i / 40) % 2 ? 9000 : -9000;
     testing::write_wav(good, 1, 44100, 2, samples);
     testing::write_text(empty, "");
-    SoundImport* sound = gui_->sound_import();
+    SoundImport* sound = gui_->session().sound_import();
     dialogs_.files.push_back(good.string());
     sound->audio_load_wav();
     ASSERT_TRUE(wait_for([&] { return rms_lines() > 0; }));
@@ -479,8 +479,8 @@ protected:
 TEST_F(ShownWindowOnService, TheCompactPortButtonIsNotRedWhileConnected) {
     select_tab("vyra");
     show_at(FULL);
-    ASSERT_TRUE(wait_for([&] { return gui_->is_connected() && gui_->state().service.port_button_colour != "DANGER"; }))
-        << gui_->state().service.status_text;
+    ASSERT_TRUE(wait_for([&] { return gui_->session().is_connected() && gui_->session().model().service.port_button_colour != "DANGER"; }))
+        << gui_->session().model().service.status_text;
     QWidget* strip = gui_->tab_frame("vyra")->findChild<QWidget*>("vyra_tools");
     ASSERT_NE(strip, nullptr);
     ModernButton* port = nullptr;
@@ -488,7 +488,7 @@ TEST_F(ShownWindowOnService, TheCompactPortButtonIsNotRedWhileConnected) {
         if (b->text() == "PORT") port = b;
     ASSERT_NE(port, nullptr);
     ASSERT_NE(port, gui_->port_btn());  // the utilities bar's is the tracked one
-    EXPECT_EQ(gui_->port_btn()->base_color(), color(gui_->state().service.port_button_colour));
+    EXPECT_EQ(gui_->port_btn()->base_color(), color(gui_->session().model().service.port_button_colour));
     settle();
     const QImage image = grab_of(port);
     EXPECT_EQ(port->base_color(), color("SURFACE_LIGHT"));

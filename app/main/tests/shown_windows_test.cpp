@@ -104,8 +104,8 @@ protected:
 TEST_F(ShownWindows, EverySingleTabWindowShowsItsTabWhole) {
     for (const auto& [id, which] : {std::pair{"vyra", HostWindow::emulator}, std::pair{"fx_editor", HostWindow::fx_editor},
                                     std::pair{"controller", HostWindow::controller_config}}) {
-        session_->open_window(which);
-        QWidget* top = session_->sub_window(id);
+        gui_->windows().open_window(which);
+        QWidget* top = gui_->windows().sub_window(id);
         check_window(top, id);
         if (std::string(id) == "vyra") {
             // The compact tools row is packed from the left: no button
@@ -121,7 +121,7 @@ TEST_F(ShownWindows, EverySingleTabWindowShowsItsTabWhole) {
                 EXPECT_LE(buttons[i].left() - buttons[i - 1].right(), 20) << "button " << i << " of the compact row";
         }
         if (std::string(id) == "fx_editor") {
-            auto* fx = dynamic_cast<FxEditorTab*>(session_->sub_window_gui(id)->tab(id));
+            auto* fx = dynamic_cast<FxEditorTab*>(gui_->windows().sub_window_gui(id)->tab(id));
             ASSERT_NE(fx, nullptr);
             DrawCanvas* canvas = fx->canvas("preview_canvas");
             ASSERT_NE(canvas, nullptr);
@@ -130,7 +130,7 @@ TEST_F(ShownWindows, EverySingleTabWindowShowsItsTabWhole) {
                 << "drawing " << shown.width() << "x" << shown.height() << " at " << shown.x() << "," << shown.y()
                 << " on a canvas of " << text_of(canvas->rect());
         }
-        close_and_wait(top, [&] { return session_->sub_window(id) == nullptr; });
+        close_and_wait(top, [&] { return gui_->windows().sub_window(id) == nullptr; });
     }
 }
 
@@ -138,30 +138,30 @@ TEST_F(ShownWindows, EverySingleTabWindowShowsItsTabWhole) {
 // the deck wizard and a message box: each frame inside the screen with its
 // bottom row on it.
 TEST_F(ShownWindows, EveryOtherWindowOpensWholeInsideTheScreen) {
-    session_->open_window(HostWindow::help);
-    check_window(session_->sub_window("help"), "HELP");
-    close_and_wait(session_->sub_window("help"), [&] { return session_->sub_window("help") == nullptr; });
+    gui_->windows().open_window(HostWindow::help);
+    check_window(gui_->windows().sub_window("help"), "HELP");
+    close_and_wait(gui_->windows().sub_window("help"), [&] { return gui_->windows().sub_window("help") == nullptr; });
 
-    session_->open_window(HostWindow::game_manager);
-    check_window(session_->sub_window("gm"), "game manager");
-    close_and_wait(session_->sub_window("gm"), [&] { return session_->sub_window("gm") == nullptr; });
+    gui_->windows().open_window(HostWindow::game_manager);
+    check_window(gui_->windows().sub_window("gm"), "game manager");
+    close_and_wait(gui_->windows().sub_window("gm"), [&] { return gui_->windows().sub_window("gm") == nullptr; });
 
-    gui_->open_button_test();
-    check_window(session_->test_window(), "input test");
-    close_and_wait(session_->test_window(), [&] { return session_->test_window() == nullptr; });
+    gui_->windows().open_button_test();
+    check_window(gui_->windows().test_window(), "input test");
+    close_and_wait(gui_->windows().test_window(), [&] { return gui_->windows().test_window() == nullptr; });
 
-    session_->show_about();
-    check_window(session_->about_window(), "about");
+    gui_->windows().show_about();
+    check_window(gui_->windows().about_window(), "about");
     // The values stand in one column, whatever their names' widths.
     std::vector<int> value_x;
     for (const char* name : {"Status:", "Version:", "Location:"}) {
-        auto* value = session_->about_window()->findChild<QLabel*>(name);
+        auto* value = gui_->windows().about_window()->findChild<QLabel*>(name);
         ASSERT_NE(value, nullptr) << name;
-        value_x.push_back(value->mapTo(session_->about_window(), QPoint(0, 0)).x());
+        value_x.push_back(value->mapTo(gui_->windows().about_window(), QPoint(0, 0)).x());
     }
     EXPECT_EQ(value_x[0], value_x[1]);
     EXPECT_EQ(value_x[0], value_x[2]);
-    close_and_wait(session_->about_window(), [&] { return session_->about_window() == nullptr; });
+    close_and_wait(gui_->windows().about_window(), [&] { return gui_->windows().about_window() == nullptr; });
 
     auto* emulator = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
     ASSERT_TRUE(emulator && emulator->vyra_designer());
@@ -196,8 +196,8 @@ TEST_F(ShownWindows, TheSelfTestReportOpensWholeInsideTheScreen) {
 // After "Invalid serial port" the port dialog stays open above the main
 // window: a dialog of it, active again once the message is answered.
 TEST_F(ShownWindows, ThePortDialogStaysAboveTheMainWindowAfterAnError) {
-    session_->prompt_for_port();
-    PortDialog* dialog = session_->port_dialog();
+    gui_->windows().prompt_for_port();
+    PortDialog* dialog = gui_->windows().port_dialog();
     check_window(dialog, "port dialog");
     ASSERT_NE(dialog->windowHandle(), nullptr);
     EXPECT_EQ(dialog->windowHandle()->transientParent(), window_->windowHandle());

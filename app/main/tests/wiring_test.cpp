@@ -108,7 +108,7 @@ protected:
         vyra_ = dynamic_cast<FakeVyraTab*>(gui_->tab("vyra"));
         ASSERT_TRUE(deck_ && gm_ && vyra_);
         vyra_->asked.clear();
-        QObject::connect(&gui_->events(), &AppEvents::game_selected, gui_->window(),
+        QObject::connect(&gui_->session().events(), &AppEvents::game_selected, gui_->window(),
                          [this](const std::string& rom, const std::string& source, const json& record, const json&) {
                              heard_.push_back(rom + "@" + source);
                              records_.push_back(record);
@@ -139,7 +139,7 @@ protected:
         lists_ = {gui_->deck().game_listbox(), gui_->gm().gm_listbox(), gui_->vyra().vyra_listbox()};
         for (GameListView* l : lists_) ASSERT_NE(l, nullptr);
     }
-    json led(const char* name, const char* field = "primary") { return gui_->state().deck.led_state[name][field]; }
+    json led(const char* name, const char* field = "primary") { return gui_->session().model().deck.led_state[name][field]; }
     void click_row(GameListView* list, int row) {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->filter().index(row, 0)).center());
     }
@@ -166,12 +166,12 @@ TEST_F(Wiring, TheSecondOfTwoGamesSharingATitleIsLoadedFromEachList) {
         SCOPED_TRACE(names[i]);
         GameListView* list = lists_[static_cast<size_t>(i)];
         ASSERT_TRUE(choose(list, "Zaxxon"));
-        ASSERT_EQ(gui_->state().games.selected_rom(), "zaxxon");
+        ASSERT_EQ(gui_->session().model().games.selected_rom(), "zaxxon");
         const int second = list->filter().row_of_rom("bbb");
         ASSERT_GE(second, 0);
         ASSERT_NE(second, list->filter().row_of_rom("aaa"));
         choose_row(list, second);
-        EXPECT_EQ(gui_->state().games.selected_rom(), "bbb");
+        EXPECT_EQ(gui_->session().model().games.selected_rom(), "bbb");
         EXPECT_EQ(deck_->game_detail("profile_rom"), "bbb");
         EXPECT_EQ(gm_->gm_selected_rom(), std::optional<std::string>("bbb"));
         EXPECT_EQ(gm_->gm_field("vendor"), "Second");
@@ -210,7 +210,7 @@ TEST_F(Wiring, PickingTheSelectedGameAgainRunsTheOtherHandlersAfterAMapWasLoaded
         R"( "mk": {"metadata": {"title": "Mortal Kombat"}}})");
     ASSERT_TRUE(choose(gm_->gm_listbox(), "Street Fighter II"));
     ASSERT_EQ(led("P1_A"), json::array({0, 0, 255}));
-    show_deck_preview(*gui_, json{{"P1_A", "255,128,0|0,0,0|0,0,0|0,0,0"}});
+    show_deck_preview(gui_->host(), json{{"P1_A", "255,128,0|0,0,0|0,0,0|0,0,0"}});
     ASSERT_EQ(led("P1_A"), json::array({255, 128, 0}));
     deck_->set_game_search("Mortal");
     vyra_->asked.clear();
@@ -226,7 +226,7 @@ TEST_F(Wiring, PickingTheSelectedGameAgainRunsTheOtherHandlersAfterAMapWasLoaded
 TEST_F(Wiring, OnePickInAnyListLoadsTheLedStateOnce) {
     start_real_tabs(R"({"sf2": {"metadata": {"title": "Street Fighter II"}}, "mk": {"metadata": {"title": "Mortal Kombat"}}})");
     int loads = 0;
-    QObject::connect(&gui_->events(), &AppEvents::led_state_changed, gui_->window(), [&] { ++loads; });
+    QObject::connect(&gui_->session().events(), &AppEvents::led_state_changed, gui_->window(), [&] { ++loads; });
     for (GameListView* list : lists_) {
         // Start-up left the first title highlighted: each pick is another game.
         for (const char* title : {"Street Fighter II", "Mortal Kombat"}) {
@@ -247,9 +247,9 @@ TEST_F(Wiring, ASaveOfOneGameAmongAHundredThousandChangesOneRow) {
         std::snprintf(key, sizeof key, "g%06d", i);
         db[key] = {{"metadata", {{"title", std::string("Game ") + key}}}};
     }
-    GameCatalogue& games = gui_->state().games;
+    GameCatalogue& games = gui_->session().model().games;
     games.replace(std::move(db));
-    ASSERT_TRUE(_save_game_db(*gui_));
+    ASSERT_TRUE(_save_game_db(gui_->host()));
     GameListView* lists[] = {deck_->game_list, gm_->gm_listbox()};
     ASSERT_EQ(lists[1]->filter().count(), 100000);
     ASSERT_TRUE(choose(lists[1], "Game g054321"));
@@ -268,7 +268,7 @@ TEST_F(Wiring, ASaveOfOneGameAmongAHundredThousandChangesOneRow) {
     }
 
     games.edit("g054321")["vendor"] = "Namco";
-    ASSERT_TRUE(_save_game_db(*gui_));
+    ASSERT_TRUE(_save_game_db(gui_->host()));
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(changed, std::vector<int>{54321});
     EXPECT_EQ(shown_changed, (std::vector<int>{54321, 54321}));
@@ -286,7 +286,7 @@ TEST_F(Wiring, EmulatorLoadMapShowsTheMapOnTheVirtualDeckWhileTheServiceIsConnec
     setenv("LUMORA_PORT", std::to_string(lumora.port()).c_str(), 1);
     write_text(keymap_dir() / "orange.json", R"({"name": "Orange", "controls": {"P1_A": "255,128,0"}})");
     start_real_tabs(R"({"sf2": {"metadata": {"title": "Street Fighter II"}}})");
-    ASSERT_TRUE(gui_->is_connected());
+    ASSERT_TRUE(gui_->session().is_connected());
     auto* tab = dynamic_cast<EmulatorTab*>(gui_->tab("vyra"));
     ASSERT_TRUE(tab && tab->has_virtual_deck());
     gui_->window()->show();
@@ -310,7 +310,7 @@ TEST_F(Wiring, ANewGameSavedLightsTheServiceAsTheCardsShowIt) {
     ASSERT_TRUE(lumora.ready()) << lumora.output();
     setenv("LUMORA_PORT", std::to_string(lumora.port()).c_str(), 1);
     start_real_tabs(R"({"sf2": {"metadata": {"title": "Street Fighter II"}}})");
-    ASSERT_TRUE(gui_->is_connected());
+    ASSERT_TRUE(gui_->session().is_connected());
     ASSERT_TRUE(gui_->vyra().has_virtual_deck());
 
     gm_->gm_new_game();
@@ -319,11 +319,11 @@ TEST_F(Wiring, ANewGameSavedLightsTheServiceAsTheCardsShowIt) {
     const std::size_t before = lumora.frame_count();
     gm_->gm_save_changes();
     ASSERT_TRUE(vx::testing::spin_until([&] { return dialogs_.count("Saved") == 1; }));
-    ASSERT_EQ(gui_->state().games.selected_rom(), "brandnew");
+    ASSERT_EQ(gui_->session().model().games.selected_rom(), "brandnew");
 
     // The cards: each LED's first colour; the admin buttons are lit.
     std::vector<std::pair<std::size_t, json>> cards;
-    for (const auto& [name, index] : gui_->state().service.cab->LEDS())
+    for (const auto& [name, index] : gui_->session().model().service.cab->LEDS())
         cards.emplace_back(static_cast<std::size_t>(index), led(name.c_str()));
     EXPECT_NE(led("P1_START"), json::array({0, 0, 0}));
     EXPECT_NE(led("MENU"), json::array({0, 0, 0}));
@@ -350,14 +350,14 @@ TEST_F(Wiring, ADeletedGameIsShownByNoView) {
     deck_->set_game_search("Mortal");
     dynamic_cast<EmulatorTab&>(*gui_->tab("vyra")).set_vyra_search("Mortal");
     gm_->set_gm_search("Mortal");
-    ASSERT_EQ(gui_->state().games.selected_rom(), "mk");
+    ASSERT_EQ(gui_->session().model().games.selected_rom(), "mk");
     ASSERT_EQ(deck_->game_detail("profile_rom"), "mk");
     dialogs_.yes_no = {true};
     gm_->gm_delete_game();
     ASSERT_TRUE(vx::testing::spin_until([&] { return dialogs_.count("Deleted") == 1; }));
-    ASSERT_FALSE(gui_->state().games.db().contains("mk"));
+    ASSERT_FALSE(gui_->session().model().games.db().contains("mk"));
 
-    EXPECT_EQ(gui_->state().games.selected_rom(), "");
+    EXPECT_EQ(gui_->session().model().games.selected_rom(), "");
     for (GameListView* l : lists_) {
         EXPECT_EQ(l->selected_row(), -1) << l->objectName().toStdString();
         EXPECT_EQ(line_texts(l).size(), 1u) << l->objectName().toStdString();
@@ -380,7 +380,7 @@ TEST_F(Wiring, OnePickRunsEachListsHandlerOnceAndTheSelectionOnce) {
                          R"( "controls": {"P1_A": "0,0,255|0,0,0|0,0,0|0,0,0"}},)"
                          R"( "mk": {"vendor": "Midway", "metadata": {"title": "Mortal Kombat"}}})");
     int loads = 0;
-    QObject::connect(&gui_->events(), &AppEvents::led_state_changed, gui_->window(), [&] { ++loads; });
+    QObject::connect(&gui_->session().events(), &AppEvents::led_state_changed, gui_->window(), [&] { ++loads; });
     const struct {
         const char* source;
         std::function<void()> pick;
@@ -389,8 +389,8 @@ TEST_F(Wiring, OnePickRunsEachListsHandlerOnceAndTheSelectionOnce) {
         {"gm", [&] { ASSERT_TRUE(choose(gm_->gm_listbox(), "Street Fighter II")); }, "SF2", "x"},
         {"main", [&] { ASSERT_TRUE(choose(deck_->game_list, "Mortal Kombat")); }, "mk", "Midway"},
         // Known by its mixed-case database key: the title is found through the row key.
-        {"vyra", [&] { gui_->select_game("sf2", "vyra"); }, "SF2", "x"},
-        {"gm", [&] { gui_->select_game("mk", "gm"); }, "mk", "Midway"},
+        {"vyra", [&] { gui_->session().select_game("sf2", "vyra"); }, "SF2", "x"},
+        {"gm", [&] { gui_->session().select_game("mk", "gm"); }, "mk", "Midway"},
     };
     for (const auto& p : picks) {
         SCOPED_TRACE(std::string(p.source) + " " + p.key);
@@ -402,20 +402,20 @@ TEST_F(Wiring, OnePickRunsEachListsHandlerOnceAndTheSelectionOnce) {
         p.pick();
         EXPECT_EQ(heard_, std::vector<std::string>{std::string(p.key) + "@" + p.source});
         ASSERT_EQ(records_.size(), 1u);
-        EXPECT_EQ(records_[0], gui_->state().games.db()[p.key]);
+        EXPECT_EQ(records_[0], gui_->session().model().games.db()[p.key]);
         EXPECT_EQ(loads, 1);
-        EXPECT_EQ(gui_->state().games.selected_rom(), p.key);
+        EXPECT_EQ(gui_->session().model().games.selected_rom(), p.key);
         EXPECT_EQ(deck_->game_detail("profile_rom"), p.key);
         EXPECT_EQ(gm_->gm_selected_rom(), std::optional<std::string>(p.key));
         EXPECT_EQ(gm_->gm_field("vendor"), p.vendor);
         EXPECT_EQ(vyra_->asked, std::vector<std::string>{p.key});
         ASSERT_EQ(vyra_->carried.size(), 1u);
-        EXPECT_EQ(vyra_->carried[0], _effective_controls_for_rom(gui_->state(), to_lower(p.key)).first);
+        EXPECT_EQ(vyra_->carried[0], _effective_controls_for_rom(gui_->session().model(), to_lower(p.key)).first);
     }
 
     // The "fx" source has no list: all three select.
     heard_.clear();
-    gui_->select_game(" mk ", "fx");
+    gui_->session().select_game(" mk ", "fx");
     EXPECT_EQ(highlighted(deck_->game_list), "Mortal Kombat");
     EXPECT_EQ(highlighted(gm_->gm_listbox()), "Mortal Kombat");
     EXPECT_EQ(gm_->gm_selected_rom(), std::optional<std::string>("mk"));
@@ -431,11 +431,14 @@ TEST_F(Wiring, ASaveOfTheSelectedGameRunsNoPick) {
     heard_.clear();
     vyra_->asked.clear();
     int loads = 0;
-    QObject::connect(&gui_->events(), &AppEvents::led_state_changed, gui_->window(), [&] { ++loads; });
+    QObject::connect(&gui_->session().events(), &AppEvents::led_state_changed, gui_->window(), [&] { ++loads; });
+    ASSERT_NE(gui_->session().libraries(), nullptr);
+    const int index_builds = gui_->session().libraries()->index_builds();
     gm_->set_gm_field("vendor", "Capcom");
     gm_->gm_save_changes();
     ASSERT_TRUE(vx::testing::spin_until([&] { return dialogs_.count("Saved") == 1; }));
-    const auto [record, key] = _db_entry(gui_->state().games.db(), "sf2");
+    EXPECT_EQ(gui_->session().libraries()->index_builds() - index_builds, 1) << "the workstation index once per save";
+    const auto [record, key] = _db_entry(gui_->session().model().games.db(), "sf2");
     EXPECT_EQ(record.value("vendor", ""), "Capcom") << key << " " << record.dump();
     EXPECT_EQ(gm_->gm_field("vendor"), "Capcom");
     EXPECT_EQ(gm_->gm_selected_rom(), std::optional<std::string>(key));
@@ -464,7 +467,7 @@ TEST_F(Wiring, OneGameManagerClickGivesOnePreview) {
     vyra->previews.clear();
     QTest::mouseClick(gm_list->viewport(), Qt::LeftButton, {}, gm_list->visualRect(gm_list->filter().index(row, 0)).center());
     EXPECT_EQ(vyra->previews, std::vector<std::string>{"sf2"});
-    EXPECT_EQ(gui_->state().games.selected_rom(), "sf2");
+    EXPECT_EQ(gui_->session().model().games.selected_rom(), "sf2");
     EXPECT_EQ(highlighted(gm_list), "Street Fighter II");
     EXPECT_EQ(highlighted(main_list), "Street Fighter II");
 }
@@ -483,7 +486,7 @@ TEST_F(Wiring, AppliedExternalFilesShowTheGameInAllThreeListsAndEachKeepsItsSele
     ASSERT_TRUE(gui_->build_errors().empty());
     GameListView* lists[] = {gui_->deck().game_listbox(), gui_->gm().gm_listbox(), gui_->vyra().vyra_listbox()};
     for (GameListView* l : lists) ASSERT_NE(l, nullptr);
-    gui_->select_game("mk", "gm");
+    gui_->session().select_game("mk", "gm");
     // The GAME MANAGER list is the source: it is picked there as the operator does.
     ASSERT_TRUE(choose(lists[1], "Mortal Kombat"));
     for (GameListView* l : lists) ASSERT_EQ(highlighted(l), "Mortal Kombat") << l->objectName().toStdString();
@@ -498,7 +501,7 @@ TEST_F(Wiring, AppliedExternalFilesShowTheGameInAllThreeListsAndEachKeepsItsSele
         EXPECT_EQ(lines_of(l).count("dkong"), 1) << l->objectName().toStdString();
         EXPECT_EQ(highlighted(l), "Mortal Kombat") << l->objectName().toStdString();
     }
-    EXPECT_EQ(gui_->state().games.selected_rom(), "mk");
+    EXPECT_EQ(gui_->session().model().games.selected_rom(), "mk");
 }
 
 // A game written to the database by the catalogue (as the self-test, the
@@ -525,7 +528,7 @@ TEST_F(Wiring, ADatabaseWriteAndASettingsSaveKeepEachListsOwnHighlight) {
     vyra_list->select_row(vyra_list->filter().row_of_text("Pac-Man"));
     gm_list->select_row(gm_list->filter().row_of_text("Mortal Kombat"));
     int handled = 0;
-    QObject::connect(&gui_->events(), &AppEvents::game_selected, gui_->window(),
+    QObject::connect(&gui_->session().events(), &AppEvents::game_selected, gui_->window(),
                      [&](const std::string&, const std::string&) { ++handled; });
     const auto highlights = [&] {
         return std::vector<std::string>{highlighted(main_list), highlighted(gm_list), highlighted(vyra_list)};
@@ -533,8 +536,8 @@ TEST_F(Wiring, ADatabaseWriteAndASettingsSaveKeepEachListsOwnHighlight) {
     const std::vector<std::string> before{"Street Fighter II", "Mortal Kombat", "Pac-Man"};
     ASSERT_EQ(highlights(), before);
 
-    gui_->state().games.put("dkong", json::parse(R"({"metadata": {"title": "Donkey Kong"}})"));
-    ASSERT_TRUE(_save_game_db(*gui_));
+    gui_->session().model().games.put("dkong", json::parse(R"({"metadata": {"title": "Donkey Kong"}})"));
+    ASSERT_TRUE(_save_game_db(gui_->host()));
     for (GameListView* l : {main_list, gm_list, vyra_list})
         EXPECT_EQ(lines_of(l).count("Donkey Kong"), 1) << l->objectName().toStdString();
     EXPECT_EQ(highlights(), before);
@@ -543,7 +546,7 @@ TEST_F(Wiring, ADatabaseWriteAndASettingsSaveKeepEachListsOwnHighlight) {
 
     gui_->controller()._save_app_settings();
     EXPECT_EQ(highlights(), before);
-    EXPECT_EQ(gui_->state().games.selected_rom(), "sf2");
+    EXPECT_EQ(gui_->session().model().games.selected_rom(), "sf2");
     EXPECT_EQ(handled, 0);
 }
 
@@ -556,25 +559,25 @@ TEST_F(Wiring, AWriteOfAGameUpdatesItsRowInPlaceAndAGameRemovedRebuildsTheRows) 
     ASSERT_TRUE(gm_list);
     int lists_told = 0;
     std::vector<std::vector<std::string>> written;
-    QObject::connect(&gui_->events(), &AppEvents::game_list_changed, gui_->window(), [&] { ++lists_told; });
-    QObject::connect(&gui_->events(), &AppEvents::game_db_changed, gui_->window(),
+    QObject::connect(&gui_->session().events(), &AppEvents::game_list_changed, gui_->window(), [&] { ++lists_told; });
+    QObject::connect(&gui_->session().events(), &AppEvents::game_db_changed, gui_->window(),
                      [&](const std::vector<std::string>& keys) { written.push_back(keys); });
-    GameCatalogue& games = gui_->state().games;
+    GameCatalogue& games = gui_->session().model().games;
 
     // Under its mixed-case key, as a whole rebuild finds it.
     games.edit("SF2")["metadata"]["title"] = "Super Street Fighter II";
     games.edit("SF2")["vendor"] = "Capcom";
-    ASSERT_TRUE(_save_game_db(*gui_));
+    ASSERT_TRUE(_save_game_db(gui_->host()));
     EXPECT_EQ(lines_of(gm_list).count("Super Street Fighter II"), 1);
     EXPECT_EQ(lines_of(gm_list).count("Street Fighter II"), 0);
     const std::vector<CatalogRow> in_place = games.rows.rows();
-    _upsert_catalog_row(gui_->state());
+    _upsert_catalog_row(gui_->session().model());
     ASSERT_EQ(in_place.size(), games.rows.rows().size());
     for (std::size_t i = 0; i < in_place.size(); ++i) EXPECT_EQ(in_place[i].cells, games.rows.rows()[i].cells);
     EXPECT_EQ(games.rows.find_by_rom("sf2")->get("Developer"), "Capcom");
 
     games.erase("mk");
-    ASSERT_TRUE(_save_game_db(*gui_));
+    ASSERT_TRUE(_save_game_db(gui_->host()));
     EXPECT_EQ(lines_of(gm_list).count("Mortal Kombat"), 0);
     EXPECT_EQ(games.rows.rows().size(), 1u);
     EXPECT_EQ(lists_told, 2);
@@ -594,7 +597,7 @@ TEST_F(Wiring, AMergedSaveALoadAndASettingsSaveAnnounceRowsAndKeepEachListsPlace
     GameListView* gm_list = gui_->gm().gm_listbox();
     ASSERT_TRUE(gm_list);
     // A list the operator scrolled: shown, a few rows high.
-    GameListView shown(GameListModel::of(gui_->state(), gui_->events()), GameListFilter::Shows::titles, nullptr);
+    GameListView shown(GameListModel::of(gui_->session().model(), gui_->session().events()), GameListFilter::Shows::titles, nullptr);
     shown.resize(300, 120);
     shown.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
@@ -617,8 +620,8 @@ TEST_F(Wiring, AMergedSaveALoadAndASettingsSaveAnnounceRowsAndKeepEachListsPlace
     db["g45b"] = {{"metadata", {{"title", "Game g45b"}}}};
     db.erase("g50");
     write_text(file, db.dump(4));
-    gui_->state().games.put("zz", json::parse(R"({"metadata": {"title": "Zed"}})"));
-    ASSERT_TRUE(_save_game_db(*gui_));
+    gui_->session().model().games.put("zz", json::parse(R"({"metadata": {"title": "Zed"}})"));
+    ASSERT_TRUE(_save_game_db(gui_->host()));
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(inserted, 4) << "g45b and zz in both lists";
     EXPECT_EQ(removed, 2);
@@ -650,7 +653,7 @@ TEST_F(Wiring, AGameHiddenByASearchIsSelectedOnceTheSearchIsEmptied) {
     start_with_two_games();
     deck_->set_game_search("Mortal");
     ASSERT_EQ(line_texts(deck_->game_list), std::vector<std::string>{"Mortal Kombat"});
-    gui_->select_game("sf2", "vyra");
+    gui_->session().select_game("sf2", "vyra");
     EXPECT_EQ(deck_->game_search_text(), "");
     EXPECT_EQ(line_texts(deck_->game_list), (std::vector<std::string>{"Mortal Kombat", "Street Fighter II"}));
     EXPECT_EQ(highlighted(deck_->game_list), "Street Fighter II");
@@ -660,8 +663,8 @@ TEST_F(Wiring, AGameHiddenByASearchIsSelectedOnceTheSearchIsEmptied) {
     // highlighted, no handler.
     gm_->set_gm_search("Mortal");
     ASSERT_EQ(highlighted(gm_->gm_listbox()), "Mortal Kombat");
-    gui_->select_game("dkong", "vyra");
-    EXPECT_EQ(gui_->state().games.selected_rom(), "dkong");
+    gui_->session().select_game("dkong", "vyra");
+    EXPECT_EQ(gui_->session().model().games.selected_rom(), "dkong");
     EXPECT_EQ(gui_->window()->findChild<QLineEdit*>("gm_search")->text(), "");
     EXPECT_EQ(highlighted(gm_->gm_listbox()), "");
     EXPECT_EQ(gm_->gm_selected_rom(), std::optional<std::string>("mk"));
@@ -669,9 +672,9 @@ TEST_F(Wiring, AGameHiddenByASearchIsSelectedOnceTheSearchIsEmptied) {
 
 TEST_F(Wiring, ABlankKeyLeavesTheSelectionAlone) {
     start_with_two_games();
-    gui_->select_game("mk", "main");
-    for (const char* blank : {"", "   "}) gui_->select_game(blank, "gm");
-    EXPECT_EQ(gui_->state().games.selected_rom(), "mk");
+    gui_->session().select_game("mk", "main");
+    for (const char* blank : {"", "   "}) gui_->session().select_game(blank, "gm");
+    EXPECT_EQ(gui_->session().model().games.selected_rom(), "mk");
     EXPECT_EQ(vyra_->asked, std::vector<std::string>{"mk"});
 }
 
@@ -687,8 +690,8 @@ TEST_F(Wiring, ATitleListFindsAGameByTheTitleOfItsRowKeyIgnoringCase) {
     rows[2].set("Game Name", "Pac Man");  // its key comes from the title
     rows[3].set("ROM Key", "zz");
     rows[3].set("Game Name", "dk");
-    gui_->state().games.rows.assign(rows);
-    Q_EMIT gui_->events().game_list_changed();
+    gui_->session().model().games.rows.assign(rows);
+    Q_EMIT gui_->session().events().game_list_changed();
     const GameListFilter& titles = gui_->deck().game_listbox()->filter();
     const auto shown = [&](const std::string& rom) {
         const int row = titles.row_for_game(rom);
@@ -707,11 +710,11 @@ TEST_F(Wiring, ThreeFxEditorOpeningsWithin100MsGiveOneRefresh120MsAfterTheLast) 
     int refreshes = 0, reference = 0;
     QElapsedTimer since_last;
     qint64 at = -1;
-    QObject::connect(&gui_->events(), &AppEvents::fx_data_views_changed, [&] {
+    QObject::connect(&gui_->session().events(), &AppEvents::fx_data_views_changed, [&] {
         ++refreshes;
         at = since_last.elapsed();
     });
-    QObject::connect(&gui_->events(), &AppEvents::libraries_changed, [&](const std::string&) { ++reference; });
+    QObject::connect(&gui_->session().events(), &AppEvents::libraries_changed, [&](const std::string&) { ++reference; });
     const int fx = nb->indexOf(gui_->tab_page("fx_editor"));
     // The clock starts before each opening: the refresh is scheduled inside it.
     for (int i = 0; i < 3; ++i) {
@@ -767,25 +770,6 @@ TEST_F(Wiring, BothToolsRowsHoldTheTwelveButtonsAndTheUtilitiesBarTracksThePort)
     ASSERT_NE(help, nullptr);
 }
 
-// The window with its twelve tools actions recorded instead of run.
-class RecordingWindow : public ArcadeGUI_V2 {
-public:
-    using ArcadeGUI_V2::ArcadeGUI_V2;
-    void apply_settings_to_hardware() override { calls.push_back("apply_settings_to_hardware"); }
-    void all_off() override { calls.push_back("all_off"); }
-    void open_button_test() override { calls.push_back("open_button_test"); }
-    void swap_fight_buttons() override { calls.push_back("swap_fight_buttons"); }
-    void swap_start_buttons() override { calls.push_back("swap_start_buttons"); }
-    void show_tester_menu(int, int) override { calls.push_back("show_tester_menu"); }
-    void start_cycle_mode() override { calls.push_back("start_cycle_mode"); }
-    void start_demo_mode() override { calls.push_back("start_demo_mode"); }
-    void prompt_for_port() override { calls.push_back("prompt_for_port"); }
-    void show_about() override { calls.push_back("show_about"); }
-    void show_help() override { calls.push_back("show_help"); }
-    void quit_now() override { calls.push_back("quit_now"); }
-    std::vector<std::string> calls;
-};
-
 // An EMULATOR tab that builds its compact tools row as the real one does.
 class ToolsVyraTab : public FakeVyraTab {
 public:
@@ -804,35 +788,29 @@ public:
 TEST_F(Wiring, EveryToolsButtonOfBothRowsMakesItsCall) {
     AppModules modules = default_modules();
     modules.find("vyra")->factory = [](TabHost& h) { return std::make_unique<ToolsVyraTab>(h); };
-    window_ = new QWidget();
-    session_ = std::make_unique<AppSession>(std::move(modules), Components{});
-    auto owned = std::make_unique<RecordingWindow>(window_, *session_);
-    RecordingWindow* gui = owned.get();
-    gui_ = std::move(owned);
-    gui_->set_dialogs(&dialogs_);
-    QApplication::processEvents();
+    open_window(std::move(modules));
     ASSERT_TRUE(gui_->initialized());
     auto* vyra = dynamic_cast<ToolsVyraTab*>(gui_->tab("vyra"));
     ASSERT_TRUE(vyra && vyra->strip);
-    const std::vector<std::pair<std::string, std::string>> table = {
-        {"APPLY", "apply_settings_to_hardware"}, {"ALL OFF", "all_off"},
-        {"BTN TEST", "open_button_test"},        {"SWAP FIGHT", "swap_fight_buttons"},
-        {"SWAP START", "swap_start_buttons"},    {"LED TEST", "show_tester_menu"},
-        {"CYCLE", "start_cycle_mode"},           {"DEMO", "start_demo_mode"},
-        {"PORT", "prompt_for_port"},             {"ABOUT", "show_about"},
-        {"HELP", "show_help"},                   {"QUIT", "quit_now"}};
+    // The window's twelve commands, recorded instead of run.
+    const std::vector<std::string> captions = {"APPLY",      "ALL OFF", "BTN TEST", "SWAP FIGHT",
+                                               "SWAP START", "LED TEST", "CYCLE",    "DEMO",
+                                               "PORT",       "ABOUT",    "HELP",     "QUIT"};
+    ASSERT_EQ(gui_->tool_commands().size(), captions.size());
+    std::vector<std::string> calls;
+    for (auto& [caption, command] : gui_->tool_commands()) command = [&calls, c = caption] { calls.push_back(c); };
     for (QWidget* row : {gui_->utilities_bar(), vyra->strip.data()}) {
         ASSERT_NE(row, nullptr);
         const auto buttons = row->findChildren<ModernButton*>();
-        ASSERT_EQ(buttons.size(), static_cast<qsizetype>(table.size())) << row->objectName().toStdString();
-        for (const auto& [caption, call] : table) {
+        ASSERT_EQ(buttons.size(), static_cast<qsizetype>(captions.size())) << row->objectName().toStdString();
+        for (const std::string& caption : captions) {
             ModernButton* b = nullptr;
             for (auto* candidate : buttons)
                 if (candidate->text() == caption) b = candidate;
             ASSERT_NE(b, nullptr) << caption;
-            gui->calls.clear();
+            calls.clear();
             QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-            EXPECT_EQ(gui->calls, std::vector<std::string>{call}) << caption << " in " << row->objectName().toStdString();
+            EXPECT_EQ(calls, std::vector<std::string>{caption}) << caption << " in " << row->objectName().toStdString();
         }
     }
 }
@@ -919,7 +897,7 @@ TEST_F(Wiring, ReferenceLibrariesComeFromTheDataFolderAndAnUnchangedStartLeavesT
     write_text(animation_library_file(),
                R"({"Intro": {"name": "Intro", "events": {"GAME_START": [{"animation": "RAINBOW", "duration": 2}]}}})");
     start();
-    ReferenceLibraries* lib = gui_->libraries();
+    ReferenceLibraries* lib = gui_->session().libraries();
     ASSERT_NE(lib, nullptr);
     EXPECT_EQ(lib->keymap_library["Neo"]["path"], (workstation_buttonmap_dir() / "neo.json").string());
     EXPECT_EQ(lib->keymap_library["Fight"]["controls"]["P1_A"], "255,0,0|0,0,0|0,0,0|0,0,0");
@@ -940,13 +918,13 @@ TEST_F(Wiring, ReferenceLibrariesComeFromTheDataFolderAndAnUnchangedStartLeavesT
     // An animation saved through the window rewrites both files and
     // refreshes every tab's reference lists.
     std::vector<std::string> reasons;
-    QObject::connect(&gui_->events(), &AppEvents::libraries_changed,
+    QObject::connect(&gui_->session().events(), &AppEvents::libraries_changed,
                      [&](const std::string& reason) { reasons.push_back(reason); });
     const std::string animations_before = testing::read_text(animation_library_file());
-    gui_->libraries()->animation_library["Outro"] =
+    gui_->session().libraries()->animation_library["Outro"] =
         json{{"name", "Outro"}, {"events", {{"GAME_END", json::array({{{"animation", "PULSE_RED"}, {"duration", 1}}})}}}};
     bool saved = false;
-    gui_->libraries()->_save_animation_library([&](const SaveOutcome& o) { saved = o.saved; });
+    gui_->session().libraries()->_save_animation_library([&](const SaveOutcome& o) { saved = o.saved; });
     EXPECT_TRUE(saved) << "a save nobody else holds the lock of is made at once";
     EXPECT_NE(testing::read_text(animation_library_file()), animations_before);
     EXPECT_TRUE(json::parse(testing::read_text(workstation_library_file()))["animations"].contains("Outro"));
@@ -963,7 +941,7 @@ TEST_F(Wiring, TheStaticPresetSendsEveryDeckLedAboutThirtyThreeTimesASecond) {
     write_text(root_.path() / "data" / "config" / "vx_settings.json",
                R"({"skip_splash": true, "auto_launch_lumora": false, "effects_preset_id": "classic_static"})");
     start();
-    ASSERT_TRUE(gui_->is_connected());
+    ASSERT_TRUE(gui_->session().is_connected());
     auto updates = [&] {
         std::vector<json> out;
         for (const auto& c : service.connections()) {
@@ -988,7 +966,7 @@ TEST_F(Wiring, TheStaticPresetSendsEveryDeckLedAboutThirtyThreeTimesASecond) {
     const json& last = sent.back();
     EXPECT_EQ(last["mode"], "GAME");
     std::size_t lit = 0;
-    for (const auto& [name, index] : gui_->state().service.cab->LEDS()) {
+    for (const auto& [name, index] : gui_->session().model().service.cab->LEDS()) {
         (void)index;
         ASSERT_TRUE(last.contains("data")) << last.dump();
         ASSERT_TRUE(last["data"].contains(name)) << name;
@@ -1010,11 +988,11 @@ TEST_F(Wiring, EngineFramesReachTheRealServiceAndLoadEffectAppliesAPreset) {
     write_text(root_.path() / "data" / "config" / "vx_settings.json",
                R"({"skip_splash": true, "auto_launch_lumora": false, "effects_preset_id": "classic_static"})");
     start();
-    ASSERT_TRUE(gui_->is_connected());
+    ASSERT_TRUE(gui_->session().is_connected());
 
     // The pins of the deck's LEDs.
     std::vector<std::size_t> deck_pins;
-    for (const auto& [name, index] : gui_->state().service.cab->LEDS()) {
+    for (const auto& [name, index] : gui_->session().model().service.cab->LEDS()) {
         (void)name;
         deck_pins.push_back(static_cast<std::size_t>(index));
     }
@@ -1052,18 +1030,18 @@ TEST_F(Wiring, EngineFramesReachTheRealServiceAndLoadEffectAppliesAPreset) {
     EXPECT_EQ(combo->itemText(0).toStdString(), "RAINBOW");
     EXPECT_EQ(combo->itemText(20).toStdString(), "FX: Tease Independent");
     combo->setCurrentText("FX: Party Mode");
-    gui_->state().modes.vyra_static_preview_lock = true;  // what a game selection leaves
+    gui_->session().model().modes.vyra_static_preview_lock = true;  // what a game selection leaves
     ModernButton* apply = row->apply_button();
     QTest::mouseClick(apply, Qt::LeftButton, {}, apply->rect().center());
     const json file = json::parse(testing::read_text(root_.path() / "data" / "config" / "vx_settings.json"));
     EXPECT_EQ(file["effects_enabled"], true);
     EXPECT_EQ(file["effects_preset_id"], "party_mode");
-    EXPECT_EQ(gui_->state().effects.preset_id, "party_mode");
+    EXPECT_EQ(gui_->session().model().effects.preset_id, "party_mode");
     EXPECT_EQ(gui_->notebook()->currentWidget(), gui_->tab_page("vyra"));
-    EXPECT_FALSE(gui_->state().modes.vyra_static_preview_lock);
+    EXPECT_FALSE(gui_->session().model().modes.vyra_static_preview_lock);
 
     // The reference refresh keeps the chosen label.
-    Q_EMIT gui_->events().libraries_changed("gm_save");
+    Q_EMIT gui_->session().events().libraries_changed("gm_save");
     EXPECT_EQ(row->vexilon_effect_var(), "FX: Party Mode");
 
     // The party preset's frames keep coming: the deck's pins move, frame

@@ -50,6 +50,30 @@ protected:
         return told.value_or(SaveOutcome{});
     }
 
+    // The session's saves, their outcomes posted here and run by pump_until.
+    void use_saves() {
+        state_.saves = std::make_unique<SaveQueue>([this](std::function<void()> fn) {
+            const std::scoped_lock hold(posted_lock_);
+            posted_.push_back(std::move(fn));
+        });
+    }
+    bool pump_until(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + testing::WAIT_BOUND;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            std::vector<std::function<void()>> now;
+            {
+                const std::scoped_lock hold(posted_lock_);
+                now.swap(posted_);
+            }
+            for (auto& fn : now) fn();
+            if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+
+    // Before the state: its saves' workers post here until the saves go.
+    std::mutex posted_lock_;
+    std::vector<std::function<void()>> posted_;
     TempDir dir_;
     AppState state_;
     double now_ = 1000.0;
@@ -197,6 +221,30 @@ TEST_F(Libraries, SyncIndexesEveryKindAndWritesOnlyOnChange) {
     EXPECT_EQ(refreshes, std::vector<std::string>{"animation_save"});
 }
 
+// The index written while another program holds its lock: the sync
+// returns at once, the write waits on the session's worker (nothing of it on
+// the calling thread) and the file has the new map once the lock is free.
+TEST_F(Libraries, AnIndexSyncThatMeetsAHeldLockWritesOnceItIsFree) {
+    use_saves();
+    auto lib = make();
+    lib->load_at_startup();
+    const fs::path index = paths().workstation_library_file;
+    const std::string before = read_text(index);
+    const testing::LockWaitFor wait(testing::WAIT_BOUND);
+    std::optional<testing::LockHolder> other(std::in_place, index);
+    write_text(paths().workstation_buttonmap_dir / "neo.json", R"({"name": "Neo", "controls": {"P1_A": "1,2,3"}})");
+    const auto began = std::chrono::steady_clock::now();
+    lib->_refresh_keymap_library();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(100));
+    EXPECT_TRUE(lib->workstation_library["button_maps"].contains("Neo"));
+    EXPECT_TRUE(state_.saves->waiting_for(index));
+    EXPECT_EQ(read_text(index), before);
+    other.reset();
+    ASSERT_TRUE(pump_until([&] { return !state_.saves->waiting_for(index); }));
+    EXPECT_EQ(json::parse(read_text(index))["button_maps"]["Neo"]["controls"]["P1_A"], "1,2,3");
+    state_.saves.reset();
+}
+
 TEST_F(Libraries, ForeignWorkstationFileIsReadAsSchemaOne) {
     write_text(paths().workstation_library_file,
                R"({"schema": 2, "extra": true, "updated_at": "soon", "button_maps": [], "effects": {}, "animations": {}})");
@@ -315,12 +363,7 @@ TEST_F(Libraries, ASaveCarriesOnlyItsOwnAnimationsOntoTheFileAsItIsThen) {
 // and a save refused for good goes into the next one too.
 TEST_F(Libraries, ASaveThatWaitsOrFailsKeepsEveryChangeForTheNext) {
     write_text(paths().animation_library_path, R"({"Intro": {"events": {}}})");
-    std::mutex posted_lock;
-    std::vector<std::function<void()>> posted;
-    state_.saves = std::make_unique<SaveQueue>([&](std::function<void()> fn) {
-        const std::scoped_lock hold(posted_lock);
-        posted.push_back(std::move(fn));
-    });
+    use_saves();
     auto lib = make();
     lib->animation_library = lib->_load_animation_library();
 
@@ -340,26 +383,13 @@ TEST_F(Libraries, ASaveThatWaitsOrFailsKeepsEveryChangeForTheNext) {
         // The other program's save, made under the lock it holds.
         write_text(paths().animation_library_path, R"({"Intro": {"events": {}}, "Theirs": {"events": {}}})");
     }
-    const auto pump_until = [&](const std::optional<SaveOutcome>& told) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!told && std::chrono::steady_clock::now() < deadline) {
-            std::vector<std::function<void()>> now;
-            {
-                const std::scoped_lock hold(posted_lock);
-                now.swap(posted);
-            }
-            for (auto& fn : now) fn();
-            if (!told) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return told.has_value();
-    };
-    ASSERT_TRUE(pump_until(first));
+    ASSERT_TRUE(pump_until([&] { return first.has_value(); }));
     EXPECT_TRUE(first->saved && first->waited) << first->error;
     for (const char* name : {"Intro", "Theirs", "A", "B", "C"})
         EXPECT_TRUE(lib->animation_library.contains(name)) << name << ": the first save's outcome keeps it";
     // The file is read once the second save is done: a reader's open file
     // would refuse the second save its replace on Windows.
-    ASSERT_TRUE(pump_until(second));
+    ASSERT_TRUE(pump_until([&] { return second.has_value(); }));
     EXPECT_TRUE(second->saved) << second->error;
     json file = json::parse(read_text(paths().animation_library_path));
     EXPECT_TRUE(file.contains("Theirs") && file.contains("A") && file.contains("B"));

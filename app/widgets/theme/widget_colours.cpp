@@ -37,7 +37,7 @@ TitleLetterColours title_letter_colours(double phase, int index) {
     const Rgb main = _blend({0, 229, 255}, {255, 0, 85}, t);
     Rgb glow{};
     for (int i = 0; i < 3; ++i) glow[i] = static_cast<int>(main[i] * 0.3);
-    return {led::_rgb_to_hex({main[0], main[1], main[2]}), led::_rgb_to_hex({glow[0], glow[1], glow[2]})};
+    return {led::_rgb_to_hex(main), led::_rgb_to_hex(glow)};
 }
 
 }  // namespace vx::app

@@ -5,7 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "vx/rgb.hpp"
 
 namespace vx::cuevane {
 
@@ -19,14 +20,13 @@ struct VendorPalette {
 extern const std::array<VendorPalette, 11> VENDOR_PALETTES;
 
 // "#rrggbb" (trimmed, exactly seven characters) to its three components.
-std::optional<std::vector<int>> hex_to_rgb_tuple(std::string_view text);
+std::optional<Rgb> hex_to_rgb_tuple(std::string_view text);
 
-// "r,g,b"; nothing unless there are exactly three parts.
-std::optional<std::string> rgb_tuple_to_str(const std::vector<int>& rgb);
+// "r,g,b".
+std::string rgb_tuple_to_str(const Rgb& rgb);
 
-// Each part times the factor, truncated toward zero, clamped to 0..255;
-// nothing for an empty triple.
-std::optional<std::vector<int>> dim_rgb(const std::vector<int>& rgb, double factor);
+// Each part times the factor, truncated toward zero, clamped to 0..255.
+Rgb dim_rgb(const Rgb& rgb, double factor);
 
 struct VendorColors {
     std::string p1, p2, system;  // "r,g,b"

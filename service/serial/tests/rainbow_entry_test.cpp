@@ -23,12 +23,12 @@ protected:
 };
 
 TEST(Wheel, ThreeSegments) {
-    EXPECT_EQ(wheel(0), (std::array<int, 3>{0, 255, 0}));
-    EXPECT_EQ(wheel(84), (std::array<int, 3>{252, 3, 0}));
-    EXPECT_EQ(wheel(85), (std::array<int, 3>{255, 0, 0}));
-    EXPECT_EQ(wheel(169), (std::array<int, 3>{3, 0, 252}));
-    EXPECT_EQ(wheel(170), (std::array<int, 3>{0, 0, 255}));
-    EXPECT_EQ(wheel(254), (std::array<int, 3>{0, 252, 3}));
+    EXPECT_EQ(wheel(0), (vx::Rgb{0, 255, 0}));
+    EXPECT_EQ(wheel(84), (vx::Rgb{252, 3, 0}));
+    EXPECT_EQ(wheel(85), (vx::Rgb{255, 0, 0}));
+    EXPECT_EQ(wheel(169), (vx::Rgb{3, 0, 252}));
+    EXPECT_EQ(wheel(170), (vx::Rgb{0, 0, 255}));
+    EXPECT_EQ(wheel(254), (vx::Rgb{0, 252, 3}));
 }
 
 TEST_F(RainbowEntry, PassesWithRainbowFramesThenBlack) {

@@ -94,21 +94,21 @@ TEST_F(SelfTestFullRun, NineStepsPassWithoutControllerConfigAndEveryStoreIsAsBef
     std::erase_if(modules.tabs, [](const TabSpec& t) { return t.id == "controller"; });
     start(std::move(modules));
     ASSERT_EQ(gui_->tab("controller"), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->is_connected(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->session().is_connected(); }, 5000));
 
     const json db_before = db_on_disk();
     const auto keymaps_before = files_below(keymap_dir());
     const json anims_before = library_records(animation_library_file());
     const json fx_before = library_records(fx_library_file());
     const auto tmp_before = names_in(tmp_);
-    const json led_before = gui_->state().deck.led_state;
+    const json led_before = gui_->session().model().deck.led_state;
 
     press(Qt::Key_F12);
     // The FX record holds the editor's settings and the band of every button,
     // as the editor's ASSIGN set it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return runner_->results().size() >= 2; }, 20000));
     {
-        const json* fx = gui_->state().effects.fx_library->get_fx_by_name("Smoke Test");
+        const json* fx = gui_->session().model().effects.fx_library->get_fx_by_name("Smoke Test");
         ASSERT_NE(fx, nullptr);
         EXPECT_EQ((*fx)["meta"]["source"], "dev_smoke_audio");
         EXPECT_EQ((*fx)["meta"]["editor_state"].value("assignments", json()).size(), led_before.size())
@@ -144,7 +144,7 @@ TEST_F(SelfTestFullRun, NineStepsPassWithoutControllerConfigAndEveryStoreIsAsBef
     EXPECT_EQ(library_records(animation_library_file()), anims_before);
     EXPECT_EQ(library_records(fx_library_file()), fx_before);
     EXPECT_EQ(names_in(tmp_), tmp_before) << "the converted sound and its folder are gone, nothing else";
-    EXPECT_EQ(gui_->state().deck.led_state, led_before);
+    EXPECT_EQ(gui_->session().model().deck.led_state, led_before);
     EXPECT_TRUE(runner_->context().empty());
     // The test game is the earlier record again; the look-alike it never
     // selected stays unselected, and every search lists what it finds.
@@ -165,7 +165,7 @@ TEST_F(SelfTestFullRun, ARunKilledAfterItsThirdStepLeavesNoTraceOnceTheNextIsSto
     for (const auto& r : runner_->results()) ASSERT_TRUE(r.passed) << r.name << ": " << r.detail;
     // The kill: the run's memory of what it made goes, what it wrote stays.
     runner_->context() = json::object();
-    press(Qt::Key_Escape);
+    stop_run();
     ASSERT_TRUE(db_on_disk().contains("smoketest"));
     ASSERT_TRUE(fs::exists(keymap_dir() / "SmokeTest.json"));
     ASSERT_TRUE(library_records(animation_library_file()).contains("SmokeTest_Start"));
@@ -176,10 +176,10 @@ TEST_F(SelfTestFullRun, ARunKilledAfterItsThirdStepLeavesNoTraceOnceTheNextIsSto
     delete window_.data();
     QApplication::processEvents();
     start();
-    ASSERT_TRUE(gui_->state().games.rows.find_by_rom("smoketest")) << "the leftover is listed before the run";
+    ASSERT_TRUE(gui_->session().model().games.rows.find_by_rom("smoketest")) << "the leftover is listed before the run";
     press(Qt::Key_F12);
     ASSERT_TRUE(runner_->running());
-    press(Qt::Key_Escape);
+    stop_run();
     EXPECT_FALSE(runner_->running());
 
     const json db = db_on_disk();
@@ -190,7 +190,7 @@ TEST_F(SelfTestFullRun, ARunKilledAfterItsThirdStepLeavesNoTraceOnceTheNextIsSto
     for (const auto& [name, rec] : anims.items()) EXPECT_EQ(name.find("SmokeTest"), std::string::npos) << name;
     const json fx = library_records(fx_library_file()).value("fx", json::object());
     for (const auto& [id, rec] : fx.items()) EXPECT_NE(rec.value("name", ""), "Smoke Test") << id;
-    EXPECT_FALSE(gui_->state().games.rows.find_by_rom("smoketest"));
+    EXPECT_FALSE(gui_->session().model().games.rows.find_by_rom("smoketest"));
     expect_views_follow_the_catalogue("smoketest");
 }
 
@@ -222,7 +222,7 @@ TEST_F(SelfTestFullRun, QuitDuringARunClearsUpAndWhatAnInterruptedRunLeftIsNotPu
                                {"own", own_fx}}}}
                             .dump());
     start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->is_connected(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gui_->session().is_connected(); }, 5000));
     const auto tmp_before = names_in(tmp_);
 
     // QUIT while the run is past its game step, during a hold.

@@ -5,7 +5,7 @@
 namespace vx::app::selftest {
 namespace {
 
-using Rgb = std::array<int, 3>;
+using vx::Rgb;
 
 TEST(SelfTestRules, ColourSlotsOfTheFirstTwoButtons) {
     const auto zero = color_slots_for_button(0);

@@ -105,6 +105,7 @@ TEST_F(Runner, KeysStartStopAndTheStopClearsUpAFilledContext) {
     ASSERT_TRUE(wait_for_results(1));
     QTest::keyClick(host_.window(), Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(runner_->running());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !runner_->cleaning_up(); }, 5000));
     EXPECT_EQ(cleanups_, 1) << "the run's context was still filled";
     EXPECT_EQ(overlay(), "DEV SMOKE STOPPED");
     QTest::qWait(1000);
@@ -118,6 +119,7 @@ TEST_F(Runner, KeysStartStopAndTheStopClearsUpAFilledContext) {
     runner_->start();
     runner_->stop();
     EXPECT_FALSE(runner_->running());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !runner_->cleaning_up(); }, 5000));
     ASSERT_FALSE(runner_->log_lines().empty());
     EXPECT_EQ(runner_->log_lines().back(), "Cleanup on stop failed: disk full");
     EXPECT_EQ(console_.back(), "[DEV SMOKE] Cleanup on stop failed: disk full");

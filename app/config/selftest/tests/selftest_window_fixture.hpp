@@ -17,6 +17,7 @@
 #include "GameManagerTab.hpp"
 #include "game_library.hpp"
 #include "game_list_model.hpp"
+#include "gui_answer.hpp"
 #include "vx/text.hpp"
 #include "app_modules.hpp"
 #include "vx/app_paths.hpp"
@@ -44,11 +45,16 @@ protected:
         runner_->print = [](const std::string&) {};
     }
     void press(Qt::Key key) { QTest::keyClick(window_, key, Qt::ControlModifier | Qt::ShiftModifier); }
+    // Ctrl+Shift+Escape, and until the clean-up it starts has ended.
+    void stop_run() {
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(testing::spin_until([&] { return !runner_->cleaning_up(); }));
+    }
     // Every view shows a game the catalogue holds, or none: the VEXILON
     // details, each list's highlighted row, and a search that holds text
     // lists a game. `gone`: a game no view shows.
     void expect_views_follow_the_catalogue(const std::string& gone) {
-        const GameCatalogue& games = gui_->state().games;
+        const GameCatalogue& games = gui_->session().model().games;
         EXPECT_NE(games.selected_rom(), gone);
         auto* deck = dynamic_cast<DeckTab*>(gui_->tab("main"));
         auto* gm = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));

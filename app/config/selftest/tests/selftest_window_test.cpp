@@ -5,10 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include "ControllerConfigTab.hpp"
 #include "ModernButton.hpp"
+#include "gui_answer.hpp"
+#include "lock_holder.hpp"
+#include "save_queue.hpp"
 #include "selftest_window_fixture.hpp"
 
 namespace vx::app {
@@ -19,7 +24,7 @@ TEST_F(SelfTestWindow, StopAfterTheFirstStepTakesAwayTheTestGameAndItsButtonMapA
         "sf2": {"catalog_override": {"title": "Street Fighter II"}},
         "aaa": {"catalog_override": {"title": "Alpha"}}})");
     start();
-    const json led_before = gui_->state().deck.led_state;
+    const json led_before = gui_->session().model().deck.led_state;
     // The game total is counted under the operator's own search, which the
     // step puts back after its 'x' filter.
     deck().set_game_search("street");
@@ -38,19 +43,85 @@ TEST_F(SelfTestWindow, StopAfterTheFirstStepTakesAwayTheTestGameAndItsButtonMapA
     const json saved = db_on_disk();
     ASSERT_TRUE(saved.contains("smoketest"));
     EXPECT_EQ(saved["smoketest"]["metadata"]["title"], "SmokeTest");
-    EXPECT_EQ(gui_->state().games.selected_rom(), "smoketest");
+    EXPECT_EQ(gui_->session().model().games.selected_rom(), "smoketest");
 
-    press(Qt::Key_Escape);
+    stop_run();
     EXPECT_FALSE(runner_->running());
     EXPECT_FALSE(db_on_disk().contains("smoketest"));
     EXPECT_FALSE(fs::exists(keymap));
-    EXPECT_EQ(gui_->state().deck.led_state, led_before) << "the deck's colours are put back";
+    EXPECT_EQ(gui_->session().model().deck.led_state, led_before) << "the deck's colours are put back";
     expect_views_follow_the_catalogue("smoketest");
     EXPECT_EQ(deck().game_detail("profile_rom"), EMPTY_DETAIL);
     EXPECT_EQ(runner_->overlay()->text(), "DEV SMOKE STOPPED");
     EXPECT_EQ(runner_->report_window(), nullptr);
     QTest::qWait(1200);
     EXPECT_EQ(runner_->results().size(), 1u);
+}
+
+// Another program holds the database's lock while the first step writes
+// the test game: the window keeps answering, the run's log names the file it
+// waits for, and the step ends, passed, once the record is in the file.
+TEST_F(SelfTestWindow, AStepWhoseWriteMeetsAHeldLockEndsOnceItIsWritten) {
+    const fs::path db = data_ / "games" / "VX_GameData_V3.json";
+    testing::write_text(db, R"({"sf2": {"catalog_override": {"title": "Street Fighter II"}}})");
+    start();
+    const testing::LockWaitFor wait(testing::WAIT_BOUND);
+    testing::ChildLockHolder other(root_.path(), db);
+    press(Qt::Key_F12);
+    const auto logged = [&] {
+        const auto& lines = runner_->log_lines();
+        return std::find(lines.begin(), lines.end(), save_waiting_text(db)) != lines.end();
+    };
+    ASSERT_TRUE(testing::spin_until(logged));
+    EXPECT_LT(testing::answer_time(), testing::ANSWER_BOUND);
+    EXPECT_TRUE(runner_->results().empty());
+    EXPECT_FALSE(db_on_disk().contains("smoketest"));
+    other.release();
+    ASSERT_TRUE(testing::spin_until([&] { return runner_->results().size() == 1; }));
+    EXPECT_TRUE(runner_->results()[0].passed) << runner_->results()[0].detail;
+    EXPECT_EQ(db_on_disk()["smoketest"]["metadata"]["title"], "SmokeTest");
+    EXPECT_TRUE(fs::exists(keymap_dir() / "SmokeTest.json"));
+    stop_run();
+    EXPECT_FALSE(db_on_disk().contains("smoketest"));
+}
+
+// Stopped while another program holds the database's lock, the clean-up
+// waits for it off the GUI thread: the stop returns at once, the window
+// keeps answering, and once the lock is freed no test record is left in the
+// file and the log says what was removed.
+TEST_F(SelfTestWindow, AStopWhoseCleanUpMeetsAHeldLockEndsOnceTheLockIsFreed) {
+    using std::chrono::milliseconds;
+    const fs::path db = data_ / "games" / "VX_GameData_V3.json";
+    testing::write_text(db, R"({"sf2": {"catalog_override": {"title": "Street Fighter II"}}})");
+    start();
+    press(Qt::Key_F12);
+    ASSERT_TRUE(testing::spin_until([&] { return runner_->results().size() == 1; }));
+    ASSERT_TRUE(db_on_disk().contains("smoketest"));
+
+    const testing::LockWaitFor wait(testing::WAIT_BOUND);
+    testing::ChildLockHolder other(root_.path(), db);
+    const auto asked = std::chrono::steady_clock::now();
+    press(Qt::Key_Escape);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, milliseconds(100)) << "the stop waited";
+    EXPECT_FALSE(runner_->running());
+    const auto logged = [&] {
+        const auto& lines = runner_->log_lines();
+        return std::find(lines.begin(), lines.end(), save_waiting_text(db)) != lines.end();
+    };
+    ASSERT_TRUE(testing::spin_until(logged));
+    EXPECT_LT(testing::answer_time(), testing::ANSWER_BOUND);
+    EXPECT_TRUE(runner_->cleaning_up());
+    EXPECT_TRUE(db_on_disk().contains("smoketest"));
+
+    other.release();
+    ASSERT_TRUE(testing::spin_until([&] { return !runner_->cleaning_up(); }));
+    EXPECT_FALSE(db_on_disk().contains("smoketest"));
+    EXPECT_TRUE(db_on_disk().contains("sf2"));
+    EXPECT_FALSE(fs::exists(keymap_dir() / "SmokeTest.json"));
+    EXPECT_FALSE(gui_->session().model().games.rows.find_by_rom("smoketest"));
+    const std::string said = runner_->log_lines().back();
+    EXPECT_TRUE(said.starts_with("Cleanup on stop: cleanup removed=")) << said;
+    EXPECT_NE(said, "Cleanup on stop: cleanup removed=0");
 }
 
 // A run that was killed left its sound folder in the temporary folder; the
@@ -75,7 +146,7 @@ TEST_F(SelfTestWindow, AStartSweepsTheFolderAKilledRunLeft) {
     ASSERT_TRUE(runner_->running());
     EXPECT_FALSE(fs::exists(left));
     EXPECT_TRUE(fs::exists(running));
-    press(Qt::Key_Escape);
+    stop_run();
     EXPECT_FALSE(runner_->running());
     if (saved) setenv("TMPDIR", saved->c_str(), 1);
     else unsetenv("TMPDIR");
@@ -95,7 +166,7 @@ TEST_F(SelfTestWindow, TheCleanUpPutsBackAnEarlierTestGameAndLeavesLookAlikesAlo
     ASSERT_TRUE(QTest::qWaitFor([&] { return runner_->results().size() == 1; }, 5000));
     EXPECT_TRUE(runner_->results().front().passed) << runner_->results().front().detail;
     EXPECT_NE(testing::read_text(keymap_dir() / "SmokeTest.json"), earlier_map);
-    press(Qt::Key_Escape);
+    stop_run();
     const json after = db_on_disk();
     EXPECT_EQ(after["smoketest"], earlier);
     EXPECT_EQ(after["smoke_test_deluxe"], deluxe);
@@ -117,7 +188,7 @@ TEST_F(SelfTestWindow, WithoutTheSoundTheFxStepFailsAndTheEmulatorStepPlaysTheGa
     EXPECT_FALSE(r[2].passed) << "the animations step 2 should have made are missing";
     EXPECT_TRUE(r[3].passed) << r[3].detail;
     EXPECT_NE(r[3].detail.find("start=GAME_START: no_animation (Current Deck)"), std::string::npos) << r[3].detail;
-    press(Qt::Key_Escape);
+    stop_run();
     EXPECT_FALSE(db_on_disk().contains("smoketest"));
     EXPECT_FALSE(fs::exists(keymap_dir() / "SmokeTest.json"));
 }
@@ -137,7 +208,7 @@ TEST_F(SelfTestWindow, TheGameManagerStepBindsBothEventsThroughTheTab) {
     press(Qt::Key_F12);
     ASSERT_TRUE(QTest::qWaitFor([&] { return runner_->results().size() == 3; }, 10000));
     // Its writes, made on the save worker, in.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !gui_->state().games.writing(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gui_->session().model().games.writing(); }, 10000));
     const auto& r = runner_->results();
     EXPECT_FALSE(r[1].passed);
     ASSERT_TRUE(r[2].passed) << r[2].detail;
@@ -150,7 +221,7 @@ TEST_F(SelfTestWindow, TheGameManagerStepBindsBothEventsThroughTheTab) {
     auto* gm = dynamic_cast<GameManagerTab*>(gui_->tab("gm"));
     ASSERT_NE(gm, nullptr);
     ASSERT_EQ(gm->gm_field("rom_key"), "smoketest");
-    press(Qt::Key_Escape);
+    stop_run();
     EXPECT_FALSE(db_on_disk().contains("smoketest"));
     const json kept = json::parse(testing::read_text(animation_library_file()));
     EXPECT_TRUE(kept.contains("SmokeTest_Start") && kept.contains("SmokeTest_End")) << kept.dump();
@@ -162,7 +233,7 @@ TEST_F(SelfTestWindow, TheGameManagerStepBindsBothEventsThroughTheTab) {
     ASSERT_NE(save, nullptr);
     QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
     EXPECT_FALSE(db_on_disk().contains("smoketest")) << db_on_disk().dump();
-    EXPECT_FALSE(gui_->state().games.db().contains("smoketest"));
+    EXPECT_FALSE(gui_->session().model().games.db().contains("smoketest"));
 }
 
 // The step no run reaches: it flips the COIN switch and back, and reads the
@@ -173,7 +244,7 @@ TEST_F(SelfTestWindow, TheControllerStepReadsTheSummaryAndLeavesTheFormAsItWas) 
     ASSERT_NE(tab, nullptr);
     const json before = *tab->controller_vars();
     ASSERT_TRUE(before.contains("include_coin"));
-    selftest::SmokeSteps steps(*gui_, *runner_);
+    selftest::SmokeSteps steps(gui_->session(), *runner_);
     EXPECT_EQ(steps.controller(), "summary=ok");
     EXPECT_EQ(*tab->controller_vars(), before);
     EXPECT_FALSE(tab->summary_text().empty());

@@ -220,7 +220,7 @@ TEST_F(Bridge, StrobeAndBothTeasesDrawEveryKeyByItsFormula) {
         const double k = 0.08 + 0.92 * (0.5 + 0.5 * std::sin(2.0 * M_PI * (f * t + frac(0.61803398875 * i))));
         const double v = independent ? 0.03 * (0.75 + 0.9 * frac(0.27182818284 * i)) : 0.03;
         const QColor c = QColor::fromHsvF(static_cast<float>(frac(v * t + frac(0.38196601125 * i))), 1.0f, 1.0f);
-        return std::array<int, 3>{static_cast<int>(255.0 * c.redF() * k), static_cast<int>(255.0 * c.greenF() * k),
+        return vx::Rgb{static_cast<int>(255.0 * c.redF() * k), static_cast<int>(255.0 * c.greenF() * k),
                                   static_cast<int>(255.0 * c.blueF() * k)};
     };
     for (const char* name : {"TEASE", "TEASE_INDEPENDENT"}) {

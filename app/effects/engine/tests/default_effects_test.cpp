@@ -13,10 +13,10 @@ using vx::app::fxtest::input_at;
 
 namespace {
 
-const ColorRGB BLACK{};
+const Rgb BLACK{};
 
 // Runs one update and returns a copy of the frame (empty when nothing came).
-std::vector<ColorRGB> frame(Effect& e, const InputState& in, double delta = 0.0) {
+std::vector<Rgb> frame(Effect& e, const InputState& in, double delta = 0.0) {
     auto c = e.update(delta, in);
     if (!c) return {};
     return {c->colors.begin(), c->colors.end()};
@@ -27,7 +27,7 @@ std::vector<ColorRGB> frame(Effect& e, const InputState& in, double delta = 0.0)
 TEST(ColorFunctions, HsvToRgbWrapsHueAndTruncates) {
     struct Case {
         double h, s, v;
-        ColorRGB want;
+        Rgb want;
     };
     for (const Case& c : {Case{0, 1, 1, {255, 0, 0}}, Case{0.5, 1, 1, {0, 255, 255}}, Case{0.25, 1, 1, {127, 255, 0}},
                           Case{1.25, 1, 1, {127, 255, 0}}, Case{-0.75, 1, 1, {127, 255, 0}},
@@ -38,12 +38,12 @@ TEST(ColorFunctions, HsvToRgbWrapsHueAndTruncates) {
 }
 
 TEST(ColorFunctions, ScaleClampAndRoleColours) {
-    EXPECT_EQ(_scale_color({255, 128, 1}, 0.5), (ColorRGB{127, 64, 0}));
-    EXPECT_EQ(_scale_color({10, 20, 30}, 3.0), (ColorRGB{10, 20, 30}));
+    EXPECT_EQ(_scale_color({255, 128, 1}, 0.5), (Rgb{127, 64, 0}));
+    EXPECT_EQ(_scale_color({10, 20, 30}, 3.0), (Rgb{10, 20, 30}));
     EXPECT_EQ(_scale_color({10, 20, 30}, -1.0), BLACK);
     EXPECT_EQ(_clamp01(0.25), 0.25);
 
-    const std::vector<std::pair<std::string, ColorRGB>> roles{
+    const std::vector<std::pair<std::string, Rgb>> roles{
         {"P1_A", {255, 128, 0}},       {"p2_b", {255, 210, 0}},      {"P1_C", {255, 0, 170}},
         {"SPINNER_X", {0, 230, 120}},  {"P2_Y", {0, 220, 255}},      {"P1_Z", {40, 130, 255}},
         {"P1_START", {255, 255, 255}}, {"REWIND_ALT", {180, 0, 255}}, {"menu", {0, 170, 255}},
@@ -135,15 +135,15 @@ TEST(IdleSoftGlow, BreathesBetweenItsBoundsAndGoesDarkAtTheAttractTimeout) {
     IdleSoftGlowEffect glow;
     glow.initialize(deck.context);
     // sin = -1 at three quarters of the period, +1 at one quarter.
-    EXPECT_EQ(frame(glow, input_at(3375))[7], (ColorRGB{19, 21, 25}));
-    EXPECT_EQ(frame(glow, input_at(1125))[0], (ColorRGB{34, 38, 45}));
-    EXPECT_EQ(frame(glow, input_at(1125 + 4500))[24], (ColorRGB{34, 38, 45}));
-    EXPECT_EQ(frame(glow, input_at(3375, 44999.9))[0], (ColorRGB{19, 21, 25}));
-    EXPECT_EQ(frame(glow, input_at(3375, 45000)), std::vector<ColorRGB>(25, BLACK));
+    EXPECT_EQ(frame(glow, input_at(3375))[7], (Rgb{19, 21, 25}));
+    EXPECT_EQ(frame(glow, input_at(1125))[0], (Rgb{34, 38, 45}));
+    EXPECT_EQ(frame(glow, input_at(1125 + 4500))[24], (Rgb{34, 38, 45}));
+    EXPECT_EQ(frame(glow, input_at(3375, 44999.9))[0], (Rgb{19, 21, 25}));
+    EXPECT_EQ(frame(glow, input_at(3375, 45000)), std::vector<Rgb>(25, BLACK));
 
     IdleSoftGlowEffect awake({.suspend_in_attract = false});
     awake.initialize(deck.context);
-    EXPECT_EQ(frame(awake, input_at(3375, 90000))[0], (ColorRGB{19, 21, 25}));
+    EXPECT_EQ(frame(awake, input_at(3375, 90000))[0], (Rgb{19, 21, 25}));
 }
 
 TEST(PlayerIdentitySplit, TintsByPlayerGroupWithPlayerOneWinning) {
@@ -151,7 +151,7 @@ TEST(PlayerIdentitySplit, TintsByPlayerGroupWithPlayerOneWinning) {
     PlayerIdentitySplitEffect split({.enabled = true, .strength = 0.16});
     split.initialize(deck.context);
     const auto f = frame(split, input_at(0));
-    const ColorRGB p1{40, 19, 6}, p2{0, 28, 40};
+    const Rgb p1{40, 19, 6}, p2{0, 28, 40};
     for (const char* n : {"P1_A", "P1_R2", "P1_START", "MENU", "REWIND"}) EXPECT_EQ(f[deck.pos(n)], p1) << n;
     for (const char* n : {"P2_Y", "P2_L1", "P2_START", "TRACKBALL"}) EXPECT_EQ(f[deck.pos(n)], p2) << n;
     for (const char* n : {"P1_C", "P1_Z", "P2_C", "P2_Z"}) EXPECT_EQ(f[deck.pos(n)], BLACK) << n;
@@ -163,7 +163,7 @@ TEST(PlayerIdentitySplit, TintsByPlayerGroupWithPlayerOneWinning) {
     DeckContext bare(fxtest::deck25(), /*with_layout=*/false);
     PlayerIdentitySplitEffect nogroups({.enabled = true});
     nogroups.initialize(bare.context);
-    EXPECT_EQ(frame(nogroups, input_at(0)), std::vector<ColorRGB>(25, BLACK));
+    EXPECT_EQ(frame(nogroups, input_at(0)), std::vector<Rgb>(25, BLACK));
 }
 
 TEST(TeasePulseCycle, KnownFramesAndAnAccumulatedPhase) {
@@ -171,10 +171,10 @@ TEST(TeasePulseCycle, KnownFramesAndAnAccumulatedPhase) {
     TeasePulseCycleEffect tease;
     tease.initialize(deck.context);
     EXPECT_EQ(frame(tease, input_at(0)),
-              (std::vector<ColorRGB>{{137, 0, 0}, {0, 58, 16}, {147, 0, 254}, {44, 39, 0}, {0, 131, 158}}));
+              (std::vector<Rgb>{{137, 0, 0}, {0, 58, 16}, {147, 0, 254}, {44, 39, 0}, {0, 131, 158}}));
     // 45 s later in one step: the rate at 45 s (1.0625 Hz) times the whole delta.
     EXPECT_EQ(frame(tease, input_at(45000), 45000),
-              (std::vector<ColorRGB>{{0, 29, 2}, {72, 0, 187}, {172, 118, 0}, {0, 36, 35}, {252, 0, 183}}));
+              (std::vector<Rgb>{{0, 29, 2}, {72, 0, 187}, {172, 118, 0}, {0, 36, 35}, {252, 0, 183}}));
     EXPECT_NEAR(tease.phase(), 2 * std::numbers::pi * 1.0625 * 45, 1e-9);
     // In the middle of the sweep the rate is max_hz; a negative delta adds nothing.
     const double before = tease.phase();
@@ -201,9 +201,9 @@ TEST(TeaseIndependentColorCycle, PerButtonHueSpeedsAndKnownFrames) {
     TeaseIndependentColorCycleEffect dflt;
     dflt.initialize(deck.context);
     EXPECT_EQ(frame(dflt, input_at(0)),
-              (std::vector<ColorRGB>{{137, 0, 0}, {0, 58, 16}, {147, 0, 254}, {44, 39, 0}, {0, 131, 158}}));
+              (std::vector<Rgb>{{137, 0, 0}, {0, 58, 16}, {147, 0, 254}, {44, 39, 0}, {0, 131, 158}}));
     // Computed afresh from the time: the delta plays no part.
-    const std::vector<ColorRGB> at45{{29, 2, 0}, {7, 0, 21}, {0, 251, 155}, {25, 22, 0}, {0, 28, 238}};
+    const std::vector<Rgb> at45{{29, 2, 0}, {7, 0, 21}, {0, 251, 155}, {25, 22, 0}, {0, 28, 238}};
     EXPECT_EQ(frame(dflt, input_at(45000), 123), at45);
     EXPECT_EQ(frame(dflt, input_at(45000), 0), at45);
 }
@@ -217,22 +217,22 @@ TEST(AttractChaseRainbow, CrossFadesAroundTheRingOfGroups) {
 
     // (now / 700) mod 6 = 2.3: group 2 (P1_System) at 0.7, group 3 (P2_Action) at 0.3.
     auto f = frame(chase, input_at(2.3 * 700, idle));
-    EXPECT_EQ(f[deck.pos("P1_START")], (ColorRGB{0, 178, 102}));
-    EXPECT_EQ(f[deck.pos("MENU")], (ColorRGB{0, 178, 102}));
-    EXPECT_EQ(f[deck.pos("P2_A")], (ColorRGB{0, 32, 76}));
+    EXPECT_EQ(f[deck.pos("P1_START")], (Rgb{0, 178, 102}));
+    EXPECT_EQ(f[deck.pos("MENU")], (Rgb{0, 178, 102}));
+    EXPECT_EQ(f[deck.pos("P2_A")], (Rgb{0, 32, 76}));
     EXPECT_EQ(f[deck.pos("P1_A")], BLACK);
     EXPECT_EQ(f[deck.pos("P1_C")], BLACK);  // in no group
 
     // 5.6: the last group at 0.4, the first at 0.6; MENU takes the later group.
     f = frame(chase, input_at(5.6 * 700, idle));
-    EXPECT_EQ(f[deck.pos("TRACKBALL")], (ColorRGB{102, 41, 0}));
-    EXPECT_EQ(f[deck.pos("MENU")], (ColorRGB{102, 41, 0}));
-    EXPECT_EQ(f[deck.pos("P1_B")], (ColorRGB{89, 152, 0}));
+    EXPECT_EQ(f[deck.pos("TRACKBALL")], (Rgb{102, 41, 0}));
+    EXPECT_EQ(f[deck.pos("MENU")], (Rgb{102, 41, 0}));
+    EXPECT_EQ(f[deck.pos("P1_B")], (Rgb{89, 152, 0}));
     EXPECT_EQ(f[deck.pos("P1_START")], BLACK);
 
     // A press, or idle time below the timeout, makes the frame black.
-    EXPECT_EQ(frame(chase, input_at(2.3 * 700, idle, {"P1_A"})), std::vector<ColorRGB>(25, BLACK));
-    EXPECT_EQ(frame(chase, input_at(2.3 * 700, idle - 1)), std::vector<ColorRGB>(25, BLACK));
+    EXPECT_EQ(frame(chase, input_at(2.3 * 700, idle, {"P1_A"})), std::vector<Rgb>(25, BLACK));
+    EXPECT_EQ(frame(chase, input_at(2.3 * 700, idle - 1)), std::vector<Rgb>(25, BLACK));
 }
 
 TEST(AttractChaseRainbow, WithoutGroupsEveryButtonIsAGroup) {
@@ -251,7 +251,7 @@ TEST(InsertCoinBlink, BlinksTheStartButtonWhileNoCreditsAreIn) {
     InsertCoinBlinkEffect blink;
     blink.initialize(deck.context);
     const int start = deck.pos("P1_START");
-    const ColorRGB gold{255, 220, 40};
+    const Rgb gold{255, 220, 40};
     struct Case {
         double now;
         bool on;
@@ -280,7 +280,7 @@ TEST(InsertCoinBlink, BlinksTheStartButtonWhileNoCreditsAreIn) {
 
     InsertCoinBlinkEffect menu({.blink_button = "MENU", .brightness = 0.5});
     menu.initialize(deck.context);
-    EXPECT_EQ(frame(menu, input_at(0))[deck.pos("MENU")], (ColorRGB{127, 110, 20}));
+    EXPECT_EQ(frame(menu, input_at(0))[deck.pos("MENU")], (Rgb{127, 110, 20}));
     InsertCoinBlinkEffect fallback({.blink_button = "COIN"});
     fallback.initialize(deck.context);
     EXPECT_EQ(frame(fallback, input_at(0))[start], gold);
@@ -299,23 +299,23 @@ TEST(PressRipple, SpreadsRingByRingAndFades) {
     EXPECT_EQ(ripple.ring(a, 1), (std::vector<int>{deck.pos("P1_B"), deck.pos("P1_START"), deck.pos("P1_X"), deck.pos("P1_Y")}));
     EXPECT_EQ(ripple.ring(a, 2), (std::vector<int>{deck.pos("MENU"), deck.pos("P1_L1"), deck.pos("P2_START")}));
 
-    const ColorRGB orange{255, 128, 0};  // role colour of an A button
+    const Rgb orange{255, 128, 0};  // role colour of an A button
     auto f = frame(ripple, input_at(1000, 0, {"P1_A"}));
     EXPECT_EQ(f[a], orange);
     EXPECT_EQ(f[deck.pos("P1_B")], BLACK);
 
     f = frame(ripple, input_at(1060));
-    EXPECT_EQ(f[a], (ColorRGB{182, 91, 0}));  // 1 - 60/210
+    EXPECT_EQ(f[a], (Rgb{182, 91, 0}));  // 1 - 60/210
     EXPECT_EQ(f[deck.pos("P1_X")], orange);
     EXPECT_EQ(f[deck.pos("MENU")], BLACK);
 
     f = frame(ripple, input_at(1270));
     EXPECT_EQ(f[a], BLACK);
     EXPECT_EQ(f[deck.pos("P1_START")], BLACK);  // ring 1 ended at 270
-    EXPECT_EQ(f[deck.pos("P2_START")], (ColorRGB{72, 36, 0}));
+    EXPECT_EQ(f[deck.pos("P2_START")], (Rgb{72, 36, 0}));
 
     f = frame(ripple, input_at(1330));
-    EXPECT_EQ(f, std::vector<ColorRGB>(25, BLACK));
+    EXPECT_EQ(f, std::vector<Rgb>(25, BLACK));
     EXPECT_EQ(ripple.ripples().size(), 1u);  // lives up to and including 330 ms
     frame(ripple, input_at(1331));
     EXPECT_TRUE(ripple.ripples().empty());
@@ -333,9 +333,9 @@ TEST(PressRipple, StrongerEnvelopeWinsAndTiesKeepTheEarlierColour) {
     auto f = frame(ripple, input_at(60));
     // P1_A's ripple runs first: its ring 1 reaches P1_X at full strength and
     // P1_B's equal envelope there does not replace it.
-    EXPECT_EQ(f[deck.pos("P1_X")], (ColorRGB{255, 128, 0}));
+    EXPECT_EQ(f[deck.pos("P1_X")], (Rgb{255, 128, 0}));
     // P1_B's ring 1 (1.0) beats P1_A's own fading origin (0.71).
-    EXPECT_EQ(f[deck.pos("P1_A")], (ColorRGB{255, 210, 0}));
+    EXPECT_EQ(f[deck.pos("P1_A")], (Rgb{255, 210, 0}));
 }
 
 TEST(PressRipple, PlayerColoursWithoutLayoutLightOnlyThePress) {
@@ -343,16 +343,16 @@ TEST(PressRipple, PlayerColoursWithoutLayoutLightOnlyThePress) {
     PressRippleEffect ripple({.peak_brightness = 0.5, .color_mode = "player"});
     ripple.initialize(bare.context);
     auto f = frame(ripple, input_at(0, 0, {"P1_A"}));
-    EXPECT_EQ(f[bare.pos("P1_A")], (ColorRGB{0, 90, 127}));  // player 2's colour, half strength
+    EXPECT_EQ(f[bare.pos("P1_A")], (Rgb{0, 90, 127}));  // player 2's colour, half strength
     f[bare.pos("P1_A")] = BLACK;
-    EXPECT_EQ(f, std::vector<ColorRGB>(25, BLACK));
+    EXPECT_EQ(f, std::vector<Rgb>(25, BLACK));
 
     DeckContext deck;
     PressRippleEffect by_player({.color_mode = "player"});
     by_player.initialize(deck.context);
     f = frame(by_player, input_at(0, 0, {"P1_A", "P2_A"}));
-    EXPECT_EQ(f[deck.pos("P1_A")], (ColorRGB{255, 160, 30}));
-    EXPECT_EQ(f[deck.pos("P2_A")], (ColorRGB{0, 180, 255}));
+    EXPECT_EQ(f[deck.pos("P1_A")], (Rgb{255, 160, 30}));
+    EXPECT_EQ(f[deck.pos("P2_A")], (Rgb{0, 180, 255}));
 }
 
 TEST(PressRipple, KeepsOnlyTheNewestSixtyFourRipples) {
@@ -372,12 +372,12 @@ TEST(ComboExplosion, FlashesHoldsFadesAndWaitsForItsCooldown) {
     ComboExplosionEffect combo;
     combo.initialize(deck.context);
     const std::set<std::string> five{"P1_A", "P1_B", "P1_X", "P1_Y", "COIN"};  // off-deck names count too
-    const ColorRGB white{255, 255, 255};
+    const Rgb white{255, 255, 255};
     auto lit = [&](double now, std::set<std::string> pressed = {}) { return frame(combo, input_at(now, 0, pressed))[3]; };
     struct Step {
         double now;
         bool press;
-        ColorRGB want;
+        Rgb want;
     };
     // Fires at time 0: no earlier burst means no cooldown.
     for (const Step& s : {Step{0, true, white}, Step{110, false, white}, Step{111, false, {254, 254, 254}},

@@ -8,9 +8,9 @@ using namespace vx::app;
 
 namespace {
 
-std::vector<ColorRGB> solid(int n, ColorRGB c) { return std::vector<ColorRGB>(static_cast<std::size_t>(n), c); }
+std::vector<Rgb> solid(int n, Rgb c) { return std::vector<Rgb>(static_cast<std::size_t>(n), c); }
 
-FrameContribution on(const std::vector<ColorRGB>& colors, LayerName layer = LAYER_BASE) {
+FrameContribution on(const std::vector<Rgb>& colors, LayerName layer = LAYER_BASE) {
     return FrameContribution{colors, std::nullopt, std::move(layer)};
 }
 
@@ -25,28 +25,28 @@ TEST(Mixer, ScreenKeepsItsEdgeRules) {
     for (double v : {0.5, 1.0, 128.0, 255.0}) EXPECT_EQ(Mixer::_screen(255, v), 255) << v;
 
     Mixer m(1);
-    std::vector<ColorRGB> c{{100, 100, 100}};
+    std::vector<Rgb> c{{100, 100, 100}};
     m.add(on(c, LAYER_BASE));
     m.add(on(c, LAYER_OVERLAY));
-    EXPECT_EQ(m.compose()[0], (ColorRGB{160, 160, 160}));  // truncated, not rounded
+    EXPECT_EQ(m.compose()[0], (Rgb{160, 160, 160}));  // truncated, not rounded
 }
 
 TEST(Mixer, BlendModesCombineContributionsOfOneLayer) {
     struct Case {
         BlendMode mode;
-        ColorRGB want;
+        Rgb want;
     };
     // Unknown mode texts blend by screen.
     for (const Case& c : {Case{"max", {50, 40, 0}}, Case{"additive", {80, 40, 0}}, Case{"screen", {74, 40, 0}},
                           Case{"lighten", {74, 40, 0}}}) {
         Mixer m(1, c.mode);
-        std::vector<ColorRGB> a{{50, 0, 0}}, b{{30, 40, 0}};
+        std::vector<Rgb> a{{50, 0, 0}}, b{{30, 40, 0}};
         m.add(on(a));
         m.add(on(b));
         EXPECT_EQ(m.compose()[0], c.want) << c.mode;
     }
     Mixer add(1, "additive");
-    std::vector<ColorRGB> big{{200, 0, 0}};
+    std::vector<Rgb> big{{200, 0, 0}};
     add.add(on(big));
     add.add(on(big));
     EXPECT_EQ(add.base.r[0], 255.0);  // saturates inside the layer
@@ -54,7 +54,7 @@ TEST(Mixer, BlendModesCombineContributionsOfOneLayer) {
 
 TEST(Mixer, LayersJoinByScreenWhateverTheirModes) {
     Mixer m(1, "additive", "additive", "additive");
-    std::vector<ColorRGB> c{{100, 0, 0}};
+    std::vector<Rgb> c{{100, 0, 0}};
     m.add(on(c, LAYER_BASE));
     m.add(on(c, LAYER_OVERLAY));
     EXPECT_EQ(m.compose()[0].r, 160);
@@ -68,45 +68,45 @@ TEST(Mixer, OnlyExactBaseAndOverlayNamesKeepTheirLayer) {
     for (const Case& c : {Case{"base", true}, Case{"overlay", true}, Case{"attract", false}, Case{"Base", false},
                           Case{"OVERLAY", false}, Case{" base", false}, Case{"", false}}) {
         Mixer m(2);
-        std::vector<ColorRGB> colors = solid(2, {10, 20, 30});
+        std::vector<Rgb> colors = solid(2, {10, 20, 30});
         m.add(on(colors, c.layer));
-        const ColorRGB hidden = m.compose(false)[1];
-        EXPECT_EQ(hidden, (c.shows_without_attract ? ColorRGB{10, 20, 30} : ColorRGB{})) << "'" << c.layer << "'";
-        EXPECT_EQ(m.compose(true)[1], (ColorRGB{10, 20, 30})) << "'" << c.layer << "'";
+        const Rgb hidden = m.compose(false)[1];
+        EXPECT_EQ(hidden, (c.shows_without_attract ? Rgb{10, 20, 30} : Rgb{})) << "'" << c.layer << "'";
+        EXPECT_EQ(m.compose(true)[1], (Rgb{10, 20, 30})) << "'" << c.layer << "'";
     }
 }
 
 TEST(Mixer, BrightnessScalesAndShortListsLeaveButtonsDark) {
     Mixer m(6);
-    std::vector<ColorRGB> colors = solid(6, {200, 100, 50});
+    std::vector<Rgb> colors = solid(6, {200, 100, 50});
     std::vector<double> factors{0.5, 1.5, -1.0};
     m.add(FrameContribution{colors, std::span<const double>(factors), LAYER_BASE});
     const auto& out = m.compose();
-    EXPECT_EQ(out[0], (ColorRGB{100, 50, 25}));
-    EXPECT_EQ(out[1], (ColorRGB{200, 100, 50}));  // factor clamped to 1
-    EXPECT_EQ(out[2], ColorRGB{});                // clamped to 0
-    for (int i = 3; i < 6; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i)], ColorRGB{}) << i;
+    EXPECT_EQ(out[0], (Rgb{100, 50, 25}));
+    EXPECT_EQ(out[1], (Rgb{200, 100, 50}));  // factor clamped to 1
+    EXPECT_EQ(out[2], Rgb{});                // clamped to 0
+    for (int i = 3; i < 6; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i)], Rgb{}) << i;
 
     // An empty brightness list is present and lights nothing.
     Mixer e(2);
     std::vector<double> none;
     e.add(FrameContribution{colors, std::span<const double>(none), LAYER_BASE});
-    EXPECT_EQ(e.compose()[0], ColorRGB{});
+    EXPECT_EQ(e.compose()[0], Rgb{});
 }
 
 TEST(Mixer, ContributionsOfOtherLengthsAreCutOrLeftShort) {
     Mixer m(3);
-    std::vector<ColorRGB> longer = solid(5, {1, 2, 3}), shorter = solid(1, {9, 9, 9});
+    std::vector<Rgb> longer = solid(5, {1, 2, 3}), shorter = solid(1, {9, 9, 9});
     m.add(on(longer, LAYER_OVERLAY));
     m.add(on(shorter));
     m.add(std::optional<FrameContribution>{});  // nothing to add
     const auto& out = m.compose();
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0].r, static_cast<int>(Mixer::_screen(9, 1)));
-    EXPECT_EQ(out[2], (ColorRGB{1, 2, 3}));
+    EXPECT_EQ(out[2], (Rgb{1, 2, 3}));
 
     m.clear();
-    EXPECT_EQ(m.compose()[0], ColorRGB{});
+    EXPECT_EQ(m.compose()[0], Rgb{});
     EXPECT_EQ(Mixer(-3).compose().size(), 0u);
 }
 
@@ -132,7 +132,7 @@ public:
         deltas.push_back(delta);
         seen_now.push_back(in.now_ms);
         if (_colors.empty()) return std::nullopt;
-        _colors[0] = ColorRGB{_tag, 0, 0};
+        _colors[0] = Rgb{_tag, 0, 0};
         return FrameContribution{_colors, std::nullopt, layer};
     }
     bool is_active() const override { return _active; }
@@ -146,7 +146,7 @@ private:
     int _prio, _tag;
     std::vector<int>* _order;
     bool _active;
-    std::vector<ColorRGB> _colors;
+    std::vector<Rgb> _colors;
 };
 
 }  // namespace
@@ -197,11 +197,11 @@ TEST(EffectEngine, AttractLayerShowsOnlyWhenActive) {
     auto rec = std::make_unique<Recorder>(0, 77, nullptr);
     rec->layer = LAYER_ATTRACT;
     engine.add_effect(std::move(rec));
-    EXPECT_EQ(engine.tick(10.0, false)[0], ColorRGB{});
-    EXPECT_EQ(engine.tick(20.0, true)[0], (ColorRGB{77, 0, 0}));
+    EXPECT_EQ(engine.tick(10.0, false)[0], Rgb{});
+    EXPECT_EQ(engine.tick(20.0, true)[0], (Rgb{77, 0, 0}));
     // Each tick starts from cleared layers.
     engine.effects.clear();
-    EXPECT_EQ(engine.tick(30.0, true)[0], ColorRGB{});
+    EXPECT_EQ(engine.tick(30.0, true)[0], Rgb{});
 }
 
 TEST(EffectEngine, ContextSeedsItsRandomSourceAndDefaultsToTheMonotonicClock) {

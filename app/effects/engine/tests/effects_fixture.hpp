@@ -10,7 +10,7 @@
 
 namespace vx::app {
 // Readable failure messages.
-inline void PrintTo(const ColorRGB& c, std::ostream* os) { *os << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+inline void PrintTo(const Rgb& c, std::ostream* os) { *os << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
 }  // namespace vx::app
 
 namespace vx::app::fxtest {

@@ -13,7 +13,7 @@ using fxtest::input_at;
 
 namespace {
 
-std::string rgb(ColorRGB c) {
+std::string rgb(Rgb c) {
     return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
 }
 
@@ -67,11 +67,11 @@ struct PresetRun {
         for (auto& e : get_preset_map().find(id)->build_effects()) engine.add_effect(std::move(e));
     }
     // The frame as the application ticks it: attract counts from 45 s idle.
-    std::vector<ColorRGB> at(double now, double idle = 0, std::set<std::string> pressed = {}) {
+    std::vector<Rgb> at(double now, double idle = 0, std::set<std::string> pressed = {}) {
         InputState in = input_at(now, idle, std::move(pressed));
         return engine.tick(in, now, idle >= 45000);
     }
-    ColorRGB button(double now, double idle, const char* name) { return at(now, idle)[deck.pos(name)]; }
+    Rgb button(double now, double idle, const char* name) { return at(now, idle)[deck.pos(name)]; }
 
     DeckContext deck;
     EffectEngine engine;
@@ -126,8 +126,8 @@ TEST(Presets, EffectsAndTheirParameters) {
 TEST(Presets, EachBuildIsFreshAndIndependent) {
     PresetRun first("showroom_default"), second("showroom_default");
     const std::set<std::string> five{"P1_A", "P1_B", "P1_X", "P1_Y", "P2_A"};
-    EXPECT_EQ(first.at(0, 0, five)[first.deck.pos("P1_C")], (ColorRGB{255, 255, 255}));  // combo flash
-    EXPECT_EQ(second.at(0, 0, {})[second.deck.pos("P1_C")], (ColorRGB{26, 30, 35}));  // glow only
+    EXPECT_EQ(first.at(0, 0, five)[first.deck.pos("P1_C")], (Rgb{255, 255, 255}));  // combo flash
+    EXPECT_EQ(second.at(0, 0, {})[second.deck.pos("P1_C")], (Rgb{26, 30, 35}));  // glow only
     const auto a = get_preset_map().find("party_mode")->build_effects();
     const auto b = get_preset_map().find("party_mode")->build_effects();
     EXPECT_NE(a.front().get(), b.front().get());
@@ -136,57 +136,57 @@ TEST(Presets, EachBuildIsFreshAndIndependent) {
 TEST(PresetFrames, ShowroomDefault) {
     PresetRun run("showroom_default");
     // Start: glow (26, 30, 35) under the player tints, the start button blinking.
-    EXPECT_EQ(run.button(0, 0, "P1_A"), (ColorRGB{40, 30, 35}));
-    EXPECT_EQ(run.button(0, 0, "P2_A"), (ColorRGB{26, 30, 40}));
-    EXPECT_EQ(run.button(0, 0, "P1_C"), (ColorRGB{26, 30, 35}));
-    EXPECT_EQ(run.button(0, 0, "P1_START"), (ColorRGB{255, 224, 69}));
+    EXPECT_EQ(run.button(0, 0, "P1_A"), (Rgb{40, 30, 35}));
+    EXPECT_EQ(run.button(0, 0, "P2_A"), (Rgb{26, 30, 40}));
+    EXPECT_EQ(run.button(0, 0, "P1_C"), (Rgb{26, 30, 35}));
+    EXPECT_EQ(run.button(0, 0, "P1_START"), (Rgb{255, 224, 69}));
     // 45 s idle: the glow is out, the chase (group 0 fully lit) joins the tints.
-    EXPECT_EQ(run.button(46200, 45000, "P1_A"), (ColorRGB{175, 19, 255}));
-    EXPECT_EQ(run.button(46200, 45000, "P1_START"), (ColorRGB{40, 19, 6}));  // blink in its dark half
-    EXPECT_EQ(run.button(46200, 45000, "P2_A"), (ColorRGB{0, 28, 40}));
-    EXPECT_EQ(run.button(46200, 45000, "P1_C"), (ColorRGB{}));
+    EXPECT_EQ(run.button(46200, 45000, "P1_A"), (Rgb{175, 19, 255}));
+    EXPECT_EQ(run.button(46200, 45000, "P1_START"), (Rgb{40, 19, 6}));  // blink in its dark half
+    EXPECT_EQ(run.button(46200, 45000, "P2_A"), (Rgb{0, 28, 40}));
+    EXPECT_EQ(run.button(46200, 45000, "P1_C"), (Rgb{}));
 }
 
 TEST(PresetFrames, ClassicStaticAndNeonMinimal) {
     PresetRun classic("classic_static");
-    EXPECT_EQ(classic.at(0), std::vector<ColorRGB>(25, ColorRGB{33, 33, 33}));
+    EXPECT_EQ(classic.at(0), std::vector<Rgb>(25, Rgb{33, 33, 33}));
     EXPECT_EQ(classic.at(9000, 0, {"P1_A", "P1_B", "P1_X", "P1_Y", "P1_START"}),
-              std::vector<ColorRGB>(25, ColorRGB{33, 33, 33}));
-    EXPECT_EQ(classic.at(46200, 45000), std::vector<ColorRGB>(25, ColorRGB{}));
+              std::vector<Rgb>(25, Rgb{33, 33, 33}));
+    EXPECT_EQ(classic.at(46200, 45000), std::vector<Rgb>(25, Rgb{}));
 
     PresetRun neon("neon_minimal");
-    EXPECT_EQ(neon.at(0), std::vector<ColorRGB>(25, ColorRGB{23, 30, 35}));
-    EXPECT_EQ(neon.at(46200, 45000), std::vector<ColorRGB>(25, ColorRGB{}));
+    EXPECT_EQ(neon.at(0), std::vector<Rgb>(25, Rgb{23, 30, 35}));
+    EXPECT_EQ(neon.at(46200, 45000), std::vector<Rgb>(25, Rgb{}));
     auto f = neon.at(46300, 45000, {"P1_A"});
-    EXPECT_EQ(f[neon.deck.pos("P1_A")], (ColorRGB{242, 152, 28}));  // player 1 colour at 0.95
-    EXPECT_EQ(f[neon.deck.pos("P1_B")], ColorRGB{});
+    EXPECT_EQ(f[neon.deck.pos("P1_A")], (Rgb{242, 152, 28}));  // player 1 colour at 0.95
+    EXPECT_EQ(f[neon.deck.pos("P1_B")], Rgb{});
 }
 
 TEST(PresetFrames, PartyModeChaseWaitsForTheApplicationsAttractThreshold) {
     PresetRun run("party_mode");
-    EXPECT_EQ(run.at(0), std::vector<ColorRGB>(25, ColorRGB{24, 28, 33}));
+    EXPECT_EQ(run.at(0), std::vector<Rgb>(25, Rgb{24, 28, 33}));
     // From 30 s idle the chase runs, but the attract layer is not composed yet.
-    EXPECT_EQ(run.at(40000, 40000), std::vector<ColorRGB>(25, ColorRGB{28, 32, 38}));
+    EXPECT_EQ(run.at(40000, 40000), std::vector<Rgb>(25, Rgb{28, 32, 38}));
     const auto f = run.at(46200, 45000);
-    EXPECT_EQ(f[run.deck.pos("P1_L1")], (ColorRGB{63, 0, 87}));
-    EXPECT_EQ(f[run.deck.pos("P1_START")], (ColorRGB{167, 0, 46}));
-    EXPECT_EQ(f[run.deck.pos("MENU")], (ColorRGB{167, 0, 46}));
-    EXPECT_EQ(f[run.deck.pos("P1_A")], ColorRGB{});
+    EXPECT_EQ(f[run.deck.pos("P1_L1")], (Rgb{63, 0, 87}));
+    EXPECT_EQ(f[run.deck.pos("P1_START")], (Rgb{167, 0, 46}));
+    EXPECT_EQ(f[run.deck.pos("MENU")], (Rgb{167, 0, 46}));
+    EXPECT_EQ(f[run.deck.pos("P1_A")], Rgb{});
 }
 
 TEST(PresetFrames, TeaseAndTeaseIndependent) {
-    const std::vector<ColorRGB> start{{137, 0, 0}, {0, 58, 16}, {147, 0, 254}, {44, 39, 0}, {0, 131, 158}};
+    const std::vector<Rgb> start{{137, 0, 0}, {0, 58, 16}, {147, 0, 254}, {44, 39, 0}, {0, 131, 158}};
     struct Case {
         const char* id;
-        std::vector<ColorRGB> at45;
+        std::vector<Rgb> at45;
     };
     for (const Case& c : {Case{"tease", {{0, 29, 2}, {72, 0, 187}, {172, 118, 0}, {0, 36, 35}, {252, 0, 183}}},
                           Case{"tease_independent", {{29, 2, 0}, {7, 0, 21}, {0, 251, 155}, {25, 22, 0}, {0, 28, 238}}}}) {
         PresetRun run(c.id);
         auto f = run.at(0);
-        EXPECT_EQ(std::vector<ColorRGB>(f.begin(), f.begin() + 5), start) << c.id;
+        EXPECT_EQ(std::vector<Rgb>(f.begin(), f.begin() + 5), start) << c.id;
         // Idle time does not dim them.
         f = run.at(45000, 45000);
-        EXPECT_EQ(std::vector<ColorRGB>(f.begin(), f.begin() + 5), c.at45) << c.id;
+        EXPECT_EQ(std::vector<Rgb>(f.begin(), f.begin() + 5), c.at45) << c.id;
     }
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <future>
 #include <regex>
 #include <string>
@@ -269,6 +271,35 @@ TEST_F(FxLibraryTest, AWriteJobRunsLaterOnAnotherThreadOntoTheFileAsItStands) {
     for (const auto& [id, rec] : lib._db["fx"].items()) in_memory.push_back(rec["name"].get<std::string>());
     EXPECT_EQ(in_memory, names_in_file());
     EXPECT_NE(lib.get_fx_by_id(later_id), nullptr);
+}
+
+// A job that finds the file gone or unreadable (another program removed it
+// or wrote over it) writes its own record, the unreadable file kept aside;
+// the library keeps every record it had, and its next write puts them back.
+TEST_F(FxLibraryTest, AJobMeetingAFileGoneOrUnreadableLosesNoRecordOfTheLibrary) {
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"removed", [&] { fs::remove(file()); }},
+        {"unreadable", [&] { write_text(file(), "{broken"); }},
+    };
+    for (const auto& [what, spoil] : cases) {
+        SCOPED_TRACE(what);
+        for (const fs::path& b : backups()) fs::remove(b);
+        fs::remove(file());
+        FXLibrary lib(file());
+        lib.save_fx(named("a"));
+        lib.save_fx(named("b"));
+        const FXLibrary::RecordWrite job = lib.save_fx_write(named("c"));
+        spoil();
+        lib.take_written(std::async(std::launch::async, [&job] { return FXLibrary::write_record_file(job); }).get());
+        const std::vector<std::string> written = names_in_file();
+        EXPECT_EQ(std::count(written.begin(), written.end(), "c"), 1);
+        EXPECT_EQ(backups().size(), std::string(what) == "unreadable" ? 1u : 0u);
+        std::vector<std::string> in_memory;
+        for (const auto& [id, rec] : lib._db["fx"].items()) in_memory.push_back(rec["name"].get<std::string>());
+        EXPECT_EQ(in_memory, (std::vector<std::string>{"a", "b", "c"}));
+        lib.save_fx(named("d"));
+        EXPECT_EQ(names_in_file(), (std::vector<std::string>{"a", "b", "c", "d"}));
+    }
 }
 
 // The records a hold keeps go onto the file record by record, never over

@@ -86,14 +86,14 @@ TEST_F(DeckEvents, TheStopFlashBlinksRedThenRestoresTheGame) {
     const Shown red{"#d50000", "#d50000", "#d50000"}, dark{"off", "off", "off"};
     std::vector<Shown> frames{shown(*deck)};
     for (int step = 1; step <= 6; ++step) {
-        ASSERT_EQ(deck->pending_step_interval(), 150) << step;
-        deck->run_pending_step();
+        ASSERT_EQ(deck->simulation().pending_step_interval(), 150) << step;
+        deck->simulation().run_pending_step();
         frames.push_back(shown(*deck));
     }
     // 0, 150, ... 750 ms, then the reset at 900 ms.
     EXPECT_EQ(frames, (std::vector<Shown>{red, dark, red, dark, red, dark, {"#00ff00", "off", "off"}}));
-    EXPECT_EQ(deck->pending_step_interval(), -1);
-    EXPECT_FALSE(deck->animation_running());
+    EXPECT_EQ(deck->simulation().pending_step_interval(), -1);
+    EXPECT_FALSE(deck->simulation().animation_running());
     const std::pair<std::string, Rgb> red_a{"P1_A", {213, 0, 0}};
     EXPECT_EQ(std::count(sets.begin(), sets.end(), red_a), 3);
     EXPECT_EQ(sets.back(), (std::pair<std::string, Rgb>{"P1_A", {0, 255, 0}}));
@@ -121,27 +121,27 @@ TEST_F(DeckEvents, EventsResolveAliasesAndRunOneAtATime) {
     auto deck = make();
     deck->trigger_event("START");
     EXPECT_EQ(shown(*deck), (Shown{"#ff0000", "#ff0000", "#ff0000"}));
-    EXPECT_EQ(deck->pending_step_interval(), 20);
-    deck->run_pending_step();
+    EXPECT_EQ(deck->simulation().pending_step_interval(), 20);
+    deck->simulation().run_pending_step();
     EXPECT_EQ(shown(*deck)[0], "#ff1e00");  // hue 0.02
     deck->trigger_event("launch");
     EXPECT_EQ(shown(*deck)[0], "#ff0000");  // started over, not a second rainbow
     deck->trigger_event("Attract");
     EXPECT_EQ(shown(*deck)[0], "#00727f");
-    EXPECT_EQ(deck->pending_step_interval(), 50);
+    EXPECT_EQ(deck->simulation().pending_step_interval(), 50);
     deck->trigger_event("RAINBOW");
     EXPECT_EQ(shown(*deck), (Shown{"off", "off", "off"}));
-    EXPECT_TRUE(deck->animation_running());
-    EXPECT_EQ(deck->pending_step_interval(), -1);
-    deck->stop_animation();
-    EXPECT_FALSE(deck->animation_running());
+    EXPECT_TRUE(deck->simulation().animation_running());
+    EXPECT_EQ(deck->simulation().pending_step_interval(), -1);
+    deck->simulation().stop_animation();
+    EXPECT_FALSE(deck->simulation().animation_running());
 
     // A reset stops a running animation at its next step.
     deck->trigger_event("launch");
     deck->reset_to_static();
-    deck->run_pending_step();
+    deck->simulation().run_pending_step();
     EXPECT_EQ(shown(*deck), (Shown{"off", "off", "off"}));
-    EXPECT_EQ(deck->pending_step_interval(), -1);
+    EXPECT_EQ(deck->simulation().pending_step_interval(), -1);
 }
 
 TEST_F(DeckEvents, PauseAndDeckOnlyEventsLeaveTheHardwareAlone) {
@@ -152,11 +152,11 @@ TEST_F(DeckEvents, PauseAndDeckOnlyEventsLeaveTheHardwareAlone) {
     EXPECT_TRUE(sets.empty());
     EXPECT_EQ(set_alls, (std::vector<Rgb>{{0, 0, 0}}));
     EXPECT_EQ(shows, 1);
-    EXPECT_FALSE(deck->animation_running());
+    EXPECT_FALSE(deck->simulation().animation_running());
 
     forget();
     deck->trigger_event("stop", true);
-    for (int i = 0; i < 6; ++i) deck->run_pending_step();
+    for (int i = 0; i < 6; ++i) deck->simulation().run_pending_step();
     EXPECT_TRUE(sets.empty());
     EXPECT_TRUE(set_alls.empty());
     EXPECT_EQ(shows, 0);
@@ -164,7 +164,7 @@ TEST_F(DeckEvents, PauseAndDeckOnlyEventsLeaveTheHardwareAlone) {
     forget();
     connected = false;
     deck->trigger_event("idle");
-    deck->run_pending_step();
+    deck->simulation().run_pending_step();
     EXPECT_TRUE(sets.empty() && set_alls.empty() && shows == 0);
 }
 
@@ -230,7 +230,7 @@ TEST_F(DeckEvents, FailingCallbacksAreRecordedAndIgnored) {
     link_fails = true;
     deck->load_environment();
     EXPECT_TRUE(has("hw_connected: no link"));
-    EXPECT_EQ(deck->badge_text(), "CONSOLE DISCONNECTED");
+    EXPECT_EQ(deck->deck_scene().badge_text(), "CONSOLE DISCONNECTED");
 }
 
 }  // namespace

@@ -90,9 +90,9 @@ TEST_F(DeckScene, PlacesTheLedOnTheScaledPicture) {
     ASSERT_EQ(deck->canvas()->viewport()->size(), QSize(400, 400));
     ASSERT_EQ(deck->leds().size(), 1u);
     const VirtualLED& led = *deck->leds().front().second;
-    EXPECT_EQ(deck->shown_w(), 400);
-    EXPECT_EQ(deck->shown_h(), 200);
-    EXPECT_EQ(deck->offset_y(), 100);
+    EXPECT_EQ(deck->deck_scene().shown_w(), 400);
+    EXPECT_EQ(deck->deck_scene().shown_h(), 200);
+    EXPECT_EQ(deck->deck_scene().offset_y(), 100);
     EXPECT_DOUBLE_EQ(led.x(), 200.0);
     EXPECT_DOUBLE_EQ(led.y(), 200.0);
     EXPECT_DOUBLE_EQ(led.r(), 20.0);
@@ -100,8 +100,8 @@ TEST_F(DeckScene, PlacesTheLedOnTheScaledPicture) {
     EXPECT_EQ(led.glow()->rect(), QRectF(174, 174, 52, 52));
     EXPECT_EQ(led.caption()->text(), "A");
     EXPECT_NEAR(led.caption()->sceneBoundingRect().center().y(), 232.0, 1.0);
-    EXPECT_EQ(deck->badge_text(), "CONSOLE CONNECTED");
-    EXPECT_TRUE(deck->notice_text().isEmpty());
+    EXPECT_EQ(deck->deck_scene().badge_text(), "CONSOLE CONNECTED");
+    EXPECT_TRUE(deck->deck_scene().notice_text().isEmpty());
     EXPECT_TRUE(failures.empty());
 }
 
@@ -129,11 +129,11 @@ TEST_F(DeckScene, TheConnectionBadgeCoversNoButtonAtAnySize) {
             [&] {
                 QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                 view = deck->canvas()->viewport()->size();
-                return deck->leds().size() == 5u && (std::abs(deck->shown_w() - view.width()) <= 1 ||
-                                                     std::abs(deck->shown_h() - view.height()) <= 1);
+                return deck->leds().size() == 5u && (std::abs(deck->deck_scene().shown_w() - view.width()) <= 1 ||
+                                                     std::abs(deck->deck_scene().shown_h() - view.height()) <= 1);
             },
             5000));
-        const QRectF badge = deck->badge_rect();
+        const QRectF badge = deck->deck_scene().badge_rect();
         ASSERT_FALSE(badge.isEmpty());
         EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(view)).contains(badge)) << badge.x() << "," << badge.y();
         for (const auto& [id, led] : deck->leds()) {
@@ -142,8 +142,8 @@ TEST_F(DeckScene, TheConnectionBadgeCoversNoButtonAtAnySize) {
             EXPECT_FALSE(badge.intersects(covered)) << id << " under the badge at " << badge.x() << "," << badge.y();
         }
         if (c.at_its_corner) {
-            EXPECT_EQ(badge.topLeft().toPoint(), QPoint(deck->offset_x() + static_cast<int>(deck->shown_w() * 0.03),
-                                                        deck->offset_y() + static_cast<int>(deck->shown_h() * 0.05)));
+            EXPECT_EQ(badge.topLeft().toPoint(), QPoint(deck->deck_scene().offset_x() + static_cast<int>(deck->deck_scene().shown_w() * 0.03),
+                                                        deck->deck_scene().offset_y() + static_cast<int>(deck->deck_scene().shown_h() * 0.05)));
         }
     }
 }
@@ -151,8 +151,8 @@ TEST_F(DeckScene, TheConnectionBadgeCoversNoButtonAtAnySize) {
 TEST_F(DeckScene, AnUnshownCanvasIsLaidOutFor1320By660) {
     auto deck = make(false);
     ASSERT_EQ(deck->leds().size(), 1u);
-    EXPECT_EQ(deck->shown_w(), 1320);
-    EXPECT_EQ(deck->shown_h(), 660);
+    EXPECT_EQ(deck->deck_scene().shown_w(), 1320);
+    EXPECT_EQ(deck->deck_scene().shown_h(), 660);
     EXPECT_DOUBLE_EQ(deck->leds().front().second->x(), 660.0);
     EXPECT_DOUBLE_EQ(deck->leds().front().second->r(), 66.0);
 }
@@ -221,25 +221,25 @@ TEST_F(DeckScene, ANewerLayoutFileRedrawsAndAnOlderOneDoesNot) {
 TEST_F(DeckScene, MissingOrUndecodableFilesShowNotices) {
     root.write(root.assets() / "Consol.png", std::string("this is no picture"));
     auto deck = make();
-    EXPECT_EQ(deck->notice_text(), "BACKGROUND MISSING");
+    EXPECT_EQ(deck->deck_scene().notice_text(), "BACKGROUND MISSING");
     EXPECT_TRUE(deck->leds().empty());
-    EXPECT_TRUE(deck->badge_text().isEmpty());
+    EXPECT_TRUE(deck->deck_scene().badge_text().isEmpty());
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].find("background picture"), std::string::npos);
 
     root.picture(root.assets() / "Consol.png", 200, 100);
     fs::remove(root.assets() / "layout.json");
     deck->load_environment();
-    EXPECT_EQ(deck->notice_text(), "LAYOUT MISSING");
+    EXPECT_EQ(deck->deck_scene().notice_text(), "LAYOUT MISSING");
     EXPECT_TRUE(deck->leds().empty());
-    EXPECT_EQ(deck->badge_text(), "CONSOLE CONNECTED");
+    EXPECT_EQ(deck->deck_scene().badge_text(), "CONSOLE CONNECTED");
 
     root.write(root.assets() / "layout.json", std::string("[1, 2]"));
     deck->load_environment();
-    EXPECT_EQ(deck->notice_text(), "LAYOUT MISSING");
+    EXPECT_EQ(deck->deck_scene().notice_text(), "LAYOUT MISSING");
     root.write(root.assets() / "layout.json", json::parse(R"({"P1_A": {"rel_x": 0.5}})"));
     deck->load_environment();
-    EXPECT_TRUE(deck->notice_text().isEmpty());
+    EXPECT_TRUE(deck->deck_scene().notice_text().isEmpty());
     EXPECT_EQ(deck->leds().size(), 1u);
 }
 
@@ -252,12 +252,12 @@ TEST_F(DeckScene, DeckChoiceOverridesAndStandIn) {
     auto deck = make();
     layout_host();
     EXPECT_EQ(deck->deck_name(), "Vyra");
-    EXPECT_EQ(deck->shown_h(), 100);  // the 400 by 100 override, png before jpg
+    EXPECT_EQ(deck->deck_scene().shown_h(), 100);  // the 400 by 100 override, png before jpg
 
     root.write(root.config() / "deck_config.json", json({{"deck", "Bare"}}));
     deck->load_environment();
     EXPECT_EQ(deck->deck_name(), "Bare");
-    EXPECT_EQ(deck->shown_h(), 200);  // the built-in 200 by 100 picture stands in
+    EXPECT_EQ(deck->deck_scene().shown_h(), 200);  // the built-in 200 by 100 picture stands in
     EXPECT_EQ(deck->leds().size(), 3u);
 
     root.write(root.config() / "deck_config.json", json({{"deck", "../../assets"}}));
@@ -334,9 +334,9 @@ TEST(DeckStandAlone, SidebarListsGamesAndRunsEvents) {
     EXPECT_EQ(window.size(), QSize(1100, 750));
     // The catalogue's rows, as the EMULATOR tab lists them: one row for the
     // two spellings of one key.
-    ASSERT_NE(deck.game_list(), nullptr);
-    EXPECT_EQ(lines_of(deck.game_list()), (QStringList{"abc", "zed"}));
-    ASSERT_TRUE(choose(deck.game_list(), "zed"));
+    ASSERT_NE(deck.sidebar()->game_list(), nullptr);
+    EXPECT_EQ(lines_of(deck.sidebar()->game_list()), (QStringList{"abc", "zed"}));
+    ASSERT_TRUE(choose(deck.sidebar()->game_list(), "zed"));
     EXPECT_EQ(deck.current_rom(), std::optional<std::string>("zed"));
     EXPECT_EQ(deck.led("P1_A")->lens()->brush().color(), QColor("#123456"));
 
@@ -351,9 +351,9 @@ TEST(DeckStandAlone, SidebarListsGamesAndRunsEvents) {
     for (auto* b : window.findChildren<QPushButton*>())
         if (b->text().contains("PAUSE")) b->click();
     EXPECT_EQ(deck.led("P1_A")->lens()->brush().color(), QColor("#AA8800"));
-    EXPECT_EQ(deck.badge_text(), "CONSOLE DISCONNECTED");
+    EXPECT_EQ(deck.deck_scene().badge_text(), "CONSOLE DISCONNECTED");
 
-    deck.catchlight_check()->setChecked(false);
+    deck.sidebar()->catchlight_check()->setChecked(false);
     EXPECT_FALSE(deck.catchlight_var());
     EXPECT_FALSE(deck.led("P1_A")->reflection()->isVisible());
 }
@@ -377,7 +377,7 @@ TEST(DeckStandAlone, ADatabaseWriteShowsTheGameAndKeepsTheHighlightedOne) {
     EmulatorApp deck(&window, db, root.assets(), 1320, true, {}, {}, {}, {}, {}, false, {}, DeckGames{&state, &events});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    GameListView& list = *deck.game_list();
+    GameListView& list = *deck.sidebar()->game_list();
     ASSERT_TRUE(wait_until([&] { return list.isVisible() && list.height() >= 12 * list.fontMetrics().height(); }, 5000));
     EXPECT_EQ(lines_of(&list), (QStringList{"Abc", "Zed"}));
 

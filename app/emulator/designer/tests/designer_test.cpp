@@ -209,6 +209,71 @@ TEST_F(Designer, SaveThatMeetsAnotherProgramsLockWaitsOffTheWindowAndThenSaysSo)
     EXPECT_EQ(root.read_json(deck("Vyra") / "design.json")["deck"], "Vyra");
 }
 
+// A new deck, from NEW DECK's picture or the wizard, and a new picture of
+// the deck, while another program holds the lock of the file written first:
+// the designer says so at once, naming the file, and writes nothing yet;
+// once the lock is free the files are there and the deck is chosen, the list
+// following.
+TEST_F(Designer, DeckFilesThatMeetAnotherProgramsLockAreWrittenOnceItIsFree) {
+    SaveQueue saves([](std::function<void()> fn) { QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection); });
+    make();
+    m().set_save_queue(&saves);
+    const fs::path jpeg = root.root() / "photo.jpg";
+    root.picture(jpeg, 1200, 500, "JPG");
+    const fs::path png = root.root() / "other.png";
+    root.picture(png, 1320, 550);
+    const auto written = [&](const char* name) {
+        return fs::exists(deck(name) / "layout.json") && fs::exists(deck(name) / "design.json") &&
+               root.read_json(deck(name) / "design.json")["deck"] == name;
+    };
+    struct Case {
+        const char* deck;
+        fs::path held;
+        std::function<void()> act;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        {"Shot", deck("Shot") / "layout.json",
+         [&] {
+             dialogs.files = {jpeg.string()};
+             dialogs.texts = {std::string("Shot")};
+             designer->_upload_background_as_deck();
+         },
+         [&] { return written("Shot") && root.read(deck("Shot") / "background.png") == root.read(jpeg); }},
+        {"Cab", deck("Cab") / "layout.json",
+         [&] {
+             QDialog* wizard = designer->_open_deck_wizard(false);
+             wizard->findChild<QLineEdit*>("Deck Name")->setText("Cab");
+             wizard->findChild<QPushButton*>("CREATE")->click();
+         },
+         [&] { return written("Cab"); }},
+        {"Cab", deck("Cab") / "background.png",
+         [&] {
+             dialogs.files = {png.string()};
+             designer->_set_background_for_current_deck();
+         },
+         [&] { return root.read(deck("Cab") / "background.png") == root.read(png); }},
+    };
+    const vx::testing::LockWaitFor wait(vx::testing::WAIT_BOUND);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held.string());
+        {
+            vx::testing::LockHolder other(c.held);
+            c.act();
+            ASSERT_EQ(dialogs.shown.back(), (ScriptedDialogs::Shown{"information", "Saving", save_waiting_text(c.held)}));
+            EXPECT_FALSE(c.done());
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (!(c.done() && m().deck() == c.deck) && waited.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(c.done());
+        EXPECT_EQ(m().deck(), c.deck);
+        EXPECT_EQ(designer->deck_combo()->currentText().toStdString(), c.deck);
+        EXPECT_EQ(dialogs.count("Error"), 0u);
+    }
+}
+
 TEST_F(Designer, SaveReportsAFailedDesignWriteInsteadOfSuccess) {
     make();
     fs::create_directories(deck("Vyra") / "design.json" / "blocker");  // a folder where the file goes

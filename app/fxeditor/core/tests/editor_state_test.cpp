@@ -147,8 +147,8 @@ TEST(EditorState, PresetApply) {
     vx::testing::TempDir root;
     override_app_root_for_tests(root.path());
     Built b;
-    std::vector<std::tuple<std::string, int, std::array<int, 3>>> writes;
-    auto setter = [&](const std::string& k, int slot, const std::array<int, 3>& rgb) {
+    std::vector<std::tuple<std::string, int, vx::Rgb>> writes;
+    auto setter = [&](const std::string& k, int slot, const vx::Rgb& rgb) {
         if (slot == 2 && k == "P2_A") throw std::runtime_error("slot write refused");
         writes.emplace_back(k, slot, rgb);
     };
@@ -160,8 +160,8 @@ TEST(EditorState, PresetApply) {
     b.core.model.set("wave_type_var", "Square");
     EXPECT_EQ(b.core._fx_editor_apply_preset(presets, setter), FxEditorCore::PresetOutcome::applied);
     ASSERT_EQ(writes.size(), 7u);  // P2_A's slot 3 failed and was skipped
-    EXPECT_EQ(writes[1], std::make_tuple(std::string("P1_A"), 1, std::array<int, 3>{0xB0, 0xB0, 0xB0}));
-    EXPECT_EQ(writes[3], std::make_tuple(std::string("P1_A"), 3, std::array<int, 3>{0x4D, 0x4D, 0x4D}));
+    EXPECT_EQ(writes[1], std::make_tuple(std::string("P1_A"), 1, vx::Rgb{0xB0, 0xB0, 0xB0}));
+    EXPECT_EQ(writes[3], std::make_tuple(std::string("P1_A"), 3, vx::Rgb{0x4D, 0x4D, 0x4D}));
     EXPECT_EQ(b.core.model.get("rate_var"), 0.6);
     EXPECT_EQ(b.core.model.get("intensity_var"), 0.7);
     EXPECT_EQ(b.core.model.get("stagger_var"), 0.0);

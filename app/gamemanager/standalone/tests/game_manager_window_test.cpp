@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
+#include <thread>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -88,7 +90,7 @@ protected:
         main_->activateWindow();
         QApplication::setActiveWindow(main_);
         QTest::keyClick(main_, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
-        QWidget* top = gui_->session().sub_window("gm");
+        QWidget* top = gui_->windows().sub_window("gm");
         return top ? top->findChild<StableQuesselManager*>() : nullptr;
     }
     static QTreeWidgetItem* item_for(StableQuesselManager& w, const std::string& key) {
@@ -130,7 +132,7 @@ protected:
     }
     // Until the writes handed to the session's worker are taken in.
     void settle() {
-        AppState& state = gui_->state();
+        AppState& state = gui_->session().model();
         ASSERT_TRUE(vt::spin_until([&] { return state.saves->waiting() == 0 && !state.games.writing(); }));
     }
     ScriptedPrompts* script_ = nullptr;
@@ -170,7 +172,7 @@ TEST_F(GameManagerWindow, TheKeyOpensOneWindowRaisesItAndCancelClosesIt) {
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closed.isNull());
-    EXPECT_EQ(gui_->session().sub_window("gm"), nullptr);
+    EXPECT_EQ(gui_->windows().sub_window("gm"), nullptr);
     ASSERT_NE(press_key(), nullptr);
     EXPECT_EQ(built_, 2);
 }
@@ -265,7 +267,7 @@ TEST_F(GameManagerWindow, InMemoryProfileChangesEndWithCancel) {
     ASSERT_EQ(d.record("pacman"), nullptr);
     ASSERT_NE(d.record("odd2"), nullptr);
     ASSERT_NE(d.record("sayhitwice"), nullptr);
-    const GameRecords& shared = gui_->state().games.db();
+    const GameRecords& shared = gui_->session().model().games.db();
     EXPECT_TRUE(shared.contains("pacman"));
     EXPECT_FALSE(shared.contains("odd2"));
     EXPECT_FALSE(shared.contains("sayhitwice"));
@@ -480,7 +482,7 @@ TEST_F(GameManagerWindow, UpdateDbThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhat
         vt::ChildLockHolder other(root_.path(), db_file_);
         button(*w, "UPDATE DB")->click();
         EXPECT_EQ(script_->shown.back(), waiting);
-        EXPECT_LT(vt::answer_time(), 100ms);
+        EXPECT_LT(vt::answer_time(), vt::ANSWER_BOUND);
         ASSERT_TRUE(vt::spin_until([&] { return script_->shown.back().kind == "error"; }));
     }
     const std::string said = script_->shown.back().text;
@@ -493,12 +495,66 @@ TEST_F(GameManagerWindow, UpdateDbThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhat
     vt::ChildLockHolder other(root_.path(), db_file_);
     button(*w, "UPDATE DB")->click();
     EXPECT_EQ(script_->shown.back(), waiting);
-    EXPECT_LT(vt::answer_time(), 100ms);
+    EXPECT_LT(vt::answer_time(), vt::ANSWER_BOUND);
     other.release();
     ASSERT_TRUE(vt::spin_until([&] { return script_->count("Saved") == 1; }));
     EXPECT_EQ(script_->shown.back(), (ScriptedPrompts::Shown{"information", "Saved", "Profile 'pacman' updated."}));
     EXPECT_EQ(file_db()["pacman"]["controls"]["P1_X"], "#102030|#161616");
     EXPECT_EQ(script_->count("Update DB"), 0u);
+}
+
+// Started alone, the window closed while UPDATE DB waits for another
+// program's lock ends that write as a quit does: freed within the bound,
+// the change is in the file; held past it, one box names what was lost.
+TEST_F(GameManagerWindow, AloneItsCloseFinishesTheWriteThatWaitsForALock) {
+    struct Case {
+        const char* name;
+        bool freed;
+    };
+    for (const Case c : {Case{"freed while the close waits", true}, Case{"held past the bound", false}}) {
+        SCOPED_TRACE(c.name);
+        write_fixtures(WINDOW_DB, FIXTURE_CATALOG);
+        auto* top = new QWidget();
+        auto prompts = std::make_unique<ScriptedPrompts>();
+        ScriptedPrompts& script = *prompts;
+        auto* w = new StableQuesselManager(top, std::move(prompts));
+        top->show();
+        w->tree()->setCurrentItem(item_for(*w, "pacman"));
+        script.colours = {std::string("#102030")};
+        w->swatch(3, false)->click();
+
+        const vt::LockWaitFor wait(c.freed ? vt::WAIT_BOUND : 300ms);
+        vt::ChildLockHolder other(root_.path(), db_file_);
+        button(*w, "UPDATE DB")->click();
+        ASSERT_EQ(script.shown.back(), (ScriptedPrompts::Shown{"information", "Saving", save_waiting_text(db_file_)}));
+        // The close blocks this thread: the lock is freed from another one
+        // once the close has begun.
+        std::atomic<bool> closing{false};
+        std::thread freer;
+        if (c.freed)
+            freer = std::thread([&] {
+                while (!closing) std::this_thread::yield();
+                other.release();
+            });
+        closing = true;
+        top->close();
+        if (freer.joinable()) freer.join();
+
+        if (c.freed) {
+            EXPECT_EQ(file_db()["pacman"]["controls"]["P1_X"], "#102030|#161616");
+            EXPECT_EQ(script.count("Not saved"), 0u);
+            EXPECT_EQ(script.count("Saved"), 1u);
+        } else {
+            EXPECT_FALSE(file_db()["pacman"]["controls"].contains("P1_X"));
+            ASSERT_EQ(script.count("Not saved"), 1u);
+            const std::string said = script.shown.back().text;
+            EXPECT_EQ(script.shown.back().title, "Not saved");
+            EXPECT_TRUE(said.starts_with("These changes were not saved")) << said;
+            EXPECT_NE(said.find("pacman"), std::string::npos) << said;
+        }
+        delete top;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 }  // namespace

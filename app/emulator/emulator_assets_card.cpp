@@ -1,32 +1,33 @@
-// The EMULATOR tab's actions: loading games onto the deck, the assets card's
-// lists, LOAD MAP, APPLY FX, APPLY ANIM, the event assignments and APPLY
-// EVENT, and the sequence runner's start.
+#include "emulator_assets_card.hpp"
 
 #include <algorithm>
 #include <set>
-#include <unordered_map>
 
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <QStringList>
+#include <QVBoxLayout>
 
 #include "AppEvents.hpp"
-#include "external_game_files.hpp"
-#include "game_library.hpp"
 #include "AppState.hpp"
-#include "EmulatorApp.hpp"
-#include "EmulatorTab.hpp"
 #include "ModernButton.hpp"
-#include "game_list_model.hpp"
+#include "Theme.hpp"
 #include "animation_records.hpp"
+#include "emulator_widgets.hpp"
 #include "event_bindings.hpp"
+#include "external_game_files.hpp"
+#include "fonts.hpp"
+#include "game_library.hpp"
 #include "guarded.hpp"
 #include "reference_libraries.hpp"
 #include "shared_effects.hpp"
 #include "vx/text.hpp"
+#include "vx_theme.hpp"
+#include "whole_rows.hpp"
 
 namespace vx::app {
 
@@ -41,18 +42,27 @@ bool less_ignoring_case(const std::string& a, const std::string& b) {
 
 bool is_current_deck(const std::string& name) { return to_lower(trim(name)) == to_lower(CURRENT_DECK); }
 
-}  // namespace
+QListWidget* list(QWidget* parent, int height, const std::string& fg, const QFont& font) {
+    auto* l = new QListWidget(parent);
+    l->setFixedHeight(height);
+    l->setFont(font);
+    l->setSelectionMode(QAbstractItemView::SingleSelection);
+    l->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    l->setStyleSheet(QString("QListWidget { background: %1; color: %2; border: none; }")
+                         .arg(q(color("BG")), q(fg)));
+    keep_whole_rows(l);
+    return l;
+}
 
-// --- list helpers ---
-
-std::optional<std::string> EmulatorTab::selected_text(QListWidget* list) const {
+std::optional<std::string> selected_text(QListWidget* list) {
     if (!list) return std::nullopt;
     const auto items = list->selectedItems();
     if (items.isEmpty()) return std::nullopt;
     return items.front()->text().toStdString();
 }
 
-bool EmulatorTab::select_line(QListWidget* list, const std::string& value) {
+// Selects the first line equal to `value` ignoring case; false when none.
+bool select_line(QListWidget* list, const std::string& value) {
     if (!list) return false;
     const std::string needle = to_lower(trim(value));
     for (int i = 0; i < list->count(); ++i) {
@@ -67,8 +77,8 @@ bool EmulatorTab::select_line(QListWidget* list, const std::string& value) {
     return false;
 }
 
-void EmulatorTab::refill(QListWidget* list, const std::vector<std::string>& items,
-                         const std::optional<std::string>& prefer) {
+void refill(QListWidget* list, const std::vector<std::string>& items,
+            const std::optional<std::string>& prefer = std::nullopt) {
     if (!list) return;
     const std::optional<std::string> before = [&]() -> std::optional<std::string> {
         const auto sel = list->selectedItems();
@@ -94,150 +104,102 @@ void EmulatorTab::refill(QListWidget* list, const std::vector<std::string>& item
         }
 }
 
-void EmulatorTab::set_status(const std::string& text) {
+}  // namespace
+
+EmulatorAssetsCard::EmulatorAssetsCard(TabHost& host, ShownGame shown_game, StartSequence start_sequence)
+    : host_(host), state_(host.model()), shown_game_(std::move(shown_game)), start_sequence_(std::move(start_sequence)) {}
+
+QListWidget* EmulatorAssetsCard::vyra_map_listbox() const { return map_list_; }
+QListWidget* EmulatorAssetsCard::vyra_fx_listbox() const { return fx_list_; }
+QListWidget* EmulatorAssetsCard::vyra_anim_lib_list() const { return anim_list_; }
+QComboBox* EmulatorAssetsCard::vyra_anim_event() const { return anim_event_; }
+QListWidget* EmulatorAssetsCard::vyra_event_assign_listbox() const { return event_list_; }
+QLabel* EmulatorAssetsCard::vyra_fx_status() const { return fx_status_; }
+
+QWidget* EmulatorAssetsCard::build(QWidget* parent) {
+    auto* c = emulator_card(parent, "vyra_assets_card");
+    auto* col = new QVBoxLayout(c);
+    col->setContentsMargins(10, 6, 10, 6);
+    col->setSpacing(3);
+    col->addWidget(emulator_caption(c, "ASSETS & EVENT ASSIGNMENTS", color("FX"), 9));
+
+    auto* columns = new QHBoxLayout();
+    const QFont list_font = make_font(UI_FAMILY, 9);
+    auto column = [&](const char* title, QPointer<QListWidget>& target) {
+        auto* box = new QVBoxLayout();
+        box->setSpacing(2);
+        box->addWidget(emulator_caption(c, title, color("TEXT_DIM"), 8));
+        target = list(c, 88, "#DDD", list_font);
+        box->addWidget(target);
+        columns->addLayout(box, 1);
+        return box;
+    };
+    column("BUTTON MAPS", map_list_)->addWidget(emulator_button(c, "LOAD MAP", 10, [this] { _vyra_apply_button_map_selection(); }));
+    column("EFFECTS", fx_list_)->addWidget(emulator_button(c, "APPLY FX", 9, [this] { _vyra_apply_effect_selection(); }));
+    auto* anim_col = column("ANIMATIONS", anim_list_);
+    auto* anim_row = new QHBoxLayout();
+    anim_row->addWidget(emulator_caption(c, "Event", color("TEXT_DIM"), 8, false));
+    anim_event_ = new QComboBox(c);
+    anim_event_->setEditable(false);
+    anim_event_->setFont(make_font(MONO_FAMILY, 8));
+    anim_event_->setMinimumContentsLength(12);
+    for (const auto& e : _gm_known_events()) anim_event_->addItem(q(e));
+    anim_event_->setCurrentText("GAME_START");
+    anim_row->addWidget(anim_event_);
+    anim_row->addWidget(emulator_button(c, "APPLY ANIM", 10, [this] { _vyra_apply_animation_selection(); }));
+    anim_col->addLayout(anim_row);
+    col->addLayout(columns);
+
+    auto* box = new QGroupBox(" EVENT ASSIGNMENTS (SELECTED GAME) ", c);
+    box->setFont(make_font(UI_FAMILY, 8, "bold"));
+    box->setStyleSheet(QString("QGroupBox { color: %1; }").arg(q(color("TEXT_DIM"))));
+    auto* box_row = new QHBoxLayout(box);
+    box_row->setContentsMargins(4, 2, 4, 2);
+    event_list_ = list(box, 62, "#DDD", make_font(MONO_FAMILY, 8));
+    QObject::connect(event_list_, &QListWidget::itemSelectionChanged, box,
+                     [this] { emulator_handler("event assignments", [this] { _vyra_on_event_assignment_select(); }); });
+    // A click on the line the list highlighted by itself picks it as well.
+    QObject::connect(event_list_, &QListWidget::itemClicked, box,
+                     [this] { emulator_handler("event assignments", [this] { _vyra_on_event_assignment_select(); }); });
+    box_row->addWidget(event_list_, 1);
+    auto* box_buttons = new QVBoxLayout();
+    box_buttons->addWidget(emulator_button(box, "APPLY EVENT", 10, [this] { _vyra_apply_event_assignment(); }, "P1", "#000000"));
+    box_buttons->addWidget(emulator_button(box, "REFRESH", 9, [this] { _vyra_refresh_emulator_assets_panel(); }));
+    box_row->addLayout(box_buttons);
+    col->addWidget(box);
+
+    fx_status_ = emulator_caption(c, "", color("TEXT_DIM"), 8, false);
+    col->addWidget(fx_status_);
+    return c;
+}
+
+void EmulatorAssetsCard::set_status(const std::string& text) {
     if (fx_status_) fx_status_->setText(q(text));
 }
 
-json EmulatorTab::button_map_controls(const std::string& name) const {
+json EmulatorAssetsCard::button_map_controls(const std::string& name) const {
     ReferenceLibraries* libs = host_.libraries();
     if (!libs) return json::object();
     json controls = libs->_workstation_button_map_controls(name);
     return controls.is_object() ? controls : json::object();
 }
 
-const json& EmulatorTab::animation_library() const {
+const json& EmulatorAssetsCard::animation_library() const {
     static const json none = json::object();
     ReferenceLibraries* libs = host_.libraries();
     return libs && libs->animation_library.is_object() ? libs->animation_library : none;
 }
 
-// --- the game list ---
+// --- the buttons ---
 
-void EmulatorTab::_vyra_refresh_list() {
-    // The model holds the catalogue already: the list shows it again under
-    // its search text.
-    _vyra_filter_list();
-}
-
-void EmulatorTab::remember_labels() {
-    label_to_rom_.clear();
-    if (!listbox_) return;
-    for (const GameListModel::Entry& e : listbox_->filter().source().entries())
-        if (!e.label.isEmpty()) label_to_rom_.emplace_back(e.label.toStdString(), e.rom);
-}
-
-void EmulatorTab::_vyra_filter_list() {
-    if (!listbox_) return;
-    listbox_->set_search(search_ ? search_->text().toStdString() : std::string());
-    // As a refilled list would: nothing stays selected.
-    listbox_->clear_highlight();
-    if (event_list_) _vyra_refresh_event_assignment_list(std::string());
-}
-
-std::optional<std::string> EmulatorTab::_vyra_selected_or_search_rom() {
-    if (!listbox_) return std::nullopt;
-    const GameListFilter& listed = listbox_->filter();
-    if (const int row = listbox_->selected_row(); row >= 0) return listed.entry(row).rom;
-    // The first match among the games the search lists, in catalogue order.
-    LabelMap shown;
-    const auto& entries = listed.source().entries();
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (listed.row_of_source(static_cast<int>(i)) >= 0) shown.emplace_back(entries[i].label.toStdString(), entries[i].rom);
-    const std::string search = search_ ? search_->text().toStdString() : std::string();
-    const auto match = vyra_search_match(shown, state_.games.db(), search);
-    if (!match) return std::nullopt;
-    listbox_->select_row(listed.row_of_text(q(match->first)));
-    return match->second;
-}
-
-void EmulatorTab::_vyra_on_select() {
-    const int row = listbox_ ? listbox_->selected_row() : -1;
-    if (row < 0) return;
-    load_game(listbox_->filter().entry(row).rom);
-}
-
-void EmulatorTab::set_vyra_search(const std::string& text) {
-    if (search_) search_->setText(QString::fromStdString(text));
-    _vyra_refresh_list();
-}
-
-// LOAD (and Return in the search) picks the game; one the list does not
-// show is shown here all the same.
-void EmulatorTab::_vyra_load_selected() {
-    const auto rom = _vyra_selected_or_search_rom();
-    if (!rom || trim(*rom).empty()) return;
-    const std::string lower = to_lower(trim(*rom));
-    const std::string key = _db_entry(state_.games.db(), lower).second;
-    vyra_last_rom_.reset();
-    host_.select_game(key.empty() ? lower : key, "vyra");
-    if (vyra_last_rom_ != lower) load_game(lower);
-}
-
-void EmulatorTab::load_game(const std::string& rom_text) {
-    const std::string rom = to_lower(trim(rom_text));
-    if (rom.empty()) return;
-    // The one preview of a selection, whichever list it was made in; the
-    // selection itself loads the game's colours into the LED state.
-    _vyra_preview_from_rom(rom);
-    _vyra_update_game_meta(rom);
-    guarded("EMULATOR tab: event assignments of the loaded game",
-            [&] { _vyra_refresh_event_assignment_list(rom); });
-}
-
-void EmulatorTab::_vyra_update_game_meta(const std::string& rom_key) {
-    if (!game_meta_) return;
-    const auto [record, key] = _db_entry(state_.games.db(), rom_key);
-    game_meta_->setText(q(vyra_game_meta_line(record, key, rom_key)));
-}
-
-void EmulatorTab::show_no_game() {
-    if (!listbox_) return;
-    forget_game_in(*listbox_, [this] {
-        if (search_) search_->clear();
-    });
-    if (game_meta_) game_meta_->setText(QString::fromUtf8(NO_GAME_META));
-    if (event_list_) _vyra_refresh_event_assignment_list(std::string());
-}
-
-bool EmulatorTab::_sync_select_vyra_game(const std::string& rom_key, bool trigger_handler) {
-    if (!listbox_) return false;
-    if (!select_game_in(*listbox_, rom_key, [this] {
-            if (search_) search_->clear();
-        }))
-        return false;
-    if (trigger_handler) _vyra_on_select();
-    return true;
-}
-
-// --- the deck's still preview and the hardware apply ---
-
-void EmulatorTab::_vyra_preview_from_rom(const std::string& rom_key) {
-    const std::string rom = to_lower(trim(rom_key));
-    state_.modes.vyra_static_preview_lock = true;
-    vyra_last_rom_ = rom;
-    if (!vyra_emulator_) return;
-    guarded("EMULATOR tab: still preview", [&] {
-        vyra_emulator_->show_still_preview(rom, vyra_static_snapshot(_effective_controls_for_rom(state_, rom).first));
-    });
-}
-
-// --- the card's buttons ---
-
-void EmulatorTab::_vyra_apply_selected() {
-    std::optional<std::string> rom = _vyra_selected_or_search_rom();
-    if (!rom) rom = vyra_last_rom_;
-    if (!rom || rom->empty()) return;
-    host_.gm().apply_game_profile(*rom, "start");
-}
-
-void EmulatorTab::_vyra_apply_effect_selection() {
+void EmulatorAssetsCard::_vyra_apply_effect_selection() {
     state_.modes.vyra_static_preview_lock = false;
     const auto label = selected_text(fx_list_);
     if (!label || trim(*label).empty()) return;
     host_.effects()._apply_shared_effect(*label, true);
 }
 
-void EmulatorTab::_vyra_apply_button_map_selection() {
+void EmulatorAssetsCard::_vyra_apply_button_map_selection() {
     const auto name = selected_text(map_list_);
     if (!name) {
         set_status("Select a button map first.");
@@ -259,7 +221,7 @@ void EmulatorTab::_vyra_apply_button_map_selection() {
     set_status("Loaded map: " + map_name + ".");
 }
 
-void EmulatorTab::_vyra_apply_animation_selection() {
+void EmulatorAssetsCard::_vyra_apply_animation_selection() {
     state_.modes.vyra_static_preview_lock = false;
     const auto selected = selected_text(anim_list_);
     if (!selected) {
@@ -273,7 +235,7 @@ void EmulatorTab::_vyra_apply_animation_selection() {
     if (library.contains(name)) {
         const json& seq = _animation_event_sequence(library, name, event);
         if (seq.is_array() && !seq.empty()) {
-            _vyra_start_animation_sequence(seq, event);
+            start_sequence_(seq, event);
             set_status(name + ": " + event + " sequence started (" + std::to_string(seq.size()) + " steps).");
             return;
         }
@@ -282,16 +244,16 @@ void EmulatorTab::_vyra_apply_animation_selection() {
     set_status("Preview started: " + name);
 }
 
-// --- the assets card's lists ---
+// --- the lists ---
 
-void EmulatorTab::_vyra_refresh_emulator_assets_panel() {
+void EmulatorAssetsCard::_vyra_refresh_emulator_assets_panel() {
     _vyra_refresh_button_map_list();
     _vyra_refresh_effect_list();
     _vyra_refresh_animation_list();
     _vyra_refresh_event_assignment_list();
 }
 
-void EmulatorTab::_vyra_refresh_button_map_list() {
+void EmulatorAssetsCard::_vyra_refresh_button_map_list() {
     if (!map_list_) return;
     std::vector<std::string> items{CURRENT_DECK};
     if (ReferenceLibraries* libs = host_.libraries())
@@ -300,7 +262,7 @@ void EmulatorTab::_vyra_refresh_button_map_list() {
     refill(map_list_, items, std::string(CURRENT_DECK));
 }
 
-void EmulatorTab::_vyra_refresh_effect_list() {
+void EmulatorAssetsCard::_vyra_refresh_effect_list() {
     if (!fx_list_) return;
     std::vector<std::string> items;
     for (const auto& entry : _get_shared_effect_catalog(&state_.effects.preset_map))
@@ -309,7 +271,7 @@ void EmulatorTab::_vyra_refresh_effect_list() {
     refill(fx_list_, items);
 }
 
-void EmulatorTab::_vyra_refresh_animation_list() {
+void EmulatorAssetsCard::_vyra_refresh_animation_list() {
     if (!anim_list_) return;
     std::vector<std::string> items;
     std::set<std::string> seen;
@@ -329,29 +291,34 @@ void EmulatorTab::_vyra_refresh_animation_list() {
     refill(anim_list_, items);
 }
 
-void EmulatorTab::_vyra_refresh_event_assignment_list(const std::optional<std::string>& rom_key) {
+void EmulatorAssetsCard::_vyra_refresh_event_assignment_list(const std::optional<std::string>& rom_key) {
     if (!event_list_) return;
     std::optional<std::string> rom;
     if (rom_key) {
         if (!rom_key->empty()) rom = *rom_key;
     } else {
-        rom = _vyra_selected_or_search_rom();
-        if (!rom) rom = vyra_last_rom_;
+        rom = shown_game_();
         if (rom && rom->empty()) rom.reset();
     }
+    // A record kept under another case of the key is the game's.
+    show_event_assignments(rom ? std::optional<json>(_db_entry(state_.games.db(), *rom).first) : std::nullopt);
+}
+
+void EmulatorAssetsCard::show_event_assignments(const std::optional<json>& record) {
+    if (!event_list_) return;
     {
         const QSignalBlocker block(event_list_);
         event_list_->clear();
     }
     event_cache_.clear();
-    if (!rom) {
+    if (!record) {
         const QSignalBlocker block(event_list_);
         event_list_->addItem("Select a game to view event assignments.");
         return;
     }
     // The list works on a copy: showing a game must not change its stored
-    // record. A record kept under another case of the key is the game's.
-    event_cache_ = vyra_event_assignments(_db_entry(state_.games.db(), *rom).first);
+    // record.
+    event_cache_ = vyra_event_assignments(*record);
     const QSignalBlocker block(event_list_);
     if (event_cache_.empty()) {
         event_list_->addItem("No event assignments found for selected game.");
@@ -368,7 +335,7 @@ void EmulatorTab::_vyra_refresh_event_assignment_list(const std::optional<std::s
     if (anim_event_) anim_event_->setCurrentText(event);
 }
 
-std::optional<EventAssignment> EmulatorTab::_vyra_selected_event_assignment() const {
+std::optional<EventAssignment> EmulatorAssetsCard::_vyra_selected_event_assignment() const {
     if (!event_list_) return std::nullopt;
     const auto items = event_list_->selectedItems();
     if (items.isEmpty()) return std::nullopt;
@@ -377,7 +344,7 @@ std::optional<EventAssignment> EmulatorTab::_vyra_selected_event_assignment() co
     return event_cache_[static_cast<std::size_t>(row)];
 }
 
-void EmulatorTab::_vyra_on_event_assignment_select() {
+void EmulatorAssetsCard::_vyra_on_event_assignment_select() {
     const auto a = _vyra_selected_event_assignment();
     if (!a) return;
     if (!a->event.empty() && anim_event_) anim_event_->setCurrentText(q(a->event));
@@ -385,7 +352,7 @@ void EmulatorTab::_vyra_on_event_assignment_select() {
     select_line(map_list_, a->button_map);
 }
 
-void EmulatorTab::_vyra_apply_event_assignment() {
+void EmulatorAssetsCard::_vyra_apply_event_assignment() {
     const auto a = _vyra_selected_event_assignment();
     if (!a) {
         set_status("Select an event assignment first.");
@@ -407,7 +374,7 @@ void EmulatorTab::_vyra_apply_event_assignment() {
         if (library.contains(animation)) {
             const json& seq = _animation_event_sequence(library, animation, event);
             if (seq.is_array() && !seq.empty()) {
-                _vyra_start_animation_sequence(seq, event);
+                start_sequence_(seq, event);
                 set_status("Event " + event + ": sequence started (" + animation + ", " + button_map + ").");
                 return;
             }
@@ -418,18 +385,5 @@ void EmulatorTab::_vyra_apply_event_assignment() {
     }
     set_status("Event " + event + ": map applied (" + button_map + "), no animation.");
 }
-
-// --- the sequence runner ---
-
-void EmulatorTab::_vyra_start_animation_sequence(const json& steps, const std::string& event) {
-    state_.modes.vyra_static_preview_lock = false;
-    if (!steps.is_array() || steps.empty()) return;
-    runner_->cancel();
-    const PresetMap* presets = &state_.effects.preset_map;
-    const CatalogueLookup lookup = [presets](const std::string& name) { return shared_effect_queue_name(presets, name); };
-    runner_->start(build_animation_queue(animation_library(), lookup, steps, event));
-}
-
-void EmulatorTab::_vyra_cancel_animation_sequence() { runner_->cancel(); }
 
 }  // namespace vx::app
