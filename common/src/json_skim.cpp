@@ -196,6 +196,17 @@ private:
         return any;
     }
 
+public:
+    // At a value's first byte: moves past its last. `plain` as string_end's,
+    // for a text.
+    bool value_end(bool& plain) {
+        const int c = src_.peek();
+        if (c == '{' || c == '[') return src_.skip_nested();
+        if (c == '"') return string_end(plain);
+        return scalar_end();
+    }
+
+private:
     // At a key's opening quote: one "key": value.
     bool member() {
         src_.start_capture();
@@ -217,16 +228,8 @@ private:
         const bool wanted = !wanted_ || wanted_(key);
         const std::size_t from = src_.offset();
         if (wanted && wanted_) src_.start_capture();
-        bool ok;
-        if (c == '{' || c == '[') {
-            ok = src_.skip_nested();
-        } else if (c == '"') {
-            bool plain_text = true;
-            ok = string_end(plain_text);
-        } else {
-            ok = scalar_end();
-        }
-        if (!ok) return false;
+        bool plain_text = true;
+        if (!value_end(plain_text)) return false;
         if (wanted) out_.push_back({std::move(key), from, src_.offset(), wanted_ ? src_.end_capture() : std::string()});
         return true;
     }
@@ -235,6 +238,20 @@ private:
     const SkimWanted& wanted_;
     std::vector<SkimMember>& out_;
 };
+
+}  // namespace
+
+std::size_t skim_value_end(std::string_view text, std::size_t at, bool& plain) {
+    plain = true;
+    const TextWindows windows(text);
+    Source src(windows, at, 0);
+    const SkimWanted none;
+    std::vector<SkimMember> unused;
+    if (!Scanner(src, none, unused).value_end(plain)) return std::string_view::npos;
+    return src.offset();
+}
+
+namespace {
 
 Skim from_start(const TextWindows& text, const SkimWanted& wanted, std::size_t chunk) {
     Skim skim;

@@ -101,6 +101,14 @@ TEST(JsonQuickRead, AMemberAlreadyInTheFileFormHandsBackItsText) {
                                "        \"events\": {},\n        \"list\": [\n            1,\n            -2,\n"
                                "            0.5,\n            1e+20,\n            null\n        ],\n"
                                "        \"title\": \"Caf\\u00e9 \\\"x\\\" \\n\\u0001\\u007f\\ud83d\\ude00\"\n    }";
+    // Objects of many keys are told apart from one with a key given twice
+    // another way than small ones: one of each kind, with the repeat last.
+    const auto many_keys = [](bool again) {
+        std::string o = "{";
+        for (int k = 0; k < 40; ++k) o += "\n        \"m" + std::to_string(k) + "\": " + std::to_string(k) + ",";
+        return o + "\n        \"" + (again ? "m7" : "m40") + "\": 0\n    }";
+    };
+    const std::string unique_keys = many_keys(false), repeated_key = many_keys(true);
     const struct {
         const char* value;
         bool file_form;
@@ -126,6 +134,21 @@ TEST(JsonQuickRead, AMemberAlreadyInTheFileFormHandsBackItsText) {
         {"{\n        \"a\" : 1\n    }", false},         // a blank before the colon
         {"{\n        \"a\": 1,\n        \"a\": 2\n    }", false},  // a key given twice
         {"[ ]", false},
+        {"0", true},
+        {"-1", true},
+        {"true", true},
+        {"false", true},
+        {"null", true},
+        {"1.0", true},
+        {"1e5", false},                                 // written "100000.0"
+        {"[\n        [\n            \"a\",\n            [],\n            {}\n        ],\n        true\n    ]", true},
+        {"[\n        1,\n        2\n]", false},          // the closing bracket a level out
+        {"[\n        1, 2\n    ]", false},              // two elements on one line
+        {"{\n        \"\\u00e9\": 1\n    }", true},       // a key escaped as the writer escapes it
+        {"{\n        \"\\u00E9\": 1\n    }", false},
+        {"{\n        \"a\": 1,\n        \"\\u0061\": 2\n    }", false},  // "a" twice, once escaped
+        {unique_keys.c_str(), true},
+        {repeated_key.c_str(), false},
         {"{\n        \"a\": {\n            \"a\": {}\n        },\n        \"b\": [\n            {},\n            []\n        ]\n    }",
          true},  // a key again one level down, empty ones inside
         {"{\n        \"skipped\": {\n            \"x\": 1,\n            \"x\": 1\n        }\n    }",
@@ -173,6 +196,8 @@ TEST(JsonQuickRead, AMemberAlreadyInTheFileFormHandsBackItsText) {
             EXPECT_EQ(built, expected);
         } else if (std::string_view(cases[i].value).find("\"b\"") != std::string_view::npos) {
             EXPECT_EQ(built, json::parse(R"({"a": {"a": {}}})"));
+        } else if (!file.member_forms[i].empty() && it->is_object()) {
+            EXPECT_EQ(built, json::object());  // kept, and none of its keys asked for
         } else {
             EXPECT_EQ(built, it.value());  // not kept as text, or not an object: whole
         }

@@ -49,4 +49,10 @@ using SkimWanted = std::function<bool(const std::string& key)>;
 // it lies unless `chunk` is given, else in pieces of `chunk` (0: SKIM_CHUNK).
 Skim skim_object(const TextWindows& text, const SkimWanted& wanted, unsigned parts, std::size_t chunk = 0);
 
+// In a text at hand, the end (just past it) of the value whose first byte
+// lies at `at`, found as the skim finds a member's value; npos where it does
+// not end. `plain`: the value is a text with no escape and no byte beyond
+// ASCII, so the bytes between its quotes are the text.
+std::size_t skim_value_end(std::string_view text, std::size_t at, bool& plain);
+
 }  // namespace vx
