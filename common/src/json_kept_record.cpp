@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -62,6 +63,23 @@ bool own_integer(std::string_view t, json* built) {
     return true;
 }
 
+// A fraction or an exponent whose bytes are what the writer writes for the
+// double they read as. The standard library reads it as the library's parser
+// does (both round correctly), so only the writer's form is compared; a text
+// that does not read here (out of range, not a number) goes to the library.
+enum class Fraction { own, other, unread };
+Fraction own_fraction(std::string_view t, int indent, int level, std::string& written, json* built) {
+    double v = 0;
+    const char* const end = t.data() + t.size();
+    const auto r = std::from_chars(t.data(), end, v);
+    if (r.ec != std::errc{} || r.ptr != end || !std::isfinite(v)) return Fraction::unread;
+    written.clear();
+    append_file_form(written, json(v), indent, level);
+    if (written != t) return Fraction::other;
+    if (built) *built = v;
+    return Fraction::own;
+}
+
 bool own_literal(std::string_view t, json* built) {
     json v;
     if (t == "true") v = true;
@@ -112,8 +130,15 @@ public:
             if (built) *built = std::string(t.substr(1, t.size() - 2));
             return end;
         }
-        if (c != '"' && c != '{' && c != '[' && (own_integer(t, built) || own_literal(t, built))) return end;
-        // Fractions, exponents, escaped texts and the values built whole.
+        if (c != '"' && c != '{' && c != '[') {
+            if (own_integer(t, built) || own_literal(t, built)) return end;
+            if (c == '-' || is_digit(c)) {
+                const Fraction f = own_fraction(t, indent_, level, b_.written, built);
+                if (f == Fraction::own) return end;
+                if (f == Fraction::other) return FAILS;
+            }
+        }
+        // Escaped texts, numbers out of range and the values built whole.
         ValueBuilder builder(level);
         json::sax_parse(t.begin(), t.end(), &builder);
         json read = builder.take();
