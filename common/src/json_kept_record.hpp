@@ -1,9 +1,9 @@
 #pragma once
 // The kept records of a large object (the game database): whether a
 // member's text is its file form, and the parts of it a reader asked for,
-// found by the skim one level after the other. Only the values built, and the
-// few whose text the skim cannot judge alone (numbers, texts with escapes or
-// beyond ASCII, lists), go to the library; the bulk of a record is never
+// found in one walk over the text in the writer's layout. Only the texts with
+// escapes or beyond ASCII, numbers the standard library cannot read, and the
+// lists a reader builds go to the library; the bulk of a record is never
 // tokenized.
 
 #include <string_view>
