@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <type_traits>
 #include <unordered_map>
 
 #include "colour_text.hpp"
@@ -26,8 +27,9 @@ bool less_ignoring_case(const std::string& a, const std::string& b) {
 template <class Db>
 std::vector<std::string> sorted_db_keys(const Db& game_db) {
     std::vector<std::string> keys;
-    if (game_db.is_object())
-        for (auto it = game_db.begin(); it != game_db.end(); ++it) keys.push_back(it.key());
+    if constexpr (std::is_same_v<Db, json>)
+        if (!game_db.is_object()) return keys;
+    for (auto it = game_db.begin(); it != game_db.end(); ++it) keys.push_back(it.key());
     std::sort(keys.begin(), keys.end());
     return keys;
 }

@@ -26,48 +26,55 @@ fs::path db_write_path(const fs::path& db_path) {
 
 // ------------------------------------------------------------------ records
 
-const json& GameRecords::parsed(const std::string& key, const Record& record) const {
+GameRecords::GameRecords(const json& records) {
+    if (!records.is_object()) return;
+    map_.reserve(records.size());
+    for (auto it = records.begin(); it != records.end(); ++it) {
+        Record record;
+        record.parsed = std::make_unique<json>(it.value());
+        map_.emplace(it.key(), std::move(record));
+    }
+}
+
+const json& GameRecords::parsed(const Record& record) {
     if (record.parsed) return *record.parsed;
-    for (const auto& [k, value] : recent_)
-        if (value && k == key) return *value;
-    auto& slot = recent_[next_recent_];
-    next_recent_ = (next_recent_ + 1) % RECENT;
-    const std::string_view text = record.text();
-    slot = {key, std::make_unique<json>(json::parse(text.begin(), text.end()))};
-    return *slot.second;
+    if (!record.asked) {
+        const std::string_view text = record.text();
+        record.asked = std::make_unique<json>(json::parse(text.begin(), text.end()));
+    }
+    return *record.asked;
 }
 
-void GameRecords::forget_parsed(const std::string& key) const {
-    for (auto& slot : recent_)
-        if (slot.second && slot.first == key) slot = {};
-}
-
-void GameRecords::forget_parsed() const {
-    for (auto& slot : recent_) slot = {};
-}
+void GameRecords::take(Map records) { map_ = std::move(records); }
 
 const json& GameRecords::at(const std::string& key) const {
     const auto it = map_.find(key);
     if (it == map_.end()) throw std::out_of_range("no game record " + key);
-    return parsed(key, it->second);
+    return parsed(it->second);
 }
 
 const json& GameRecords::operator[](const std::string& key) const {
     static const json none;
     const auto it = map_.find(key);
-    return it == map_.end() ? none : parsed(key, it->second);
+    return it == map_.end() ? none : parsed(it->second);
 }
 
 json GameRecords::value(const std::string& key, const json& fallback) const {
     const auto it = map_.find(key);
-    return it == map_.end() ? fallback : parsed(key, it->second);
+    if (it == map_.end()) return fallback;
+    const Record& record = it->second;
+    if (record.parsed || record.asked) return parsed(record);
+    const std::string_view text = record.text();
+    return json::parse(text.begin(), text.end());
 }
 
 json GameRecords::whole() const {
     json all = json::object();
     for (const auto& [key, record] : map_) {
         const std::string_view text = record.text();
-        all[key] = record.parsed ? *record.parsed : json::parse(text.begin(), text.end());
+        all[key] = record.parsed ? *record.parsed
+                   : record.asked ? *record.asked
+                                  : json::parse(text.begin(), text.end());
     }
     return all;
 }
@@ -75,7 +82,8 @@ json GameRecords::whole() const {
 // ------------------------------------------------------------------ memory
 
 JsonObjectFile GameCatalogue::read_records(const fs::path& path) {
-    return load_json_object_file(path, 4, [](json&& record) { return listed_record_parts(record); });
+    static const KeptOfMember kept{listed_record_fields(), [](json&& fields) { return listed_record_parts(fields); }};
+    return load_json_object_file(path, 4, kept);
 }
 
 GameRecords::Map GameCatalogue::records_of(JsonObjectFile& file) {
@@ -106,15 +114,14 @@ void GameCatalogue::load(const fs::path& path) {
     // like another writer's at the next write, which merges it; never the
     // other way round.
     known_mark_ = read_write_mark(known_path_);
-    known_ = stamp_of(known_path_);
+    known_ = FileStamp::of(known_path_);
     JsonObjectFile file = read_records(path);
     JsonLoad& loaded = file.load;
     unread_.reset();
     told_ = false;
     std::error_code ec;
-    db_.forget_parsed();
     if (loaded.ok && loaded.value.is_object()) {
-        db_.map_ = records_of(file);
+        db_.take(records_of(file));
         file_text_ = file.text;
     } else {
         // The reason is taken before the file's record is let go: `loaded`
@@ -141,16 +148,7 @@ std::string GameCatalogue::unread_file_notice(const std::string& unread) {
 
 void GameCatalogue::replace(json db) {
     ++epoch_;
-    db_.forget_parsed();
-    db_.map_.clear();
-    if (db.is_object()) {
-        db_.map_.reserve(db.size());
-        for (auto it = db.begin(); it != db.end(); ++it) {
-            GameRecords::Record record;
-            record.parsed = std::make_unique<json>(std::move(it.value()));
-            db_.map_.emplace(it.key(), std::move(record));
-        }
-    }
+    db_ = GameRecords(db);
     file_text_.reset();
     whole_ = true;
     touched_.clear();
@@ -164,11 +162,10 @@ json* GameCatalogue::touch(const std::string& key) {
     GameRecords::Record* record = it == db_.map_.end() ? nullptr : &it->second;
     if (record && !record->parsed) {
         // Kept parsed from now on, until the write.
-        const json& known = db_.parsed(key, *record);
-        record->parsed = std::make_unique<json>(known);
+        GameRecords::parsed(*record);
+        record->parsed = std::move(record->asked);
         record->listed = json();
     }
-    db_.forget_parsed(key);
     if (touched_set_.insert(key).second) {
         touched_.push_back(key);
         // The record as it stands before this change, whose parts the
@@ -216,7 +213,7 @@ std::vector<std::string_view> GameCatalogue::file_pieces() {
 }
 
 bool GameCatalogue::merge_other_writer(const fs::path& target, std::uint64_t mark) {
-    const FileStamp now = stamp_of(target);
+    const FileStamp now = FileStamp::of(target);
     if (!now.exists || (target == known_path_ && now == known_ && mark == known_mark_)) return false;
     JsonObjectFile file = read_records(target);
     const JsonLoad& fresh = file.load;
@@ -240,8 +237,7 @@ bool GameCatalogue::merge_other_writer(const fs::path& target, std::uint64_t mar
         }
         records[key] = std::move(record);
     }
-    db_.forget_parsed();
-    db_.map_ = std::move(records);
+    db_.take(std::move(records));
     file_text_ = file.text;
     return true;
 }
@@ -288,7 +284,7 @@ std::optional<std::string> GameCatalogue::save(const fs::path& path) {
         remember_parseable(target);
         known_mark_ = lock.wrote();
         known_path_ = target;
-        known_ = stamp_of(target);
+        known_ = FileStamp::of(target);
     } catch (const std::exception& e) {
         return std::string(e.what());
     }

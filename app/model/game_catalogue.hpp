@@ -50,24 +50,23 @@ std::filesystem::path db_write_path(const std::filesystem::path& db_path);
 // read from the file is kept as its file form, the text the file holds (which
 // a write puts back byte for byte), with the few of its fields that the game
 // lists read for every game (listed_record_parts); the whole record is parsed
-// when it is asked for, and the last RECENT records asked for stay parsed. A
-// record changed here is kept parsed until it is written, and so is one whose
-// text in the file is not its file form. A database of 100,000 games parsed
-// whole took more than twice its file's size in memory.
+// when it is asked for. A record changed here is kept parsed until it is
+// written, and so is one whose text in the file is not its file form. A
+// database of 100,000 games parsed whole took more than twice its file's size
+// in memory.
 //
-// The reference at() gives stays valid until the catalogue changes or RECENT
-// other records have been parsed; a reader that needs a record for longer
-// copies it.
+// The reference at() and operator[] give stays valid until that record
+// changes or the catalogue loads or takes other records: a record asked for
+// stays parsed until then. value() hands out a copy and parses nothing to keep.
 class GameRecords {
 public:
-    static constexpr std::size_t RECENT = 8;
-
     struct Record {
         std::string_view file_text;    // the file form in the file last read
         std::string own;               // the file form written here
         bool owns = false;             // own holds the file form, not file_text
         std::unique_ptr<json> parsed;  // the record, while changed here or without a file form
         json listed;                   // what the lists read, while only the text is kept
+        mutable std::unique_ptr<json> asked;  // parsed from the text for a reader
         std::string_view text() const { return owns ? std::string_view(own) : file_text; }
     };
     using Map = IndexedOrderedMap<std::string, Record>;
@@ -90,7 +89,10 @@ public:
         Map::const_iterator it_;
     };
 
-    bool is_object() const { return true; }
+    GameRecords() = default;
+    // Each member of `records` (an object; anything else gives none) kept parsed.
+    explicit GameRecords(const json& records);
+
     std::size_t size() const { return map_.size(); }
     bool empty() const { return map_.empty(); }
     bool contains(const std::string& key) const { return map_.count(key) > 0; }
@@ -107,14 +109,10 @@ public:
 
 private:
     friend class GameCatalogue;
-    const json& parsed(const std::string& key, const Record& record) const;
-    void forget_parsed(const std::string& key) const;
-    void forget_parsed() const;
+    static const json& parsed(const Record& record);
+    void take(Map records);
 
     Map map_;
-    // The records last parsed for a reader, oldest first replaced.
-    mutable std::array<std::pair<std::string, std::unique_ptr<json>>, RECENT> recent_;
-    mutable std::size_t next_recent_ = 0;
 };
 
 using DbFileStamp = FileStamp;
@@ -294,8 +292,6 @@ public:
     bool drop_vanished_selection();
 
 private:
-    using FileStamp = DbFileStamp;
-    static FileStamp stamp_of(const std::filesystem::path& path) { return DbFileStamp::of(path); }
     friend GameDbDone run_game_db_job(const GameDbJob& job);
 
     // Marks the record changed here; the record `key`, parsed (null when none).

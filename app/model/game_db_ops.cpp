@@ -257,7 +257,6 @@ GameCatalogue::ChangeResult GameCatalogue::finish(const GameDbJob& job, GameDbDo
     } else {
         keys = reloaded ? keys_of_game(db_.map_, job.key) : job.keys;
     }
-    db_.forget_parsed();
     std::optional<GameRecords::Record> record;
     if (done.record) {
         record.emplace();

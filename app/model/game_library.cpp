@@ -82,11 +82,7 @@ bool gives_rom(const std::string& key, const std::string& rom) { return is_key_o
 
 // ---------------------------------------------------------------- database
 
-namespace {
-
-template <class Db>
-std::string resolve_key(const Db& game_db, const std::string& rom_key) {
-    if (!game_db.is_object()) return {};
+std::string _resolve_db_key(const GameRecords& game_db, const std::string& rom_key) {
     const std::string key = trim(rom_key);
     if (key.empty()) return {};
     if (game_db.contains(key)) return key;
@@ -96,24 +92,18 @@ std::string resolve_key(const Db& game_db, const std::string& rom_key) {
     return {};
 }
 
-template <class Db>
-std::pair<json, std::string> entry_of(const Db& game_db, const std::string& rom_key) {
-    const std::string key = resolve_key(game_db, rom_key);
+std::pair<json, std::string> _db_entry(const GameRecords& game_db, const std::string& rom_key) {
+    const std::string key = _resolve_db_key(game_db, rom_key);
     if (key.empty()) return {json::object(), {}};
     const json& record = game_db.at(key);
     return {record.is_object() ? record : json::object(), key};
 }
 
-// What the rows read of the record an iterator stands at.
-const json& listed_of(json::const_iterator it) { return it.value(); }
-const json& listed_of(GameRecords::const_iterator it) { return it.listed(); }
-
-template <class Db>
-std::vector<CatalogRow> catalog_of(const Db& game_db, const json& external_game_files, const ExternalGameFilesCfg& cfg) {
+std::vector<CatalogRow> _load_game_catalog(const GameRecords& game_db, const json& external_game_files,
+                                           const ExternalGameFilesCfg& cfg) {
     // Lower-cased key -> the first database key giving it.
     std::map<std::string, std::string> keys;
-    if (game_db.is_object())
-        for (auto it = game_db.begin(); it != game_db.end(); ++it) keys.emplace(lower_trim(it.key()), it.key());
+    for (auto it = game_db.begin(); it != game_db.end(); ++it) keys.emplace(lower_trim(it.key()), it.key());
     const bool with_external = cfg.enabled && cfg.include_in_library;
     const json& titles = object_member(external_game_files, "titles");
     if (with_external) {
@@ -129,25 +119,11 @@ std::vector<CatalogRow> catalog_of(const Db& game_db, const json& external_game_
         const json* found = nullptr;
         // An external-only key was entered with an empty database key; a
         // database key "" is itself no game (its lower form is empty).
-        if (!db_key.empty() && game_db.is_object())
-            if (const auto it = game_db.find(db_key); it != game_db.end()) found = &listed_of(it);
+        if (!db_key.empty())
+            if (const auto it = game_db.find(db_key); it != game_db.end()) found = &it.listed();
         rows.push_back(catalog_row(rom, found, titles, with_external));
     }
     return rows;
-}
-
-}  // namespace
-
-std::string _resolve_db_key(const json& game_db, const std::string& rom_key) { return resolve_key(game_db, rom_key); }
-std::string _resolve_db_key(const GameRecords& game_db, const std::string& rom_key) {
-    return resolve_key(game_db, rom_key);
-}
-
-std::pair<json, std::string> _db_entry(const json& game_db, const std::string& rom_key) {
-    return entry_of(game_db, rom_key);
-}
-std::pair<json, std::string> _db_entry(const GameRecords& game_db, const std::string& rom_key) {
-    return entry_of(game_db, rom_key);
 }
 
 json listed_record_parts(const json& record) {
@@ -175,16 +151,30 @@ json listed_record_parts(const json& record) {
     return parts;
 }
 
-// ---------------------------------------------------------------- catalogue
+const JsonParts& listed_record_fields() {
+    static const JsonParts fields = [] {
+        using B = JsonParts::Build;
+        JsonParts parts;
+        const auto member = [](std::vector<JsonParts::Member>& in, const std::string& key, B build) -> JsonParts::Member& {
+            for (JsonParts::Member& m : in)
+                if (m.key == key) return m;
+            return in.emplace_back(JsonParts::Member{key, build, {}});
+        };
+        for (const Places& places : column_places())
+            for (const Place& place : places) {
+                if (!place.object) member(parts.members, place.key, B::whole);
+                else member(member(parts.members, place.object, B::parts).members, place.key, B::whole);
+            }
+        for (const char* key : {"full_name", "vendor"}) member(parts.members, key, B::whole);
+        member(parts.members, "controls", B::first_key);
+        JsonParts::Member& profile = member(parts.members, "profile", B::parts);
+        for (const char* key : {"controller_mode", "lighting_policy", "default_fx"}) member(profile.members, key, B::whole);
+        return parts;
+    }();
+    return fields;
+}
 
-std::vector<CatalogRow> _load_game_catalog(const json& game_db, const json& external_game_files,
-                                           const ExternalGameFilesCfg& cfg) {
-    return catalog_of(game_db, external_game_files, cfg);
-}
-std::vector<CatalogRow> _load_game_catalog(const GameRecords& game_db, const json& external_game_files,
-                                           const ExternalGameFilesCfg& cfg) {
-    return catalog_of(game_db, external_game_files, cfg);
-}
+// ---------------------------------------------------------------- catalogue
 
 void _upsert_catalog_row(AppState& state) {
     state.games.rows.assign(_load_game_catalog(state.games.db(), state.deck.external_game_files,

@@ -22,11 +22,9 @@ class GameRecords;
 
 // The trimmed key when the database holds it exactly; else the first key (in
 // database order) equal to it after trimming and lower-casing; else "".
-std::string _resolve_db_key(const json& game_db, const std::string& rom_key);
 std::string _resolve_db_key(const GameRecords& game_db, const std::string& rom_key);
 
 // The record (an empty object when none or not an object) and the key found.
-std::pair<json, std::string> _db_entry(const json& game_db, const std::string& rom_key);
 std::pair<json, std::string> _db_entry(const GameRecords& game_db, const std::string& rom_key);
 
 // What the game lists read of a record for every game, which the catalogue
@@ -37,14 +35,15 @@ std::pair<json, std::string> _db_entry(const GameRecords& game_db, const std::st
 // lighting policy and default effect (as keys only). A row built from these
 // parts is the row built from the whole record.
 json listed_record_parts(const json& record);
+// The members of a record listed_record_parts reads, for a reader that builds
+// only those: listed_record_parts of them is listed_record_parts of the record.
+const JsonParts& listed_record_fields();
 
 inline std::string _row_rom_key(const CatalogRow& row) { return GameList::row_rom_key(row); }
 
 // The catalogue: one row per lower-cased ROM key of the database (the first
 // record of keys that differ only in case) and, while the external files are
 // on and included in the library, of their titles and colour maps; sorted by key.
-std::vector<CatalogRow> _load_game_catalog(const json& game_db, const json& external_game_files,
-                                           const ExternalGameFilesCfg& cfg);
 std::vector<CatalogRow> _load_game_catalog(const GameRecords& game_db, const json& external_game_files,
                                            const ExternalGameFilesCfg& cfg);
 // Rebuilds the shared catalogue of every game list from the model.

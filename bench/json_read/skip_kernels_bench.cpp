@@ -10,17 +10,17 @@
 #include <sstream>
 #include <string>
 
-#include "../../dispatch/src/nested_skip.hpp"
+#include "../../common/src/nested_skip.hpp"
 
 namespace {
 
-using Kernel = bool (*)(const char*, std::size_t, std::size_t&, vx::cuevane::detail::NestedScan&);
+using Kernel = bool (*)(const char*, std::size_t, std::size_t&, vx::detail::NestedScan&);
 
 // Skips every record of the outermost object; the count shows all were found.
 std::size_t skip_all(Kernel kernel, const std::string& text) {
     std::size_t found = 0;
     for (std::size_t at = text.find('{', 1); at != std::string::npos; at = text.find('{', at)) {
-        vx::cuevane::detail::NestedScan st;
+        vx::detail::NestedScan st;
         std::size_t pos = at;
         if (!kernel(text.data(), text.size(), pos, st)) break;
         ++found;
@@ -47,10 +47,10 @@ int main(int argc, char** argv) {
         Kernel kernel;
         bool runs_here;
     } kernels[] = {
-        {"generic", vx::cuevane::detail::scan_blocks_generic, true},
+        {"generic", vx::detail::scan_blocks_generic, true},
 #if VX_HAVE_AVX2_SKIP
-        {"avx2", vx::cuevane::detail::scan_blocks_avx2, __builtin_cpu_supports("avx2") != 0},
-        {"avx512", vx::cuevane::detail::scan_blocks_avx512, __builtin_cpu_supports("avx512bw") != 0},
+        {"avx2", vx::detail::scan_blocks_avx2, __builtin_cpu_supports("avx2") != 0},
+        {"avx512", vx::detail::scan_blocks_avx512, __builtin_cpu_supports("avx512bw") != 0},
 #endif
     };
     for (const auto& k : kernels) {

@@ -1,6 +1,7 @@
-// The reader behind parse_json_text must take exactly the texts the JSON
-// library takes and build exactly the library's value; a file already in the
-// file form hands back each member's text.
+// parse_json_text (the library's parser into the one builder of values) must
+// take exactly the texts the library takes and build exactly its value; the
+// game database's load hands back each member's text where it is already in
+// the file form.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -100,6 +101,14 @@ TEST(JsonQuickRead, AMemberAlreadyInTheFileFormHandsBackItsText) {
                                "        \"events\": {},\n        \"list\": [\n            1,\n            -2,\n"
                                "            0.5,\n            1e+20,\n            null\n        ],\n"
                                "        \"title\": \"Caf\\u00e9 \\\"x\\\" \\n\\u0001\\u007f\\ud83d\\ude00\"\n    }";
+    // Objects of many keys are told apart from one with a key given twice
+    // another way than small ones: one of each kind, with the repeat last.
+    const auto many_keys = [](bool again) {
+        std::string o = "{";
+        for (int k = 0; k < 40; ++k) o += "\n        \"m" + std::to_string(k) + "\": " + std::to_string(k) + ",";
+        return o + "\n        \"" + (again ? "m7" : "m40") + "\": 0\n    }";
+    };
+    const std::string unique_keys = many_keys(false), repeated_key = many_keys(true);
     const struct {
         const char* value;
         bool file_form;
@@ -125,6 +134,25 @@ TEST(JsonQuickRead, AMemberAlreadyInTheFileFormHandsBackItsText) {
         {"{\n        \"a\" : 1\n    }", false},         // a blank before the colon
         {"{\n        \"a\": 1,\n        \"a\": 2\n    }", false},  // a key given twice
         {"[ ]", false},
+        {"0", true},
+        {"-1", true},
+        {"true", true},
+        {"false", true},
+        {"null", true},
+        {"1.0", true},
+        {"1e5", false},                                 // written "100000.0"
+        {"[\n        [\n            \"a\",\n            [],\n            {}\n        ],\n        true\n    ]", true},
+        {"[\n        1,\n        2\n]", false},          // the closing bracket a level out
+        {"[\n        1, 2\n    ]", false},              // two elements on one line
+        {"{\n        \"\\u00e9\": 1\n    }", true},       // a key escaped as the writer escapes it
+        {"{\n        \"\\u00E9\": 1\n    }", false},
+        {"{\n        \"a\": 1,\n        \"\\u0061\": 2\n    }", false},  // "a" twice, once escaped
+        {unique_keys.c_str(), true},
+        {repeated_key.c_str(), false},
+        {"{\n        \"a\": {\n            \"a\": {}\n        },\n        \"b\": [\n            {},\n            []\n        ]\n    }",
+         true},  // a key again one level down, empty ones inside
+        {"{\n        \"skipped\": {\n            \"x\": 1,\n            \"x\": 1\n        }\n    }",
+         false},  // a key given twice inside a member no part reads
     };
     std::vector<std::pair<std::string, std::string>> members;
     for (std::size_t i = 0; i < std::size(cases); ++i) members.emplace_back("k" + std::to_string(i), cases[i].value);
@@ -143,6 +171,35 @@ TEST(JsonQuickRead, AMemberAlreadyInTheFileFormHandsBackItsText) {
         append_file_form(written, it.value(), 4, 1);
         if (cases[i].file_form) {
             EXPECT_EQ(file.member_forms[i], written);
+        }
+    }
+    // Built only in the parts asked for, each member's text is kept where it
+    // was kept whole, and of an object only those parts are built.
+    KeptOfMember kept;
+    using B = JsonParts::Build;
+    kept.parts.members = {{"controls", B::first_key, {}},
+                          {"title", B::whole, {}},
+                          {"events", B::parts, {{"GAME_START", B::whole, {}}}},
+                          {"a", B::parts, {{"a", B::whole, {}}}},
+                          {"skipped", B::parts, {}}};
+    kept.make = [](json&& parts) { return std::move(parts); };
+    const JsonObjectFile partial = load_json_object_file(dir / "db.json", 4, kept);
+    ASSERT_TRUE(partial.load.ok) << partial.load.error;
+    ASSERT_EQ(partial.member_forms, file.member_forms);
+    i = 0;
+    for (auto it = file.load.value.begin(); it != file.load.value.end(); ++it, ++i) {
+        SCOPED_TRACE(cases[i].value);
+        const json& built = partial.load.value.at(it.key());
+        if (i == 0) {
+            json expected = json::parse(R"({"controls": {"P1_A": null}, "events": {}})");
+            expected["title"] = it->at("title");
+            EXPECT_EQ(built, expected);
+        } else if (std::string_view(cases[i].value).find("\"b\"") != std::string_view::npos) {
+            EXPECT_EQ(built, json::parse(R"({"a": {"a": {}}})"));
+        } else if (!file.member_forms[i].empty() && it->is_object()) {
+            EXPECT_EQ(built, json::object());  // kept, and none of its keys asked for
+        } else {
+            EXPECT_EQ(built, it.value());  // not kept as text, or not an object: whole
         }
     }
     // A file that does not read gives the library's error and no texts; one

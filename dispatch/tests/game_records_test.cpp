@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #endif
 
-#include "../src/nested_skip.hpp"
+#include "../../common/src/nested_skip.hpp"
 #include "cuevane/game_records.hpp"
 #include "cuevane/resolve.hpp"
 #include "json_texts.hpp"
@@ -48,12 +48,12 @@ json random_value(std::mt19937& rng, int depth) {
     }
 }
 
-using Kernel = bool (*)(const char*, std::size_t, std::size_t&, detail::NestedScan&);
+using Kernel = bool (*)(const char*, std::size_t, std::size_t&, vx::detail::NestedScan&);
 
 // A kernel over a whole text: the blanks after it complete the last block.
 bool skip_with(Kernel kernel, std::string text, size_t& pos) {
     text.append(64, ' ');
-    detail::NestedScan st;
+    vx::detail::NestedScan st;
     size_t p = pos;
     if (!kernel(text.data(), text.size(), p, st)) return false;
     pos = p;
@@ -102,23 +102,23 @@ TEST(GameRecordScan, KernelsFindTheSameEnd) {
         const std::string text = std::string(rng() % 70, ' ') + inner + ", \"next\": [1]}";
         const size_t start = text.find_first_not_of(' ');
         size_t pos = start;
-        ASSERT_TRUE(skip_with(detail::scan_blocks_generic, text, pos)) << text;
+        ASSERT_TRUE(skip_with(vx::detail::scan_blocks_generic, text, pos)) << text;
         EXPECT_EQ(pos, start + inner.size()) << text;
 #if VX_HAVE_AVX2_SKIP
         if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
             size_t fast = start;
-            ASSERT_TRUE(skip_with(detail::scan_blocks_avx2, text, fast));
+            ASSERT_TRUE(skip_with(vx::detail::scan_blocks_avx2, text, fast));
             EXPECT_EQ(fast, pos) << text;
         }
         if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
             size_t fast = start;
-            ASSERT_TRUE(skip_with(detail::scan_blocks_avx512, text, fast));
+            ASSERT_TRUE(skip_with(vx::detail::scan_blocks_avx512, text, fast));
             EXPECT_EQ(fast, pos) << text;
         }
 #endif
         // Cut short, the value has no end.
         size_t cut = start;
-        EXPECT_FALSE(skip_with(detail::scan_blocks_generic, text.substr(0, start + inner.size() - 1), cut));
+        EXPECT_FALSE(skip_with(vx::detail::scan_blocks_generic, text.substr(0, start + inner.size() - 1), cut));
     }
 }
 
@@ -218,20 +218,20 @@ TEST(GameRecordParts, AgreeWithOneReadingFromTheStart) {
         for (unsigned parts = 2; parts <= 6; ++parts) {
             if (random_text && parts != drawn) continue;
             if (!random_text || !small_chunks)
-                expect_same_records(detail::scan_game_records_in_parts(text, keys, parts), once, text);
+                expect_same_records(cuevane::detail::scan_game_records_in_parts(text, keys, parts), once, text);
             if (!random_text || small_chunks)
-                expect_same_records(detail::scan_game_records_in_parts(text, keys, parts, 3), once, text);
+                expect_same_records(cuevane::detail::scan_game_records_in_parts(text, keys, parts, 3), once, text);
         }
     }
     // The fixed texts, as one reading gives them.
-    const GameRecords nested = detail::scan_game_records_in_parts(fixed[0], {"want"}, 4);
+    const GameRecords nested = cuevane::detail::scan_game_records_in_parts(fixed[0], {"want"}, 4);
     ASSERT_TRUE(nested.readable);
     EXPECT_EQ(*nested.get("want"), json(2));
-    const GameRecords repeated = detail::scan_game_records_in_parts(fixed[3], {"want"}, 4);
+    const GameRecords repeated = cuevane::detail::scan_game_records_in_parts(fixed[3], {"want"}, 4);
     ASSERT_TRUE(repeated.readable);
     EXPECT_EQ(*repeated.get("want"), json(4));
-    EXPECT_FALSE(detail::scan_game_records_in_parts(fixed[4], {"want"}, 4).readable);
-    EXPECT_FALSE(detail::scan_game_records_in_parts(fixed[5], {"want"}, 4).readable);
+    EXPECT_FALSE(cuevane::detail::scan_game_records_in_parts(fixed[4], {"want"}, 4).readable);
+    EXPECT_FALSE(cuevane::detail::scan_game_records_in_parts(fixed[5], {"want"}, 4).readable);
 }
 
 // The texts of the JSON readers' differential test, small ones and large
@@ -248,7 +248,7 @@ TEST(GameRecordParts, TheDifferentialTextsAgreeWithOneReadingFromTheStart) {
         if (round % 2) text = texts.mutate(text);
         const GameRecords once = scan_game_records(text, keys, 7);
         for (unsigned parts = 2; parts <= 4; ++parts)
-            expect_same_records(detail::scan_game_records_in_parts(text, keys, parts), once, text);
+            expect_same_records(cuevane::detail::scan_game_records_in_parts(text, keys, parts), once, text);
     }
     for (const bool crlf : {false, true}) {
         const std::string text = texts.database(2 * vx::PART_BYTES + 1000, crlf);
@@ -260,8 +260,8 @@ TEST(GameRecordParts, TheDifferentialTextsAgreeWithOneReadingFromTheStart) {
             if (edit == 0) {
                 EXPECT_TRUE(once.readable);
             }
-            expect_same_records(detail::scan_game_records_in_parts(edited, keys, vx::MAX_PARTS), once, "database");
-            expect_same_records(detail::scan_game_records_in_parts(edited, keys, 2, 4096), once, "database in chunks");
+            expect_same_records(cuevane::detail::scan_game_records_in_parts(edited, keys, vx::MAX_PARTS), once, "database");
+            expect_same_records(cuevane::detail::scan_game_records_in_parts(edited, keys, 2, 4096), once, "database in chunks");
         }
     }
 }

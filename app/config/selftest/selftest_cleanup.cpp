@@ -166,11 +166,12 @@ int SmokeSteps::sweep_marked_leftovers(const std::shared_ptr<int>& removed, cons
         });
     }
 
-    // The marker is no field the lists keep, so each record is read whole.
+    // The marker is no field the lists keep, so each record is read whole
+    // (as a copy: one asked for by reference would stay parsed).
     std::vector<std::string> games;
     const GameRecords& db = s.games.db();
     for (auto it = db.begin(); it != db.end(); ++it)
-        if (made_by_a_run(db[it.key()]) && !handled.contains(game_key(it.key()))) games.push_back(it.key());
+        if (made_by_a_run(db.value(it.key(), json())) && !handled.contains(game_key(it.key()))) games.push_back(it.key());
     for (const std::string& key : games) {
         write_game(RecordChange{key, {}}, /*remove=*/true, count);
         ++started;

@@ -29,11 +29,11 @@ TEST(GameDbKeys, ARomKeyFindsItsDatabaseKeyWhateverItsCase) {
     for (const Case& c : {Case{&both, "sf2", "sf2"}, Case{&both, " SF2 ", "SF2"}, Case{&upper_only, "sf2", "SF2"},
                           Case{&both, "mk", " MK "}, Case{&both, "  ", ""}, Case{&both, "dkong", ""},
                           Case{&not_a_map, "sf2", ""}})
-        EXPECT_EQ(_resolve_db_key(*c.db, c.rom), c.key) << c.rom;
+        EXPECT_EQ(_resolve_db_key(GameRecords(*c.db), c.rom), c.key) << c.rom;
 
     // A stored value that is not an object reads as an empty record.
-    EXPECT_EQ(_db_entry(both, "mk"), (std::pair<json, std::string>{json::object(), " MK "}));
-    EXPECT_EQ(_db_entry(both, "SF2").first["vendor"], "upper");
+    EXPECT_EQ(_db_entry(GameRecords(both), "mk"), (std::pair<json, std::string>{json::object(), " MK "}));
+    EXPECT_EQ(_db_entry(GameRecords(both), "SF2").first["vendor"], "upper");
     EXPECT_EQ(_rom_key_from_title("Star Gate 2000!"), "stargate2000");
     EXPECT_EQ(_rom_key_from_title(""), "");
 }
@@ -189,7 +189,7 @@ TEST(GameCatalogueFile, RecordsKeptAsTextAreWrittenBackAsReadAndChangedOnesAsThe
     TempDir dir;
     const auto file = dir.path() / "games" / "VX_GameData_V3.json";
     json db = json::object();
-    for (int i = 0; i < 3 * static_cast<int>(GameRecords::RECENT); ++i)
+    for (int i = 0; i < 24; ++i)
         db["game" + std::to_string(i)] = {{"vendor", "Vendör " + std::to_string(i)}, {"speed", 1.25}, {"n", i}};
     // Not the writer's form: another indent, and a number the writer writes shorter.
     const std::string odd = "{\n      \"vendor\":  \"Odd\",\n        \"speed\": 1.50\n    }";
@@ -200,10 +200,14 @@ TEST(GameCatalogueFile, RecordsKeptAsTextAreWrittenBackAsReadAndChangedOnesAsThe
 
     GameCatalogue games;
     games.load(file);
-    // Every record read through the few kept parsed, some more than once.
+    // Every record read, some more than once; a reference handed out first
+    // still holds its record after all the others were asked for.
+    const json& first = games.db().at("game0");
     for (int round = 0; round < 2; ++round)
         for (auto it = games.db().begin(); it != games.db().end(); ++it)
             EXPECT_EQ(games.db().at(it.key()), db[it.key()]) << it.key();
+    EXPECT_EQ(&games.db()["game0"], &first);
+    EXPECT_EQ(first, db["game0"]);
 
     struct Change {
         const char* what;
@@ -248,7 +252,10 @@ TEST(GameCatalogueFile, RowsOfRecordsKeptAsTextAreTheRowsOfTheWholeRecords) {
                    "controls": {"P1_A": "255,0,0|0,0,0|0,0,0|0,0,0"}},
         "partial": {"profile": {"controller_mode": "ARCADE_PANEL"}, "controls": {"P1_A": "1,2,3"}},
         "nocolours": {"controls": {}, "metadata": {"genre": false, "manufacturer": "Atari"}},
-        "notanobject": "text"
+        "notanobject": "text",
+        "oddtypes": {"catalog_override": "text", "metadata": [{"title": "In a list"}], "controls": ["P1_A"],
+                     "profile": {"controller_mode": {"deep": [1, 2]}, "events": {"GAME_START": {"x": 1}}},
+                     "catalog_base": {"title": {"not": "text"}, "developer": 7}}
     })json");
     write_text(file, dump_file_form(db, 4));
     GameCatalogue games;
@@ -262,8 +269,10 @@ TEST(GameCatalogueFile, RowsOfRecordsKeptAsTextAreTheRowsOfTheWholeRecords) {
         return out;
     };
     EXPECT_EQ(as_text(_load_game_catalog(games.db(), external, cfg)),
-              as_text(_load_game_catalog(db, external, cfg)));
+              as_text(_load_game_catalog(GameRecords(db), external, cfg)));
     for (auto it = db.begin(); it != db.end(); ++it) {
+        // Built from the text alone, the parts the lists read are those of the whole record.
+        EXPECT_EQ(games.db().find(it.key()).listed(), listed_record_parts(it.value())) << it.key();
         // What the standalone game manager's rows read.
         const json parts = listed_record_parts(it.value());
         for (const char* key : {"full_name", "vendor"})

@@ -53,12 +53,29 @@ struct JsonObjectFile {
     std::shared_ptr<const std::string> text;         // the bytes read; null when none were
     std::vector<std::string_view> member_forms;      // empty unless load.value is an object
 };
-// What load.value holds of a member whose file form member_forms holds, made
-// from the member's value as soon as it is read, so that a reader that keeps
-// the text need not hold every value whole at once (the game database keeps
-// each record's text and a few of its fields). Called from several threads at
-// once; without it the whole value is kept.
-using KeptOfMember = std::function<json(json&& member)>;
+// The parts of a value to build: each member named is built whole, or only
+// as its own parts, or (first_key) as an object of its first key alone, with
+// null; nothing else of the value is built. A value that is not an object is
+// built whole wherever it stands.
+struct JsonParts {
+    enum class Build { whole, parts, first_key };
+    struct Member {
+        std::string key;
+        Build build = Build::whole;
+        std::vector<Member> members;  // of Build::parts
+    };
+    std::vector<Member> members;
+};
+// What load.value holds of a member whose file form member_forms holds: only
+// `parts` of its value are built, as the library reads the text, and `make`
+// turns them into what is kept, so that a reader that keeps the text (the game
+// database keeps each record's text and a few of its fields) builds nothing
+// else. A member whose text is not its file form is built whole. `make` is
+// called from several threads at once; without it the whole value is kept.
+struct KeptOfMember {
+    JsonParts parts;
+    std::function<json(json&& parts)> make;
+};
 JsonObjectFile load_json_object_file(const fs::path& path, int indent, const KeptOfMember& kept = {});
 
 // File form of a value; indent is 2 or 4.

@@ -2,7 +2,7 @@
 
 #include "nested_skip.inc"
 
-namespace vx::cuevane::detail {
+namespace vx::detail {
 
 bool scan_blocks_generic(const char* data, std::size_t n, std::size_t& pos, NestedScan& st) {
     return scan_blocks_impl(data, n, pos, st);
@@ -18,4 +18,4 @@ bool scan_blocks(const char* data, std::size_t n, std::size_t& pos, NestedScan& 
     return scan_blocks_generic(data, n, pos, st);
 }
 
-}  // namespace vx::cuevane::detail
+}  // namespace vx::detail

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace vx::cuevane::detail {
+namespace vx::detail {
 
 struct NestedScan {
     long depth = 0;
@@ -26,4 +26,4 @@ bool scan_blocks_avx512(const char* data, std::size_t n, std::size_t& pos, Neste
 // The fastest kernel this processor runs.
 bool scan_blocks(const char* data, std::size_t n, std::size_t& pos, NestedScan& st);
 
-}  // namespace vx::cuevane::detail
+}  // namespace vx::detail
