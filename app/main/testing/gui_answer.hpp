@@ -2,6 +2,7 @@
 // Waiting on the GUI thread in a window test: the event loop runs until a
 // condition holds, and how long the thread takes to answer.
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -41,13 +42,21 @@ inline constexpr std::chrono::milliseconds ANSWER_BOUND{100};
 inline constexpr std::chrono::milliseconds ANSWER_BOUND{100};
 #endif
 
-// How long the GUI thread takes to run a zero-delay timer.
+// How long the GUI thread takes to run a zero-delay timer: the least of three
+// asks in a row. A thread that waits for a lock misses all three; one the
+// scheduler of a busy machine left out once (the parallel suite, other
+// builds) answers the next.
 inline std::chrono::milliseconds answer_time() {
-    bool ran = false;
-    const auto asked = std::chrono::steady_clock::now();
-    QTimer::singleShot(0, [&] { ran = true; });
-    spin_until([&] { return ran; });
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    std::chrono::milliseconds least = std::chrono::milliseconds::max();
+    for (int ask = 0; ask < 3; ++ask) {
+        bool ran = false;
+        const auto asked = std::chrono::steady_clock::now();
+        QTimer::singleShot(0, [&] { ran = true; });
+        spin_until([&] { return ran; });
+        least = std::min(least, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - asked));
+    }
+    return least;
 }
 
 }  // namespace vx::testing
