@@ -166,7 +166,7 @@ private:
         std::uint32_t place = 0;
     };
     struct Index {
-        std::vector<Slot> slots;
+        std::vector<Slot> table;
         std::atomic<size_type> owners{1};
     };
 
@@ -182,43 +182,43 @@ private:
             return npos;
         }
         const std::uint32_t hash = hash_of(key);
-        const std::size_t mask = index_->slots.size() - 1;
+        const std::size_t mask = index_->table.size() - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-            const Slot slot = index_->slots[at];
+            const Slot slot = index_->table[at];
             if (slot.place == 0) return npos;
             if (slot.hash == hash && members_[slot.place - 1].first == key) return slot.place - 1;
         }
     }
 
-    static void put(std::vector<Slot>& slots, Slot slot) noexcept {
-        std::size_t at = slot.hash & (slots.size() - 1);
-        while (slots[at].place != 0) at = (at + 1) & (slots.size() - 1);
-        slots[at] = slot;
+    static void put(std::vector<Slot>& table, Slot slot) noexcept {
+        std::size_t at = slot.hash & (table.size() - 1);
+        while (table[at].place != 0) at = (at + 1) & (table.size() - 1);
+        table[at] = slot;
     }
 
     void note_added() {
         const size_type n = members_.size();
-        if (!index_ || 2 * n + 2 > index_->slots.size()) return rebuild_index();
+        if (!index_ || 2 * n + 2 > index_->table.size()) return rebuild_index();
         if (shared()) {
-            auto* own = new Index{index_->slots};
+            auto* own = new Index{index_->table};
             drop_index();
             index_ = own;
         }
-        put(index_->slots, Slot{hash_of(members_.back().first), static_cast<std::uint32_t>(n)});
+        put(index_->table, Slot{hash_of(members_.back().first), static_cast<std::uint32_t>(n)});
     }
 
     void rebuild_index() {
         const size_type n = members_.size();
         if (n < INDEX_THRESHOLD) return drop_index();
         if (n > MAX_INDEXED) throw std::length_error("object too large to index");
-        std::vector<Slot> slots(std::bit_ceil(2 * n + 2));
+        std::vector<Slot> table(std::bit_ceil(2 * n + 2));
         for (size_type at = 0; at < n; ++at)
-            put(slots, Slot{hash_of(members_[at].first), static_cast<std::uint32_t>(at + 1)});
+            put(table, Slot{hash_of(members_[at].first), static_cast<std::uint32_t>(at + 1)});
         if (index_ && !shared()) {
-            index_->slots.swap(slots);
+            index_->table.swap(table);
             return;
         }
-        auto* own = new Index{std::move(slots)};
+        auto* own = new Index{std::move(table)};
         drop_index();
         index_ = own;
     }
