@@ -16,6 +16,7 @@
 // a const key it copies every value with all it holds); no caller changes a
 // key in place, which would leave the index stale.
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <compare>
@@ -88,6 +89,9 @@ public:
     template <class K>
     std::pair<iterator, bool> emplace(K&& key, T&& value) {
         if (const auto at = position_of(key); at != npos) return {begin() + at, false};
+        // Most objects hold a few members: grown from one, each of them was
+        // allocated three times more.
+        if (members_.capacity() == 0) members_.reserve(4);
         members_.emplace_back(std::forward<K>(key), std::move(value));
         try {
             note_added();
@@ -198,11 +202,15 @@ private:
 
     void note_added() {
         const size_type n = members_.size();
-        if (!index_ || 2 * n + 2 > index_->table.size()) return rebuild_index();
-        if (shared()) {
-            auto* own = new Index{index_->table};
-            drop_index();
-            index_ = own;
+        if (!index_) return rebuild_index();
+        if (n > MAX_INDEXED) throw std::length_error("object too large to index");
+        if (shared() || 2 * n + 2 > index_->table.size()) {
+            // This map's own table from now on, grown where it is full,
+            // without hashing a key again.
+            std::vector<Slot> table(std::bit_ceil(std::max(2 * n + 2, index_->table.size())));
+            for (const Slot slot : index_->table)
+                if (slot.place != 0) put(table, slot);
+            own(std::move(table));
         }
         put(index_->table, Slot{hash_of(members_.back().first), static_cast<std::uint32_t>(n)});
     }
@@ -214,13 +222,17 @@ private:
         std::vector<Slot> table(std::bit_ceil(2 * n + 2));
         for (size_type at = 0; at < n; ++at)
             put(table, Slot{hash_of(members_[at].first), static_cast<std::uint32_t>(at + 1)});
+        own(std::move(table));
+    }
+
+    void own(std::vector<Slot>&& table) {
         if (index_ && !shared()) {
-            index_->table.swap(table);
+            index_->table = std::move(table);
             return;
         }
-        auto* own = new Index{std::move(table)};
+        auto* made = new Index{std::move(table)};
         drop_index();
-        index_ = own;
+        index_ = made;
     }
 
     // Whether another map holds the table too. When not, the acquire pairs
