@@ -279,7 +279,7 @@ std::optional<std::string> GameCatalogue::save(const fs::path& path) {
                 if (db_.contains(key)) noted[key] = db_.at(key);
             unknown_.keep_before_rewrite(target, noted);
         }
-        backup_if_unparseable(target, JsonKind::object);
+        keep_before_replace(target, JsonKind::object);
         write_file_atomic(target, file_pieces());
         remember_parseable(target);
         known_mark_ = lock.wrote();

@@ -81,7 +81,7 @@ void write_records(const GameDbJob& job, GameDbDone& done, const DbFileStamp& no
         append_file_form(done.text, after, 4, 1);
     }
 
-    backup_if_unparseable(job.target, JsonKind::object);
+    keep_before_replace(job.target, JsonKind::object);
     const bool moves = !keys.empty() && (keys.size() > 1 || keys.front() != job.key);
     if (moves && now.exists) {
         // A record under another case of the key goes: the file as it was

@@ -7,14 +7,14 @@
 
 #include <nlohmann/detail/conversions/to_chars.hpp>
 
+#include "vx/utf8.hpp"
+
 namespace vx {
 
 namespace {
 
 constexpr auto kReplace = json::error_handler_t::replace;
 constexpr char HEX[] = "0123456789abcdef";
-
-struct BinaryFound {};
 
 void put_u16(std::string& out, unsigned v) {
     const char buf[6] = {'\\', 'u', HEX[(v >> 12) & 15], HEX[(v >> 8) & 15], HEX[(v >> 4) & 15], HEX[v & 15]};
@@ -57,18 +57,10 @@ bool put_valid_string(std::string& out, std::string_view s) {
             ++i;
             continue;
         }
-        std::size_t len = 0;
-        unsigned cp = 0, min = 0;
-        if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F, min = 0x80;
-        else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F, min = 0x800;
-        else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07, min = 0x10000;
-        if (len == 0 || i + len > n) return invalid();
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return invalid();
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if (cp < min || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return invalid();
+        const std::size_t len = utf8_sequence_length(s, i);
+        if (len == 0) return invalid();
+        unsigned cp = c & (0xFFu >> (len + 1));
+        for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
         if (cp <= 0xFFFF) {
             put_u16(out, cp);
         } else {
@@ -139,30 +131,22 @@ void put(std::string& out, const json& v, int indent, int level) {
         }
         case json::value_t::null: out += "null"; return;
         case json::value_t::discarded: out += "<discarded>"; return;
-        case json::value_t::binary: throw BinaryFound{};
+        // Byte arrays never come from a parsed file, nor go into a message.
+        case json::value_t::binary: throw std::runtime_error("a byte array has no file form");
     }
 }
 
 }  // namespace
 
 void append_file_form(std::string& out, const json& value, int indent, int level) {
-    try {
-        put(out, value, indent < 0 ? 0 : indent, level);
-    } catch (const BinaryFound&) {
-        // Byte arrays never come from a parsed file.
-        throw std::runtime_error("a byte array has no file form");
-    }
+    put(out, value, indent < 0 ? 0 : indent, level);
 }
 
 void append_file_form_key(std::string& out, const std::string& key) { put_string(out, key); }
 
 std::string dump_wire(const json& value) {
     std::string out;
-    try {
-        put(out, value, -1, 0);
-    } catch (const BinaryFound&) {
-        return value.dump(-1, ' ', true, kReplace);  // no message carries a byte array
-    }
+    put(out, value, -1, 0);
     return out;
 }
 

@@ -76,6 +76,12 @@ bool utf8_valid(std::string_view bytes) {
     return true;
 }
 
+std::size_t utf8_sequence_length(std::string_view bytes, std::size_t i) {
+    bool valid = false;
+    const std::size_t k = sequence_at(bytes, i, valid);
+    return valid ? k : 0;
+}
+
 std::size_t utf8_length(std::string_view text) {
     std::size_t n = 0;
     for (const char c : text)

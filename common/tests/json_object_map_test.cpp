@@ -19,6 +19,18 @@ std::vector<std::pair<std::string, json>> members_of(const json& obj) {
     return out;
 }
 
+// A key that counts how often it is compared, so that a test bounds the work
+// of a look-up instead of timing it.
+struct CountedKey {
+    std::string text;
+    static inline std::size_t compares = 0;
+    operator std::string_view() const { return text; }
+    friend bool operator==(const CountedKey& a, const CountedKey& b) {
+        ++compares;
+        return a.text == b.text;
+    }
+};
+
 }  // namespace
 
 // Every record and colour map is an object: a small one carries no more than a
@@ -46,6 +58,26 @@ TEST(JsonObjectMap, HundredThousandKeyObjectReadsBackInOrderByteForByte) {
     EXPECT_EQ(loaded.value.at(scrambled_key(3, N)), 3);
     EXPECT_EQ(loaded.value.at(scrambled_key(N - 2, N)).at("title"), "t");
     EXPECT_FALSE(loaded.value.contains("rom_" + std::to_string(N)));
+}
+
+// Filling an object of 100,000 keys and finding each of them once costs about
+// one compare per key: walking the members, as the library's ordered map
+// does, costs about n * n / 2 = 5e9.
+TEST(JsonObjectMap, LargeObjectIsFilledAndSearchedInAboutOneCompareAKey) {
+    constexpr int N = 100000;
+    IndexedOrderedMap<CountedKey, int> map;
+    CountedKey::compares = 0;
+    for (int i = 0; i < N; ++i) EXPECT_TRUE(map.emplace(CountedKey{scrambled_key(i, N)}, int{i}).second);
+    EXPECT_FALSE(map.emplace(CountedKey{scrambled_key(7, N)}, -1).second);
+    for (int i = 0; i < N; ++i) {
+        const auto it = map.find(CountedKey{scrambled_key(i, N)});
+        ASSERT_NE(it, map.end());
+        ASSERT_EQ(it->second, i);
+    }
+    EXPECT_EQ(map.find(CountedKey{"absent"}), map.end());
+    EXPECT_LT(CountedKey::compares, std::size_t{2} * N);
+    int at = 0;
+    for (const auto& [key, value] : map) ASSERT_EQ(key.text, scrambled_key(at++, N));
 }
 
 // Every edit the library offers must leave order and look-ups as a plain list

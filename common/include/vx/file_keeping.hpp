@@ -11,15 +11,36 @@
 // std::runtime_error naming the file and why, for the caller to show.
 // "Cannot read" is never taken for "empty".
 
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "vx/json_io.hpp"
+#include "vx/json_object_map.hpp"
 
 namespace vx {
+
+namespace fs = std::filesystem;
+
+// Local time stamp "%Y%m%d-%H%M%S" ("backup" when the time cannot be formatted).
+std::string backup_timestamp();
+
+// Copies a file to "<path>.bak-<timestamp>", keeping its file times.
+// Returns the backup path, or nothing when the copy failed.
+std::optional<fs::path> backup_file(const fs::path& path);
+
+// Before a writer replaces a file that exists but does not parse as JSON,
+// keeps a backup of it so that nothing unreadable is silently lost.
+// Returns the backup path when one was made.
+// A file read or written as JSON by this process is not parsed again while
+// its size and time stamp stay as they were then.
+std::optional<fs::path> backup_if_unparseable(const fs::path& path);
+
+// Notes that the file as it stands now holds valid JSON (for a writer that
+// wrote JSON text itself through write_file_atomic).
+void remember_parseable(const fs::path& path);
 
 // The top-level type a reader of a file needs.
 enum class JsonKind { any, object, array };
@@ -31,9 +52,6 @@ enum class JsonKind { any, object, array };
 // as fitting JSON by this process, or kept already, is not looked at again
 // while its size and time stamp stay as they were then.
 std::optional<fs::path> keep_before_replace(const fs::path& path, std::optional<JsonKind> need);
-
-// backup_if_unparseable for a reader that needs `need`.
-std::optional<fs::path> backup_if_unparseable(const fs::path& path, JsonKind need);
 
 // backup_file with the reason when no copy was made. A symbolic link is
 // copied as the link itself, never as the file it leads to; a folder, FIFO

@@ -15,20 +15,17 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "vx/file_keeping.hpp"
+#include "vx/file_write.hpp"
 #include "vx/json_object_map.hpp"
 
 namespace vx {
-
-// Keeps key order as read or set; see json_object_map.hpp.
-using json = nlohmann::basic_json<IndexedOrderedMap>;
-namespace fs = std::filesystem;
 
 struct JsonLoad {
     bool ok = false;
@@ -85,57 +82,11 @@ std::string dump_file_form(const json& value, int indent);
 std::string dump_wire(const json& value);
 std::string dump_tight(const json& value);
 
-// Whether other programs of the suite write a file too. Every file of the
-// data folder is shared: its writes hold the file's writer lock
-// (file_lock.hpp) from the look at what they replace through the rename, and
-// leave a new write mark. A file only this write puts there (an export to a
-// place the operator picked, a front-end's own file) takes no lock, so that
-// no lock file is left beside it.
-enum class Sharing { shared, unshared };
-
-// Writes bytes atomically: temporary file beside the target, then rename.
-// Creates the parent folder when missing. Throws std::runtime_error on failure.
-// A caller that re-reads a shared file and merges into it takes the writer
-// lock itself before the re-read; the write below takes it again for free.
-void write_file_atomic(const fs::path& path, const std::string& bytes, Sharing sharing = Sharing::shared);
-// The same for a file made of pieces, written one after the other, so that a
-// large file need not be joined in memory first.
-void write_file_atomic(const fs::path& path, const std::vector<std::string_view>& pieces,
-                       Sharing sharing = Sharing::shared);
-
-// Writes bytes as write_file_atomic does, but only when nothing stands at
-// `path` at the moment the new file gets its name: a file made meanwhile by
-// another program is never replaced. Whether it wrote; throws on failure.
-bool create_file_atomic(const fs::path& path, const std::string& bytes);
-
-// Renames `src` to `dst` unless something stands at `dst` at that moment;
-// whether it moved. Across volumes it copies (never over anything) and keeps
-// the original as "<src>.bak-<timestamp>". Throws on failure.
-bool move_no_replace(const fs::path& src, const fs::path& dst);
-
 // Writes a JSON value in file form (atomic). Throws on failure.
 void write_json_file(const fs::path& path, const json& value, int indent, Sharing sharing = Sharing::shared);
 
 // Writes a JSON value with 2-space indentation (atomic). Throws on failure.
 void _safe_write_json(const fs::path& path, const json& value);
-
-// Local time stamp "%Y%m%d-%H%M%S" ("backup" when the time cannot be formatted).
-std::string backup_timestamp();
-
-// Copies a file to "<path>.bak-<timestamp>", keeping its file times.
-// Returns the backup path, or nothing when the copy failed.
-std::optional<fs::path> backup_file(const fs::path& path);
-
-// Before a writer replaces a file that exists but does not parse as JSON,
-// keeps a backup of it so that nothing unreadable is silently lost.
-// Returns the backup path when one was made.
-// A file read or written as JSON by this process is not parsed again while
-// its size and time stamp stay as they were then.
-std::optional<fs::path> backup_if_unparseable(const fs::path& path);
-
-// Notes that the file as it stands now holds valid JSON (for a writer that
-// wrote JSON text itself through write_file_atomic).
-void remember_parseable(const fs::path& path);
 
 // Merge-write of a settings-like JSON object: reads the file (an unreadable or
 // non-object file counts as empty, after a backup of it), sets the given keys

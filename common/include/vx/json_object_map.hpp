@@ -3,21 +3,18 @@
 // written in the order they were read or set), found through a hash index once
 // an object is large.
 //
-// The JSON library's own ordered map searches its keys one by one, so reading
-// an object costs the square of its size: a game database of 80,000 records
-// took 18 s to parse. Small objects (nearly every record, colour map and
-// message) keep the plain search, which is quicker than hashing at that size;
-// an object reaching INDEX_THRESHOLD members builds its index and keeps it up
-// to date from then on. The threshold lies above the 25 LEDs of a record's
-// colour and modulation maps. A small object pays one null pointer for the
-// index and nothing more: a database of 100,000 games holds several hundred
-// thousand objects, and an empty hash table in each would cost tens of
-// megabytes.
+// The JSON library's own ordered map finds a key by walking its members, so
+// reading an object costs the square of its size: about 5e9 key compares for
+// a game database of 100,000 records. Small objects (nearly every record,
+// colour map and message) keep the walk, quicker than hashing at that size,
+// and pay one null pointer for the index: a database holds several hundred
+// thousand of them. The threshold lies above the 25 LEDs of a colour map.
 //
-// Same contract as nlohmann::ordered_map: emplace and operator[] keep the
-// first position of a key, erase closes the gap and keeps the order of the
-// rest. The members are reached only through the functions here, so the
-// index never goes stale.
+// Same contract as the library's ordered map: emplace and operator[] keep the
+// first place of a key, erase closes the gap and keeps the order of the rest.
+// Keys are not const, so that the vector moves its members when it grows (with
+// a const key it copies every value with all it holds); no caller changes a
+// key in place, which would leave the index stale.
 
 #include <algorithm>
 #include <atomic>
@@ -26,9 +23,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <iterator>
-#include <memory>
-#include <new>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -38,30 +32,39 @@
 
 namespace vx {
 
-template <class Key, class T, class IgnoredLess = std::less<Key>,
-          class Allocator = std::allocator<std::pair<const Key, T>>>
+template <class Key, class T, class IgnoredLess = void, class IgnoredAllocator = void>
 class IndexedOrderedMap {
-    using Container = std::vector<std::pair<const Key, T>, Allocator>;
+    using Container = std::vector<std::pair<Key, T>>;
 
 public:
     using key_type = Key;
     using mapped_type = T;
+    using value_type = typename Container::value_type;
     using iterator = typename Container::iterator;
     using const_iterator = typename Container::const_iterator;
-    using size_type = typename Container::size_type;
-    using value_type = typename Container::value_type;
-    using allocator_type = Allocator;
+    using size_type = std::size_t;
     using key_compare = std::equal_to<>;
 
     static constexpr size_type INDEX_THRESHOLD = 64;
 
     IndexedOrderedMap() = default;
-    // The library makes an object from a range of members: another object's,
-    // or another map's (a std::map given as a value).
+    // The library makes an object from another object's members, or from
+    // another map's (a std::map given as a value).
     template <class It>
     IndexedOrderedMap(It first, It last) {
         insert(first, last);
     }
+    IndexedOrderedMap(const IndexedOrderedMap& other) : members_(other.members_), index_(other.index_) {
+        if (index_) index_->owners.fetch_add(1, std::memory_order_relaxed);
+    }
+    IndexedOrderedMap(IndexedOrderedMap&& other) noexcept
+        : members_(std::move(other.members_)), index_(std::exchange(other.index_, nullptr)) {}
+    IndexedOrderedMap& operator=(IndexedOrderedMap other) noexcept {
+        members_.swap(other.members_);
+        std::swap(index_, other.index_);
+        return *this;
+    }
+    ~IndexedOrderedMap() { drop_index(); }
 
     iterator begin() noexcept { return members_.begin(); }
     iterator end() noexcept { return members_.end(); }
@@ -81,249 +84,171 @@ public:
     friend auto operator<=>(const IndexedOrderedMap& a, const IndexedOrderedMap& b) { return a.members_ <=> b.members_; }
 
     // Whether look-ups go through the hash index (for tests of its threshold).
-    bool indexed() const noexcept { return static_cast<bool>(index_); }
+    bool indexed() const noexcept { return index_ != nullptr; }
 
-    template <class KeyType>
-    std::pair<iterator, bool> emplace(KeyType&& key, T&& t) {
-        if (const auto pos = position_of(key); pos != npos) return {begin() + pos, false};
-        make_room();
-        members_.emplace_back(std::forward<KeyType>(key), std::forward<T>(t));
-        note_appended();
-        return {std::prev(end()), true};
+    template <class K>
+    std::pair<iterator, bool> emplace(K&& key, T&& value) {
+        if (const auto at = position_of(key); at != npos) return {begin() + at, false};
+        // Most objects hold a few members: grown from one, each of them was
+        // allocated three times more.
+        if (members_.capacity() == 0) members_.reserve(4);
+        members_.emplace_back(std::forward<K>(key), std::move(value));
+        try {
+            note_added();
+        } catch (...) {
+            members_.pop_back();
+            throw;
+        }
+        return {end() - 1, true};
     }
 
-    template <class KeyType>
-    T& operator[](KeyType&& key) {
-        if (const auto pos = position_of(key); pos != npos) return members_[pos].second;
-        return emplace(std::forward<KeyType>(key), T{}).first->second;
+    template <class K>
+    T& operator[](K&& key) {
+        if (const auto at = position_of(key); at != npos) return members_[at].second;
+        return emplace(std::forward<K>(key), T{}).first->second;
     }
 
-    template <class KeyType>
-    size_type count(const KeyType& key) const {
+    template <class K>
+    size_type count(const K& key) const {
         return position_of(key) == npos ? 0 : 1;
     }
 
-    template <class KeyType>
-    iterator find(const KeyType& key) {
-        const auto pos = position_of(key);
-        return pos == npos ? end() : begin() + pos;
+    template <class K>
+    iterator find(const K& key) {
+        const auto at = position_of(key);
+        return at == npos ? end() : begin() + at;
     }
-    template <class KeyType>
-    const_iterator find(const KeyType& key) const {
-        const auto pos = position_of(key);
-        return pos == npos ? end() : begin() + pos;
+    template <class K>
+    const_iterator find(const K& key) const {
+        const auto at = position_of(key);
+        return at == npos ? end() : begin() + at;
     }
 
-    template <class KeyType>
-    size_type erase(const KeyType& key) {
-        const auto pos = position_of(key);
-        if (pos == npos) return 0;
-        erase(begin() + pos);
+    template <class K>
+    size_type erase(const K& key) {
+        const auto at = position_of(key);
+        if (at == npos) return 0;
+        erase(begin() + at);
         return 1;
     }
-
-    iterator erase(iterator pos) { return erase(pos, std::next(pos)); }
-
+    iterator erase(iterator pos) { return erase(pos, pos + 1); }
     iterator erase(iterator first, iterator last) {
-        if (first == last) return first;
-        const auto removed = std::distance(first, last);
-        const auto offset = std::distance(begin(), first);
-        // Keys are const, so the members after the gap are rebuilt in place
-        // one step forward instead of being assigned.
-        for (auto it = first; std::next(it, removed) != end(); ++it) {
-            it->~value_type();
-            new (&*it) value_type{std::move(*std::next(it, removed))};
-        }
-        members_.resize(size() - static_cast<size_type>(removed));
+        const auto at = first - begin();
+        members_.erase(first, last);
+        // The members after the gap moved: the table goes first, so that a
+        // rebuild that fails leaves the walk, never a stale table.
+        drop_index();
         rebuild_index();
-        return begin() + offset;
+        return begin() + at;
     }
 
     void clear() noexcept {
         members_.clear();
-        index_.reset();
+        drop_index();
     }
 
-    std::pair<iterator, bool> insert(const value_type& value) {
-        if (const auto pos = position_of(value.first); pos != npos) return {begin() + pos, false};
-        return emplace(value.first, T(value.second));
-    }
-
-    template <class InputIt,
-              class = std::enable_if_t<std::is_convertible_v<
-                  typename std::iterator_traits<InputIt>::iterator_category, std::input_iterator_tag>>>
-    void insert(InputIt first, InputIt last) {
-        for (auto it = first; it != last; ++it) insert(*it);
+    std::pair<iterator, bool> insert(const value_type& value) { return emplace(value.first, T(value.second)); }
+    template <class It>
+    void insert(It first, It last) {
+        for (; first != last; ++first) emplace(first->first, T(first->second));
     }
 
 private:
     static constexpr size_type npos = static_cast<size_type>(-1);
+    // Positions + 1 and the table's size both fit a slot's 32 bits.
+    static constexpr size_type MAX_INDEXED = size_type{1} << 30;
 
-    // The positions of the members by the hashes of their keys: open
-    // addressing in a table at most half full. A slot holds the low bits of a
-    // key's hash and the member's position + 1 (0: a free slot), not the key:
-    // the members hold the keys already, and a node with a copy of its key
-    // for each member cost a large object more fresh memory than its members.
-    class Index {
-    public:
-        explicit Index(size_type members) { reset(members); }
-
-        // Empty, with room for `members` without growing.
-        void reset(size_type members) {
-            slots_.assign(std::bit_ceil(std::max<size_type>(2 * members + 2, 2 * INDEX_THRESHOLD)), Slot{});
-            used_ = 0;
-        }
-
-        size_type find(const Container& members, std::string_view key) const {
-            const std::size_t h = hash(key);
-            for (std::size_t at = h & mask();; at = (at + 1) & mask()) {
-                const Slot slot = slots_[at];
-                if (slot.place == 0) return npos;
-                if (slot.hash == static_cast<std::uint32_t>(h) && std::string_view(members[slot.place - 1].first) == key)
-                    return slot.place - 1;
-            }
-        }
-
-        // Notes the member at `pos`, whose key is not in the table yet.
-        void add(std::string_view key, size_type pos) {
-            if (pos >= MAX_MEMBERS) throw std::length_error("object too large to index");
-            if (2 * (used_ + 1) > slots_.size()) grow();
-            put(Slot{static_cast<std::uint32_t>(hash(key)), static_cast<std::uint32_t>(pos + 1)});
-            ++used_;
-        }
-
-    private:
-        // Positions + 1 and the table's size both fit the slots' 32 bits.
-        static constexpr size_type MAX_MEMBERS = size_type{1} << 30;
-
-        struct Slot {
-            std::uint32_t hash = 0;
-            std::uint32_t place = 0;
-        };
-
-        static std::size_t hash(std::string_view key) noexcept { return std::hash<std::string_view>{}(key); }
-        std::size_t mask() const noexcept { return slots_.size() - 1; }
-
-        void put(Slot slot) {
-            std::size_t at = slot.hash & mask();
-            while (slots_[at].place != 0) at = (at + 1) & mask();
-            slots_[at] = slot;
-        }
-
-        void grow() {
-            std::vector<Slot> old(slots_.size() * 2);
-            old.swap(slots_);
-            for (const Slot& slot : old)
-                if (slot.place != 0) put(slot);
-        }
-
-        std::vector<Slot> slots_;
-        size_type used_ = 0;
+    // The members' positions by their keys' hashes: open addressing in a table
+    // at most half full. A slot holds 32 bits of a key's hash and the member's
+    // position + 1 (0: free), not the key: a hash node with a copy of its key
+    // for each member cost a large object more memory than its members. Copies
+    // of a map hold the same keys at the same places, so they share the table,
+    // counting its owners, until one of them adds or removes a key: the rows of
+    // a catalogue with a column per game are copies of its header row.
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t place = 0;
+    };
+    struct Index {
+        std::vector<Slot> table;
+        std::atomic<size_type> owners{1};
     };
 
-    template <class KeyType>
-    size_type position_of(const KeyType& key) const {
-        if (index_) return index_->find(members_, std::string_view(key));
-        for (size_type pos = 0; pos < members_.size(); ++pos)
-            if (key_compare{}(members_[pos].first, key)) return pos;
-        return npos;
+    static std::uint32_t hash_of(std::string_view key) noexcept {
+        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(key));
     }
 
-    // A member's key is const, so the pair's move may throw and the vector's
-    // own growth copies every member, each value with all it holds: a
-    // database object of 100,000 records was copied whole at each doubling.
-    // Grown here, the keys are copied and the values moved.
-    void make_room() {
-        if (members_.size() < members_.capacity()) return;
-        Container bigger(members_.get_allocator());
-        bigger.reserve(members_.capacity() < 4 ? 4 : members_.capacity() * 2);
-        size_type moved = 0;
-        try {
-            for (; moved < members_.size(); ++moved) bigger.emplace_back(std::move(members_[moved]));
-        } catch (...) {
-            // A key that could not be copied leaves the map as it was.
-            for (size_type pos = 0; pos < moved; ++pos) members_[pos].second = std::move(bigger[pos].second);
-            throw;
+    template <class K>
+    size_type position_of(const K& key) const {
+        if (!index_) {
+            for (size_type at = 0; at < members_.size(); ++at)
+                if (members_[at].first == key) return at;
+            return npos;
         }
-        members_.swap(bigger);
+        const std::uint32_t hash = hash_of(key);
+        const std::size_t mask = index_->table.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            const Slot slot = index_->table[at];
+            if (slot.place == 0) return npos;
+            if (slot.hash == hash && members_[slot.place - 1].first == key) return slot.place - 1;
+        }
     }
 
-    void note_appended() {
-        if (index_)
-            own_index().add(members_.back().first, members_.size() - 1);
-        else if (members_.size() >= INDEX_THRESHOLD)
-            rebuild_index();
+    static void put(std::vector<Slot>& table, Slot slot) noexcept {
+        std::size_t at = slot.hash & (table.size() - 1);
+        while (table[at].place != 0) at = (at + 1) & (table.size() - 1);
+        table[at] = slot;
+    }
+
+    void note_added() {
+        const size_type n = members_.size();
+        if (!index_) return rebuild_index();
+        if (n > MAX_INDEXED) throw std::length_error("object too large to index");
+        if (shared() || 2 * n + 2 > index_->table.size()) {
+            // This map's own table from now on, grown where it is full,
+            // without hashing a key again.
+            std::vector<Slot> table(std::bit_ceil(std::max(2 * n + 2, index_->table.size())));
+            for (const Slot slot : index_->table)
+                if (slot.place != 0) put(table, slot);
+            own(std::move(table));
+        }
+        put(index_->table, Slot{hash_of(members_.back().first), static_cast<std::uint32_t>(n)});
     }
 
     void rebuild_index() {
-        if (members_.size() < INDEX_THRESHOLD) {
-            index_.reset();
+        const size_type n = members_.size();
+        if (n < INDEX_THRESHOLD) return drop_index();
+        if (n > MAX_INDEXED) throw std::length_error("object too large to index");
+        std::vector<Slot> table(std::bit_ceil(2 * n + 2));
+        for (size_type at = 0; at < n; ++at)
+            put(table, Slot{hash_of(members_[at].first), static_cast<std::uint32_t>(at + 1)});
+        own(std::move(table));
+    }
+
+    void own(std::vector<Slot>&& table) {
+        if (index_ && !shared()) {
+            index_->table = std::move(table);
             return;
         }
-        if (!index_ || index_.shared()) index_.make(members_.size());
-        else index_->reset(members_.size());
-        for (size_type pos = 0; pos < members_.size(); ++pos) index_->add(members_[pos].first, pos);
+        auto* made = new Index{std::move(table)};
+        drop_index();
+        index_ = made;
     }
 
-    // The index, made this map's alone before it changes.
-    Index& own_index() {
-        if (index_.shared()) index_.make(*index_);
-        return *index_;
+    // Whether another map holds the table too. When not, the acquire pairs
+    // with the release of a sharer that let go in another thread.
+    bool shared() const noexcept { return index_->owners.load(std::memory_order_acquire) != 1; }
+
+    void drop_index() noexcept {
+        if (index_ && index_->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) delete index_;
+        index_ = nullptr;
     }
-
-    // One pointer to an index that copies of a map share, counting its
-    // owners: the last one deletes it.
-    class SharedIndex {
-    public:
-        SharedIndex() noexcept = default;
-        SharedIndex(const SharedIndex& other) noexcept : block_(other.block_) {
-            if (block_) block_->owners.fetch_add(1, std::memory_order_relaxed);
-        }
-        SharedIndex(SharedIndex&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
-        SharedIndex& operator=(SharedIndex other) noexcept {
-            std::swap(block_, other.block_);
-            return *this;
-        }
-        ~SharedIndex() { reset(); }
-
-        explicit operator bool() const noexcept { return block_ != nullptr; }
-        Index& operator*() const noexcept { return block_->index; }
-        Index* operator->() const noexcept { return &block_->index; }
-
-        // Whether another map holds it too. When not, the acquire pairs with
-        // the release of a sharer that let go in another thread.
-        bool shared() const noexcept { return block_->owners.load(std::memory_order_acquire) != 1; }
-
-        // Lets go of the index held and holds a new one of its own.
-        template <class Arg>
-        void make(const Arg& arg) {
-            Block* made = new Block{arg};
-            reset();
-            block_ = made;
-        }
-
-        void reset() noexcept {
-            if (block_ && block_->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block_;
-            block_ = nullptr;
-        }
-
-    private:
-        struct Block {
-            explicit Block(size_type members) : index(members) {}
-            explicit Block(const Index& other) : index(other) {}
-            std::atomic<std::size_t> owners{1};
-            Index index;
-        };
-        Block* block_ = nullptr;
-    };
 
     Container members_;
-    // A copy holds the same keys at the same positions, so it shares the
-    // index until one of them adds or removes a key: the rows of a catalogue
-    // with a column per game are copies of one row of its headers, and an
-    // index of each row's own missed the cache on every member. A move takes
-    // the index with the members.
-    SharedIndex index_;
+    Index* index_ = nullptr;
 };
+
+// Keeps key order as read or set.
+using json = nlohmann::basic_json<IndexedOrderedMap>;
 
 }  // namespace vx

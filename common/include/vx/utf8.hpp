@@ -18,6 +18,10 @@ std::string utf8_dropped(std::string_view bytes);
 // Whether the bytes hold no invalid sequence (utf8_dropped would keep them all).
 bool utf8_valid(std::string_view bytes);
 
+// The length of the valid sequence that begins at bytes[i] (not ASCII); 0
+// when the sequence there is broken.
+std::size_t utf8_sequence_length(std::string_view bytes, std::size_t i);
+
 // Code points of a UTF-8 text.
 std::size_t utf8_length(std::string_view text);
 
