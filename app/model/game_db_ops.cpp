@@ -176,8 +176,7 @@ std::variant<GameDbJob, GameCatalogue::ChangeResult> GameCatalogue::prepare(cons
         return refused;
     }
     if (writing_) {
-        refused.error = path_to_utf8(*writing_) + " is still being saved; nothing was written. Try again once that "
-                                                  "save is done.";
+        refused.error = write_refusal(path);
         return refused;
     }
     // Changes made through edit() and put() are written first, as save()
@@ -189,29 +188,16 @@ std::variant<GameDbJob, GameCatalogue::ChangeResult> GameCatalogue::prepare(cons
             return refused;
         }
     }
-    if (unread_ && !told_ && db_write_path(path) == known_path_) {
-        told_ = true;
-        refused.error = "The game database " + *unread_ +
-                        "\nNothing was written, so that its games are not replaced by these alone. Saving again "
-                        "replaces the file and keeps the old one beside it as a \".bak-\" copy.";
-        return refused;
-    }
+    if ((refused.error = write_refusal(path))) return refused;
     GameDbJob job;
     job.target = db_write_path(path);
     job.change = change;
     job.key = refused.key;
     job.remove = remove;
-    // One walk over the records: their file forms for the write (a record
-    // without one is given it here, once) and the keys of the game.
-    auto memory = std::make_shared<GameDbSnapshot>();
-    memory->file_text = file_text_;
-    memory->records.reserve(db_.map_.size());
-    for (auto& [k, record] : db_.map_) {
-        std::string_view text = text_of(record);
-        if (record.owns) text = memory->written.emplace_back(text);
-        memory->records.emplace_back(k, text);
+    // The records' file forms for the write, and the keys of the game.
+    std::shared_ptr<GameDbSnapshot> memory = snapshot();
+    for (const auto& [k, text] : memory->records)
         if (is_key_of(k, job.key)) job.keys.push_back(k);
-    }
     // The record a look-up finds first, the others in file order.
     if (const auto exact = std::find(job.keys.begin(), job.keys.end(), job.key); exact != job.keys.end())
         std::rotate(job.keys.begin(), exact, exact + 1);
@@ -244,16 +230,8 @@ GameCatalogue::ChangeResult GameCatalogue::finish(const GameDbJob& job, GameDbDo
         file_text_ = std::move(done.fresh_text);
         keys = std::move(done.fresh_keys);
         // The texts written for records kept parsed are their file forms from
-        // now on, as the file holds them, so the next write does not make them again.
-        for (auto& [key, text] : done.rendered) {
-            const auto it = db_.map_.find(key);
-            if (it == db_.map_.end() || !it->second.parsed || it->second.owns) continue;
-            GameRecords::Record& record = it->second;
-            record.listed = listed_record_parts(*record.parsed);
-            record.parsed.reset();
-            record.own = std::move(text);
-            record.owns = true;
-        }
+        // now on, as the file holds them.
+        take_rendered(db_.map_, done.rendered);
     } else {
         keys = reloaded ? keys_of_game(db_.map_, job.key) : job.keys;
     }
