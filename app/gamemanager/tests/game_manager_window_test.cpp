@@ -37,6 +37,7 @@
 #include "lock_holder.hpp"
 #include "save_queue.hpp"
 #include "vx/file_lock.hpp"
+#include "vx/json_file_form.hpp"
 
 namespace vx::app {
 namespace {
@@ -303,9 +304,9 @@ TEST_F(GmWindow, EachWriteThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatBecameOf
     EXPECT_EQ(dialogs_.count("Save Changes"), 0u);
 }
 
-// SAVE DB of a large database (28 MB): the click and every turn of the GUI
-// thread while the file is written answer at once; the file then holds the
-// change and every game.
+// SAVE DB of a large database (28 MB, as this program writes it): the click
+// and every turn of the GUI thread while the file is written answer at once;
+// the file then holds the change and every game.
 TEST_F(GmWindow, SaveDbOfALargeDatabaseWritesOffTheWindow) {
     const fs::path db = root_ / "data" / "games" / "VX_GameData_V3.json";
     constexpr int GAMES = 10000;
@@ -315,8 +316,10 @@ TEST_F(GmWindow, SaveDbOfALargeDatabaseWritesOffTheWindow) {
         for (int i = 0; i < GAMES; ++i) {
             char key[16];
             std::snprintf(key, sizeof key, "g%05d", i);
-            text += std::string(i ? ",\n" : "") + "    \"" + key + "\": {\"catalog_override\": {\"title\": \"Game " + key +
-                    "\"}, \"notes\": \"" + notes + "\"}";
+            text += i ? ",\n    " : "    ";
+            append_file_form_key(text, key);
+            text += ": ";
+            append_file_form(text, json{{"catalog_override", {{"title", std::string("Game ") + key}}}, {"notes", notes}}, 4, 1);
         }
         vt::write_text(db, text + "\n}");
     }
@@ -325,7 +328,6 @@ TEST_F(GmWindow, SaveDbOfALargeDatabaseWritesOffTheWindow) {
     GameCatalogue& games = gui_->session().model().games;
     ASSERT_EQ(games.db().size(), static_cast<std::size_t>(GAMES));
     games.edit("g04321")["year"] = "1991";
-
     const auto clicked = std::chrono::steady_clock::now();
     press("SAVE DB");
     EXPECT_LT(std::chrono::steady_clock::now() - clicked, vt::ANSWER_BOUND);
