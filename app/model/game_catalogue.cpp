@@ -299,12 +299,7 @@ std::variant<GameDbSave, std::string> GameCatalogue::prepare_save(const fs::path
         for (const std::string& key : unknown_.top_keys())
             if (db_.contains(key)) job.noted[key] = db_.at(key);
     }
-    job.known_target = job.target == known_path_;
-    job.known = known_;
-    job.known_mark = known_mark_;
-    job.epoch = epoch_;
-    writing_ = job.target;
-    return job;
+    return begin_write(std::move(job));
 }
 
 GameDbSaved run_game_db_save(const GameDbSave& job) {

@@ -334,6 +334,17 @@ private:
     std::optional<std::string> write_refusal(const std::filesystem::path& path);
     // Every record's file form, for a write off this thread.
     std::shared_ptr<GameDbSnapshot> snapshot();
+    // A job of `target` given the file as this catalogue knows it; no other
+    // write starts until it is finished.
+    template <class Job>
+    Job begin_write(Job job) {
+        job.known_target = job.target == known_path_;
+        job.known = known_;
+        job.known_mark = known_mark_;
+        job.epoch = epoch_;
+        writing_ = job.target;
+        return job;
+    }
     // The texts a write made for fresh records kept parsed, taken as their file forms.
     static void take_rendered(GameRecords::Map& records, std::deque<std::pair<std::string, std::string>>& rendered);
 

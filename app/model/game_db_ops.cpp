@@ -203,12 +203,7 @@ std::variant<GameDbJob, GameCatalogue::ChangeResult> GameCatalogue::prepare(cons
         std::rotate(job.keys.begin(), exact, exact + 1);
     if (!job.keys.empty()) job.before = parsed_record(db_.map_.find(job.keys.front())->second);
     job.records = std::move(memory);
-    job.known_target = job.target == known_path_;
-    job.known = known_;
-    job.known_mark = known_mark_;
-    job.epoch = epoch_;
-    writing_ = job.target;
-    return job;
+    return begin_write(std::move(job));
 }
 
 GameCatalogue::ChangeResult GameCatalogue::finish(const GameDbJob& job, GameDbDone done) {
