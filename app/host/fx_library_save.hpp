@@ -34,7 +34,8 @@ inline void write_fx_library(AppState& state, std::shared_ptr<const FXLibrary::R
     save.waiting = std::move(waiting);
     save.done = [&state, job, written, done = std::move(done)](const SaveOutcome& how) {
         FXLibrary* now = state.effects.fx_library_now();
-        if (how.saved && *written && now && now->path() == job->path) now->take_written(std::move(**written));
+        if (how.saved && *written && now && now->path() == job->path)
+            let_go(state.saves.get(), now->take_written(std::move(**written)));
         if (done) done(how);
     };
     run_save(state.saves.get(), std::move(save));

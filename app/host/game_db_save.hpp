@@ -5,7 +5,6 @@
 // change that was not written, so the next save writes it again; no
 // success message follows a file that was not written.
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,67 +16,31 @@
 #include "TabHost.hpp"
 #include "game_db_write.hpp"
 #include "save_queue.hpp"
-#include "vx/file_lock.hpp"
 #include "vx/user_path.hpp"
 
 namespace vx::app {
 
-// SAVE DB: the whole database, written at once while nobody holds its
-// lock (the lock is only tried there, never waited for). While another
-// program holds it, "Saving" names the file, the save queue's worker waits
-// for the lock to be free and the write is tried again then, until the lock
-// bound has passed; "Saved" or the "Error" box ends it. Behind a record
-// write under way it goes after it. True when it wrote before it returned.
-inline bool save_game_db_now(TabHost& host, std::weak_ptr<const int> life, bool waited,
-                             std::chrono::steady_clock::time_point until) {
+// SAVE DB: the whole database, written on the save queue's worker as a
+// record write is (save_whole_game_db). While another program holds its
+// lock, "Saving" names the file; "Saved" follows a wait, and the "Error" box
+// a write that failed. Behind a record write under way it goes after it.
+// True when it was written before it returned (without the session's saves).
+inline bool _save_game_db(TabHost& host, std::weak_ptr<const int> life) {
     AppState& state = host.model();
     const std::filesystem::path path = state.paths.game_db_path;
-    const std::string what = "the whole game database (SAVE DB) to " + path_to_utf8(path);
-    if (state.games.writing()) {
-        state.games.defer(what,
-                          [&host, life, waited, until] { save_game_db_now(host, life, waited, until); });
-        return false;
-    }
-    std::optional<std::string> error;
-    std::optional<std::filesystem::path> busy;
-    {
-        // Without the session's saves (a tab tested alone) it waits here, as
-        // run_save does.
-        std::optional<NoLockWait> no_wait;
-        if (state.saves) no_wait.emplace();
-        error = state.games.save(path);
-        if (no_wait) busy = no_wait->busy();
-    }
-    const auto tell = [&host, life](const std::function<void(Dialogs&)>& say) {
-        if (!life.expired()) say(host.dialogs());
-    };
-    if (!busy || std::chrono::steady_clock::now() >= until) {
-        if (error) tell([&](Dialogs& d) { d.error("Error", db_write_failure(*error, waited)); });
-        else if (waited) tell([&](Dialogs& d) { d.information("Saved", "Game database saved to " + path_to_utf8(path) + "."); });
-        return !error;
-    }
-    if (!waited) tell([&](Dialogs& d) { d.information("Saving", save_waiting_text(*busy)); });
-    SaveJob wait;
-    wait.file = *busy;
-    wait.large = true;
-    wait.what = what;
-    wait.write = [lock_of = *busy] {
-        const FileWriteLock free(lock_of);
-        return std::string();
-    };
-    wait.done = [&host, life, until](const SaveOutcome& how) {
-        if (!how.saved) {
-            if (!life.expired()) host.dialogs().error("Error", db_write_failure(how.error, true));
-            return;
-        }
-        save_game_db_now(host, life, true, until);
-    };
-    state.saves->run(std::move(wait));
-    return false;
-}
-
-inline bool _save_game_db(TabHost& host, std::weak_ptr<const int> life) {
-    return save_game_db_now(host, std::move(life), false, std::chrono::steady_clock::now() + file_lock_wait());
+    const auto written = std::make_shared<bool>(false);
+    save_whole_game_db(
+        state.saves.get(), state.games, path,
+        [&host, life](const std::filesystem::path& held) {
+            if (!life.expired()) host.dialogs().information("Saving", save_waiting_text(held));
+        },
+        [&host, life, path, written](std::optional<std::string> error, bool waited) {
+            *written = !error;
+            if (life.expired()) return;
+            if (error) host.dialogs().error("Error", db_write_failure(*error, waited));
+            else if (waited) host.dialogs().information("Saved", "Game database saved to " + path_to_utf8(path) + ".");
+        });
+    return *written;
 }
 // For a caller that is the host's own (it lives as long as the host).
 inline bool _save_game_db(TabHost& host) {

@@ -1,6 +1,8 @@
 #include "game_catalogue.hpp"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "game_db_pieces.hpp"
 #include "game_library.hpp"
@@ -212,36 +214,6 @@ std::vector<std::string_view> GameCatalogue::file_pieces() {
     }, [](const std::string& key) -> const std::string& { return key; });
 }
 
-bool GameCatalogue::merge_other_writer(const fs::path& target, std::uint64_t mark) {
-    const FileStamp now = FileStamp::of(target);
-    if (!now.exists || (target == known_path_ && now == known_ && mark == known_mark_)) return false;
-    JsonObjectFile file = read_records(target);
-    const JsonLoad& fresh = file.load;
-    // A file that does not parse holds no records to keep; the write keeps a
-    // copy of it.
-    if (!fresh.ok || !fresh.value.is_object()) return false;
-    // The other writer's records keep the file form the file gives them;
-    // ours are put over theirs.
-    GameRecords::Map records = records_of(file);
-    for (const auto& key : touched_) {
-        const auto mine = db_.map_.find(key);
-        if (mine == db_.map_.end()) {
-            records.erase(key);
-            continue;
-        }
-        GameRecords::Record& record = mine->second;
-        // Its text in the file this process read goes with that file.
-        if (!record.parsed && !record.owns) {
-            record.own = std::string(record.file_text);
-            record.owns = true;
-        }
-        records[key] = std::move(record);
-    }
-    db_.take(std::move(records));
-    file_text_ = file.text;
-    return true;
-}
-
 // After a write: the records written from their parsed form are kept as the
 // text written, like the others.
 void GameCatalogue::keep_written_as_text() {
@@ -258,43 +230,187 @@ std::optional<std::string> GameCatalogue::erase_saved(const std::string& key, co
     return remove(key, path).error;
 }
 
-std::optional<std::string> GameCatalogue::save(const fs::path& path) {
+std::optional<std::string> GameCatalogue::write_refusal(const fs::path& path) {
+    if (writing_)
+        return path_to_utf8(*writing_) + " is still being saved; nothing was written. Try again once that save is done.";
     if (unread_ && !told_ && db_write_path(path) == known_path_) {
         told_ = true;
-        return "The game database " + *unread_ + "\nNothing was written, so that its games are not replaced by these alone. Saving again "
-                          "replaces the file and keeps the old one beside it as a \".bak-\" copy.";
+        return "The game database " + *unread_ +
+               "\nNothing was written, so that its games are not replaced by these alone. Saving again "
+               "replaces the file and keeps the old one beside it as a \".bak-\" copy.";
     }
-    bool merged = false;
-    fs::path target;
+    return std::nullopt;
+}
+
+std::shared_ptr<GameDbSnapshot> GameCatalogue::snapshot() {
+    // A record kept as the text of the file read last is pointed into; only
+    // the forms written here since are copied (a record without one is
+    // given it here, once).
+    auto memory = std::make_shared<GameDbSnapshot>();
+    memory->file_text = file_text_;
+    memory->records.reserve(db_.map_.size());
+    for (auto& [k, record] : db_.map_) {
+        std::string_view text = text_of(record);
+        if (record.owns) text = memory->written.emplace_back(text);
+        memory->records.emplace_back(k, text);
+    }
+    return memory;
+}
+
+void GameCatalogue::take_rendered(GameRecords::Map& records, std::deque<std::pair<std::string, std::string>>& rendered) {
+    // So that the next write does not make them again.
+    for (auto& [key, text] : rendered) {
+        const auto it = records.find(key);
+        if (it == records.end() || !it->second.parsed || it->second.owns) continue;
+        GameRecords::Record& record = it->second;
+        record.listed = listed_record_parts(*record.parsed);
+        record.parsed.reset();
+        record.own = std::move(text);
+        record.owns = true;
+    }
+}
+
+std::optional<std::string> GameCatalogue::save(const fs::path& path) {
+    auto prepared = prepare_save(path);
+    if (auto* refused = std::get_if<std::string>(&prepared)) return std::move(*refused);
+    const GameDbSave& job = std::get<GameDbSave>(prepared);
+    return finish_save(job, run_game_db_save(job));
+}
+
+std::variant<GameDbSave, std::string> GameCatalogue::prepare_save(const fs::path& path) {
+    if (auto refused = write_refusal(path)) return std::move(*refused);
+    GameDbSave job;
     try {
-        target = db_write_path(path);
+        job.target = db_write_path(path);
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+    job.records = snapshot();
+    // Changes made while it is written are the next write's.
+    job.touched = std::exchange(touched_, {});
+    touched_set_.clear();
+    job.whole = whole_;
+    if (!unknown_.empty()) {
+        job.unknown = unknown_;
+        job.noted = json::object();
+        for (const std::string& key : unknown_.top_keys())
+            if (db_.contains(key)) job.noted[key] = db_.at(key);
+    }
+    return begin_write(std::move(job));
+}
+
+GameDbSaved run_game_db_save(const GameDbSave& job) {
+    GameDbSaved done;
+    done.unknown = job.unknown;
+    try {
         // From the look at the file through the rename, no other writer of
         // the suite replaces it; one that holds the lock too long makes this
         // save fail with the memory as it was.
-        FileWriteLock lock(target);
-        if (!whole_) merged = merge_other_writer(target, lock.mark());
-        if (!unknown_.empty()) {
-            json noted = json::object();
-            for (const std::string& key : unknown_.top_keys())
-                if (db_.contains(key)) noted[key] = db_.at(key);
-            unknown_.keep_before_rewrite(target, noted);
+        FileWriteLock lock(job.target);
+        const FileStamp now = FileStamp::of(job.target);
+        const bool as_known = job.known_target && now == job.known && lock.mark() == job.known_mark;
+        if (!job.whole && now.exists && !as_known) {
+            // A file that does not parse holds no records to keep; the write
+            // keeps a copy of it.
+            JsonObjectFile file = GameCatalogue::read_records(job.target);
+            if (file.load.ok && file.load.value.is_object()) {
+                done.fresh = GameCatalogue::records_of(file);
+                done.fresh_text = file.text;
+            }
         }
-        keep_before_replace(target, JsonKind::object);
-        write_file_atomic(target, file_pieces());
-        remember_parseable(target);
-        known_mark_ = lock.wrote();
-        known_path_ = target;
-        known_ = FileStamp::of(target);
+        std::string heads;
+        std::vector<std::string_view> pieces;
+        const auto same_key = [](const std::string& key) -> const std::string& { return key; };
+        if (done.fresh) {
+            // The other writer's records keep the file form the file gives
+            // them; ours are put over theirs.
+            GameRecords::Map& records = *done.fresh;
+            std::unordered_map<std::string_view, std::string_view> ours;
+            const std::unordered_set<std::string_view> touched(job.touched.begin(), job.touched.end());
+            for (const auto& [key, text] : job.records->records)
+                if (touched.count(key)) ours.emplace(key, text);
+            for (const std::string& key : job.touched) {
+                const auto mine = ours.find(key);
+                if (mine == ours.end()) {
+                    records.erase(key);
+                    continue;
+                }
+                GameRecords::Record record;
+                record.own = std::string(mine->second);
+                record.owns = true;
+                records[key] = std::move(record);
+            }
+            pieces = records_file_pieces(records, heads, [&](const std::string& k, const GameRecords::Record& record) {
+                if (!record.parsed || record.owns) return std::optional(record.text());
+                done.rendered.emplace_back(k, std::string());
+                append_file_form(done.rendered.back().second, *record.parsed, 4, 1);
+                return std::optional<std::string_view>(done.rendered.back().second);
+            }, same_key);
+        } else {
+            pieces = records_file_pieces(job.records->records, heads, [](const std::string&, std::string_view text) {
+                return std::optional(text);
+            }, same_key);
+        }
+        if (!done.unknown.empty()) done.unknown.keep_before_rewrite(job.target, job.noted);
+        keep_before_replace(job.target, JsonKind::object);
+        write_file_atomic(job.target, pieces);
+        remember_parseable(job.target);
+        done.mark = lock.wrote();
+        done.stamp = FileStamp::of(job.target);
+        done.wrote = true;
     } catch (const std::exception& e) {
-        return std::string(e.what());
+        done = GameDbSaved{};
+        done.error = std::string(e.what());
+    }
+    return done;
+}
+
+std::optional<std::string> GameCatalogue::finish_save(const GameDbSave& job, GameDbSaved done) {
+    writing_.reset();
+    if (done.error) {
+        // Kept for the next write, before those changed since.
+        std::vector<std::string> keys = job.touched;
+        std::unordered_set<std::string> set(keys.begin(), keys.end());
+        for (std::string& key : touched_)
+            if (set.insert(key).second) keys.push_back(std::move(key));
+        touched_ = std::move(keys);
+        touched_set_ = std::move(set);
+        return std::move(done.error);
+    }
+    // Loaded or replaced anew while it was written: the memory is not what
+    // was written, and the next write reads the file again.
+    if (job.epoch != epoch_) {
+        known_path_ = fs::path();
+        return std::nullopt;
+    }
+    const bool merged = done.fresh.has_value();
+    if (merged) {
+        GameRecords::Map& records = *done.fresh;
+        for (const std::string& key : job.touched) {
+            const auto mine = db_.map_.find(key);
+            if (mine == db_.map_.end()) continue;
+            GameRecords::Record& record = mine->second;
+            // Its text in the file this process read goes with that file.
+            if (!record.parsed && !record.owns) {
+                record.own = std::string(record.file_text);
+                record.owns = true;
+            }
+            records[key] = std::move(record);
+        }
+        take_rendered(records, done.rendered);
+        db_.forget_parsed();
+        db_.map_ = std::move(records);
+        file_text_ = std::move(done.fresh_text);
     }
     keep_written_as_text();
     whole_ = false;
     unread_.reset();
-    std::vector<std::string> keys;
-    keys.swap(touched_);
-    touched_set_.clear();
-    announce(merged ? std::vector<std::string>{} : keys);
+    known_mark_ = done.mark;
+    known_path_ = job.target;
+    known_ = done.stamp;
+    // What was noted since stays noted.
+    if (touched_.empty()) unknown_ = std::move(done.unknown);
+    announce(merged ? std::vector<std::string>{} : job.touched);
     return std::nullopt;
 }
 

@@ -115,8 +115,6 @@ private:
     Map map_;
 };
 
-using DbFileStamp = FileStamp;
-
 // The records as a write puts them into the file, taken on the catalogue's
 // thread for the file work on another: each record's file form, in texts the
 // snapshot keeps alive, so that the catalogue may change while it is written.
@@ -143,7 +141,7 @@ struct GameDbJob {
     std::vector<std::string> keys;
     json before;
     bool known_target = false;  // target is the file `known` describes
-    DbFileStamp known;
+    FileStamp known;
     std::uint64_t known_mark = 0;
     std::uint64_t epoch = 0;  // the catalogue's load count when it was made
 };
@@ -162,13 +160,37 @@ struct GameDbDone {
     std::deque<std::pair<std::string, std::string>> rendered;
     std::optional<json> record;  // as written under the key; nothing when removed
     std::string text;            // its file form
-    DbFileStamp stamp;
+    FileStamp stamp;
     std::uint64_t mark = 0;
 };
 // Takes the writer lock, reads the file again when another writer saved
 // since, applies the change to the record as it finds it there and writes.
 // Safe on any thread; throws nothing.
 GameDbDone run_game_db_job(const GameDbJob& job);
+
+// The file work of a save of the whole database (GameCatalogue::save), the
+// same way: the records as the memory holds them, taken on the catalogue's
+// thread without rendering the records it keeps as text.
+struct GameDbSave {
+    std::filesystem::path target;
+    std::shared_ptr<const GameDbSnapshot> records;
+    // The keys changed here since the last write: onto another writer's file
+    // they go over its records (one missing from `records` was removed).
+    std::vector<std::string> touched;
+    bool whole = false;    // the memory is the whole truth (replace()): nothing is merged
+    UnknownParts unknown;  // what the changed records held that no reader here takes
+    json noted;            // those records as the memory holds them
+    bool known_target = false;
+    FileStamp known;
+    std::uint64_t known_mark = 0;
+    std::uint64_t epoch = 0;
+};
+struct GameDbSaved : GameDbDone {
+    UnknownParts unknown;  // the job's, less what a copy of the file now keeps
+};
+// Takes the writer lock, puts the memory's changes onto another writer's
+// file when one saved since, and writes. Safe on any thread; throws nothing.
+GameDbSaved run_game_db_save(const GameDbSave& job);
 
 class GameCatalogue {
 public:
@@ -195,6 +217,11 @@ public:
     std::variant<GameDbJob, ChangeResult> prepare(const RecordChange& change, bool remove,
                                                   const std::filesystem::path& path);
     ChangeResult finish(const GameDbJob& job, GameDbDone done);
+    // The same around run_game_db_save: the job or the refusal (the
+    // system's message), and the outcome taken in (the message on failure,
+    // the memory's changes then kept for the next write).
+    std::variant<GameDbSave, std::string> prepare_save(const std::filesystem::path& path);
+    std::optional<std::string> finish_save(const GameDbSave& job, GameDbSaved done);
     // The file of an operation prepared and not yet finished: until then
     // prepare refuses another, so that writes of the database never cross.
     const std::optional<std::filesystem::path>& writing() const { return writing_; }
@@ -239,7 +266,8 @@ public:
     bool erase(const std::string& key);
 
     // Writes the whole database to db_write_path(`path`) (the path loaded
-    // when none is given), after merging another writer's changes. The
+    // when none is given), after merging another writer's changes, on this
+    // thread (prepare_save and finish_save for one that writes elsewhere). The
     // system's message on failure (the memory keeps its changes and the next
     // write tries again), nothing on success; a success is announced.
     std::optional<std::string> save(const std::filesystem::path& path);
@@ -293,6 +321,26 @@ public:
 
 private:
     friend GameDbDone run_game_db_job(const GameDbJob& job);
+    friend GameDbSaved run_game_db_save(const GameDbSave& job);
+
+    // Why a write must not start now (the unread file not yet told of, a
+    // write under way), or nothing.
+    std::optional<std::string> write_refusal(const std::filesystem::path& path);
+    // Every record's file form, for a write off this thread.
+    std::shared_ptr<GameDbSnapshot> snapshot();
+    // A job of `target` given the file as this catalogue knows it; no other
+    // write starts until it is finished.
+    template <class Job>
+    Job begin_write(Job job) {
+        job.known_target = job.target == known_path_;
+        job.known = known_;
+        job.known_mark = known_mark_;
+        job.epoch = epoch_;
+        writing_ = job.target;
+        return job;
+    }
+    // The texts a write made for fresh records kept parsed, taken as their file forms.
+    static void take_rendered(GameRecords::Map& records, std::deque<std::pair<std::string, std::string>>& rendered);
 
     // Marks the record changed here; the record `key`, parsed (null when none).
     json* touch(const std::string& key);
@@ -305,9 +353,6 @@ private:
     static JsonObjectFile read_records(const std::filesystem::path& path);
     // The file, in pieces that stay valid until the memory changes.
     std::vector<std::string_view> file_pieces();
-    // Another writer's file since the last read or write here: read it and put
-    // our changes on top. Whether anything of theirs came in.
-    bool merge_other_writer(const std::filesystem::path& target, std::uint64_t mark);
     void keep_written_as_text();
     void announce(const std::vector<std::string>& keys) const;
 
@@ -320,7 +365,7 @@ private:
     std::uint64_t known_mark_ = 0;      // the lock's write mark then
     UnknownParts unknown_;              // what the changed records held that no reader here takes
     bool whole_ = false;                // replace(): the memory is the whole truth
-    std::vector<std::string> touched_;  // keys changed in memory since the last write
+    std::vector<std::string> touched_;  // keys changed in memory since the last write (begun)
     std::unordered_set<std::string> touched_set_;  // the same keys, for an import of many games
     std::shared_ptr<const std::string> file_text_;  // the file last read, which records' texts point into
     std::string file_buffer_;

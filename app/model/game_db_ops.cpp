@@ -69,7 +69,7 @@ void place_record(GameRecords::Map& records, const std::string& key, const std::
 // under `keys`) and the file written: `text_of(key, record)` gives the file
 // form of each record of another game.
 template <class Records, class TextOf>
-void write_records(const GameDbJob& job, GameDbDone& done, const DbFileStamp& now, FileWriteLock& lock,
+void write_records(const GameDbJob& job, GameDbDone& done, const FileStamp& now, FileWriteLock& lock,
                    const Records& records, const std::vector<std::string>& keys, json before, TextOf&& text_of) {
     if (job.remove && keys.empty()) return;
     if (!before.is_object()) before = json::object();
@@ -117,7 +117,7 @@ void write_records(const GameDbJob& job, GameDbDone& done, const DbFileStamp& no
     write_file_atomic(job.target, pieces);
     remember_parseable(job.target);
     done.mark = lock.wrote();
-    done.stamp = DbFileStamp::of(job.target);
+    done.stamp = FileStamp::of(job.target);
     done.wrote = true;
     if (!job.remove) done.record = std::move(after);
 }
@@ -128,7 +128,7 @@ GameDbDone run_game_db_job(const GameDbJob& job) {
     GameDbDone done;
     try {
         FileWriteLock lock(job.target);
-        const DbFileStamp now = DbFileStamp::of(job.target);
+        const FileStamp now = FileStamp::of(job.target);
         const bool as_known = job.known_target && now == job.known && lock.mark() == job.known_mark;
         if (now.exists && (!as_known || !job.records)) {
             // Another writer saved since: its file is what the change goes onto.
@@ -176,8 +176,7 @@ std::variant<GameDbJob, GameCatalogue::ChangeResult> GameCatalogue::prepare(cons
         return refused;
     }
     if (writing_) {
-        refused.error = path_to_utf8(*writing_) + " is still being saved; nothing was written. Try again once that "
-                                                  "save is done.";
+        refused.error = write_refusal(path);
         return refused;
     }
     // Changes made through edit() and put() are written first, as save()
@@ -189,40 +188,22 @@ std::variant<GameDbJob, GameCatalogue::ChangeResult> GameCatalogue::prepare(cons
             return refused;
         }
     }
-    if (unread_ && !told_ && db_write_path(path) == known_path_) {
-        told_ = true;
-        refused.error = "The game database " + *unread_ +
-                        "\nNothing was written, so that its games are not replaced by these alone. Saving again "
-                        "replaces the file and keeps the old one beside it as a \".bak-\" copy.";
-        return refused;
-    }
+    if ((refused.error = write_refusal(path))) return refused;
     GameDbJob job;
     job.target = db_write_path(path);
     job.change = change;
     job.key = refused.key;
     job.remove = remove;
-    // One walk over the records: their file forms for the write (a record
-    // without one is given it here, once) and the keys of the game.
-    auto memory = std::make_shared<GameDbSnapshot>();
-    memory->file_text = file_text_;
-    memory->records.reserve(db_.map_.size());
-    for (auto& [k, record] : db_.map_) {
-        std::string_view text = text_of(record);
-        if (record.owns) text = memory->written.emplace_back(text);
-        memory->records.emplace_back(k, text);
+    // The records' file forms for the write, and the keys of the game.
+    std::shared_ptr<GameDbSnapshot> memory = snapshot();
+    for (const auto& [k, text] : memory->records)
         if (is_key_of(k, job.key)) job.keys.push_back(k);
-    }
     // The record a look-up finds first, the others in file order.
     if (const auto exact = std::find(job.keys.begin(), job.keys.end(), job.key); exact != job.keys.end())
         std::rotate(job.keys.begin(), exact, exact + 1);
     if (!job.keys.empty()) job.before = parsed_record(db_.map_.find(job.keys.front())->second);
     job.records = std::move(memory);
-    job.known_target = job.target == known_path_;
-    job.known = known_;
-    job.known_mark = known_mark_;
-    job.epoch = epoch_;
-    writing_ = job.target;
-    return job;
+    return begin_write(std::move(job));
 }
 
 GameCatalogue::ChangeResult GameCatalogue::finish(const GameDbJob& job, GameDbDone done) {
@@ -244,16 +225,8 @@ GameCatalogue::ChangeResult GameCatalogue::finish(const GameDbJob& job, GameDbDo
         file_text_ = std::move(done.fresh_text);
         keys = std::move(done.fresh_keys);
         // The texts written for records kept parsed are their file forms from
-        // now on, as the file holds them, so the next write does not make them again.
-        for (auto& [key, text] : done.rendered) {
-            const auto it = db_.map_.find(key);
-            if (it == db_.map_.end() || !it->second.parsed || it->second.owns) continue;
-            GameRecords::Record& record = it->second;
-            record.listed = listed_record_parts(*record.parsed);
-            record.parsed.reset();
-            record.own = std::move(text);
-            record.owns = true;
-        }
+        // now on, as the file holds them.
+        take_rendered(db_.map_, done.rendered);
     } else {
         keys = reloaded ? keys_of_game(db_.map_, job.key) : job.keys;
     }

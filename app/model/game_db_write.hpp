@@ -30,6 +30,15 @@ struct GameDbWrite {
 // session) the write runs at once on this thread. `games` outlives the queue.
 void write_game_db(SaveQueue* queue, GameCatalogue& games, const std::filesystem::path& path, GameDbWrite write);
 
+// SAVE DB: the whole database as the memory holds it, the same way: the
+// records' texts taken here, the write and its wait for the lock on the
+// worker, the memory taking the outcome here. `done` hears the system's
+// message when nothing was written (the changes are kept for the next
+// write), or nothing.
+void save_whole_game_db(SaveQueue* queue, GameCatalogue& games, const std::filesystem::path& path,
+                        std::function<void(const std::filesystem::path& held)> waiting,
+                        std::function<void(std::optional<std::string> error, bool waited)> done);
+
 // At quit: the write under way and the operations held behind it end (the
 // queue's finish_at_quit, the lock bound), and the text that tells the
 // operator which of them were not saved, or nothing when all were.

@@ -380,6 +380,9 @@ void ReferenceLibraries::_save_animation_library(std::function<void(const SaveOu
     auto written = std::make_shared<json>();
     SaveJob job;
     job.file = path;
+    // Its animations carry their sound's frames: a file of megabytes, read
+    // and written whole, never on the GUI thread.
+    job.large = true;
     job.write = [path, edits, memory = animation_library, written]() -> std::string {
         if (path.empty()) return "no animation library file";
         FileWriteLock lock(path);

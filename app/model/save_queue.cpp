@@ -92,6 +92,10 @@ void run_save(SaveQueue* queue, SaveJob job) {
     if (job.done) job.done(SaveOutcome{error.empty(), false, error});
 }
 
+void SaveQueue::let_go(std::shared_ptr<void> value) {
+    workers_.start([value = std::move(value)]() mutable { value.reset(); });
+}
+
 std::size_t SaveQueue::waiting() const {
     std::size_t n = 0;
     for (const auto& [file, jobs] : queued_) n += jobs.size();

@@ -39,6 +39,7 @@
 #include <optional>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -97,6 +98,10 @@ public:
     // Since finish_at_quit began (any thread may ask).
     bool quitting() const { return quitting_; }
 
+    // Frees `value` on a worker: a large document a save's outcome replaced,
+    // whose freeing would otherwise hold up the owner's thread.
+    void let_go(std::shared_ptr<void> value);
+
 private:
     void start(const std::filesystem::path& file, bool waited);
     void finished(const std::filesystem::path& file, const SaveOutcome& outcome);
@@ -118,6 +123,13 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     vx::OwnedThreads workers_;
 };
+
+// Lets `queue` free `value` (SaveQueue::let_go), or, without one, frees it here.
+template <class T>
+void let_go(SaveQueue* queue, T&& value) {
+    auto held = std::make_shared<std::decay_t<T>>(std::forward<T>(value));
+    if (queue) queue->let_go(std::move(held));
+}
 
 // Runs `job` in `queue`, or, without one (a tab tested without a session),
 // at once on this thread, waiting for the lock itself.

@@ -31,7 +31,9 @@
 //       library_mb=<file size>": SAVE TO LIB of a new effect into the
 //       root's FX library, the GUI thread's CPU time for the click alone
 //       and until the library took the written effect in, and the wall
-//       time until then.
+//       time until then; then "save_to_lib_pair gui_cpu_ms=<cpu>
+//       wall_ms=<wall>" for two SAVE TO LIB clicks back to back, until both
+//       were taken in.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -262,6 +264,21 @@ int run_save_to_lib(int repeats) {
         const bool saved = effects.fx_library->get_fx_by_name(name) != nullptr;
         std::printf("save_to_lib click_gui_cpu_ms=%.2f gui_cpu_ms=%.2f wall_ms=%.2f library_mb=%.1f%s\n", click,
                     thread_cpu_ms() - g0, wall, mb, saved ? "" : " missing=saved");
+    }
+    // Two back to back: the second is written onto the file the first left,
+    // which the library has not taken in yet, so it comes back whole.
+    for (int r = 0; r < repeats; ++r) {
+        const std::string first = "Bench pair " + std::to_string(r) + " a", second = "Bench pair " + std::to_string(r) + " b";
+        w.dialogs.texts = {first, second};
+        const double g0 = thread_cpu_ms();
+        const auto t0 = Steady::now();
+        tab->library().fx_save_to_library();
+        tab->library().fx_save_to_library();
+        settle(gui);
+        const double wall = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
+        const bool saved = effects.fx_library->get_fx_by_name(first) && effects.fx_library->get_fx_by_name(second);
+        std::printf("save_to_lib_pair gui_cpu_ms=%.2f wall_ms=%.2f library_mb=%.1f%s\n", thread_cpu_ms() - g0, wall, mb,
+                    saved ? "" : " missing=saved");
     }
     return 0;
 }

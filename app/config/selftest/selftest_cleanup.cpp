@@ -107,12 +107,13 @@ json SmokeSteps::cleanup() {
     if (made.contains("animations")) {
         if (ReferenceLibraries* libs = host_.libraries()) {
             const json earlier = prior.value("animations", json::object());
+            int gone = 0;
             for (const json& name : made["animations"]) {
                 const std::string n = name.get<std::string>();
-                if (libs->animation_library.erase(n)) ++*removed;
+                gone += static_cast<int>(libs->animation_library.erase(n));
                 if (earlier.contains(n)) libs->animation_library[n] = earlier[n];
             }
-            libs->_save_animation_library();
+            write_animations(*libs, [removed, gone] { *removed += gone; });
         }
     }
 
@@ -196,12 +197,10 @@ int SmokeSteps::sweep_marked_leftovers(const std::shared_ptr<int>& removed, cons
         std::vector<std::string> names;
         for (auto it = libs->animation_library.begin(); it != libs->animation_library.end(); ++it)
             if (made_by_a_run(it.value())) names.push_back(it.key());
-        for (const std::string& n : names)
-            if (libs->animation_library.erase(n)) {
-                ++*removed;
-                ++started;
-            }
-        if (!names.empty()) libs->_save_animation_library();
+        int gone = 0;
+        for (const std::string& n : names) gone += static_cast<int>(libs->animation_library.erase(n));
+        started += gone;
+        if (!names.empty()) write_animations(*libs, [removed, gone] { *removed += gone; });
     }
     return started;
 }

@@ -105,6 +105,15 @@ void SmokeSteps::write_fx_job(FXLibrary::RecordWrite job, std::function<void()> 
         });
 }
 
+void SmokeSteps::write_animations(ReferenceLibraries& libs, std::function<void()> saved) {
+    libs._save_animation_library(
+        [told = runner_.step_write(), saved = std::move(saved)](const SaveOutcome& how) {
+            if (how.saved && saved) saved();
+            told(how.saved ? std::nullopt : std::optional("Failed to save the animation library: " + how.error));
+        },
+        [this](const fs::path& held) { runner_.log(save_waiting_text(held)); });
+}
+
 json SmokeSteps::init_context() {
     AppState& s = host_.model();
     // A run that was killed never took its sound folder away: it goes now.
@@ -380,7 +389,7 @@ json SmokeSteps::fx_editor() {
         mark("animations", json::array({start_anim, end_anim}));
         libs->animation_library[start_anim] = anim("GAME_START", "TEASE", "start");
         libs->animation_library[end_anim] = anim("GAME_QUIT", "PULSE_BLUE", "end");
-        libs->_save_animation_library();
+        write_animations(*libs);
     }
 
     std::string key = db_key(s.games.db(), rom);

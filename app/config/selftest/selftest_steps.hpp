@@ -16,6 +16,7 @@
 #include "vx/json_io.hpp"
 
 namespace vx::app {
+class ReferenceLibraries;
 class TabHost;
 namespace selftest {
 
@@ -54,11 +55,13 @@ private:
     void mark(const char* what, const json& value = true);
     // The step's writes on the session's saves (DevSmokeRunner::step_write):
     // its game record (or its removal), the FX library record `record` (its
-    // id the answer; throws as save_fx does), an FX library job. `saved`
-    // hears a write that went in.
+    // id the answer; throws as save_fx does), an FX library job, the
+    // animation library as the memory holds it. `saved` hears a write that
+    // went in.
     void write_game(RecordChange change, bool remove = false, std::function<void()> saved = nullptr);
     std::string write_fx(const json& record);
     void write_fx_job(FXLibrary::RecordWrite job, std::function<void()> saved);
+    void write_animations(ReferenceLibraries& libs, std::function<void()> saved = nullptr);
     // Removes what earlier runs left; `removed` counts each removal once it
     // is in (a file at once, a record once written). The answer: the
     // removals it started. `handled`: the game keys and FX ids a clean-up

@@ -286,17 +286,18 @@ void FXLibrary::write_now(RecordChanges changes) {
     // here that the file does not hold.
     RecordWrite job = record_write(std::move(changes));
     job.memory = &_db;
-    take_written(write_record_file(job));
+    (void)take_written(write_record_file(job));
 }
 
-void FXLibrary::take_written(RecordWritten done) {
+json FXLibrary::take_written(RecordWritten done) {
     using Onto = RecordWritten::Onto;
     const auto changed = [&](const std::string& id) {
         return std::any_of(done.changes.begin(), done.changes.end(), [&](const auto& c) { return c.first == id; });
     };
     std::erase_if(unwritten_, changed);
+    json replaced;
     if (done.onto == Onto::other) {
-        _db = std::move(done.library);
+        replaced = std::exchange(_db, std::move(done.library));
     } else {
         json& fx = _db["fx"];
         for (const auto& [id, record] : done.changes) put_keyed_record(fx, id, record);
@@ -312,6 +313,7 @@ void FXLibrary::take_written(RecordWritten done) {
     if (done.set_aside) set_aside_ = std::move(done.set_aside);
     keep_unusable_file_ = false;
     ++writes_;
+    return replaced;
 }
 
 void FXLibrary::HeldWrites::write() {

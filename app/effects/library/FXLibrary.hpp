@@ -145,8 +145,10 @@ public:
     // Takes the lock, reads again, applies, writes. Throws on failure; the
     // job stays as it was, so that it may run again.
     static RecordWritten write_record_file(const RecordWrite& job);
-    // What it wrote, taken in (on this library's thread).
-    void take_written(RecordWritten done);
+    // What it wrote, taken in (on this library's thread). The library it
+    // replaced, when it took another program's whole (null otherwise), for
+    // the caller to free where the thread does not wait for it.
+    json take_written(RecordWritten done);
 
     // The file work of save_fx, clone_fx and delete_fx, for a caller that
     // runs it elsewhere and takes the outcome in with take_written: the

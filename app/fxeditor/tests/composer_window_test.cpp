@@ -16,6 +16,8 @@
 #include "FxEditorTab.hpp"
 #include "app_modules.hpp"
 #include "composer_page.hpp"
+#include "gui_answer.hpp"
+#include "save_queue.hpp"
 #include "reference_libraries.hpp"
 #include "vx/app_paths.hpp"
 #include "vx_testing.hpp"
@@ -47,6 +49,12 @@ protected:
         e->setText("");
         QTest::keyClicks(e, QString::fromStdString(text));
     }
+    // The animation library is written on the save worker: until its
+    // outcome is in.
+    void written() {
+        SaveQueue& saves = *gui_->session().model().saves;
+        ASSERT_TRUE(testing::spin_until([&] { return saves.waiting() == 0; }));
+    }
     // The colour writes the service got, oldest first.
     std::vector<json> state_updates() const {
         std::this_thread::sleep_for(100ms);  // requests still on their way
@@ -64,6 +72,7 @@ TEST_F(ComposerWindow, StepsAreWrittenAtOnceAndTheRefreshDoesNotChangeTheChosenA
     pick("asset_list", "[A] RAINBOW");
     type("event_dur_var", "abc");
     page._fx_editor_add_or_update_animation_step();
+    written();
     EXPECT_EQ(library_text(), R"({
   "MyAnim": {
     "events": {
@@ -83,14 +92,17 @@ TEST_F(ComposerWindow, StepsAreWrittenAtOnceAndTheRefreshDoesNotChangeTheChosenA
     // "Outro", and the next ADD/UPDATE stores "Outro" again.
     type("anim_name_var", "Outro");
     page._fx_editor_save_animation();
+    written();
     EXPECT_EQ(dialogs_.shown.back().text, "Animation 'Outro' saved.");
     type("anim_name_var", "MyAnim");
     pick("asset_list", "[A] Outro");
     list("composer_step_list")->clearSelection();
     page._fx_editor_add_or_update_animation_step();
+    written();
     EXPECT_EQ(fx().model().get("event_anim_var"), "RAINBOW");
     list("composer_step_list")->clearSelection();
     page._fx_editor_add_or_update_animation_step();
+    written();
     const json steps = json::parse(library_text())["MyAnim"]["events"]["GAME_START"];
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[2]["anim"], "Outro");

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -36,6 +37,7 @@
 #include "lock_holder.hpp"
 #include "save_queue.hpp"
 #include "vx/file_lock.hpp"
+#include "vx/json_file_form.hpp"
 
 namespace vx::app {
 namespace {
@@ -70,6 +72,12 @@ protected:
         ASSERT_TRUE(choose(tab_->gm_listbox(), "Galaga"));
         dialogs_.yes_no = {true};
         tab_->gm_delete_game();
+    }
+
+    void press(const char* label) {
+        for (auto* b : tab_->frame()->findChildren<ModernButton*>())
+            if (b->text() == label) return QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+        ADD_FAILURE() << "no button " << label;
     }
 
     GameManagerTab* tab_ = nullptr;
@@ -207,11 +215,6 @@ TEST_F(GmWindow, EachWriteThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatBecameOf
         return {};
     };
     const GameRecords& memory = gui_->session().model().games.db();
-    const auto press = [&](const char* label) {
-        for (auto* b : tab_->frame()->findChildren<ModernButton*>())
-            if (b->text() == label) return QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-        ADD_FAILURE() << "no button " << label;
-    };
     struct Case {
         const char* what;
         std::function<void()> act;  // the button, its boxes answered
@@ -299,6 +302,47 @@ TEST_F(GmWindow, EachWriteThatMeetsAHeldLockWaitsOffTheWindowAndSaysWhatBecameOf
             EXPECT_NE(dialogs_.shown[i].kind, "error") << dialogs_.shown[i].text;
     }
     EXPECT_EQ(dialogs_.count("Save Changes"), 0u);
+}
+
+// SAVE DB of a large database (28 MB, as this program writes it): the click
+// and every turn of the GUI thread while the file is written answer at once;
+// the file then holds the change and every game.
+TEST_F(GmWindow, SaveDbOfALargeDatabaseWritesOffTheWindow) {
+    const fs::path db = root_ / "data" / "games" / "VX_GameData_V3.json";
+    constexpr int GAMES = 10000;
+    {
+        const std::string notes(2800, 'n');
+        std::string text = "{\n";
+        for (int i = 0; i < GAMES; ++i) {
+            char key[16];
+            std::snprintf(key, sizeof key, "g%05d", i);
+            text += i ? ",\n    " : "    ";
+            append_file_form_key(text, key);
+            text += ": ";
+            append_file_form(text, json{{"catalog_override", {{"title", std::string("Game ") + key}}}, {"notes", notes}}, 4, 1);
+        }
+        vt::write_text(db, text + "\n}");
+    }
+    start();
+    ASSERT_NE(tab_, nullptr);
+    GameCatalogue& games = gui_->session().model().games;
+    ASSERT_EQ(games.db().size(), static_cast<std::size_t>(GAMES));
+    games.edit("g04321")["year"] = "1991";
+    const auto clicked = std::chrono::steady_clock::now();
+    press("SAVE DB");
+    EXPECT_LT(std::chrono::steady_clock::now() - clicked, vt::ANSWER_BOUND);
+    std::chrono::milliseconds slowest{0};
+    while (games.writing()) {
+        slowest = std::max(slowest, vt::answer_time());
+        ASSERT_LT(std::chrono::steady_clock::now() - clicked, vt::WAIT_BOUND);
+    }
+    EXPECT_LT(slowest, vt::ANSWER_BOUND);
+    EXPECT_EQ(dialogs_.count("Error"), 0u);
+    const JsonLoad file = _safe_load_json(db);
+    ASSERT_TRUE(file.ok);
+    EXPECT_EQ(file.value.size(), static_cast<std::size_t>(GAMES));
+    EXPECT_EQ(file.value["g04321"].value("year", std::string()), "1991");
+    EXPECT_EQ(file.value["g00007"]["notes"].get<std::string>().size(), 2800u);
 }
 
 // A change made while another write waits for the lock goes after it: both

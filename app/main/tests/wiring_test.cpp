@@ -97,6 +97,15 @@ protected:
         open_window(std::move(modules));
         ASSERT_TRUE(gui_->initialized());
     }
+    // SAVE DB, its write on the session's worker waited for: whether it
+    // wrote without an error.
+    bool save_db() {
+        const std::size_t errors = dialogs_.count("Error");
+        _save_game_db(gui_->host());
+        AppState& s = gui_->session().model();
+        return vx::testing::spin_until([&] { return s.saves->waiting() == 0 && !s.games.writing(); }) &&
+               dialogs_.count("Error") == errors;
+    }
     // The real VEXILON and GAME MANAGER tabs on a database of two games,
     // one of them under a mixed-case key.
     void start_with_two_games(const std::string& db = R"({"SF2": {"vendor": "x", "metadata": {"title": "Street Fighter II"}},)"
@@ -249,7 +258,7 @@ TEST_F(Wiring, ASaveOfOneGameAmongAHundredThousandChangesOneRow) {
     }
     GameCatalogue& games = gui_->session().model().games;
     games.replace(std::move(db));
-    ASSERT_TRUE(_save_game_db(gui_->host()));
+    ASSERT_TRUE(save_db());
     GameListView* lists[] = {deck_->game_list, gm_->gm_listbox()};
     ASSERT_EQ(lists[1]->filter().count(), 100000);
     ASSERT_TRUE(choose(lists[1], "Game g054321"));
@@ -268,7 +277,7 @@ TEST_F(Wiring, ASaveOfOneGameAmongAHundredThousandChangesOneRow) {
     }
 
     games.edit("g054321")["vendor"] = "Namco";
-    ASSERT_TRUE(_save_game_db(gui_->host()));
+    ASSERT_TRUE(save_db());
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(changed, std::vector<int>{54321});
     EXPECT_EQ(shown_changed, (std::vector<int>{54321, 54321}));
@@ -537,7 +546,7 @@ TEST_F(Wiring, ADatabaseWriteAndASettingsSaveKeepEachListsOwnHighlight) {
     ASSERT_EQ(highlights(), before);
 
     gui_->session().model().games.put("dkong", json::parse(R"({"metadata": {"title": "Donkey Kong"}})"));
-    ASSERT_TRUE(_save_game_db(gui_->host()));
+    ASSERT_TRUE(save_db());
     for (GameListView* l : {main_list, gm_list, vyra_list})
         EXPECT_EQ(lines_of(l).count("Donkey Kong"), 1) << l->objectName().toStdString();
     EXPECT_EQ(highlights(), before);
@@ -567,7 +576,7 @@ TEST_F(Wiring, AWriteOfAGameUpdatesItsRowInPlaceAndAGameRemovedRebuildsTheRows) 
     // Under its mixed-case key, as a whole rebuild finds it.
     games.edit("SF2")["metadata"]["title"] = "Super Street Fighter II";
     games.edit("SF2")["vendor"] = "Capcom";
-    ASSERT_TRUE(_save_game_db(gui_->host()));
+    ASSERT_TRUE(save_db());
     EXPECT_EQ(lines_of(gm_list).count("Super Street Fighter II"), 1);
     EXPECT_EQ(lines_of(gm_list).count("Street Fighter II"), 0);
     const std::vector<CatalogRow> in_place = games.rows.rows();
@@ -577,7 +586,7 @@ TEST_F(Wiring, AWriteOfAGameUpdatesItsRowInPlaceAndAGameRemovedRebuildsTheRows) 
     EXPECT_EQ(games.rows.find_by_rom("sf2")->get("Developer"), "Capcom");
 
     games.erase("mk");
-    ASSERT_TRUE(_save_game_db(gui_->host()));
+    ASSERT_TRUE(save_db());
     EXPECT_EQ(lines_of(gm_list).count("Mortal Kombat"), 0);
     EXPECT_EQ(games.rows.rows().size(), 1u);
     EXPECT_EQ(lists_told, 2);
@@ -621,7 +630,7 @@ TEST_F(Wiring, AMergedSaveALoadAndASettingsSaveAnnounceRowsAndKeepEachListsPlace
     db.erase("g50");
     write_text(file, db.dump(4));
     gui_->session().model().games.put("zz", json::parse(R"({"metadata": {"title": "Zed"}})"));
-    ASSERT_TRUE(_save_game_db(gui_->host()));
+    ASSERT_TRUE(save_db());
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(inserted, 4) << "g45b and zz in both lists";
     EXPECT_EQ(removed, 2);
@@ -925,7 +934,8 @@ TEST_F(Wiring, ReferenceLibrariesComeFromTheDataFolderAndAnUnchangedStartLeavesT
         json{{"name", "Outro"}, {"events", {{"GAME_END", json::array({{{"animation", "PULSE_RED"}, {"duration", 1}}})}}}};
     bool saved = false;
     gui_->session().libraries()->_save_animation_library([&](const SaveOutcome& o) { saved = o.saved; });
-    EXPECT_TRUE(saved) << "a save nobody else holds the lock of is made at once";
+    // Written on the worker, however small: a library can be megabytes.
+    ASSERT_TRUE(vx::testing::spin_until([&] { return saved; }));
     EXPECT_NE(testing::read_text(animation_library_file()), animations_before);
     EXPECT_TRUE(json::parse(testing::read_text(workstation_library_file()))["animations"].contains("Outro"));
     EXPECT_EQ(reasons, std::vector<std::string>{"animation_save"});

@@ -13,6 +13,7 @@
 #include "ModernButton.hpp"
 #include "gui_answer.hpp"
 #include "lock_holder.hpp"
+#include "reference_libraries.hpp"
 #include "save_queue.hpp"
 #include "selftest_window_fixture.hpp"
 
@@ -122,6 +123,43 @@ TEST_F(SelfTestWindow, AStopWhoseCleanUpMeetsAHeldLockEndsOnceTheLockIsFreed) {
     const std::string said = runner_->log_lines().back();
     EXPECT_TRUE(said.starts_with("Cleanup on stop: cleanup removed=")) << said;
     EXPECT_NE(said, "Cleanup on stop: cleanup removed=0");
+}
+
+// The clean-up's sweep of an animation a run left, while another program
+// holds the animation library's lock: the window keeps answering, the log
+// names the file, and the count the clean-up gives comes once the library
+// is written, the operator's own animation kept.
+TEST_F(SelfTestWindow, TheCleanUpsAnimationWriteWaitsOffTheWindowAndIsCountedOnceIn) {
+    const fs::path db = data_ / "games" / "VX_GameData_V3.json";
+    const fs::path animations = data_ / "library" / "VX_AnimationLibrary.json";
+    testing::write_text(db, R"({"sf2": {"catalog_override": {"title": "Street Fighter II"}}})");
+    testing::write_text(animations, R"({"Mine": {"events": {}}})");
+    start();
+    press(Qt::Key_F12);
+    ASSERT_TRUE(testing::spin_until([&] { return runner_->results().size() == 1; }));
+    ReferenceLibraries* libs = session_->libraries();
+    ASSERT_NE(libs, nullptr);
+    libs->animation_library["Left"] = {{"events", json::object()}, {"meta", {{"source", "dev_smoke_audio"}}}};
+
+    const testing::LockWaitFor wait(testing::WAIT_BOUND);
+    testing::ChildLockHolder other(root_.path(), animations);
+    press(Qt::Key_Escape);
+    const auto logged = [&] {
+        const auto& lines = runner_->log_lines();
+        return std::find(lines.begin(), lines.end(), save_waiting_text(animations)) != lines.end();
+    };
+    ASSERT_TRUE(testing::spin_until(logged));
+    EXPECT_LT(testing::answer_time(), testing::ANSWER_BOUND);
+    EXPECT_TRUE(runner_->cleaning_up());
+
+    other.release();
+    ASSERT_TRUE(testing::spin_until([&] { return !runner_->cleaning_up(); }));
+    // The keymap file, the test game and the animation.
+    EXPECT_EQ(runner_->log_lines().back(), "Cleanup on stop: cleanup removed=3");
+    const json file = json::parse(testing::read_text(animations));
+    EXPECT_FALSE(file.contains("Left"));
+    EXPECT_TRUE(file.contains("Mine"));
+    EXPECT_FALSE(db_on_disk().contains("smoketest"));
 }
 
 // A run that was killed left its sound folder in the temporary folder; the

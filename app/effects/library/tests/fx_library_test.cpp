@@ -264,9 +264,16 @@ TEST_F(FxLibraryTest, AWriteJobRunsLaterOnAnotherThreadOntoTheFileAsItStands) {
 
     lib.save_fx(named("meanwhile"));
     FXLibrary(file()).save_fx(named("elsewhere"));
+    std::vector<json> replaced;
     for (const FXLibrary::RecordWrite* job : {&later, &*gone})
-        lib.take_written(std::async(std::launch::async, [job] { return FXLibrary::write_record_file(*job); }).get());
+        replaced.push_back(
+            lib.take_written(std::async(std::launch::async, [job] { return FXLibrary::write_record_file(*job); }).get()));
     EXPECT_EQ(names_in_file(), (std::vector<std::string>{"meanwhile", "elsewhere", "later"}));
+    // Handed back for the caller to free elsewhere: each time, the memory the
+    // file replaced (the other program's save, then the first job's).
+    ASSERT_EQ(replaced.size(), 2u);
+    EXPECT_EQ(replaced[0]["fx"].size(), 2u);
+    EXPECT_EQ(replaced[1]["fx"].size(), 4u);
     std::vector<std::string> in_memory;
     for (const auto& [id, rec] : lib._db["fx"].items()) in_memory.push_back(rec["name"].get<std::string>());
     EXPECT_EQ(in_memory, names_in_file());
