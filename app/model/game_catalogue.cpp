@@ -398,8 +398,7 @@ std::optional<std::string> GameCatalogue::finish_save(const GameDbSave& job, Gam
             records[key] = std::move(record);
         }
         take_rendered(records, done.rendered);
-        db_.forget_parsed();
-        db_.map_ = std::move(records);
+        db_.take(std::move(records));
         file_text_ = std::move(done.fresh_text);
     }
     keep_written_as_text();
